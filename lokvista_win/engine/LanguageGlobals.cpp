@@ -1,0 +1,7 @@
+#include "LanguageGlobals.h"
+
+QTranslator translatorApp;
+QTranslator translatorQt;
+QString noDuplicatesBgName;
+QString noSelectionBgName;
+QString noSelectionLiteBgName;

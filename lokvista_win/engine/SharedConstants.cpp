@@ -1,0 +1,99 @@
+#include "SharedConstants.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+const QString appVersion = QStringLiteral("4.0.0");
+const QString appBrand = QStringLiteral("Quorix");
+const QString appDisplayName = QStringLiteral("Quorix Lokvista");
+const QString appProductId = QStringLiteral("27");
+// All four addresses share one site root; the product page's path starts with the product word, which
+// localizedUrl uses to find where a language folder goes.
+const QString appProductPageUrl = QStringLiteral("https://www.quorix.example/lokvista/");
+const QString appSupportUrl = QStringLiteral("https://www.quorix.example/support/");
+const QString appFaqUrl = QStringLiteral("https://www.quorix.example/lokvista/faq/");
+const QString appUserGuideUrl = QStringLiteral("https://www.quorix.example/lokvista/guide/");
+
+const QString similarSuffix = QStringLiteral("_simlar");
+const QString similarStripPattern = QStringLiteral("^(.*)%1_\\d+$");
+const QString similarEntryPattern = QStringLiteral("^%1%2_\\d+$");
+const QString similarPercentPattern = QStringLiteral("^.*%1_(\\d+)$");
+
+static const QStringList imageSuffixList
+    = { "png", "jpg", "jpeg", "bmp", "tga", "jp2", "jpg2000", "tif", "tiff", "webp", "hdr",
+          // camera RAW
+          "arw", "bay", "bur", "ccr", "crw", "cr2", "cr3", "dcr", "dng", "drw", "erf", "fff", "iiq", "k25", "kdc",
+          "mef", "mrw", "mos", "nef", "nrw", "orf", "pef", "pff", "prw", "raf", "ra", "rwl", "rw2", "sr2", "srf", "srw",
+          "x3f", "heic", "heif", "pcx", "pic", "raw", "jif", "svg", "lic", "eps", "sai", "sgi", "emf", "ico", "psd",
+          "icns", "cur", "wmf", "xbm", "pict", "gif", "jpc" };
+
+static const QStringList documentSuffixList = { "pdf", "docx", "txt", "doc", "potx", "xls", "chm", "htm", "html", "rtf",
+    "xlsx", "pptx", "xml", "jar", "key", "djvu", "dwg", "epub", "wps", "odt", "xps", "oxps", "pages", "pst", "rtf",
+    "rtfd", "vsd", "vdx", "vsdx", "wpd", "dotx", "dot", "docm", "dotm", "mht", "xltx", "xlt", "csv", "xlsb", "xlsm",
+    "xltm", "xlam", "xla", "mht", "prn", "dif", "slk", "pot", "ppsx", "pps", "pptm", "potm", "ppsm", "thmx", "ppam",
+    "ppa", "dat", "ppt", "olm", "dxf", "dwf" };
+
+static const QStringList audioSuffixList = { "amr", "au", "aac", "ac3", "aiff", "ape", "caf", "flac", "m4a", "mka",
+    "mp2", "mp3", "ra", "ogg", "wav", "mid", "wma", "midi", "cda", "aif" };
+
+static const QStringList videoSuffixList = { "webm", "mxf", "mp4", "flv", "mov", "wmv", "vob", "ts", "tp", "rmvb", "rm",
+    "mts", "mpg", "mpeg", "mod", "mkv", "m4v", "m2ts", "divx", "avi", "asf", "amv", "3gp", "rmx", "flash", "swf" };
+
+const QHash<int, QStringList> fileTypeTable = {
+    { CategoryImage, imageSuffixList },
+    { CategoryDocument, documentSuffixList },
+    { CategoryAudio, audioSuffixList },
+    { CategoryVideo, videoSuffixList },
+};
+
+const QStringList otherImageSuffixes = { "pcx", "pic", "raw", "jif", "gif", "svg", "lic", "eps", "sai", "sgi", "emf",
+    "ico", "psd", "icns", "cur", "wmf", "xbm", "pict", "exr", "jpc" };
+
+const QSet<QString> rawSuffixes = { "arw", "bay", "bur", "ccr", "crw", "cr2", "cr3", "dcr", "dng", "drw", "erf", "fff",
+    "iiq", "k25", "kdc", "me2", "mef", "mos", "mrw", "nef", "nrw", "orf", "pef", "pff", "prw", "raf", "ra", "rwl",
+    "rw2", "sr2", "srf", "srw", "x3f" };
+
+const QSet<QString> heifSuffixes = { "heic", "heif" };
+
+const QString projectRootName = QStringLiteral("QuorixLokvista");
+
+const QString featureDeletedExcept = QStringLiteral("Deleted_Except");
+const QString featureDeletedFailed = QStringLiteral("Deleted_Failed");
+const QString featureIncompleteScan = QStringLiteral("Incomplete_scan");
+
+int fileCategoryOfSuffix(QString suffix)
+{
+    // A fixed search order instead of the hash's, so a suffix in two lists always gets the same category.
+    static const int order[] = { CategoryImage, CategoryDocument, CategoryAudio, CategoryVideo };
+    for (int key : order) {
+        const auto it = fileTypeTable.constFind(key);
+        if (it != fileTypeTable.constEnd() && it->contains(suffix, Qt::CaseInsensitive))
+            return key;
+    }
+    return CategoryOther;
+}
+
+bool isImageFile(const QString &path)
+{
+    const auto it = fileTypeTable.constFind(CategoryImage);
+    if (it == fileTypeTable.constEnd())
+        return false;
+    return it->contains(QFileInfo(path).suffix(), Qt::CaseInsensitive);
+}
+
+QString stripSimilarSuffix(const QString &entry)
+{
+    const QRegularExpression re(similarStripPattern.arg(similarSuffix));
+    const QRegularExpressionMatch m = re.match(entry);
+    return m.hasMatch() ? m.captured(1) : entry;
+}
+
+void stripSimilarSuffixes(QStringList &entries)
+{
+    const QRegularExpression re(similarStripPattern.arg(similarSuffix));
+    for (QString &entry : entries) {
+        const QRegularExpressionMatch m = re.match(entry);
+        if (m.hasMatch())
+            entry = m.captured(1);
+    }
+}

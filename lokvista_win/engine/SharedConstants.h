@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// Program-wide constants; built before main() and never changed, so any thread reads them without a lock.
+
+extern const QString appVersion;
+extern const QString appBrand;
+extern const QString appDisplayName;
+extern const QString appProductId;
+extern const QString appProductPageUrl;
+extern const QString appSupportUrl;
+extern const QString appFaqUrl;
+extern const QString appUserGuideUrl;
+
+// A similar-image entry is path + similarSuffix + "_" + percent, so one file can stand in several groups.
+extern const QString similarSuffix;
+extern const QString similarStripPattern; // capture 1 = the real path
+extern const QString similarEntryPattern; // %1 = escaped path, %2 = similarSuffix
+extern const QString similarPercentPattern; // capture 1 = the percent
+
+enum FileCategory : int {
+    CategoryImage = 1,
+    CategoryDocument = 2,
+    CategoryAudio = 3,
+    CategoryVideo = 5,
+    CategoryFolder = 6,
+    CategoryOther = 7,
+};
+
+// Lower-case suffixes without the dot, keyed by category (1, 2, 3, 5; there is no 4).
+extern const QHash<int, QStringList> fileTypeTable;
+extern const QStringList otherImageSuffixes;
+extern const QSet<QString> rawSuffixes;
+extern const QSet<QString> heifSuffixes;
+
+extern const QString projectRootName;
+
+extern const QString featureDeletedExcept;
+extern const QString featureDeletedFailed;
+extern const QString featureIncompleteScan;
+
+// Category of a suffix (no dot), case-insensitive; 7 when no list holds it. "ra" is in the image and the
+// audio list: the lists are searched in key order, so it is an image.
+int fileCategoryOfSuffix(QString suffix);
+bool isImageFile(const QString &path);
+// The real path of a similar-image entry; a plain path comes back unchanged.
+QString stripSimilarSuffix(const QString &entry);
+void stripSimilarSuffixes(QStringList &entries);

@@ -1,0 +1,195 @@
+#include "SharedHelpers.h"
+
+#include "IVolumeList.h"
+#include "LanguageGlobals.h"
+#include "SharedConstants.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+
+#include <cmath>
+
+QString formatFileSize(qint64 bytes)
+{
+    if (bytes <= 1024)
+        return QStringLiteral("%1 B").arg(bytes);
+
+    // Single precision on purpose: the shown figures must match what the program always showed.
+    float value = static_cast<float>(bytes);
+    QString unit;
+    if (bytes <= 1048576) {
+        value *= 1.0f / 1024.0f;
+        unit = QStringLiteral("%1 KB");
+    } else if (bytes <= 1073741824) {
+        value *= 1.0f / 1048576.0f;
+        unit = QStringLiteral("%1 MB");
+    } else {
+        value *= 1.0f / 1073741824.0f;
+        unit = QStringLiteral("%1 GB");
+    }
+    return unit.arg(truncateTo2Decimals(static_cast<double>(value)), 0, 'g', -1);
+}
+
+double truncateTo2Decimals(double value)
+{
+    // Cut through the decimal text rather than floor(x * 100): 1.15 * 100 is 114.999... in binary.
+    const bool negative = value < 0;
+    const QString text = QString::number(std::fabs(value), 'f', 12);
+    const QStringList parts = text.split(QLatin1Char('.'), Qt::KeepEmptyParts, Qt::CaseSensitive);
+    const int integerPart = parts.value(0).toInt();
+    QString decimals = parts.value(1);
+    decimals.chop(10);
+    const double result = decimals.toInt() / 100.0 + integerPart;
+    return negative ? -result : result;
+}
+
+QString formatCount(int n)
+{
+    if (n < 1000)
+        return QString::number(n);
+    if (n < 100000)
+        return QString::number(n / 1000.0, 'f', 1) + QLatin1Char('K');
+    return QString::number(n / 1000000.0, 'f', 1) + QLatin1Char('M');
+}
+
+QString md5HexUpper(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
+}
+
+QString runCommand(const QString &commandLine)
+{
+    // QProcess starts the program directly: nothing in the line reaches a shell.
+    QStringList pieces = commandLine.split(QLatin1Char(' '), Qt::KeepEmptyParts, Qt::CaseSensitive);
+    const QString program = pieces.takeFirst();
+    QProcess process;
+    process.start(program, pieces, QIODevice::ReadWrite);
+    process.waitForFinished(30000);
+    QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
+    output.remove(QLatin1Char('\r'), Qt::CaseSensitive);
+    output.remove(QLatin1Char('\n'), Qt::CaseSensitive);
+    return output.simplified();
+}
+
+void collectParentFolders(QString path, QStringList &out)
+{
+    for (;;) {
+        const QFileInfo info(path);
+        if (!info.exists() || !info.isDir())
+            return;
+        out.append(path);
+        const QDir parent = info.dir();
+        if (parent.isRoot()) {
+            out.append(parent.path());
+            return;
+        }
+        path = parent.path();
+    }
+}
+
+bool findFallbackFolder(QString &path, const QString &folderName)
+{
+    const QString ownVolume = volumeList().volumeRootOf(path);
+    for (const QString &root : volumeList().fixedVolumeRoots()) {
+        if (root == ownVolume)
+            continue;
+        const QString candidate = QDir(root).filePath(folderName);
+        if (QFileInfo(candidate).isDir() || (QDir().mkpath(candidate) && QFileInfo(candidate).isDir())) {
+            path = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+void folderEntryStats(const QString &folder, qint64 *totalSize, int *count)
+{
+    *totalSize = 0;
+    *count = 0;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files, QDir::NoSort);
+    for (const QFileInfo &entry : entries) {
+        *totalSize += entry.size();
+        *count += 1;
+    }
+}
+
+namespace
+{
+struct LanguageFiles {
+    const char *app;
+    const char *qt;
+    const char *suffix;
+};
+
+LanguageFiles languageFiles(int code)
+{
+    switch (code) {
+    case 2:
+        return { "Lokvista-win_fr.qm", "qt_fr.qm", "_fr" };
+    case 3:
+        return { "Lokvista-win_pt.qm", "qt_pt.qm", "_pt" };
+    case 4:
+        return { "Lokvista-win_it.qm", "qt_it.qm", "_it" };
+    case 5:
+        return { "Lokvista-win_de.qm", "qt_de.qm", "_de" };
+    case 6:
+        return { "Lokvista-win_es.qm", "qt_es.qm", "_es" };
+    case 7:
+        return { "Lokvista-win_ja.qm", "qt_ja.qm", "_ja" };
+    default:
+        return { "Lokvista_en.qm", "qt_en.qm", "" };
+    }
+}
+} // namespace
+
+void switchLanguage(int code)
+{
+    const LanguageFiles files = languageFiles(code);
+    const QString folder = QStringLiteral(":/translations/language/");
+    // A file that does not load leaves its translator empty, and the English source texts show.
+    (void)translatorApp.load(folder + QLatin1String(files.app), QString(), QString(), QString());
+    (void)translatorQt.load(folder + QLatin1String(files.qt), QString(), QString(), QString());
+
+    const QString suffix = QLatin1String(files.suffix);
+    noSelectionLiteBgName = QStringLiteral("noSelection_LiteBG") + suffix + QStringLiteral(".png");
+    noSelectionBgName = QStringLiteral("noSelection_bg") + suffix + QStringLiteral(".png");
+    noDuplicatesBgName = QStringLiteral("noduplicatesfound_bg") + suffix + QStringLiteral(".png");
+}
+
+QString localizedUrl(const QString &url)
+{
+    const QSettings settings(appBrand, appDisplayName);
+    const int code = settings.value(QStringLiteral("Language"), 0).toInt();
+
+    const char *folder = nullptr;
+    switch (code) {
+    case 2:
+        folder = "fr/";
+        break;
+    case 3:
+        folder = "pt/";
+        break;
+    case 4:
+        folder = "it/";
+        break;
+    case 5:
+        folder = "de/";
+        break;
+    case 6:
+        folder = "es/";
+        break;
+    case 7:
+        folder = "jp/";
+        break;
+    default:
+        return url;
+    }
+    // Every address of the program shares the product page's site root; the language folder goes behind it.
+    const int position = appProductPageUrl.indexOf(QStringLiteral("lokvista/"), 0, Qt::CaseSensitive);
+    QString result = url;
+    result.insert(position, QLatin1String(folder));
+    return result;
+}

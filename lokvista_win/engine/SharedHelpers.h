@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Size text: "%1 B" up to 1024 bytes, then KB / MB / GB cut (never rounded) to two decimals.
+QString formatFileSize(qint64 bytes);
+double truncateTo2Decimals(double value);
+// File count of a group: "999", "1.6K", "1.2M".
+QString formatCount(int n);
+
+// Upper-case hexadecimal MD5 of the UTF-8 text: group keys, name keys, folder signatures.
+QString md5HexUpper(const QString &text);
+
+// Runs a program with its arguments (split at blanks, no shell, no quoting) and returns its standard
+// output on one simplified line; empty when it cannot start. Waits at most 30 s.
+QString runCommand(const QString &commandLine);
+
+// Appends path and each of its ancestors up to the root, for an existing folder only.
+void collectParentFolders(QString path, QStringList &out);
+// Finds or creates folderName on another fixed volume than path's; replaces path on success.
+bool findFallbackFolder(QString &path, const QString &folderName);
+// Count and total size of the plain, visible files directly inside folder.
+void folderEntryStats(const QString &folder, qint64 *totalSize, int *count);
+
+// Loads the program's and Qt's translation of a language into the language globals and sets the
+// localized background names. Language codes: 1 English ... 7 Japanese; any other code is English.
+void switchLanguage(int code);
+// url with the language folder of the stored "Language" inserted behind the site root.
+QString localizedUrl(const QString &url);
