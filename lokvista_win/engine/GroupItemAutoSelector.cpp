@@ -1,0 +1,282 @@
+#include "GroupItemAutoSelector.h"
+
+#include "PxPreferences.h"
+#include "SharedConstants.h"
+#include "TFileData.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <limits>
+
+namespace
+{
+using Rule = GroupItemAutoSelector::AutoSelectRule;
+
+// Invalid times share one key that orders before every valid time.
+qint64 modifiedKey(const QString &path)
+{
+    const QDateTime modified = QFileInfo(path).lastModified();
+    return modified.isValid() ? modified.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+}
+
+// The header only; an unreadable image is -1 x -1, i.e. one pixel.
+qint64 pixelKey(const QString &path)
+{
+    const QSize size = QImageReader(path).size();
+    return qint64(size.width()) * qint64(size.height());
+}
+
+qint64 sizeKey(const QString &path)
+{
+    return QFileInfo(path).size();
+}
+
+QStringList without(const QStringList &list, const QString &kept)
+{
+    QStringList result;
+    result.reserve(list.size());
+    for (const QString &entry : list) {
+        if (entry != kept)
+            result.append(entry);
+    }
+    return result;
+}
+
+QStringList keyedRule(const QStringList &list, Rule rule)
+{
+    if (list.size() < 2)
+        return {};
+    qint64 (*keyOf)(const QString &) = nullptr;
+    bool keepSmallest = false;
+    switch (rule) {
+    case GroupItemAutoSelector::SelectNewest:
+        keyOf = modifiedKey;
+        keepSmallest = true;
+        break;
+    case GroupItemAutoSelector::SelectOldest:
+        keyOf = modifiedKey;
+        break;
+    case GroupItemAutoSelector::SelectHighResolution:
+        keyOf = pixelKey;
+        keepSmallest = true;
+        break;
+    case GroupItemAutoSelector::SelectLowResolution:
+        keyOf = pixelKey;
+        break;
+    case GroupItemAutoSelector::SelectHighQuality:
+        keyOf = sizeKey;
+        keepSmallest = true;
+        break;
+    case GroupItemAutoSelector::SelectLowQuality:
+        keyOf = sizeKey;
+        break;
+    default:
+        return {};
+    }
+
+    QMap<qint64, QStringList> byKey;
+    for (const QString &entry : list)
+        byKey[keyOf(entry)].append(entry);
+
+    QString kept;
+    if (byKey.size() == 1)
+        kept = keepSmallest ? list.last() : list.first();
+    else
+        kept = keepSmallest ? byKey.first().first() : byKey.last().first();
+    return without(list, kept);
+}
+
+QStringList fileNameRule(const QStringList &list)
+{
+    if (list.size() < 2)
+        return {};
+    // The first entry of the best score; with all scores equal that is the first entry.
+    int bestScore = std::numeric_limits<int>::min();
+    QString kept;
+    for (const QString &entry : list) {
+        const int score = GroupItemAutoSelector::fileNameScore(entry);
+        if (score > bestScore) {
+            bestScore = score;
+            kept = entry;
+        }
+    }
+    return without(list, kept);
+}
+} // namespace
+
+const QStringList &GroupItemAutoSelector::fileNameMarkers()
+{
+    static const QStringList markers {
+        QStringLiteral("copy"),
+        QStringLiteral("copy of"),
+        QStringLiteral("kopie"),
+        QStringLiteral("copie"),
+        QStringLiteral("copia"),
+        QString::fromUtf8("cópia"),
+        QStringLiteral("duplicado"),
+        QStringLiteral("duplikat"),
+        QString::fromUtf8("копия"),
+        QString::fromUtf8("còpia"),
+        QString::fromUtf8("副本"),
+        QString::fromUtf8("コピー"),
+        QStringLiteral("new"),
+        QString::fromUtf8("新建文件夹"),
+        QString::fromUtf8("新しいフォルダー"),
+        QStringLiteral("neuer ordner"),
+        QStringLiteral("nouveau dossier"),
+        QStringLiteral("nova pasta"),
+        QStringLiteral("nueva carpeta"),
+        QStringLiteral("nuova cartella"),
+        QStringLiteral("tmp"),
+        QStringLiteral("temp"),
+        QStringLiteral("bak"),
+        QStringLiteral("backup"),
+        QStringLiteral("autosave"),
+        QStringLiteral("auto save"),
+        QStringLiteral("edited"),
+        QStringLiteral("export"),
+        QStringLiteral("downloads"),
+        QStringLiteral("desktop"),
+        QStringLiteral("trash"),
+        QString::fromUtf8("回收站"),
+        QString::fromUtf8("下载"),
+        QString::fromUtf8("桌面"),
+    };
+    return markers;
+}
+
+const QRegularExpression &GroupItemAutoSelector::numberedNamePattern()
+{
+    static const QRegularExpression pattern = [] {
+        QRegularExpression re(
+            QStringLiteral("(\\(\\d{1,3}\\)|_\\d{1,3}|-\\d{1,3})"), QRegularExpression::CaseInsensitiveOption);
+        re.optimize();
+        return re;
+    }();
+    return pattern;
+}
+
+int GroupItemAutoSelector::fileNameScore(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName().toLower();
+    const QString folder = info.absolutePath().toLower();
+    const QString newWord = QStringLiteral("new");
+
+    int score = 100;
+    for (const QString &word : fileNameMarkers()) {
+        const bool isNew = word == newWord;
+        if (name.contains(word))
+            score -= isNew ? 20 : 50;
+        if (folder.contains(word))
+            score -= isNew ? 20 : 30;
+    }
+    QRegularExpressionMatchIterator it = numberedNamePattern().globalMatch(name);
+    while (it.hasNext()) {
+        it.next();
+        score -= 50;
+    }
+    return score;
+}
+
+QStringList GroupItemAutoSelector::autoSelect(const QStringList &group, AutoSelectRule rule)
+{
+    QStringList list = group;
+    stripSimilarSuffixes(list);
+    switch (rule) {
+    case SelectNewest:
+    case SelectOldest:
+    case SelectHighResolution:
+    case SelectLowResolution:
+    case SelectHighQuality:
+    case SelectLowQuality:
+        return keyedRule(list, rule);
+    case SelectByFileName:
+        return fileNameRule(list);
+    case SelectAll:
+        return list;
+    default:
+        return {};
+    }
+}
+
+QStringList GroupItemAutoSelector::selectByPriority(const QStringList &group, const QMap<QString, int> &mapPriority)
+{
+    QStringList list = group;
+    stripSimilarSuffixes(list);
+    if (list.isEmpty())
+        return {};
+    if (mapPriority.isEmpty())
+        return fileNameRule(list);
+
+    // Longest folder first, so a nested priority folder wins over its parent.
+    QStringList folders = mapPriority.keys();
+    std::stable_sort(
+        folders.begin(), folders.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+
+    // Each path once, in group order, so ties below are broken the same way on every run.
+    QStringList entries;
+    QHash<QString, int> priorities;
+    for (const QString &entry : std::as_const(list)) {
+        if (priorities.contains(entry))
+            continue;
+        int priority = 0;
+        for (const QString &folder : std::as_const(folders)) {
+            if (entry.startsWith(folder)) {
+                priority = mapPriority.value(folder);
+                break;
+            }
+        }
+        priorities.insert(entry, priority);
+        entries.append(entry);
+    }
+
+    QStringList nonNegative;
+    bool anyNegative = false;
+    int lowest = std::numeric_limits<int>::max();
+    for (const QString &entry : std::as_const(entries)) {
+        const int priority = priorities.value(entry);
+        if (priority < 0) {
+            anyNegative = true;
+            continue;
+        }
+        nonNegative.append(entry);
+        lowest = std::min(lowest, priority);
+    }
+    // Copies in a negative-priority folder are protected: keep them all and offer the rest.
+    if (anyNegative)
+        return nonNegative;
+
+    QStringList selected;
+    for (const QString &entry : std::as_const(nonNegative)) {
+        if (priorities.value(entry) != lowest)
+            selected.append(entry);
+    }
+    if (selected.isEmpty())
+        return fileNameRule(nonNegative);
+    return selected;
+}
+
+void GroupItemAutoSelector::autoSelectAllEx(QList<std::pair<QString, QList<QString>>> &groups, AutoSelectRule rule)
+{
+    // Copied once up front: a preference change during the run must not reach half the groups.
+    QMap<QString, int> mapPriority;
+    if (rule == SelectByPriority)
+        mapPriority = PxPreferences::instance()->selectionPreferences->mapPriority;
+
+    QtConcurrent::blockingMap(
+        QThreadPool::globalInstance(), groups, [rule, &mapPriority](std::pair<QString, QList<QString>> &group) {
+            const QStringList selected = rule == SelectByPriority ? selectByPriority(group.second, mapPriority)
+                                                                  : autoSelect(group.second, rule);
+            if (!selected.isEmpty())
+                TFileData::instance()->setSelectedFiles(group.first, selected);
+            else
+                TFileData::instance()->removeSelection(group.first);
+        });
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+// Rules that pick, in one group of equal or similar files, the copies proposed for removal.
+// Stateless apart from two read-only statics, so any pool thread may call them.
+class GroupItemAutoSelector
+{
+public:
+    // Values 0 to 7 match PxSelectionPreferences::PxSelectionHint.
+    enum AutoSelectRule {
+        SelectNewest = 0,
+        SelectOldest = 1,
+        SelectByFileName = 2,
+        SelectByPriority = 3,
+        SelectHighResolution = 4,
+        SelectLowResolution = 5,
+        SelectHighQuality = 6,
+        SelectLowQuality = 7,
+        SelectAll = 8,
+        SelectNone = 9,
+    };
+
+    GroupItemAutoSelector() = delete;
+
+    // Real paths to remove; similar-image entries are stripped first. SelectByPriority gives nothing here.
+    static QStringList autoSelect(const QStringList &group, AutoSelectRule rule);
+    // Larger priority = removed earlier; folders outside the map count 0, negative ones are always kept.
+    static QStringList selectByPriority(const QStringList &group, const QMap<QString, int> &mapPriority);
+    // Applies one rule to every (key, entries) pair on the global pool and writes each selection into
+    // TFileData; blocks until all are done. The groups are not changed.
+    static void autoSelectAllEx(QList<std::pair<QString, QList<QString>>> &groups, AutoSelectRule rule);
+
+    // Built once on first use; shared read-only by all threads.
+    static const QStringList &fileNameMarkers();
+    static const QRegularExpression &numberedNamePattern();
+    // Higher is more likely the original; can be negative.
+    static int fileNameScore(const QString &path);
+};

@@ -1,0 +1,365 @@
+#include "PxPreferences.h"
+
+#include "SharedConstants.h"
+#include "SharedHelpers.h"
+#include "TLogger.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QMetaProperty>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QThread>
+#include <QVector>
+
+#include <algorithm>
+#include <limits>
+
+namespace
+{
+const QString mapGroup = QStringLiteral("map");
+const QString mapPriorityName = QStringLiteral("mapPriority");
+
+bool isListProperty(const QString &name)
+{
+    return name == QLatin1String("IgnorePathFile") || name == QLatin1String("IgnoreFileType")
+        || name == QLatin1String("OnlyFileType");
+}
+
+QJsonArray toJsonArray(const QStringList &list)
+{
+    return QJsonArray::fromStringList(list);
+}
+
+void copySimilarFields(PxGenernalPreferences &to, const PxGenernalPreferences &from)
+{
+    to.hasSimilar = from.hasSimilar;
+    to.SimilarityValue = from.SimilarityValue;
+    to.FeaturesValue = from.FeaturesValue;
+    to.selectedSimilar = from.selectedSimilar;
+    to.scanPriority = from.scanPriority;
+    to.selectionHint = from.selectionHint;
+    to.algorithmHint = from.algorithmHint;
+    to.isAddFeatures = from.isAddFeatures;
+    to.isImageType = from.isImageType;
+    to.isImageSize = from.isImageSize;
+    to.imageMinSize = from.imageMinSize;
+}
+} // namespace
+
+// ---- PxSelectionPreferences
+
+PxSelectionPreferences::PxSelectionPreferences(QObject *parent)
+    : QObject(parent)
+{
+}
+
+PxSelectionPreferences::~PxSelectionPreferences() = default;
+
+PxSelectionPreferences &PxSelectionPreferences::operator=(const PxSelectionPreferences &other)
+{
+    if (this == &other)
+        return *this;
+    scanMethod = other.scanMethod;
+    selectDuplicate = other.selectDuplicate;
+    mapPriority = other.mapPriority;
+    scanDupDirectory = other.scanDupDirectory;
+    return *this;
+}
+
+int PxSelectionPreferences::priorityOf(const QString &folder) const
+{
+    return mapPriority.value(folder, 0);
+}
+
+bool PxSelectionPreferences::isPriorityUsed(int priority) const
+{
+    return std::any_of(mapPriority.cbegin(), mapPriority.cend(), [priority](qint32 p) { return p == priority; });
+}
+
+int PxSelectionPreferences::nextPriority() const
+{
+    qint32 largest = 0;
+    for (qint32 priority : mapPriority)
+        largest = std::max(largest, priority);
+    // No larger priority exists; the settings page treats 0 as "none left".
+    if (largest == std::numeric_limits<qint32>::max()) {
+        splog_d(QStringLiteral("[PxPreferences]: no priority above %1 left").arg(largest));
+        return 0;
+    }
+    return largest + 1;
+}
+
+QJsonObject PxSelectionPreferences::toJson() const
+{
+    QJsonObject priorities;
+    for (auto it = mapPriority.cbegin(); it != mapPriority.cend(); ++it)
+        priorities.insert(it.key(), it.value());
+    QJsonObject block;
+    block.insert(QStringLiteral("scanMethod"), int(scanMethod));
+    block.insert(QStringLiteral("duplicateSelectHint"), int(selectDuplicate));
+    block.insert(QStringLiteral("scanDupDirectory"), scanDupDirectory);
+    block.insert(QStringLiteral("mapPriority"), priorities);
+    return block;
+}
+
+// ---- PxGenernalPreferences
+
+PxGenernalPreferences::PxGenernalPreferences(QObject *parent)
+    : QObject(parent)
+{
+}
+
+PxGenernalPreferences::PxGenernalPreferences(const PxGenernalPreferences &other)
+    : QObject(nullptr)
+{
+    copySimilarFields(*this, other);
+}
+
+PxGenernalPreferences::~PxGenernalPreferences() = default;
+
+QJsonObject PxGenernalPreferences::toJson() const
+{
+    QJsonObject block;
+    block.insert(QStringLiteral("hasSimilar"), hasSimilar);
+    block.insert(QStringLiteral("SimilarityValue"), double(SimilarityValue));
+    block.insert(QStringLiteral("FeaturesValue"), double(FeaturesValue));
+    block.insert(QStringLiteral("selectedSimilar"), selectedSimilar);
+    block.insert(QStringLiteral("scanPriority"), int(scanPriority));
+    block.insert(QStringLiteral("selectionHint"), int(selectionHint));
+    block.insert(QStringLiteral("algorithmHint"), int(algorithmHint));
+    block.insert(QStringLiteral("isAddFeatures"), isAddFeatures);
+    block.insert(QStringLiteral("isImageType"), isImageType);
+    block.insert(QStringLiteral("isImageSize"), isImageSize);
+    block.insert(QStringLiteral("imageMinSize"), imageMinSize);
+    return block;
+}
+
+// ---- PxIgnoreListPreferences
+
+PxIgnoreListPreferences::PxIgnoreListPreferences(QObject *parent)
+    : QObject(parent)
+{
+    reset();
+}
+
+PxIgnoreListPreferences::~PxIgnoreListPreferences() = default;
+
+PxIgnoreListPreferences &PxIgnoreListPreferences::operator=(const PxIgnoreListPreferences &other)
+{
+    if (this == &other)
+        return *this;
+    ThreadCount = other.ThreadCount;
+    RemovealMethod = other.RemovealMethod;
+    MaxFileSize = other.MaxFileSize;
+    MinFileSize = other.MinFileSize;
+    TrashFolder = other.TrashFolder;
+    IgnorePathFile = other.IgnorePathFile;
+    IgnoreFileType = other.IgnoreFileType;
+    OnlyFileType = other.OnlyFileType;
+    HideSystemFile = other.HideSystemFile;
+    ScanFileType = other.ScanFileType;
+    return *this;
+}
+
+void PxIgnoreListPreferences::reset()
+{
+    HideSystemFile = true;
+    ScanFileType = 0;
+    RemovealMethod = moveToTrash;
+    MinFileSize = 0;
+    MaxFileSize = 100000;
+    ThreadCount = std::max(QThread::idealThreadCount(), 2);
+}
+
+void PxIgnoreListPreferences::appendIgnorePaths(const QStringList &paths)
+{
+    IgnorePathFile.append(paths);
+}
+
+QJsonObject PxIgnoreListPreferences::toJson() const
+{
+    QJsonObject block;
+    block.insert(QStringLiteral("MaxFileSize"), qint64(MaxFileSize));
+    block.insert(QStringLiteral("MinFileSize"), qint64(MinFileSize));
+    block.insert(QStringLiteral("IgnoreSystemHidden"), HideSystemFile);
+    block.insert(QStringLiteral("ScanFileType"), ScanFileType);
+    block.insert(QStringLiteral("ThreadCount"), ThreadCount);
+    block.insert(QStringLiteral("TrashFolder"), TrashFolder);
+    block.insert(QStringLiteral("OpenFolder"), OpenFolder);
+    block.insert(QStringLiteral("SaveFolder"), SaveFolder);
+    block.insert(QStringLiteral("IgnorePathFile"), toJsonArray(IgnorePathFile));
+    block.insert(QStringLiteral("IgnoreFileType"), toJsonArray(IgnoreFileType));
+    block.insert(QStringLiteral("OnlyFileType"), toJsonArray(OnlyFileType));
+    return block;
+}
+
+// ---- PxPreferences
+
+PxPreferences *PxPreferences::m_instance = nullptr;
+
+PxPreferences *PxPreferences::instance()
+{
+    static QMutex mutex;
+    QMutexLocker locker(&mutex);
+    if (!m_instance)
+        m_instance = new PxPreferences();
+    return m_instance;
+}
+
+PxPreferences::PxPreferences()
+    : generalPreferences(new PxGenernalPreferences())
+    , ignoreListPreferences(new PxIgnoreListPreferences())
+    , selectionPreferences(new PxSelectionPreferences())
+{
+    locateSettingsFile();
+    load();
+}
+
+PxPreferences::~PxPreferences()
+{
+    save();
+    qDebug("~PxPreferences()");
+    delete generalPreferences;
+    delete ignoreListPreferences;
+    delete selectionPreferences;
+    if (m_instance == this)
+        m_instance = nullptr;
+}
+
+void PxPreferences::locateSettingsFile()
+{
+    const QString folder
+        = QStringLiteral("%1/%2/%3/")
+              .arg(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), appBrand, appDisplayName);
+    if (!QDir(folder).exists())
+        QDir().mkpath(folder);
+    settingsFile = folder + QStringLiteral("preferences.cfg");
+
+    QFile probe(settingsFile);
+    if (probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        probe.close();
+        return;
+    }
+    QString fallback = settingsFile;
+    if (findFallbackFolder(fallback, appDisplayName)) {
+        settingsFile = fallback + QStringLiteral("/preferences.cfg");
+        splog_d(QStringLiteral("[PxPreferences]: settings moved to %1").arg(settingsFile));
+    } else {
+        splog_d(QStringLiteral("[PxPreferences]: cannot create %1, running on defaults").arg(settingsFile));
+    }
+}
+
+void PxPreferences::registerTypes()
+{
+    // Enum values are stored with their type name; reading them back needs the names registered.
+    qRegisterMetaType<QVector<QString>>("QVector<QString>");
+    qRegisterMetaType<PxPriorityMap>("QMap<QString, qint32>");
+    qRegisterMetaType<PxSelectionPreferences::PxScanMethod>("PxSelectionPreferences::PxScanMethod");
+    qRegisterMetaType<PxSelectionPreferences::PxSelectionHint>("PxSelectionPreferences::PxSelectionHint");
+    qRegisterMetaType<PxSelectionPreferences::PxAlgorithmsHint>("PxSelectionPreferences::PxAlgorithmsHint");
+    qRegisterMetaType<PxGenernalPreferences::PxScanPriority>("PxGenernalPreferences::PxScanPriority");
+    qRegisterMetaType<PxIgnoreListPreferences::PxRemovalMethod>("PxIgnoreListPreferences::PxRemovalMethod");
+}
+
+void PxPreferences::save()
+{
+    registerTypes();
+    QSettings settings(settingsFile, QSettings::IniFormat);
+    saveObject(settings, QStringLiteral("Common"), ignoreListPreferences);
+    saveObject(settings, QStringLiteral("Duplicate_files"), selectionPreferences);
+    saveObject(settings, QStringLiteral("Similar_images"), generalPreferences);
+    // QSettings writes through a temporary file, so a failed write leaves the old file whole.
+    settings.sync();
+    if (settings.status() != QSettings::NoError) {
+        const QString text = QStringLiteral("[PxPreferences]: writing %1 failed (status %2)")
+                                 .arg(settingsFile)
+                                 .arg(int(settings.status()));
+        splog_d(text);
+        qWarning("%s", qPrintable(text));
+    }
+}
+
+void PxPreferences::load()
+{
+    registerTypes();
+    QSettings settings(settingsFile, QSettings::IniFormat);
+    loadObject(settings, QStringLiteral("Common"), ignoreListPreferences);
+    loadObject(settings, QStringLiteral("Duplicate_files"), selectionPreferences);
+    loadObject(settings, QStringLiteral("Similar_images"), generalPreferences);
+}
+
+void PxPreferences::setSimilarPreferences(const PxGenernalPreferences &other)
+{
+    if (&other == generalPreferences)
+        return;
+    copySimilarFields(*generalPreferences, other);
+}
+
+void PxPreferences::saveObject(QSettings &settings, const QString &group, const QObject *object)
+{
+    const QMetaObject *meta = object->metaObject();
+    bool hasMap = false;
+    PxPriorityMap map;
+    settings.beginGroup(group);
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        const QString name = QString::fromLatin1(property.name());
+        const QVariant value = property.read(object);
+        if (isListProperty(name)) {
+            settings.setValue(name, value.toStringList());
+        } else if (name == mapPriorityName) {
+            hasMap = true;
+            map = value.value<PxPriorityMap>();
+        } else if (value.isValid()) {
+            settings.setValue(name, value);
+        }
+    }
+    settings.endGroup();
+
+    if (!hasMap)
+        return;
+    // Priority -> folder, as stored files have it; equal priorities leave the later folder.
+    settings.remove(mapGroup);
+    if (map.isEmpty())
+        return;
+    settings.beginGroup(mapGroup);
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        settings.setValue(QString::number(it.value()), it.key());
+    settings.endGroup();
+}
+
+void PxPreferences::loadObject(QSettings &settings, const QString &group, QObject *object)
+{
+    const QMetaObject *meta = object->metaObject();
+    settings.beginGroup(group);
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        const QString name = QString::fromLatin1(property.name());
+        if (isListProperty(name)) {
+            property.write(object, settings.value(name).toStringList());
+        } else if (name == mapPriorityName) {
+            continue;
+        } else if (settings.contains(name)) {
+            QVariant value = settings.value(name);
+            if (property.metaType().id() == QMetaType::Int)
+                value = value.toInt();
+            property.write(object, value);
+        }
+    }
+    settings.endGroup();
+
+    if (group != QLatin1String("Duplicate_files"))
+        return;
+    PxPriorityMap map;
+    settings.beginGroup(mapGroup);
+    const QStringList keys = settings.childKeys();
+    for (const QString &key : keys)
+        map.insert(settings.value(key).toString(), key.toInt());
+    settings.endGroup();
+    object->setProperty("mapPriority", QVariant::fromValue(map));
+}
