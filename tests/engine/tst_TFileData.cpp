@@ -1,0 +1,233 @@
+#include "TFileData.h"
+
+#include <QFuture>
+#include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
+
+// Each row starts from the same two-group store:
+//   "G": /a/x.jpg, /b/x.jpg, /c/x.jpg_simlar_87, /c/y.jpg   selected: /b/x.jpg, /c/x.jpg
+//   "D": folders /d1, /d2, /d3                               selected: /d2
+class tst_TFileData : public QObject
+{
+    Q_OBJECT
+private:
+    TFileData &store() { return *TFileData::instance(); }
+    void fillFixture()
+    {
+        store().clear();
+        store().addFileGroup("G", { "/a/x.jpg", "/b/x.jpg", "/c/x.jpg_simlar_87", "/c/y.jpg" });
+        store().addDirGroup("D", { { "/d1", 2, 20 }, { "/d2", 2, 20 }, { "/d3", 2, 20 } });
+        store().setSelectedFiles("G", { "/b/x.jpg", "/c/x.jpg" });
+        store().setSelectedFiles("D", { "/d2" });
+    }
+
+private slots:
+    void init() { fillFixture(); }
+
+    void hasResults()
+    {
+        store().clear();
+        QVERIFY(!store().hasResults());
+        store().setSelectedFiles("K", { "/a" });
+        QVERIFY2(!store().hasResults(), "a selection alone is no result");
+        store().addDirGroup("D", { { "/d1", 1, 1 } });
+        QVERIFY(store().hasResults());
+        store().clear();
+        store().addFileGroup("G", { "/a", "/b" });
+        QVERIFY(store().hasResults());
+        store().clear();
+        QVERIFY(store().selection.isEmpty());
+    }
+
+    void addingGroups()
+    {
+        store().addFileGroup("G", { "/a/x.jpg", "/e/x.jpg" });
+        QCOMPARE(store().groupFiles("G"),
+            QStringList({ "/a/x.jpg", "/b/x.jpg", "/c/x.jpg_simlar_87", "/c/y.jpg", "/a/x.jpg", "/e/x.jpg" }));
+        store().addDirGroup("D", { { "/d4", 1, 5 } });
+        QCOMPARE(store().groupFiles("D"), QStringList({ "/d1", "/d2", "/d3", "/d4" }));
+        store().addSimilarGroup("G", { "/s/1.png", "/s/2.png" });
+        QCOMPARE(store().groupFiles("G"), QStringList({ "/s/1.png", "/s/2.png" }));
+        QCOMPARE(store().groupFiles("nope"), QStringList());
+        QCOMPARE(store().selectedFiles("G"), QStringList({ "/b/x.jpg", "/c/x.jpg" }));
+    }
+
+    void imageAndAllGroups()
+    {
+        store().addFileGroup("B", { "/t/doc.PDF", "/t/doc2.pdf" });
+        store().addFileGroup("A", { "/t/p.PNG", "/t/q.txt" });
+        const QMap<QString, QStringList> images = store().imageGroups();
+        QCOMPARE(images.keys(), QStringList({ "A", "G" }));
+
+        const auto all = store().allGroups();
+        QCOMPARE(all.size(), 4);
+        QCOMPARE(all.last().first, QString("D"));
+        QCOMPARE(all.last().second, QStringList({ "/d1", "/d2", "/d3" }));
+    }
+
+    void setFileSelected_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<bool>("keyPresent");
+
+        QTest::newRow("add new path") << "G"
+                                      << "/a/x.jpg" << true << 3 << QStringList({ "/b/x.jpg", "/c/x.jpg", "/a/x.jpg" })
+                                      << true;
+        QTest::newRow("add present path is not doubled")
+            << "G"
+            << "/b/x.jpg" << true << 2 << QStringList({ "/b/x.jpg", "/c/x.jpg" }) << true;
+        QTest::newRow("remove one") << "G"
+                                    << "/b/x.jpg" << false << 1 << QStringList({ "/c/x.jpg" }) << true;
+        QTest::newRow("remove the only one drops the key") << "D"
+                                                           << "/d2" << false << 0 << QStringList() << false;
+        QTest::newRow("absent key, select") << "N"
+                                            << "/n" << true << 1 << QStringList({ "/n" }) << true;
+        QTest::newRow("absent key, deselect") << "N"
+                                              << "/n" << false << 0 << QStringList() << false;
+        QTest::newRow("case differs: another path")
+            << "G"
+            << "/B/X.jpg" << true << 3 << QStringList({ "/b/x.jpg", "/c/x.jpg", "/B/X.jpg" }) << true;
+    }
+    void setFileSelected()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, path);
+        QFETCH(bool, selected);
+        QFETCH(int, count);
+        QFETCH(QStringList, after);
+        QFETCH(bool, keyPresent);
+
+        QCOMPARE(store().setFileSelected(key, path, selected), count);
+        QCOMPARE(store().selectedFiles(key), after);
+        QCOMPARE(store().selectedCount(key), count);
+        QCOMPARE(store().selection.contains(key), keyPresent);
+        QCOMPARE(store().isSelected(key, path), selected);
+    }
+
+    void selectionQueries()
+    {
+        QVERIFY(store().isSelected("G", "/b/x.jpg"));
+        QVERIFY(!store().isSelected("G", "/B/x.jpg"));
+        QVERIFY(!store().isSelected("X", "/b/x.jpg"));
+        QCOMPARE(store().selectedCount("X"), 0);
+        QVERIFY(store().removeSelection("G"));
+        QVERIFY(!store().removeSelection("G"));
+        QCOMPARE(store().selectedFiles("G"), QStringList());
+        QCOMPARE(store().groupFiles("G").size(), 4);
+    }
+
+    void removeFile_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QStringList>("groupAfter");
+        QTest::addColumn<QStringList>("selectionAfter");
+
+        // The similar form of /c/x.jpg goes from the group, but the selection is matched on the plain path.
+        QTest::newRow("plain path takes its similar entry too")
+            << "G"
+            << "/c/x.jpg" << true << QStringList({ "/a/x.jpg", "/b/x.jpg", "/c/y.jpg" }) << QStringList({ "/b/x.jpg" });
+        QTest::newRow("selected entry leaves the selection")
+            << "G"
+            << "/b/x.jpg" << true << QStringList({ "/a/x.jpg", "/c/x.jpg_simlar_87", "/c/y.jpg" })
+            << QStringList({ "/c/x.jpg" });
+        QTest::newRow("prefix of an entry is no match")
+            << "G"
+            << "/c/x" << false << QStringList({ "/a/x.jpg", "/b/x.jpg", "/c/x.jpg_simlar_87", "/c/y.jpg" })
+            << QStringList({ "/b/x.jpg", "/c/x.jpg" });
+        QTest::newRow("regex characters are literal")
+            << "G"
+            << "/c/x.jp." << false << QStringList({ "/a/x.jpg", "/b/x.jpg", "/c/x.jpg_simlar_87", "/c/y.jpg" })
+            << QStringList({ "/b/x.jpg", "/c/x.jpg" });
+        QTest::newRow("folder group") << "D"
+                                      << "/d2" << true << QStringList({ "/d1", "/d3" }) << QStringList();
+        QTest::newRow("unknown key") << "Z"
+                                     << "/a/x.jpg" << false << QStringList() << QStringList();
+    }
+    void removeFile()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, path);
+        QFETCH(bool, result);
+        QFETCH(QStringList, groupAfter);
+        QFETCH(QStringList, selectionAfter);
+
+        QCOMPARE(store().removeFile(key, path), result);
+        QCOMPARE(store().groupFiles(key), groupAfter);
+        QCOMPARE(store().selectedFiles(key), selectionAfter);
+        QCOMPARE(store().selection.contains(key), !selectionAfter.isEmpty());
+    }
+
+    void removeFileDropsSmallGroups()
+    {
+        store().addFileGroup("P", { "/p/1.jpg", "/p/2.jpg" });
+        store().setSelectedFiles("P", { "/p/2.jpg" });
+        QVERIFY(store().removeFile("P", "/p/1.jpg"));
+        QVERIFY(!store().fileGroups.contains("P"));
+        QVERIFY2(!store().selection.contains("P"), "a dropped group takes its whole selection");
+
+        // A file that stands only as similar entries: both go, the group falls under two and is dropped.
+        store().addSimilarGroup("S", { "/s/a.png", "/s/b.png_simlar_90", "/s/b.png_simlar_75" });
+        QVERIFY(store().removeFile("S", "/s/b.png"));
+        QVERIFY(!store().fileGroups.contains("S"));
+
+        QVERIFY(store().removeFile("D", "/d1"));
+        QVERIFY(store().removeFile("D", "/d3"));
+        QVERIFY(!store().dirGroups.contains("D"));
+        QVERIFY(!store().selection.contains("D"));
+    }
+
+    void retainDirGroups()
+    {
+        store().addDirGroup("E", { { "/e1", 1, 1 }, { "/e2", 1, 1 } });
+        store().retainDirGroups({ { "E", {} }, { "G", {} } });
+        QCOMPARE(store().dirGroups.keys(), QStringList({ "E" }));
+        store().retainDirGroups({});
+        QVERIFY(store().dirGroups.isEmpty());
+        QCOMPARE(store().fileGroups.size(), 1);
+        QCOMPARE(store().selection.size(), 2);
+    }
+
+    // Many writers and readers at once, as pool threads of a scan do; run under TSan to see races.
+    void concurrentWriters()
+    {
+        store().clear();
+        // Two fixed entries per key keep every group at two or more, so each removal takes one entry.
+        for (int k = 0; k < 20; ++k)
+            store().addFileGroup(QString::number(k), { "/base/1", "/base/2" });
+        QList<QFuture<void>> futures;
+        for (int t = 0; t < 8; ++t) {
+            futures.append(QtConcurrent::run([this, t] {
+                for (int i = 0; i < 200; ++i) {
+                    const QString key = QString::number(i % 20);
+                    const QString path = QStringLiteral("/t%1/%2").arg(t).arg(i);
+                    store().addFileGroup(key, { path, path + "b" });
+                    store().setFileSelected(key, path, true);
+                    store().isSelected(key, path);
+                    store().groupFiles(key);
+                    if (i % 7 == 0)
+                        store().removeFile(key, path);
+                }
+            }));
+        }
+        for (auto &future : futures)
+            future.waitForFinished();
+        int entries = 0;
+        for (const QStringList &files : std::as_const(store().fileGroups))
+            entries += files.size();
+        // Fixed entries, plus 8 threads x 200 pairs, minus one entry per removal (29 of 200 per thread).
+        QCOMPARE(entries, 20 * 2 + 8 * 200 * 2 - 8 * 29);
+        int selected = 0;
+        for (const QStringList &paths : std::as_const(store().selection))
+            selected += paths.size();
+        QCOMPARE(selected, 8 * 200 - 8 * 29);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_TFileData)
+#include "tst_TFileData.moc"
