@@ -1,0 +1,194 @@
+// Confirmation of the similar groups by feature points, and their writing into the result store.
+#include "ImageCompareThread.h"
+
+#include "GroupItemAutoSelector.h"
+#include "SharedConstants.h"
+#include "TFileData.h"
+#include "TLogger.h"
+
+#include <QFileInfo>
+#include <QReadLocker>
+#include <QSet>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <opencv2/core.hpp>
+#include <opencv2/flann.hpp>
+
+#include <algorithm>
+#include <exception>
+
+void ImageCompareThread::orbFeatureMatch(QList<QList<ImageData>> &groups)
+{
+    splog_d(QStringLiteral("[TImageCompareThread]: Start OBR special symptom point deduplication. Quantity: [%1]...")
+                .arg(groups.size()));
+    int total = 0;
+    for (const QList<ImageData> &group : std::as_const(groups))
+        total += int(group.size());
+    m_orbTotal = total;
+    m_orbDone = 0;
+    QtConcurrent::blockingMap(
+        QThreadPool::globalInstance(), groups, [this](QList<ImageData> &group) { orbCompareRow(group); });
+    emit progressChanged(4, 100);
+    splog_d(QStringLiteral(
+        "[TImageCompareThread]: OBR special point deduplication completed. Time taken: [%1] seconds. Quantity: [%2]")
+                .arg(QString::number(timer.elapsed() / 1000.0, 'f', 3))
+                .arg(groups.size()));
+}
+
+void ImageCompareThread::orbCompareRow(QList<ImageData> &group)
+{
+    if (group.isEmpty() || stopRequested)
+        return;
+    auto step = [this] {
+        const int done = ++m_orbDone;
+        if (m_orbTotal > 0)
+            emit progressChanged(4, int(qint64(done) * 100 / m_orbTotal));
+    };
+    try {
+        const cv::Mat reference = group[0].computeOrbDescriptors();
+        if (reference.empty())
+            return; // nothing to confirm against: the group stays as compared
+        QList<ImageData> kept { group.at(0) };
+        step();
+        const double threshold = double(featuresThreshold);
+        for (int k = 1; k < group.size(); ++k) {
+            if (stopRequested)
+                return;
+            const cv::Mat descriptors = group[k].computeOrbDescriptors();
+            if (descriptors.empty())
+                continue;
+            if (orbScore(reference, descriptors) >= threshold)
+                kept.append(group.at(k));
+            step();
+        }
+        group = kept;
+    } catch (const std::exception &e) {
+        splog_d(QStringLiteral("[TImageCompareThread]: std::exception: [%1].").arg(QString::fromUtf8(e.what())));
+    } catch (...) {
+        splog_d(QStringLiteral("[TImageCompareThread]: Unknown exception."));
+    }
+}
+
+double ImageCompareThread::orbScore(const cv::Mat &reference, const cv::Mat &other)
+{
+    if (reference.empty() || other.empty())
+        return 0;
+    if (reference.rows < 2) {
+        splog_d(QStringLiteral("[TImageCompareThread]: img1 descriptor count less than 2, skipping knnSearch."));
+        return 0;
+    }
+    try {
+        cv::flann::Index index(reference, cv::flann::LshIndexParams(12, 20, 2), cvflann::FLANN_DIST_HAMMING);
+        cv::Mat indices;
+        cv::Mat distances;
+        index.knnSearch(other, indices, distances, 2, cv::flann::SearchParams(32, 0, true));
+        cv::Mat dist;
+        distances.convertTo(dist, CV_32F);
+        int good = 0;
+        for (int row = 0; row < dist.rows; ++row) {
+            if (indices.at<int>(row, 0) < 0 || indices.at<int>(row, 1) < 0)
+                continue; // fewer than two neighbours found
+            const float nearest = dist.at<float>(row, 0);
+            const float second = dist.at<float>(row, 1);
+            if (second == 0.0f)
+                continue; // 0 / 0 is no match
+            const float ratio = nearest / second;
+            if (double(ratio) < 0.9)
+                ++good;
+        }
+        return double(good) / double(std::max(reference.rows, other.rows));
+    } catch (const cv::Exception &e) {
+        splog_d(QStringLiteral("[TImageCompareThread]: OpenCV Exception: [%1].").arg(QString::fromStdString(e.what())));
+    } catch (const std::exception &e) {
+        splog_d(QStringLiteral("[TImageCompareThread]: std::exception: [%1].").arg(QString::fromUtf8(e.what())));
+    } catch (...) {
+        splog_d(QStringLiteral("[TImageCompareThread]: Unknown exception caught."));
+    }
+    return 0;
+}
+
+std::pair<QString, QStringList> ImageCompareThread::mergeIntoDuplicateGroup(const QStringList &headKeys,
+    const QStringList &paths, const QMap<QString, QStringList> &duplicateGroups, const QList<int> &percents)
+{
+    const QString key = headKeys.isEmpty() ? QString() : headKeys.first();
+    QStringList entries = duplicateGroups.value(key);
+    QSet<QString> present;
+    for (const QString &entry : std::as_const(entries))
+        present.insert(stripSimilarSuffix(entry));
+    for (int i = 0; i < paths.size(); ++i) {
+        if (present.contains(paths.at(i)))
+            continue;
+        present.insert(paths.at(i));
+        entries.append(QStringLiteral("%1%2_%3").arg(paths.at(i), similarSuffix).arg(percents.value(i, 100)));
+    }
+    entries.removeDuplicates();
+    return { key, entries };
+}
+
+void ImageCompareThread::buildSimilarGroups(QList<ImageData> &group)
+{
+    if (group.size() < 2)
+        return;
+    QString key = group.first().groupKey;
+    QStringList headKeys;
+    QStringList paths;
+    QList<int> percents;
+    for (const ImageData &record : std::as_const(group)) {
+        if (record.isGroupHead) {
+            key = record.groupKey;
+            headKeys.append(record.groupKey);
+        } else {
+            // Heads were counted by the duplicate stage.
+            ++foundCount;
+            foundSize += QFileInfo(record.path).size();
+        }
+        paths.append(record.path);
+        percents.append(record.similarity);
+    }
+
+    TFileData *store = TFileData::instance();
+    if (headKeys.isEmpty()) {
+        QStringList entries;
+        for (int i = 0; i < paths.size(); ++i)
+            entries.append(QStringLiteral("%1%2_%3").arg(paths.at(i), similarSuffix).arg(percents.at(i)));
+        store->addSimilarGroup(key, entries);
+        if (selectedSimilar)
+            selectInGroup(key, entries);
+        return;
+    }
+
+    QMap<QString, QStringList> duplicateGroups;
+    {
+        QReadLocker locker(&store->lock);
+        const auto it = store->fileGroups.constFind(key);
+        if (it != store->fileGroups.cend())
+            duplicateGroups.insert(key, it.value());
+    }
+    const auto merged = mergeIntoDuplicateGroup(headKeys, paths, duplicateGroups, percents);
+    store->addSimilarGroup(merged.first, merged.second);
+    if (!selectedSimilar)
+        return;
+    // The copies the duplicate stage selected leave the selection; the rule decides among the rest.
+    const QStringList stored = store->groupFiles(merged.first);
+    const QStringList before = store->selectedFiles(merged.first);
+    const QSet<QString> selectedBefore(before.cbegin(), before.cend());
+    QStringList rest;
+    for (const QString &entry : stored) {
+        if (!selectedBefore.contains(stripSimilarSuffix(entry)))
+            rest.append(entry);
+    }
+    selectInGroup(merged.first, rest);
+}
+
+void ImageCompareThread::selectInGroup(const QString &key, const QStringList &entries)
+{
+    if (selectionHint == GroupItemAutoSelector::SelectAll)
+        return; // the preferences' "no automatic selection"
+    QStringList selected;
+    if (selectionHint == GroupItemAutoSelector::SelectByPriority)
+        selected = GroupItemAutoSelector::selectByPriority(entries, mapPriority);
+    else if (selectionHint >= GroupItemAutoSelector::SelectNewest && selectionHint <= GroupItemAutoSelector::SelectNone)
+        selected = GroupItemAutoSelector::autoSelect(entries, GroupItemAutoSelector::AutoSelectRule(selectionHint));
+    TFileData::instance()->setSelectedFiles(key, selected);
+}

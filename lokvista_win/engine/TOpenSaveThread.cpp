@@ -1,0 +1,398 @@
+#include "TOpenSaveThread.h"
+
+#include "SharedConstants.h"
+#include "SharedHelpers.h"
+#include "TFileData.h"
+#include "TLogger.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <QSet>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace
+{
+
+// Opens only a regular file: a FIFO or device named like a project would block the reader or never end.
+// O_NONBLOCK keeps the open itself from waiting on a FIFO; the descriptor is checked before any read.
+bool openRegularFile(const QString &path, QFile &file)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+struct OpenedItem {
+    QString text; // as stored, with any similar-image suffix
+    QString path;
+    bool isDir = false;
+    qint64 size = 0;
+    bool selected = false;
+};
+
+} // namespace
+
+bool TOpenSaveThread::isAcceptablePath(const QString &path)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path) || path.contains(QChar(0)))
+        return false;
+    const QStringList parts = path.split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        if (part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
+bool TOpenSaveThread::isAcceptableXml(const QByteArray &data, QString *reason)
+{
+    QXmlStreamReader reader(data);
+    int depth = 0;
+    auto refuse = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            return refuse(QStringLiteral("document type declaration"));
+        case QXmlStreamReader::EntityReference:
+            return refuse(QStringLiteral("entity reference"));
+        case QXmlStreamReader::StartElement:
+            if (++depth > maxElementDepth)
+                return refuse(QStringLiteral("elements nested deeper than %1").arg(maxElementDepth));
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        return refuse(reader.errorString());
+    return true;
+}
+
+bool TOpenSaveThread::openProject(QString filepath)
+{
+    splog_d(QStringLiteral("Begin open project"));
+    openMode = true;
+    saveMode = false;
+    openPath = filepath;
+    openedFiles = 0;
+    openedSize = 0;
+    QFile probe;
+    if (!openRegularFile(filepath, probe)) {
+        splog_d(QStringLiteral("Failed to openProject! file=%1").arg(filepath));
+        return false;
+    }
+    probe.close();
+    start(QThread::InheritPriority);
+    return true;
+}
+
+bool TOpenSaveThread::saveProject(QString filepath, qlonglong count, QString time)
+{
+    saveMode = true;
+    openMode = false;
+    savePath = filepath;
+    fileCount = count;
+    scanTime = time;
+    start(QThread::InheritPriority);
+    return true;
+}
+
+void TOpenSaveThread::run()
+{
+    try {
+        if (openMode) {
+            splog_d(QStringLiteral("run()"));
+            openDocument();
+        } else if (saveMode) {
+            saveDocument();
+        }
+    } catch (const std::exception &e) {
+        splog_d(QStringLiteral("[TOpenSaveThread]: std::exception: [%1].").arg(QString::fromUtf8(e.what())));
+        if (openMode)
+            emit openProjectComplated(0, 0, 0);
+        else
+            emit saveComplated(0);
+    } catch (...) {
+        splog_d(QStringLiteral("[TOpenSaveThread]: Unknown exception."));
+        if (openMode)
+            emit openProjectComplated(0, 0, 0);
+        else
+            emit saveComplated(0);
+    }
+}
+
+void TOpenSaveThread::saveDocument()
+{
+    // QSaveFile writes beside the target and renames only after every byte is on disk, so a failed save
+    // leaves the previous project as it was.
+    QSaveFile file(savePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qDebug() << "Failed to WriteOnly.";
+        splog_d(QStringLiteral("Failed to WriteOnly! file=%1").arg(savePath));
+        emit saveComplated(0);
+        return;
+    }
+    QXmlStreamWriter writer(&file);
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument(QStringLiteral("1.0"));
+    writer.writeStartElement(projectRootName);
+    writer.writeAttribute(QStringLiteral("fileCount"), QString::number(fileCount));
+    writer.writeAttribute(QStringLiteral("scanTime"), scanTime);
+    writer.writeAttribute(QStringLiteral("version"), appVersion);
+    writeGroups(writer);
+    writer.writeEndElement();
+    writer.writeEndDocument();
+
+    if (writer.hasError() || !file.commit()) {
+        qDebug() << "Failed to write project." << file.errorString();
+        splog_d(QStringLiteral("Failed to write project! file=%1, error=%2").arg(savePath, file.errorString()));
+        file.cancelWriting();
+        emit saveComplated(0);
+        return;
+    }
+    emit saveComplated(1);
+}
+
+void TOpenSaveThread::writeGroups(QXmlStreamWriter &writer)
+{
+    TFileData *store = TFileData::instance();
+    writer.writeStartElement(QStringLiteral("groups"));
+    const QList<std::pair<QString, QStringList>> groups = store->allGroups();
+    for (const auto &group : groups) {
+        writer.writeStartElement(QStringLiteral("GroupItem"));
+        writer.writeAttribute(QStringLiteral("GroupType"), QStringLiteral("0"));
+        writer.writeAttribute(QStringLiteral("GroupFlag"), QStringLiteral("0"));
+        writer.writeAttribute(QStringLiteral("key"), group.first);
+        for (const QString &entry : group.second) {
+            writer.writeStartElement(QStringLiteral("Item"));
+            const bool selected = store->isSelected(group.first, stripSimilarSuffix(entry));
+            writer.writeAttribute(QStringLiteral("selected"), selected ? QStringLiteral("1") : QStringLiteral("0"));
+            writer.writeCharacters(entry);
+            writer.writeEndElement();
+        }
+        writer.writeEndElement();
+    }
+    writer.writeEndElement();
+}
+
+bool TOpenSaveThread::openDocument()
+{
+    QFile file;
+    if (!openRegularFile(openPath, file)) {
+        qDebug() << "Failed to open XML file.";
+        splog_d(QStringLiteral("Failed to open project file! file=%1").arg(openPath));
+        emit openProjectComplated(0, 0, 0);
+        return false;
+    }
+    splog_d(QStringLiteral("file.open success."));
+    const QByteArray data = file.readAll();
+    file.close();
+
+    QString reason;
+    QDomDocument doc;
+    if (!isAcceptableXml(data, &reason) || !doc.setContent(data, &reason)) {
+        qDebug() << "Failed to parse XML content." << reason;
+        splog_d(QStringLiteral("Failed to parse XML content! file=%1").arg(openPath));
+        emit openProjectComplated(0, 0, 0);
+        return false;
+    }
+    splog_d(QStringLiteral("doc.setContent success."));
+    const QDomElement root = doc.documentElement();
+    qDebug() << "Root element name:" << root.tagName();
+    if (root.tagName() != projectRootName) {
+        qDebug() << "Failed to open Project.";
+        splog_d(QStringLiteral("Failed to open Project! file=%1").arg(openPath));
+        emit openProjectComplated(0, 0, 0);
+        return false;
+    }
+    fileCount = root.attribute(QStringLiteral("fileCount"), QStringLiteral("0")).toInt(nullptr, 10);
+    scanTime = root.attribute(QStringLiteral("scanTime"), QStringLiteral("00:00:00"));
+
+    const QDomNodeList groupsList = root.elementsByTagName(QStringLiteral("groups"));
+    if (!groupsList.isEmpty())
+        readGroups(groupsList.at(0).toElement());
+
+    emit openProjectComplated(1, int(openedFiles), openedSize);
+    return true;
+}
+
+void TOpenSaveThread::readGroups(const QDomElement &groups)
+{
+    const QDomNodeList groupItems = groups.elementsByTagName(QStringLiteral("GroupItem"));
+    const int total = groupItems.size();
+    for (int index = 0; index < total; ++index) {
+        const QDomElement group = groupItems.at(index).toElement();
+        const QString key = group.attribute(QStringLiteral("key"), QString());
+        const QDomNodeList items = group.elementsByTagName(QStringLiteral("Item"));
+        QStringList texts;
+        QStringList selected;
+        for (int i = 0; i < items.size(); ++i) {
+            const QDomElement item = items.at(i).toElement();
+            texts.append(item.text());
+            selected.append(item.attribute(QStringLiteral("selected"), QStringLiteral("0")));
+        }
+        // A folder group is judged by its last existing item, as it was saved.
+        bool folderGroup = false;
+        for (int i = texts.size() - 1; i >= 0; --i) {
+            const QString path = stripSimilarSuffix(texts.at(i));
+            const QFileInfo info(path);
+            if (isAcceptablePath(path) && info.exists()) {
+                folderGroup = info.isDir();
+                break;
+            }
+        }
+        if (folderGroup)
+            readFolderGroup(texts, selected);
+        else
+            readFileGroup(key, texts, selected);
+        emit openProjectProcess(double(index), double(total));
+    }
+}
+
+void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts, const QStringList &selected)
+{
+    QList<OpenedItem> items;
+    QSet<QString> seen;
+    for (int i = 0; i < texts.size(); ++i) {
+        OpenedItem item;
+        item.text = texts.at(i);
+        item.path = stripSimilarSuffix(item.text);
+        // A path standing twice would let one file be both the kept copy and a selected one.
+        if (!isAcceptablePath(item.path) || seen.contains(item.path))
+            continue;
+        const QFileInfo info(item.path);
+        if (!info.exists() || info.isDir())
+            continue;
+        seen.insert(item.path);
+        item.size = info.size();
+        item.selected = selected.at(i) == QLatin1String("1");
+        items.append(item);
+    }
+
+    // Exact copies share one size. A plain entry whose size differs from the others' changed since saving
+    // and is no copy any more; keep the size most of them share (the first on a tie), or only the first
+    // plain entry when no two agree.
+    QHash<qint64, int> sizeCounts;
+    QList<qint64> sizeOrder;
+    for (const OpenedItem &item : std::as_const(items)) {
+        if (item.text != item.path)
+            continue;
+        if (!sizeCounts.contains(item.size))
+            sizeOrder.append(item.size);
+        ++sizeCounts[item.size];
+    }
+    if (sizeCounts.size() > 1) {
+        qint64 keepSize = sizeOrder.first();
+        for (qint64 size : std::as_const(sizeOrder)) {
+            if (sizeCounts.value(size) > sizeCounts.value(keepSize))
+                keepSize = size;
+        }
+        const bool onlyFirst = sizeCounts.value(keepSize) < 2;
+        bool firstPlainKept = false;
+        QList<OpenedItem> kept;
+        for (const OpenedItem &item : std::as_const(items)) {
+            if (item.text == item.path) {
+                if (onlyFirst ? firstPlainKept : item.size != keepSize)
+                    continue;
+                firstPlainKept = true;
+            }
+            kept.append(item);
+        }
+        items = kept;
+    }
+
+    TFileData *store = TFileData::instance();
+    if (items.size() < 2) {
+        if (items.size() == 1)
+            store->setSelectedFiles(key, QStringList());
+        return;
+    }
+    QStringList list;
+    for (const OpenedItem &item : std::as_const(items)) {
+        list.append(item.text);
+        openedFiles += 1;
+        openedSize += item.size;
+        if (item.selected)
+            store->setFileSelected(key, item.path, true);
+    }
+    store->addFileGroup(key, list);
+}
+
+void TOpenSaveThread::readFolderGroup(const QStringList &folders, const QStringList &selected)
+{
+    // Folders are regrouped by what they hold now: only folders with the same count and size of files can
+    // still be copies of each other, so each such bucket is a group of its own.
+    QList<std::pair<std::pair<int, qint64>, QList<DirGroupEntry>>> buckets;
+    QSet<QString> seen;
+    QSet<QString> selectedFolders;
+    for (int i = 0; i < folders.size(); ++i) {
+        const QString &path = folders.at(i);
+        if (!isAcceptablePath(path) || seen.contains(path) || !QFileInfo(path).isDir())
+            continue;
+        seen.insert(path);
+        if (selected.at(i) == QLatin1String("1"))
+            selectedFolders.insert(path);
+        qint64 size = 0;
+        int count = 0;
+        folderEntryStats(path, &size, &count);
+        // Without files of its own a folder matches any other such folder, whatever lies below it.
+        if (count == 0)
+            continue;
+        const std::pair<int, qint64> measure(count, size);
+        auto it = std::find_if(buckets.begin(), buckets.end(), [&](const auto &b) { return b.first == measure; });
+        if (it == buckets.end()) {
+            buckets.append({ measure, {} });
+            it = buckets.end() - 1;
+        }
+        it->second.append(DirGroupEntry { path, count, size });
+    }
+
+    TFileData *store = TFileData::instance();
+    for (const auto &bucket : std::as_const(buckets)) {
+        if (bucket.second.size() < 2)
+            continue;
+        const QString key = md5HexUpper(bucket.second.first().path);
+        for (const DirGroupEntry &entry : bucket.second) {
+            openedFiles += entry.fileCount;
+            openedSize += entry.totalSize;
+            if (selectedFolders.contains(entry.path))
+                store->setFileSelected(key, entry.path, true);
+        }
+        store->addDirGroup(key, bucket.second);
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QThread>
+
+class QDomElement;
+class QXmlStreamWriter;
+
+// Reads and writes project files ("*.dupproj", XML) on a thread of its own. One object lives in the scan
+// controller and is reused: a call sets the mode and the path and starts the thread; run() does one job.
+class TOpenSaveThread : public QThread
+{
+    Q_OBJECT
+public:
+    TOpenSaveThread() = default;
+
+    // GUI thread, never while the thread runs. true means the read has started; opening only adds to
+    // the store, so the caller clears it first.
+    Q_INVOKABLE bool openProject(QString filepath);
+    Q_INVOKABLE bool saveProject(QString filepath, qlonglong count, QString time);
+
+    bool openMode = false;
+    bool saveMode = false;
+    QString savePath;
+    QString openPath; // read by the controller after a successful open
+    qint64 fileCount = 0; // save: files of the scan; open: the value read
+    QString scanTime; // save: "hh:mm:ss" written; open: the text read
+    qint64 openedFiles = 0;
+    qint64 openedSize = 0;
+
+    // The format nests root / groups / GroupItem / Item; anything deeper is not a project file.
+    static constexpr int maxElementDepth = 4;
+
+    // Well-formed, no DTD or entity, no element deeper than maxElementDepth. Runs before any DOM is built,
+    // so a hostile file costs one linear pass.
+    static bool isAcceptableXml(const QByteArray &data, QString *reason = nullptr);
+    // An absolute path without "." or ".." components.
+    static bool isAcceptablePath(const QString &path);
+
+signals:
+    void openProjectComplated(int falg, int files, qint64 size);
+    void saveComplated(int falg);
+    void openProjectProcess(double cur, double total);
+
+protected:
+    void run() override;
+
+private:
+    void saveDocument();
+    void writeGroups(QXmlStreamWriter &writer);
+    bool openDocument();
+    void readGroups(const QDomElement &groups);
+    void readFileGroup(const QString &key, const QStringList &texts, const QStringList &selected);
+    void readFolderGroup(const QStringList &folders, const QStringList &selected);
+};
