@@ -36,6 +36,10 @@ public:
     // Empty when no usable private folder could be had; the disk tier is then off.
     QString cacheDirectory() const;
 
+    // dir made ready for this user alone: a real folder (no link) owned by the effective user, mode 0700.
+    // Empty when that cannot be had.
+    static QString preparePrivateFolder(const QString &dir);
+
     ImageCacheManager(const ImageCacheManager &) = delete;
     ImageCacheManager &operator=(const ImageCacheManager &) = delete;
 

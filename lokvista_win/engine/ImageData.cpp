@@ -1,0 +1,233 @@
+#include "ImageData.h"
+
+#include "ImageCacheManager.h"
+#include "SharedConstants.h"
+#include "SharedHelpers.h"
+#include "TLogger.h"
+#include "TReadImage.h"
+
+#include <QFileInfo>
+
+#include <opencv2/features2d.hpp>
+#include <opencv2/img_hash.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+// A picture whose three channels are equal has no hue: histogram its intensity, like a one-channel one.
+bool isGrey(const cv::Mat &image)
+{
+    if (image.channels() != 3 || image.depth() != CV_8U)
+        return false;
+    for (int y = 0; y < image.rows; ++y) {
+        const uchar *p = image.ptr<uchar>(y);
+        for (int x = 0; x < image.cols; ++x, p += 3) {
+            if (p[0] != p[1] || p[1] != p[2])
+                return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+ImageData::ImageData(const QString &path, bool isGroupHead)
+    : path(path)
+    , isGroupHead(isGroupHead)
+{
+}
+
+bool ImageData::load(bool usePHash)
+{
+    if (loaded)
+        return true;
+    groupKey = md5HexUpper(path);
+    suffix = QFileInfo(path).suffix().toLower();
+
+    auto fail = [this] {
+        loaded = true;
+        failed = true;
+        cached = false;
+        return false;
+    };
+    if (otherImageSuffixes.contains(suffix, Qt::CaseInsensitive))
+        return fail();
+
+    const cv::Mat image = TReadImage::instance()->read(path, &width, &height);
+    if (image.empty() || image.cols < 1 || image.rows < 1)
+        return fail();
+
+    cv::Mat feature;
+    if (usePHash) {
+        const cv::Mat small = resizeForHash(image);
+        if (small.empty())
+            return fail();
+        try {
+            cv::img_hash::pHash(small, feature);
+        } catch (const cv::Exception &e) {
+            splog_d(QString("pHash failed on image: %1, error: %2").arg(path, QString::fromUtf8(e.what())));
+            return fail();
+        }
+    } else {
+        const cv::Mat fitted = resizeForHistogram(image);
+        if (fitted.empty())
+            return fail();
+        computeHistogram(fitted, feature);
+    }
+    cached = !feature.empty() && ImageCacheManager::instance()->insert(path, feature);
+    loaded = true;
+    return true;
+}
+
+cv::Mat ImageData::cachedFeature() const
+{
+    cv::Mat feature;
+    if (cached && ImageCacheManager::instance()->get(path, feature))
+        return feature;
+    return {};
+}
+
+cv::Mat ImageData::computeOrbDescriptors()
+{
+    if (failed)
+        return {};
+    if (!orbDescriptors.empty())
+        return orbDescriptors;
+    try {
+        int readWidth = 0;
+        int readHeight = 0;
+        const cv::Mat image = TReadImage::instance()->read(path, &readWidth, &readHeight);
+        if (image.empty() || image.cols <= 0 || image.rows <= 0) {
+            failed = true;
+            splog_d(QString("[ImageData] Invalid or empty image: cols=%1, rows=%2").arg(image.cols).arg(image.rows));
+            return {};
+        }
+        cv::Mat working;
+        if (image.cols < 5 || image.rows < 5) {
+            cv::resize(image, working, cv::Size(image.cols * 5, image.rows * 5), 0, 0, cv::INTER_LINEAR);
+        } else if (image.cols > 512) {
+            const cv::Size size = fitInto(image.rows, image.cols, 512, 512);
+            if (size.width <= 5 || size.height <= 5) {
+                failed = true;
+                splog_d("[ImageData] Invalid resize dimensions calculated: width or height <= 5");
+                return {};
+            }
+            cv::resize(image, working, size, 0, 0, cv::INTER_LINEAR);
+        } else {
+            working = image;
+        }
+        cv::Ptr<cv::ORB> orb = cv::ORB::create(500, 1.2f, 8, 31, 0, 2, cv::ORB::HARRIS_SCORE, 31, 20);
+        std::vector<cv::KeyPoint> keyPoints;
+        orb->detectAndCompute(working, cv::noArray(), keyPoints, orbDescriptors);
+        if (orbDescriptors.empty())
+            failed = true;
+        return orbDescriptors;
+    } catch (const cv::Exception &e) {
+        failed = true;
+        splog_d(QString("[ImageData] OpenCV Exception: %1. path:%2").arg(QString::fromUtf8(e.what()), path));
+    } catch (...) {
+        failed = true;
+        splog_d("[ImageData] Unknown Exception");
+    }
+    return {};
+}
+
+cv::Mat ImageData::resizeForHash(const cv::Mat &image) const
+{
+    if (image.empty() || image.cols < 1 || image.rows < 1) {
+        splog_d(QString("[ImageData] resizeForHistogram(): Invalid image size.file:%1.").arg(path));
+        return {};
+    }
+    try {
+        const int interpolation = image.cols >= 64 && image.rows >= 64 ? cv::INTER_AREA : cv::INTER_LINEAR;
+        cv::Mat small;
+        cv::resize(image, small, cv::Size(64, 64), 0, 0, interpolation);
+        return small;
+    } catch (const cv::Exception &e) {
+        splog_d(QString("[ImageData] resizeForHistogram() OpenCV error: %1. file:%2")
+                    .arg(QString::fromUtf8(e.what()), path));
+    }
+    return {};
+}
+
+cv::Mat ImageData::resizeForHistogram(const cv::Mat &image) const
+{
+    if (image.empty() || image.cols < 1 || image.rows < 1) {
+        splog_d(QString("[ImageData] resizeForHistogram(): Invalid image size.file:%1.").arg(path));
+        return {};
+    }
+    try {
+        const cv::Size size = fitInto(image.rows, image.cols, 1024, 1024);
+        if (size.width < 1 || size.height < 1) {
+            splog_d(QString("[ImageData] resizeForHistogram(): Computed new size too small: %1 x %2. file:%3")
+                        .arg(size.width)
+                        .arg(size.height)
+                        .arg(path));
+            return {};
+        }
+        if (size == image.size())
+            return image.clone();
+        cv::Mat fitted;
+        cv::resize(image, fitted, size, 0, 0, cv::INTER_AREA);
+        return fitted;
+    } catch (const cv::Exception &e) {
+        splog_d(QString("[ImageData] resizeForHistogram() OpenCV error: %1. file:%2")
+                    .arg(QString::fromUtf8(e.what()), path));
+    }
+    return {};
+}
+
+cv::Size ImageData::fitInto(int height, int width, int maxWidth, int maxHeight)
+{
+    if (width < 1 || height < 1)
+        return cv::Size(0, 0);
+    if (width <= maxWidth && height <= maxHeight)
+        return cv::Size(width, height);
+    const float s = std::min(float(maxWidth) / float(width), float(maxHeight) / float(height));
+    return cv::Size(std::max(1, int(float(width) * s)), std::max(1, int(float(height) * s)));
+}
+
+void ImageData::computeHistogram(const cv::Mat &image, cv::Mat &hist) const
+{
+    hist.release();
+    if (image.empty() || image.cols < 1 || image.rows < 1) {
+        splog_d("[ImageData] computeHistogram(): Invalid image for histogram.");
+        return;
+    }
+    try {
+        if (image.channels() > 1 && !isGrey(image)) {
+            cv::Mat hsv;
+            cv::cvtColor(image, hsv, cv::COLOR_BGR2HSV);
+            const int channels[] = { 0, 1 };
+            const int bins[] = { 50, 60 };
+            const float hueRange[] = { 0, 180 };
+            const float saturationRange[] = { 0, 256 };
+            const float *ranges[] = { hueRange, saturationRange };
+            cv::calcHist(&hsv, 1, channels, cv::Mat(), hist, 2, bins, ranges, true, false);
+        } else {
+            cv::Mat grey;
+            if (image.channels() > 1)
+                cv::extractChannel(image, grey, 0);
+            else
+                grey = image;
+            const int channels[] = { 0 };
+            const int bins[] = { 256 };
+            const float range[] = { 0, 256 };
+            const float *ranges[] = { range };
+            cv::calcHist(&grey, 1, channels, cv::Mat(), hist, 1, bins, ranges, true, false);
+        }
+        if (hist.empty()) {
+            splog_d("[ImageData] computeHistogram(): Histogram is empty after calculation.");
+            return;
+        }
+        cv::normalize(hist, hist, 0, 1, cv::NORM_MINMAX);
+    } catch (const cv::Exception &e) {
+        splog_d(QString("[ImageData] computeHistogram() OpenCV error: %1").arg(QString::fromUtf8(e.what())));
+        hist.release();
+    } catch (...) {
+        splog_d("[ImageData] computeHistogram() Unknown exception.");
+        hist.release();
+    }
+}
