@@ -1,0 +1,298 @@
+#include "TFileScanner.h"
+
+#include "IDriveProbe.h"
+#include "TLogger.h"
+
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QMutex>
+#include <QSet>
+#include <QThreadPool>
+#include <QWaitCondition>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+#include <deque>
+#include <exception>
+#include <unordered_set>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+struct TFileScanner::Folder {
+    QString path; // absolute, forward slashes, no trailing slash except for "/"
+    QByteArray nativePath; // the same path as the bytes the file system knows
+};
+
+// (device, inode) of every folder listed in this scan: a bind mount or a root given twice cannot list a
+// folder twice, so no file is ever reported beside itself.
+struct TFileScanner::VisitedFolders {
+    struct Key {
+        dev_t dev;
+        ino_t ino;
+        bool operator==(const Key &other) const { return dev == other.dev && ino == other.ino; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key &k) const { return std::hash<ino_t>()(k.ino) * 31u + std::hash<dev_t>()(k.dev); }
+    };
+    std::unordered_set<Key, KeyHash> keys; // guarded by the walk's mutex
+};
+
+struct TFileScanner::RootWalk {
+    VisitedFolders &visited;
+    int driveType = IDriveProbe::Unknown;
+
+    // Filters, copied once per root so the workers read them without locks.
+    QSet<int> ignoreLengths;
+    QStringList ignore;
+    QSet<QString> only;
+    QSet<QString> skipSuffixes;
+
+    QMutex mutex; // guards queue, active, done and visited
+    QWaitCondition wake;
+    std::deque<Folder> queue;
+    int active = 0;
+    bool done = false;
+
+    explicit RootWalk(VisitedFolders &v)
+        : visited(v)
+    {
+    }
+
+    bool isIgnored(const QString &path) const
+    {
+        if (!ignoreLengths.contains(path.size()))
+            return false;
+        for (const QString &entry : ignore) {
+            if (entry.size() == path.size() && entry.compare(path, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    }
+};
+
+namespace
+{
+// Truncates a size in KB or MB from the settings block to bytes; out-of-range input saturates instead of
+// overflowing.
+qint64 sizeInBytes(double value, int shift)
+{
+    const qint64 limit = std::numeric_limits<qint64>::max() >> shift;
+    if (std::isnan(value) || value <= 0.0)
+        return 0;
+    if (value >= static_cast<double>(limit))
+        return std::numeric_limits<qint64>::max();
+    return static_cast<qint64>(value) << shift;
+}
+
+QStringList stringArray(const QJsonValue &value)
+{
+    QStringList list;
+    const QJsonArray array = value.toArray();
+    list.reserve(array.size());
+    for (const QJsonValue &element : array)
+        list.append(element.isString() ? element.toString() : QString());
+    return list;
+}
+
+bool isAscii(const char *name)
+{
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; ++p) {
+        if (*p >= 0x80)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+TFileScanner::TFileScanner() = default;
+
+TFileScanner::~TFileScanner()
+{
+    stopRequested = true;
+    wait(QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+void TFileScanner::setConfig(const QJsonObject &block)
+{
+    minFileSize = sizeInBytes(block.value(QStringLiteral("MinFileSize")).toDouble(0.0), 10);
+    maxFileSize = sizeInBytes(block.value(QStringLiteral("MaxFileSize")).toDouble(100000.0), 20);
+    skipHiddenSystem = block.value(QStringLiteral("IgnoreSystemHidden")).toBool(true);
+    scanFileType = block.value(QStringLiteral("ScanFileType")).toInt(0);
+    ignorePaths = stringArray(block.value(QStringLiteral("IgnorePathFile")));
+    ignoreFileTypes = stringArray(block.value(QStringLiteral("IgnoreFileType")));
+    onlyFileTypes = stringArray(block.value(QStringLiteral("OnlyFileType")));
+    // Only one of the two suffix lists is ever in force.
+    if (scanFileType > 0)
+        onlyFileTypes.clear();
+    else
+        ignoreFileTypes.clear();
+}
+
+void TFileScanner::run()
+{
+    stopRequested = false;
+    scannedCount = 0;
+    VisitedFolders visited;
+    for (const QString &root : std::as_const(roots)) {
+        if (stopRequested)
+            break;
+        walkRoot(root, visited);
+    }
+    emit scanFinished();
+}
+
+void TFileScanner::walkRoot(const QString &rootIn, VisitedFolders &visited)
+{
+    if (stopRequested)
+        return;
+    const QString root = QDir::cleanPath(QFileInfo(rootIn).absoluteFilePath());
+    RootWalk walk(visited);
+    walk.driveType = driveProbe().driveTypeOf(root);
+    scannedCount = 0;
+    splog_d(
+        QStringLiteral("[TFileScanner]: scanIncrementalParallel: %1. driveType:[%2].").arg(root).arg(walk.driveType));
+
+    for (const QString &entry : std::as_const(ignorePaths)) {
+        const QString clean = entry.isEmpty() ? entry : QDir::cleanPath(entry);
+        walk.ignore.append(clean);
+        walk.ignoreLengths.insert(clean.size());
+    }
+    walk.only = QSet<QString>(onlyFileTypes.cbegin(), onlyFileTypes.cend());
+    walk.skipSuffixes = QSet<QString>(ignoreFileTypes.cbegin(), ignoreFileTypes.cend());
+
+    Folder first { root, QFile::encodeName(root) };
+    struct stat st;
+    if (::stat(first.nativePath.constData(), &st) == 0 && S_ISDIR(st.st_mode)
+        && visited.keys.insert({ st.st_dev, st.st_ino }).second)
+        walk.queue.push_back(std::move(first));
+
+    if (!walk.queue.empty()) {
+        QThreadPool pool;
+        const int workers = QThread::idealThreadCount();
+        pool.setMaxThreadCount(workers);
+        for (int i = 0; i < workers; ++i)
+            (void)QtConcurrent::run(&pool, [this, &walk] { worker(walk); });
+        pool.waitForDone(-1);
+    }
+    emit progressUpdated(scannedCount.load());
+}
+
+void TFileScanner::worker(RootWalk &walk)
+{
+    try {
+        for (;;) {
+            Folder folder;
+            {
+                QMutexLocker lock(&walk.mutex);
+                while (walk.queue.empty() && !walk.done)
+                    walk.wake.wait(&walk.mutex);
+                if (walk.done)
+                    return;
+                folder = std::move(walk.queue.front());
+                walk.queue.pop_front();
+                ++walk.active;
+            }
+            processDir(walk, folder);
+            QMutexLocker lock(&walk.mutex);
+            // Subfolders were queued before this count drops, so empty and idle means the root is finished.
+            if (--walk.active == 0 && walk.queue.empty()) {
+                walk.done = true;
+                walk.wake.wakeAll();
+            }
+        }
+    } catch (const std::exception &e) {
+        qWarning() << "[TFileScanner] Exception in worker:" << e.what();
+    } catch (...) {
+        qWarning() << "[TFileScanner] Unknown exception in worker.";
+    }
+}
+
+void TFileScanner::processDir(RootWalk &walk, const Folder &folder)
+{
+    if (stopRequested || walk.isIgnored(folder.path))
+        return;
+    DIR *dir = ::opendir(folder.nativePath.constData());
+    if (!dir)
+        return; // vanished or unreadable: no entries, no message
+    std::vector<Folder> subfolders;
+    std::vector<VisitedFolders::Key> subfolderKeys;
+    try {
+        const int fd = ::dirfd(dir);
+        const QString prefix = folder.path.endsWith(QLatin1Char('/')) ? folder.path : folder.path + QLatin1Char('/');
+        const QByteArray nativePrefix = folder.nativePath.endsWith('/') ? folder.nativePath : folder.nativePath + '/';
+        while (const dirent *entry = ::readdir(dir)) {
+            if (stopRequested)
+                break;
+            const char *name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            if (skipHiddenSystem && name[0] == '.')
+                continue;
+            if (entry->d_type == DT_LNK)
+                continue; // links are neither followed nor reported: a cycle, or a file reported beside itself
+
+            const QString fileName = QFile::decodeName(name);
+            if (!isAscii(name) && QFile::encodeName(fileName) != QByteArray(name)) {
+                // The decoded name is lossy and could even name another, real file.
+                splog_d(QStringLiteral("[TFileScanner]: skipped an entry whose name is not valid UTF-8 in: %1")
+                            .arg(folder.path));
+                continue;
+            }
+            const QString path = prefix + fileName;
+            if (walk.isIgnored(path))
+                continue;
+
+            struct stat st;
+            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue; // removed meanwhile
+            if (S_ISDIR(st.st_mode)) {
+                subfolders.push_back({ path, nativePrefix + name });
+                subfolderKeys.push_back({ st.st_dev, st.st_ino });
+            } else if (S_ISREG(st.st_mode)) {
+                // FIFOs, sockets and devices are never reported: opening a FIFO blocks for ever.
+                const qint64 size = st.st_size;
+                if (size < minFileSize || size > maxFileSize)
+                    continue;
+                if (!walk.only.isEmpty() || !walk.skipSuffixes.isEmpty()) {
+                    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+                    const QString suffix = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
+                    if (!walk.only.isEmpty() && !walk.only.contains(suffix))
+                        continue;
+                    if (walk.skipSuffixes.contains(suffix))
+                        continue;
+                }
+                emit fileFound(size, path, walk.driveType);
+                const int before = scannedCount.fetch_add(1);
+                if (before % 100 == 0)
+                    emit progressUpdated(before);
+            }
+        }
+    } catch (const std::exception &e) {
+        qWarning() << "[TFileScanner] Exception in processDir:" << e.what();
+    } catch (...) {
+        qWarning() << "[TFileScanner] Unknown exception in processDir.";
+    }
+    ::closedir(dir);
+
+    if (subfolders.empty())
+        return;
+    QMutexLocker lock(&walk.mutex);
+    int added = 0;
+    for (size_t i = 0; i < subfolders.size(); ++i) {
+        if (walk.visited.keys.insert(subfolderKeys[i]).second) {
+            walk.queue.push_back(std::move(subfolders[i]));
+            ++added;
+        }
+    }
+    if (added == 1)
+        walk.wake.wakeOne();
+    else if (added > 1)
+        walk.wake.wakeAll();
+}

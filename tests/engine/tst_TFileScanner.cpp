@@ -1,0 +1,433 @@
+#include "IDriveProbe.h"
+#include "TFileScanner.h"
+#include "TLogger.h"
+
+#include <QDate>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace
+{
+class FixedDriveProbe : public IDriveProbe
+{
+public:
+    int driveTypeOf(const QString &) const override { return OtherBus; }
+};
+
+struct Report {
+    QHash<QString, qint64> files; // relative path -> key
+    QStringList duplicates; // paths reported more than once
+    QList<int> driveTypes;
+    QStringList events; // "F", "P<n>", "S" in arrival order on this thread
+    int finished = 0;
+};
+
+bool writeFile(const QString &path, qint64 size)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    return file.write(QByteArray(size, 'x')) == size;
+}
+
+// Runs the scanner as the controller does: every signal queued to this thread.
+Report walk(TFileScanner &scanner, const QString &base)
+{
+    Report report;
+    QObject context;
+    QEventLoop loop;
+    QObject::connect(
+        &scanner, &TFileScanner::fileFound, &context,
+        [&](qlonglong key, const QString &path, int driveType) {
+            const QString relative = QDir(base).relativeFilePath(path);
+            if (report.files.contains(relative))
+                report.duplicates.append(relative);
+            report.files.insert(relative, key);
+            report.driveTypes.append(driveType);
+            report.events.append(QStringLiteral("F"));
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        &scanner, &TFileScanner::progressUpdated, &context,
+        [&](int count) { report.events.append(QStringLiteral("P%1").arg(count)); }, Qt::QueuedConnection);
+    QObject::connect(
+        &scanner, &TFileScanner::scanFinished, &context,
+        [&] {
+            report.events.append(QStringLiteral("S"));
+            ++report.finished;
+            loop.quit();
+        },
+        Qt::QueuedConnection);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    scanner.start();
+    loop.exec();
+    scanner.wait();
+    QCoreApplication::processEvents(); // anything that might wrongly arrive after scanFinished
+    return report;
+}
+
+QSet<QString> keysOf(const Report &report)
+{
+    const QList<QString> keys = report.files.keys();
+    return QSet<QString>(keys.cbegin(), keys.cend());
+}
+} // namespace
+
+class tst_TFileScanner : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void setConfig_data();
+    void setConfig();
+    void filters_data();
+    void filters();
+    void defaultMaximumSize();
+    void linksAndSpecialFiles();
+    void namesThatAreNotUtf8();
+    void signalOrderOverTwoRoots();
+    void stopDuringWalk();
+    void destroyWhileRunning();
+
+private:
+    QTemporaryDir m_home;
+    QTemporaryDir m_tree;
+    FixedDriveProbe m_probe;
+};
+
+void tst_TFileScanner::initTestCase()
+{
+    QVERIFY(m_home.isValid() && m_tree.isValid());
+    TLogger::instance().init(m_home.path());
+    setDriveProbeOverride(&m_probe);
+
+    const QString r = m_tree.path();
+    const QList<QPair<QString, qint64>> files = {
+        { "a.jpg", 10 },
+        { "b.JPG", 10 },
+        { "c.txt", 2000 },
+        { "noext", 5 },
+        { "empty.bin", 0 },
+        { "big.mp4", 2 * 1024 * 1024 + 1 },
+        { "exact.mp4", 2 * 1024 * 1024 },
+        { "sub/d.jpg", 1500 },
+        { "sub/deeper/e.png", 100 },
+        { ".hidden.jpg", 10 },
+        { ".hiddendir/f.jpg", 10 },
+        { "Skip/g.jpg", 10 },
+        { "sub/Other.TXT", 10 },
+    };
+    for (const auto &file : files)
+        QVERIFY(writeFile(r + '/' + file.first, file.second));
+}
+
+void tst_TFileScanner::cleanupTestCase()
+{
+    setDriveProbeOverride(nullptr);
+}
+
+void tst_TFileScanner::setConfig_data()
+{
+    QTest::addColumn<QJsonObject>("block");
+    QTest::addColumn<qint64>("minSize");
+    QTest::addColumn<qint64>("maxSize");
+    QTest::addColumn<QStringList>("only");
+    QTest::addColumn<QStringList>("ignore");
+    QTest::addColumn<bool>("skipHidden");
+
+    const QJsonArray suffixes { "jpg", 5, "png" };
+    QTest::newRow("defaults") << QJsonObject {} << qint64(0) << qint64(100000) * 1048576 << QStringList()
+                              << QStringList() << true;
+    QTest::newRow("fractions are dropped before the shift")
+        << QJsonObject { { "MinFileSize", 1.5 }, { "MaxFileSize", 2.9 } } << qint64(1024) << qint64(2) * 1048576
+        << QStringList() << QStringList() << true;
+    QTest::newRow("type 0 keeps the only-list, non-strings become empty")
+        << QJsonObject { { "ScanFileType", 0 }, { "OnlyFileType", suffixes }, { "IgnoreFileType", suffixes } }
+        << qint64(0) << qint64(100000) * 1048576 << QStringList { "jpg", "", "png" } << QStringList() << true;
+    QTest::newRow("type 1 keeps the ignore-list")
+        << QJsonObject { { "ScanFileType", 1 }, { "OnlyFileType", suffixes }, { "IgnoreFileType", suffixes },
+               { "IgnoreSystemHidden", false } }
+        << qint64(0) << qint64(100000) * 1048576 << QStringList() << QStringList { "jpg", "", "png" } << false;
+    QTest::newRow("absurd sizes saturate")
+        << QJsonObject { { "MinFileSize", -5.0 }, { "MaxFileSize", 1e300 } } << qint64(0)
+        << std::numeric_limits<qint64>::max() << QStringList() << QStringList() << true;
+    QTest::newRow("a string where a number belongs reads as the default")
+        << QJsonObject { { "MinFileSize", "7" }, { "MaxFileSize", "7" } } << qint64(0) << qint64(100000) * 1048576
+        << QStringList() << QStringList() << true;
+}
+
+void tst_TFileScanner::setConfig()
+{
+    QFETCH(QJsonObject, block);
+    TFileScanner scanner;
+    scanner.setConfig(block);
+    QTEST(scanner.minFileSize, "minSize");
+    QTEST(scanner.maxFileSize, "maxSize");
+    QTEST(scanner.onlyFileTypes, "only");
+    QTEST(scanner.ignoreFileTypes, "ignore");
+    QTEST(scanner.skipHiddenSystem, "skipHidden");
+}
+
+void tst_TFileScanner::filters_data()
+{
+    QTest::addColumn<QJsonObject>("block");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString r = m_tree.path();
+    const QStringList visible = { "a.jpg", "b.JPG", "c.txt", "noext", "empty.bin", "big.mp4", "exact.mp4", "sub/d.jpg",
+        "sub/deeper/e.png", "Skip/g.jpg", "sub/Other.TXT" };
+
+    QTest::newRow("defaults: empty files too, hidden skipped") << QJsonObject {} << visible;
+    QTest::newRow("hidden files and folders when asked") << QJsonObject { { "IgnoreSystemHidden", false } }
+                                                         << visible + QStringList { ".hidden.jpg", ".hiddendir/f.jpg" };
+    QTest::newRow("minimum 1.5 KB is 1024 bytes")
+        << QJsonObject { { "MinFileSize", 1.5 } } << QStringList { "c.txt", "big.mp4", "exact.mp4", "sub/d.jpg" };
+    QTest::newRow("maximum 2.9 MB is 2 MB, inclusive") << QJsonObject { { "MinFileSize", 1.0 }, { "MaxFileSize", 2.9 } }
+                                                       << QStringList { "c.txt", "exact.mp4", "sub/d.jpg" };
+    QTest::newRow("only-list against lower-cased suffixes")
+        << QJsonObject { { "OnlyFileType", QJsonArray { "jpg", "txt" } } }
+        << QStringList { "a.jpg", "b.JPG", "c.txt", "sub/d.jpg", "Skip/g.jpg", "sub/Other.TXT" };
+    QTest::newRow("upper-case list entry never matches")
+        << QJsonObject { { "OnlyFileType", QJsonArray { "JPG" } } } << QStringList {};
+    QTest::newRow("empty suffix names files without a dot")
+        << QJsonObject { { "OnlyFileType", QJsonArray { "" } } } << QStringList { "noext" };
+    QTest::newRow("ignore-list in force with type 1")
+        << QJsonObject { { "ScanFileType", 1 }, { "IgnoreFileType", QJsonArray { "jpg", "mp4", "" } } }
+        << QStringList { "c.txt", "empty.bin", "sub/deeper/e.png", "sub/Other.TXT" };
+    QTest::newRow("ignore-list dropped with type 0")
+        << QJsonObject { { "ScanFileType", 0 }, { "IgnoreFileType", QJsonArray { "jpg" } } } << visible;
+    QTest::newRow("ignore paths: folder and file, any case, trailing slash")
+        << QJsonObject { { "IgnorePathFile", QJsonArray { r + "/SKIP", r + "/SUB/deeper/", r + "/A.JPG" } } }
+        << QStringList { "b.JPG", "c.txt", "noext", "empty.bin", "big.mp4", "exact.mp4", "sub/d.jpg", "sub/Other.TXT" };
+    QTest::newRow("an ignored root yields nothing")
+        << QJsonObject { { "IgnorePathFile", QJsonArray { r.toUpper() } } } << QStringList {};
+}
+
+void tst_TFileScanner::filters()
+{
+    QFETCH(QJsonObject, block);
+    QFETCH(QStringList, expected);
+    TFileScanner scanner;
+    scanner.setConfig(block);
+    scanner.roots = { m_tree.path() };
+    const Report report = walk(scanner, m_tree.path());
+    QCOMPARE(report.finished, 1);
+    QVERIFY2(report.duplicates.isEmpty(), qPrintable(report.duplicates.join(',')));
+    QCOMPARE(keysOf(report), QSet<QString>(expected.cbegin(), expected.cend()));
+    for (auto it = report.files.cbegin(); it != report.files.cend(); ++it)
+        QCOMPARE(it.value(), QFileInfo(m_tree.filePath(it.key())).size());
+}
+
+void tst_TFileScanner::defaultMaximumSize()
+{
+    QTemporaryDir dir;
+    const qint64 limit = qint64(100000) * 1048576;
+    QFile at(dir.filePath("at-limit.bin"));
+    QFile over(dir.filePath("over-limit.bin"));
+    if (!at.open(QIODevice::WriteOnly) || !at.resize(limit) || !over.open(QIODevice::WriteOnly)
+        || !over.resize(limit + 1))
+        QSKIP("this file system cannot hold sparse files of 100000 MB");
+    at.close();
+    over.close();
+
+    TFileScanner scanner;
+    scanner.setConfig({});
+    scanner.roots = { dir.path() };
+    const Report report = walk(scanner, dir.path());
+    QCOMPARE(keysOf(report), QSet<QString> { "at-limit.bin" });
+    QCOMPARE(report.files.value("at-limit.bin"), limit);
+}
+
+void tst_TFileScanner::linksAndSpecialFiles()
+{
+    // A cycle through a link, a link to a folder and a link to a file: following any of them would walk
+    // for ever or report one file under two paths, which then look like duplicates of each other.
+    QTemporaryDir dir;
+    const QString r = dir.path();
+    QVERIFY(writeFile(r + "/real.jpg", 100));
+    QVERIFY(writeFile(r + "/sub/inner.jpg", 200));
+    QVERIFY(QFile::link("..", r + "/sub/up"));
+    QVERIFY(QFile::link(r + "/sub", r + "/sublink"));
+    QVERIFY(QFile::link("../real.jpg", r + "/sub/alias.jpg"));
+    QVERIFY(QFile::link(r + "/missing", r + "/dangling"));
+    // Opening a FIFO for reading blocks until a writer comes; a socket cannot be read at all.
+    QCOMPARE(::mkfifo(QFile::encodeName(r + "/sub/pipe").constData(), 0600), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(r + "/sock");
+    if (socketPath.size() < int(sizeof(address.sun_path))) {
+        memcpy(address.sun_path, socketPath.constData(), socketPath.size());
+        QCOMPARE(::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    }
+
+    TFileScanner scanner;
+    scanner.setConfig({});
+    scanner.roots = { r, r + "/sub/" }; // the second root was already listed within the first
+    const Report report = walk(scanner, r);
+    ::close(sock);
+    QCOMPARE(report.finished, 1);
+    QVERIFY2(report.duplicates.isEmpty(), qPrintable(report.duplicates.join(',')));
+    QCOMPARE(keysOf(report), (QSet<QString> { "real.jpg", "sub/inner.jpg" }));
+}
+
+void tst_TFileScanner::namesThatAreNotUtf8()
+{
+    // Two different invalid names decode to the same text, which is also the real name of a third file:
+    // reporting them would let a later deletion remove that unrelated file.
+    QTemporaryDir dir;
+    const QByteArray r = QFile::encodeName(dir.path());
+    const QString replacement = QString(2, QChar(0xFFFD)) + ".bin";
+    QVERIFY(writeFile(dir.filePath(replacement), 10));
+    QVERIFY(writeFile(dir.filePath(QString::fromUtf8("caf\xc3\xa9.jpg")), 10));
+    for (const QByteArray &name : { QByteArray("\xff\xfe.bin"), QByteArray("\xfe\xff.bin") }) {
+        const int fd = ::open((r + '/' + name).constData(), O_CREAT | O_WRONLY, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "0123456789", 10), ssize_t(10));
+        ::close(fd);
+    }
+    // QTemporaryDir cannot remove what it cannot name.
+    const auto cleanup = qScopeGuard([r] {
+        for (const char *name : { "/\xff\xfe.bin", "/\xfe\xff.bin", "/bad\xff/inside.jpg" })
+            ::unlink((r + name).constData());
+        ::rmdir((r + "/bad\xff").constData());
+    });
+    QCOMPARE(::mkdir((r + "/bad\xff").constData(), 0700), 0);
+    const int fd = ::open((r + "/bad\xff/inside.jpg").constData(), O_CREAT | O_WRONLY, 0600);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+
+    TFileScanner scanner;
+    scanner.setConfig({});
+    scanner.roots = { dir.path() };
+    const Report report = walk(scanner, dir.path());
+    QVERIFY2(report.duplicates.isEmpty(), qPrintable(report.duplicates.join(',')));
+    QCOMPARE(keysOf(report), (QSet<QString> { replacement, QString::fromUtf8("caf\xc3\xa9.jpg") }));
+
+    QFile log(m_home.filePath(
+        QStringLiteral("Log/log_%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    QCOMPARE(
+        text.count(QByteArray("[TFileScanner]: skipped an entry whose name is not valid UTF-8 in: ") + r.constData()),
+        3);
+}
+
+void tst_TFileScanner::signalOrderOverTwoRoots()
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 250; ++i)
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("one/%1/f%2.dat").arg(i % 7).arg(i)), i));
+    for (int i = 0; i < 120; ++i)
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("two/%1/f%2.dat").arg(i % 3).arg(i)), i));
+
+    TFileScanner scanner;
+    scanner.setConfig({});
+    scanner.roots = { dir.filePath("one"), dir.filePath("two") };
+    const Report report = walk(scanner, dir.path());
+    QCOMPARE(report.files.size(), 370);
+    QVERIFY(std::all_of(report.driveTypes.cbegin(), report.driveTypes.cend(), [](int t) { return t == 2; }));
+
+    // Every root's files and partial counts arrive before its total; the count restarts per root;
+    // scanFinished comes once, last.
+    const QStringList &e = report.events;
+    QCOMPARE(e.count("S"), 1);
+    QCOMPARE(e.constLast(), QStringLiteral("S"));
+    const int endOfOne = e.indexOf("P250");
+    const int endOfTwo = e.indexOf("P120");
+    QVERIFY(endOfOne >= 0 && endOfTwo > endOfOne);
+    const QStringList one = e.mid(0, endOfOne);
+    const QStringList two = e.mid(endOfOne + 1, endOfTwo - endOfOne - 1);
+    QCOMPARE(one.count("F"), 250);
+    QCOMPARE(two.count("F"), 120);
+    auto progress = [](QStringList list) {
+        list.removeAll("F");
+        list.sort();
+        return list;
+    };
+    QCOMPARE(progress(one), (QStringList { "P0", "P100", "P200" }));
+    QCOMPARE(progress(two), (QStringList { "P0", "P100" }));
+    QCOMPARE(endOfTwo, e.size() - 2);
+
+    QFile log(m_home.filePath(
+        QStringLiteral("Log/log_%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().contains(QStringLiteral("[TFileScanner]: scanIncrementalParallel: %1. driveType:[2].")
+                                       .arg(dir.filePath("two"))
+                                       .toUtf8()));
+}
+
+void tst_TFileScanner::stopDuringWalk()
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 2000; ++i)
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("one/%1/f%2").arg(i % 40).arg(i)), 1));
+    QVERIFY(writeFile(dir.filePath("two/never.dat"), 1));
+
+    TFileScanner scanner;
+    scanner.setConfig({});
+    scanner.roots = { dir.filePath("one"), dir.filePath("two") };
+    std::atomic_int seen { 0 };
+    // Stop from a worker at the 50th file, so the flag is set while the walk is surely running.
+    connect(
+        &scanner, &TFileScanner::fileFound, this,
+        [&](qlonglong, const QString &, int) {
+            if (seen.fetch_add(1) == 50)
+                scanner.stopRequested = true;
+        },
+        Qt::DirectConnection);
+    const Report report = walk(scanner, dir.path());
+    QCOMPARE(report.finished, 1);
+    QVERIFY(!report.files.contains("two/never.dat"));
+    // Each worker may be past its check with one more file when the flag is set.
+    QVERIFY2(report.files.size() <= 51 + QThread::idealThreadCount(), qPrintable(QString::number(report.files.size())));
+    QCOMPARE(report.events.constLast(), QStringLiteral("S"));
+    QCOMPARE(report.events.at(report.events.size() - 2), QStringLiteral("P%1").arg(report.files.size()));
+
+    // The flag is cleared at the next start.
+    seen = -1000000;
+    const Report again = walk(scanner, dir.path());
+    QCOMPARE(again.files.size(), 2001);
+}
+
+void tst_TFileScanner::destroyWhileRunning()
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 1000; ++i)
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("%1/%2").arg(i % 50).arg(i)), 1));
+    auto scanner = std::make_unique<TFileScanner>();
+    scanner->roots = { dir.path() };
+    std::atomic_int found { 0 };
+    connect(
+        scanner.get(), &TFileScanner::fileFound, this, [&](qlonglong, const QString &, int) { ++found; },
+        Qt::DirectConnection);
+    scanner->start();
+    while (found.load() == 0 && !scanner->isFinished())
+        QThread::yieldCurrentThread();
+    scanner.reset(); // stops the walk and waits for it
+    QVERIFY(found.load() > 0);
+}
+
+QTEST_GUILESS_MAIN(tst_TFileScanner)
+#include "tst_TFileScanner.moc"
