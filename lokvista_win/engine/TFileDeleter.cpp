@@ -1,0 +1,405 @@
+#include "TFileDeleter.h"
+
+#include "TLogger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+const QString fileFailedText = QStringLiteral("Deletion failed.");
+const QString folderFailedText = QStringLiteral("Folder deletion failed.");
+
+bool isValidMethod(int method)
+{
+    return method >= TFileDeleter::MoveToTrash && method <= TFileDeleter::MoveToFolder;
+}
+
+// Also true for a dangling symbolic link, which QFileInfo::exists reports as missing.
+bool entryExists(const QByteArray &path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+// The n-th free-name candidate: "name (n).ext" for files, "name (n)" for folders and names without a suffix.
+QString numberedName(const QString &name, int n, bool isFolder)
+{
+    const QString number = QStringLiteral(" (") + QString::number(n) + QLatin1Char(')');
+    const int dot = isFolder ? -1 : name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return name + number;
+    return name.left(dot) + number + name.mid(dot);
+}
+
+// 0 or an errno. Never replaces an existing destination.
+int renameNoReplace(const QByteArray &from, const QByteArray &to, bool isFolder)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    const int err = errno;
+    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP)
+        return err;
+    // File systems without RENAME_NOREPLACE: a hard link fails on an existing name, so nothing is replaced.
+    if (!isFolder && ::link(from.constData(), to.constData()) == 0) {
+        if (::unlink(from.constData()) == 0)
+            return 0;
+        const int unlinkErr = errno;
+        ::unlink(to.constData());
+        return unlinkErr;
+    }
+    if (entryExists(to))
+        return EEXIST;
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+int writeAll(int fd, const char *data, ssize_t size)
+{
+    ssize_t done = 0;
+    while (done < size) {
+        const ssize_t put = ::write(fd, data + done, static_cast<size_t>(size - done));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        done += put;
+    }
+    return 0;
+}
+
+// Copies into a temporary file of the target folder and checks that every byte arrived before the copy
+// takes its name and the source goes; on any error the copy is dropped and the source stays.
+bool copyAcrossVolumes(const QString &path, const QDir &target, const QString &name)
+{
+    const QByteArray source = QFile::encodeName(path);
+    QString reason;
+    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: %1. file: %2")
+                    .arg(TFileDeleter::systemErrorText(errno), path));
+        return false;
+    }
+    QByteArray temporary = QFile::encodeName(target.filePath(QStringLiteral(".lokvista-move-XXXXXX")));
+    const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (out < 0) {
+        const int err = errno;
+        ::close(in);
+        splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: %1. file: %2")
+                    .arg(TFileDeleter::systemErrorText(err), path));
+        return false;
+    }
+
+    int err = 0;
+    struct stat before {
+    };
+    struct stat after {
+    };
+    struct stat written {
+    };
+    qint64 copied = 0;
+    if (::fstat(in, &before) != 0)
+        err = errno;
+    std::vector<char> buffer(1 << 20);
+    while (err == 0) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno != EINTR)
+                err = errno;
+            continue;
+        }
+        if (got == 0)
+            break;
+        err = writeAll(out, buffer.data(), got);
+        copied += got;
+    }
+    if (err == 0 && ::fstat(in, &after) != 0)
+        err = errno;
+    if (err == 0
+        && (copied != before.st_size || after.st_size != before.st_size || after.st_mtim.tv_sec != before.st_mtim.tv_sec
+            || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec))
+        reason = QStringLiteral("the file changed while it was copied");
+    if (err == 0 && reason.isEmpty()) {
+        ::fchmod(out, before.st_mode & 07777);
+        const timespec times[2] = { before.st_atim, before.st_mtim };
+        ::futimens(out, times);
+        if (::fsync(out) != 0)
+            err = errno;
+        else if (::fstat(out, &written) != 0)
+            err = errno;
+        else if (written.st_size != copied)
+            reason = QStringLiteral("the copy is incomplete");
+    }
+    if (::close(out) != 0 && err == 0)
+        err = errno;
+    ::close(in);
+
+    if (err == 0 && reason.isEmpty()) {
+        err = EEXIST;
+        for (int n = 0; n < 10000; ++n) {
+            const QString destination = target.filePath(n == 0 ? name : numberedName(name, n, false));
+            const QByteArray encoded = QFile::encodeName(destination);
+            if (entryExists(encoded))
+                continue;
+            err = renameNoReplace(temporary, encoded, false);
+            if (err == EEXIST)
+                continue;
+            if (err != 0)
+                break;
+            if (::unlink(source.constData()) == 0 || errno == ENOENT)
+                return true;
+            // Two copies would be worse than a failed move: take the copy back.
+            err = errno;
+            ::unlink(encoded.constData());
+            reason = QStringLiteral("the source cannot be removed (%1)").arg(TFileDeleter::systemErrorText(err));
+            break;
+        }
+        if (err == EEXIST)
+            reason = QStringLiteral("no free name");
+    }
+    ::unlink(temporary.constData());
+    if (reason.isEmpty())
+        reason = TFileDeleter::systemErrorText(err);
+    splog_d(QStringLiteral("[TFileDeleter]: Move to another volume failed. reason: %1. file: %2").arg(reason, path));
+    return false;
+}
+
+bool moveInto(const QString &path, const QString &targetFolder, bool isFolder)
+{
+    if (targetFolder.isEmpty()) {
+        splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: no target folder. file: %1").arg(path));
+        return false;
+    }
+    const QFileInfo source(path);
+    const QString sourcePath = QDir::cleanPath(source.absoluteFilePath());
+    const QDir target(QDir::cleanPath(QDir(targetFolder).absolutePath()));
+    // Checked before mkpath, which would otherwise create the target inside the folder being moved.
+    if (isFolder && (target.path() == sourcePath || target.path().startsWith(sourcePath + QLatin1Char('/')))) {
+        splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: the target folder lies inside the folder. "
+                               "folder: %1. target: %2")
+                    .arg(path, targetFolder));
+        return false;
+    }
+    if (!target.mkpath(QStringLiteral("."))) {
+        splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: the target folder cannot be created. "
+                               "file: %1. target: %2")
+                    .arg(path, targetFolder));
+        return false;
+    }
+    if (QFileInfo(source.absolutePath()).canonicalFilePath() == QFileInfo(target.path()).canonicalFilePath())
+        return true; // already in the target folder
+
+    const QByteArray from = QFile::encodeName(path);
+    const QString name = source.fileName();
+    int err = EEXIST;
+    for (int n = 0; n < 10000 && err == EEXIST; ++n) {
+        const QByteArray to = QFile::encodeName(target.filePath(n == 0 ? name : numberedName(name, n, isFolder)));
+        if (entryExists(to))
+            continue;
+        err = renameNoReplace(from, to, isFolder);
+        if (err == ENOTEMPTY)
+            err = EEXIST;
+    }
+    if (err == 0)
+        return true;
+    if (err == EXDEV && !isFolder)
+        return copyAcrossVolumes(path, target, name);
+    splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: %1. file: %2. target: %3")
+                .arg(err == EEXIST ? QStringLiteral("no free name") : TFileDeleter::systemErrorText(err), path,
+                    targetFolder));
+    return false;
+}
+
+} // namespace
+
+DeleteResult TFileDeleter::deleteFile(
+    const QString &path, int method, const QString &targetFolder, const DirGroupEntry *expectedFolder)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return DeleteResult { path, true, NoError, QString() };
+    if (info.isDir())
+        return deleteFolder(path, method, targetFolder, expectedFolder);
+    return deleteRegularFile(path, method, targetFolder);
+}
+
+DeleteResult TFileDeleter::deleteRegularFile(const QString &path, int method, const QString &targetFolder)
+{
+    DeleteResult result { path, false, NoError, QString() };
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        result.success = true;
+        return result;
+    }
+    if (!info.isFile()) {
+        result.errorCode = NotAFile;
+        result.message = QStringLiteral("Target is not a file.");
+        return result;
+    }
+    switch (method) {
+    case MoveToTrash:
+        result.success = moveToRecycleBin(path);
+        break;
+    case RemovePermanently:
+        result.success = removePermanently(path);
+        break;
+    case MoveToFolder:
+        result.success = moveToFolder(path, targetFolder);
+        if (!result.success)
+            result.errorCode = MoveFailed;
+        break;
+    default:
+        splog_d(QStringLiteral("[TFileDeleter]: Unknown removal method %1. file: %2").arg(method).arg(path));
+        break;
+    }
+    if (!result.success) {
+        if (result.errorCode == NoError)
+            result.errorCode = OtherFailure;
+        result.message = fileFailedText;
+    }
+    return result;
+}
+
+DeleteResult TFileDeleter::deleteFolder(
+    const QString &path, int method, const QString &targetFolder, const DirGroupEntry *expectedFolder)
+{
+    DeleteResult result { path, false, NoError, QString() };
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        result.success = true;
+        return result;
+    }
+    if (!info.isDir()) {
+        result.errorCode = NotAFolder;
+        result.message = QStringLiteral("Target is not a folder.");
+        return result;
+    }
+    QString reason;
+    if (!isValidMethod(method)) {
+        splog_d(QStringLiteral("[TFileDeleter]: Unknown removal method %1. folder: %2").arg(method).arg(path));
+    } else if (!folderStillMatches(path, expectedFolder, &reason)) {
+        splog_d(QStringLiteral("[TFileDeleter]: Folder not removed, it changed since it was matched. reason: %1. "
+                               "folder: %2")
+                    .arg(reason, path));
+    } else if (method == RemovePermanently) {
+        result.success = QDir(path).removeRecursively();
+        if (!result.success)
+            splog_d(QStringLiteral("[TFileDeleter]: removeRecursively failed. folder: %1").arg(path));
+    } else if (method == MoveToFolder) {
+        result.success = moveInto(path, targetFolder, true);
+        if (!result.success)
+            result.errorCode = MoveFailed;
+    } else {
+        result.success = moveToRecycleBin(path);
+    }
+    if (!result.success) {
+        if (result.errorCode == NoError)
+            result.errorCode = OtherFailure;
+        result.message = folderFailedText;
+    }
+    return result;
+}
+
+bool TFileDeleter::moveToRecycleBin(const QString &path)
+{
+    QFile file(path);
+    if (file.moveToTrash())
+        return true;
+    splog_d(QStringLiteral("[TFileDeleter]: moveToTrash Failed. file: %1").arg(path));
+    splog_d(
+        QStringLiteral("[TFileDeleter]: RecycleBin Delete Failed. reason: %1. file: %2").arg(file.errorString(), path));
+    return false;
+}
+
+bool TFileDeleter::removePermanently(const QString &path)
+{
+    QFile file(path);
+    if (file.remove())
+        return true;
+    splog_d(QStringLiteral("[TFileDeleter] QFile::remove failed: %1").arg(path));
+    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
+        return true;
+    splog_d(QStringLiteral("[TFileDeleter]: Delete failed. Reason: %1. File: %2").arg(systemErrorText(errno), path));
+    return false;
+}
+
+bool TFileDeleter::moveToFolder(const QString &path, const QString &targetFolder)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    return moveInto(path, targetFolder, false);
+}
+
+bool TFileDeleter::folderStillMatches(const QString &path, const DirGroupEntry *expected, QString *reason)
+{
+    // A link to a folder would have the removal walk into the folder it points to.
+    if (QFileInfo(path).isSymLink()) {
+        *reason = QStringLiteral("the folder is a symbolic link");
+        return false;
+    }
+    DIR *dir = ::opendir(QFile::encodeName(path).constData());
+    if (!dir) {
+        *reason = QStringLiteral("the folder cannot be listed (%1)").arg(systemErrorText(errno));
+        return false;
+    }
+    int count = 0;
+    qint64 total = 0;
+    reason->clear();
+    errno = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        struct stat st;
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            *reason = QStringLiteral("an entry cannot be read: %1 (%2)").arg(name, systemErrorText(errno));
+        else if (S_ISDIR(st.st_mode))
+            *reason = QStringLiteral("it holds a subfolder: %1").arg(name);
+        else if (S_ISLNK(st.st_mode))
+            *reason = QStringLiteral("it holds a symbolic link: %1").arg(name);
+        else if (!S_ISREG(st.st_mode))
+            *reason = QStringLiteral("it holds an entry that is not a file: %1").arg(name);
+        else if (name.startsWith(QLatin1Char('.')))
+            *reason = QStringLiteral("it holds a hidden file: %1").arg(name);
+        if (!reason->isEmpty())
+            break;
+        ++count;
+        total += st.st_size;
+        errno = 0;
+    }
+    if (reason->isEmpty() && errno != 0)
+        *reason = QStringLiteral("the folder cannot be listed (%1)").arg(systemErrorText(errno));
+    ::closedir(dir);
+    if (!reason->isEmpty())
+        return false;
+    if (expected && (count != expected->fileCount || total != expected->totalSize)) {
+        *reason = QStringLiteral("it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes")
+                      .arg(count)
+                      .arg(total)
+                      .arg(expected->fileCount)
+                      .arg(expected->totalSize);
+        return false;
+    }
+    return true;
+}
+
+QString TFileDeleter::systemErrorText(int code, bool lowWordOnly)
+{
+    const int value = lowWordOnly ? (code & 0xFFFF) : code;
+    // Only codes the C library has a name for have a text; for others strerror makes one up.
+    const char *text = ::strerrorname_np(value) ? ::strerrordesc_np(value) : nullptr;
+    const QString result = text ? QString::fromUtf8(text).trimmed() : QString();
+    if (result.isEmpty())
+        return QStringLiteral("Unknown error code: %1").arg(value);
+    return result;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "TFileData.h"
+
+#include <QString>
+
+// Outcome of one removal. A path that no longer exists counts as removed.
+struct DeleteResult {
+    QString path;
+    bool success = false;
+    qint32 errorCode = 0; // 0 none, 2 not a file, 3 not a folder, 6 move into the target folder failed, 9 other
+    QString message;
+};
+
+// Removes one file or folder by a PxRemovalMethod: 0 to the trash, 1 for good, 2 into targetFolder.
+// Stateless; any thread, several at once.
+class TFileDeleter
+{
+public:
+    enum Method { MoveToTrash = 0, RemovePermanently = 1, MoveToFolder = 2 };
+    enum ErrorCode { NoError = 0, NotAFile = 2, NotAFolder = 3, MoveFailed = 6, OtherFailure = 9 };
+
+    // A folder is removed only while it holds nothing but visible plain files; with expectedFolder its
+    // file count and total size must also still be those of the group entry.
+    static DeleteResult deleteFile(
+        const QString &path, int method, const QString &targetFolder, const DirGroupEntry *expectedFolder = nullptr);
+    static DeleteResult deleteRegularFile(const QString &path, int method, const QString &targetFolder);
+    static DeleteResult deleteFolder(
+        const QString &path, int method, const QString &targetFolder, const DirGroupEntry *expectedFolder = nullptr);
+
+    // To the freedesktop trash (files and folders).
+    static bool moveToRecycleBin(const QString &path);
+    static bool removePermanently(const QString &path);
+    // Never replaces an item of the same name in targetFolder: the moved one takes "name (n).ext".
+    static bool moveToFolder(const QString &path, const QString &targetFolder);
+
+    // True when the folder may be removed as a matched duplicate folder; otherwise *reason says why.
+    static bool folderStillMatches(const QString &path, const DirGroupEntry *expected, QString *reason);
+
+    // The errno text; "Unknown error code: %1" when the system has none.
+    static QString systemErrorText(int code, bool lowWordOnly = false);
+};
