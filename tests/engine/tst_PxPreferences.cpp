@@ -1,0 +1,417 @@
+#include "PxPreferences.h"
+
+#include "IVolumeList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <climits>
+
+namespace
+{
+class FakeVolumes : public IVolumeList
+{
+public:
+    QString own;
+    QStringList roots;
+    QString volumeRootOf(const QString &) const override { return own; }
+    QStringList fixedVolumeRoots() const override { return roots; }
+};
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+} // namespace
+
+class tst_PxPreferences : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_home;
+    QString m_expectedFile;
+
+    PxPreferences *prefs() { return PxPreferences::instance(); }
+    // Destroying the singleton writes the file; the next instance() reads it afresh.
+    void reopen() { delete PxPreferences::instance(); }
+    void wipe()
+    {
+        delete PxPreferences::instance();
+        QFile::remove(m_expectedFile);
+    }
+    QString rawFile() const
+    {
+        QFile file(m_expectedFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", QFile::encodeName(m_home.filePath("home")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config")));
+        m_expectedFile = m_home.filePath("config/Quorix/Quorix Lokvista/preferences.cfg");
+    }
+    void init() { wipe(); }
+    void cleanupTestCase() { wipe(); }
+
+    void firstStartWritesEveryKey()
+    {
+        QCOMPARE(prefs()->settingsFile, m_expectedFile);
+        QVERIFY2(QFile::exists(m_expectedFile), "the writability probe leaves an empty file");
+        reopen();
+
+        QSettings file(m_expectedFile, QSettings::IniFormat);
+        QCOMPARE(sorted(file.childGroups()), QStringList({ "Common", "Duplicate_files", "Similar_images" }));
+        const QHash<QString, QStringList> keys {
+            { "Common",
+                { "objectName", "ThreadCount", "RemovealMethod", "MaxFileSize", "MinFileSize", "TrashFolder",
+                    "IgnorePathFile", "IgnoreFileType", "OnlyFileType", "HideSystemFile", "ScanFileType", "OpenFolder",
+                    "SaveFolder", "deleteException" } },
+            { "Duplicate_files", { "objectName", "scanMethod", "selectDuplicate", "scanDupDirectory" } },
+            { "Similar_images",
+                { "objectName", "hasSimilar", "SimilarityValue", "FeaturesValue", "selectedSimilar", "scanPriority",
+                    "selectionHint", "algorithmHint", "isAddFeatures", "isImageType", "isImageSize", "imageMinSize" } },
+        };
+        for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+            file.beginGroup(it.key());
+            QCOMPARE(sorted(file.childKeys()), sorted(it.value()));
+            QCOMPARE(file.value("objectName").toString(), QString());
+            file.endGroup();
+        }
+
+        // Numbers, booleans and strings as text; enums with their registered type name.
+        const QString raw = rawFile();
+        QVERIFY(raw.contains("\nMaxFileSize=100000\n"));
+        QVERIFY(raw.contains("\nMinFileSize=0\n"));
+        QVERIFY(raw.contains("\nSimilarityValue=55\n"));
+        QVERIFY(raw.contains("\nFeaturesValue=50\n"));
+        QVERIFY(raw.contains("\nHideSystemFile=true\n"));
+        QVERIFY(raw.contains("\nimageMinSize=4\n"));
+        QVERIFY(raw.contains("\nThreadCount=" + QString::number(qMax(QThread::idealThreadCount(), 2)) + "\n"));
+        QVERIFY(raw.contains("PxIgnoreListPreferences::PxRemovalMethod"));
+        QVERIFY(raw.contains("PxSelectionPreferences::PxSelectionHint"));
+        QVERIFY(raw.contains("PxGenernalPreferences::PxScanPriority"));
+
+        const PxIgnoreListPreferences *common = prefs()->ignoreListPreferences;
+        QCOMPARE(common->RemovealMethod, PxIgnoreListPreferences::moveToTrash);
+        QCOMPARE(common->MaxFileSize, 100000ULL);
+        QVERIFY(common->HideSystemFile);
+        const PxSelectionPreferences *dup = prefs()->selectionPreferences;
+        QCOMPARE(dup->scanMethod, PxSelectionPreferences::scanContent);
+        QCOMPARE(dup->selectDuplicate, PxSelectionPreferences::autoSelect);
+        QVERIFY(dup->mapPriority.isEmpty());
+        const PxGenernalPreferences *similar = prefs()->generalPreferences;
+        QCOMPARE(similar->SimilarityValue, 55.0f);
+        QCOMPARE(similar->scanPriority, PxGenernalPreferences::scanResult);
+        QCOMPARE(similar->algorithmHint, PxSelectionPreferences::rbSmart);
+    }
+
+    void everyPreferenceRoundTrips()
+    {
+        PxIgnoreListPreferences *common = prefs()->ignoreListPreferences;
+        common->ThreadCount = 7;
+        common->RemovealMethod = PxIgnoreListPreferences::moveToFolder;
+        common->MaxFileSize = 5000000000ULL; // above 32 bits
+        common->MinFileSize = 12;
+        common->TrashFolder = "/tmp/trash, with comma";
+        common->IgnorePathFile = { "/a/b", QString::fromUtf8("/ü/写真") };
+        common->IgnoreFileType = { "tmp" };
+        common->OnlyFileType = { "jpg", "png", "heic" };
+        common->HideSystemFile = false;
+        common->ScanFileType = 1;
+        common->OpenFolder = "/open";
+        common->SaveFolder = "/save/p.dupproj";
+        common->deleteException = 1;
+        PxSelectionPreferences *dup = prefs()->selectionPreferences;
+        dup->scanMethod = PxSelectionPreferences::scanAllContent;
+        dup->selectDuplicate = PxSelectionPreferences::NoSelected;
+        dup->mapPriority = { { "/keep", -1 }, { QString::fromUtf8("/dup/写真"), 3 } };
+        dup->scanDupDirectory = true;
+        PxGenernalPreferences *similar = prefs()->generalPreferences;
+        similar->hasSimilar = false;
+        similar->SimilarityValue = 81;
+        similar->FeaturesValue = 33;
+        similar->selectedSimilar = true;
+        similar->scanPriority = PxGenernalPreferences::scanCustom;
+        similar->selectionHint = PxSelectionPreferences::selectLowQuality;
+        similar->algorithmHint = PxSelectionPreferences::rbPhash;
+        similar->isAddFeatures = false;
+        similar->isImageType = false;
+        similar->isImageSize = false;
+        similar->imageMinSize = 9;
+        reopen();
+
+        common = prefs()->ignoreListPreferences;
+        QCOMPARE(common->ThreadCount, 7);
+        QCOMPARE(common->RemovealMethod, PxIgnoreListPreferences::moveToFolder);
+        QCOMPARE(common->MaxFileSize, 5000000000ULL);
+        QCOMPARE(common->MinFileSize, 12ULL);
+        QCOMPARE(common->TrashFolder, QString("/tmp/trash, with comma"));
+        QCOMPARE(common->IgnorePathFile, QStringList({ "/a/b", QString::fromUtf8("/ü/写真") }));
+        QCOMPARE(common->IgnoreFileType, QStringList({ "tmp" }));
+        QCOMPARE(common->OnlyFileType, QStringList({ "jpg", "png", "heic" }));
+        QCOMPARE(common->HideSystemFile, false);
+        QCOMPARE(common->ScanFileType, 1);
+        QCOMPARE(common->OpenFolder, QString("/open"));
+        QCOMPARE(common->SaveFolder, QString("/save/p.dupproj"));
+        QCOMPARE(common->deleteException, 1);
+        dup = prefs()->selectionPreferences;
+        QCOMPARE(dup->scanMethod, PxSelectionPreferences::scanAllContent);
+        QCOMPARE(dup->selectDuplicate, PxSelectionPreferences::NoSelected);
+        QCOMPARE(dup->mapPriority, PxPriorityMap({ { "/keep", -1 }, { QString::fromUtf8("/dup/写真"), 3 } }));
+        QCOMPARE(dup->scanDupDirectory, true);
+        similar = prefs()->generalPreferences;
+        QCOMPARE(similar->hasSimilar, false);
+        QCOMPARE(similar->SimilarityValue, 81.0f);
+        QCOMPARE(similar->FeaturesValue, 33.0f);
+        QCOMPARE(similar->selectedSimilar, true);
+        QCOMPARE(similar->scanPriority, PxGenernalPreferences::scanCustom);
+        QCOMPARE(similar->selectionHint, PxSelectionPreferences::selectLowQuality);
+        QCOMPARE(similar->algorithmHint, PxSelectionPreferences::rbPhash);
+        QCOMPARE(similar->isAddFeatures, false);
+        QCOMPARE(similar->isImageType, false);
+        QCOMPARE(similar->isImageSize, false);
+        QCOMPARE(similar->imageMinSize, 9);
+    }
+
+    void priorityMapInTheFile()
+    {
+        // Written as priority -> folder; equal priorities leave the later folder.
+        prefs()->selectionPreferences->mapPriority = { { "/a", 2 }, { "/b", 2 }, { "/c", 5 } };
+        prefs()->save();
+        {
+            QSettings file(m_expectedFile, QSettings::IniFormat);
+            file.beginGroup("map");
+            QCOMPARE(sorted(file.childKeys()), QStringList({ "2", "5" }));
+            QCOMPARE(file.value("2").toString(), QString("/b"));
+            QCOMPARE(file.value("5").toString(), QString("/c"));
+        }
+
+        prefs()->selectionPreferences->mapPriority.clear();
+        prefs()->save();
+        {
+            QSettings file(m_expectedFile, QSettings::IniFormat);
+            QVERIFY2(!file.childGroups().contains("map"), "an empty map removes the group");
+        }
+
+        // A hand-written group: a key that is no number gives priority 0.
+        delete PxPreferences::instance();
+        {
+            QSettings file(m_expectedFile, QSettings::IniFormat);
+            file.setValue("map/1", "D:/Photos");
+            file.setValue("map/2", "E:/Backup");
+            file.setValue("map/x", "F:/Other");
+        }
+        QCOMPARE(prefs()->selectionPreferences->mapPriority,
+            PxPriorityMap({ { "D:/Photos", 1 }, { "E:/Backup", 2 }, { "F:/Other", 0 } }));
+    }
+
+    void handEditedValues_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QVariant>("expected");
+
+        QTest::newRow("fraction in an int") << "Similar_images/SimilarityValue"
+                                            << "55.5"
+                                            << "SimilarityValue" << QVariant(0);
+        QTest::newRow("word in an int") << "Common/ThreadCount"
+                                        << "many"
+                                        << "ThreadCount" << QVariant(0);
+        QTest::newRow("whole number") << "Similar_images/FeaturesValue"
+                                      << "70"
+                                      << "FeaturesValue" << QVariant(70);
+        QTest::newRow("plain enum number") << "Similar_images/imageMinSize"
+                                           << "3"
+                                           << "imageMinSize" << QVariant(3);
+        QTest::newRow("enum as a plain number") << "Duplicate_files/selectDuplicate"
+                                                << "3"
+                                                << "selectDuplicate" << QVariant(3);
+        QTest::newRow("bool as text") << "Similar_images/isImageType"
+                                      << "false"
+                                      << "isImageType" << QVariant(false);
+    }
+    void handEditedValues()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(QString, property);
+        QFETCH(QVariant, expected);
+        {
+            QSettings file(m_expectedFile, QSettings::IniFormat);
+            file.setValue(key, text);
+        }
+        QObject *object = prefs()->generalPreferences;
+        if (key.startsWith("Common"))
+            object = prefs()->ignoreListPreferences;
+        else if (key.startsWith("Duplicate_files"))
+            object = prefs()->selectionPreferences;
+        const QVariant actual = object->property(property.toLatin1());
+        QCOMPARE(actual.toInt(), expected.toInt());
+        // Keys not in the file keep their defaults.
+        QCOMPARE(prefs()->ignoreListPreferences->MaxFileSize, 100000ULL);
+        QCOMPARE(prefs()->generalPreferences->hasSimilar, true);
+    }
+
+    void copyingKeepsRunningState()
+    {
+        PxIgnoreListPreferences *target = prefs()->ignoreListPreferences;
+        target->OpenFolder = "/mine/open";
+        target->SaveFolder = "/mine/save.dupproj";
+        target->deleteException = 1;
+
+        PxIgnoreListPreferences edited;
+        edited.OpenFolder = "/dialog/open";
+        edited.SaveFolder = "/dialog/save";
+        edited.deleteException = 0;
+        edited.MaxFileSize = 10;
+        edited.RemovealMethod = PxIgnoreListPreferences::removePermanently;
+        edited.IgnoreFileType = { "log" };
+        edited.TrashFolder = "/t";
+        *target = edited;
+        QCOMPARE(target->OpenFolder, QString("/mine/open"));
+        QCOMPARE(target->SaveFolder, QString("/mine/save.dupproj"));
+        QCOMPARE(target->deleteException, 1);
+        QCOMPARE(target->MaxFileSize, 10ULL);
+        QCOMPARE(target->RemovealMethod, PxIgnoreListPreferences::removePermanently);
+        QCOMPARE(target->IgnoreFileType, QStringList({ "log" }));
+        QCOMPARE(target->TrashFolder, QString("/t"));
+
+        target->reset();
+        QCOMPARE(target->MaxFileSize, 100000ULL);
+        QCOMPARE(target->RemovealMethod, PxIgnoreListPreferences::moveToTrash);
+        QCOMPARE(target->IgnoreFileType, QStringList({ "log" }));
+        QCOMPARE(target->TrashFolder, QString("/t"));
+        QCOMPARE(target->deleteException, 1);
+
+        target->IgnorePathFile = { "/x" };
+        target->appendIgnorePaths({ "/y", "/x" });
+        QCOMPARE(target->IgnorePathFile, QStringList({ "/x", "/y", "/x" }));
+
+        PxSelectionPreferences dupEdited;
+        dupEdited.mapPriority = { { "/p", 4 } };
+        dupEdited.scanMethod = PxSelectionPreferences::scanName;
+        *prefs()->selectionPreferences = dupEdited;
+        QCOMPARE(prefs()->selectionPreferences->mapPriority, dupEdited.mapPriority);
+        QCOMPARE(prefs()->selectionPreferences->scanMethod, PxSelectionPreferences::scanName);
+
+        // The thresholds are floats; copying must not cut them to whole percents.
+        PxGenernalPreferences similarEdited;
+        similarEdited.SimilarityValue = 62.5f;
+        similarEdited.selectionHint = PxSelectionPreferences::selectOldest;
+        const PxGenernalPreferences copy(similarEdited);
+        QCOMPARE(copy.SimilarityValue, 62.5f);
+        prefs()->setSimilarPreferences(copy);
+        QCOMPARE(prefs()->generalPreferences->SimilarityValue, 62.5f);
+        QCOMPARE(prefs()->generalPreferences->selectionHint, PxSelectionPreferences::selectOldest);
+        prefs()->setSimilarPreferences(*prefs()->generalPreferences);
+        QCOMPARE(prefs()->generalPreferences->SimilarityValue, 62.5f);
+    }
+
+    void priorities_data()
+    {
+        QTest::addColumn<PxPriorityMap>("map");
+        QTest::addColumn<int>("next");
+        QTest::newRow("empty") << PxPriorityMap() << 1;
+        QTest::newRow("1 and 4") << PxPriorityMap({ { "/a", 1 }, { "/b", 4 } }) << 5;
+        QTest::newRow("only negative") << PxPriorityMap({ { "/a", -3 } }) << 1;
+        QTest::newRow("zero") << PxPriorityMap({ { "/a", 0 } }) << 1;
+        QTest::newRow("largest int: none left") << PxPriorityMap({ { "/a", INT_MAX } }) << 0;
+        QTest::newRow("one below largest") << PxPriorityMap({ { "/a", INT_MAX - 1 } }) << INT_MAX;
+    }
+    void priorities()
+    {
+        QFETCH(PxPriorityMap, map);
+        QFETCH(int, next);
+        PxSelectionPreferences dup;
+        dup.mapPriority = map;
+        QCOMPARE(dup.nextPriority(), next);
+        QCOMPARE(dup.priorityOf("/not-there"), 0);
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            QCOMPARE(dup.priorityOf(it.key()), it.value());
+            QVERIFY(dup.isPriorityUsed(it.value()));
+        }
+        QVERIFY(!dup.isPriorityUsed(12345));
+    }
+
+    void settingsBlocks()
+    {
+        PxIgnoreListPreferences common;
+        common.MaxFileSize = 5000000000ULL;
+        common.OnlyFileType = { "jpg" };
+        const QJsonObject commonBlock = common.toJson();
+        QCOMPARE(sorted(commonBlock.keys()),
+            sorted({ "MaxFileSize", "MinFileSize", "IgnoreSystemHidden", "ScanFileType", "ThreadCount", "TrashFolder",
+                "OpenFolder", "SaveFolder", "IgnorePathFile", "IgnoreFileType", "OnlyFileType" }));
+        QCOMPARE(commonBlock["MaxFileSize"].toInteger(), 5000000000LL);
+        QCOMPARE(commonBlock["IgnoreSystemHidden"].toBool(), true);
+        QCOMPARE(commonBlock["OnlyFileType"].toArray(), QJsonArray({ "jpg" }));
+
+        PxSelectionPreferences dup;
+        dup.selectDuplicate = PxSelectionPreferences::selectPriority;
+        dup.mapPriority = { { "/p", 3 } };
+        const QJsonObject dupBlock = dup.toJson();
+        QCOMPARE(sorted(dupBlock.keys()),
+            sorted({ "scanMethod", "duplicateSelectHint", "scanDupDirectory", "mapPriority" }));
+        QCOMPARE(dupBlock["duplicateSelectHint"].toInt(), 3);
+        QCOMPARE(dupBlock["mapPriority"].toObject(), QJsonObject({ { "/p", 3 } }));
+
+        PxGenernalPreferences similar;
+        const QJsonObject similarBlock = similar.toJson();
+        QCOMPARE(sorted(similarBlock.keys()),
+            sorted({ "hasSimilar", "SimilarityValue", "FeaturesValue", "selectedSimilar", "scanPriority",
+                "selectionHint", "algorithmHint", "isAddFeatures", "isImageType", "isImageSize", "imageMinSize" }));
+        QVERIFY(similarBlock["SimilarityValue"].isDouble());
+        QCOMPARE(similarBlock["SimilarityValue"].toDouble(), 55.0);
+        QCOMPARE(similarBlock["selectionHint"].toInt(), 2);
+        QCOMPARE(similarBlock["scanPriority"].toInt(), 1);
+    }
+
+    void fallbackWhenConfigCannotBeWritten()
+    {
+        // A regular file where the configuration folder should be: nothing can be created beneath it.
+        QTemporaryDir other;
+        QFile blocker(m_home.filePath("blocker"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        FakeVolumes volumes;
+        volumes.own = "/";
+        volumes.roots = { "/", other.path() };
+        setVolumeListOverride(&volumes);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("blocker/config")));
+
+        prefs()->ignoreListPreferences->TrashFolder = "/elsewhere";
+        const QString file = prefs()->settingsFile;
+        delete PxPreferences::instance();
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config")));
+        setVolumeListOverride(nullptr);
+
+        QCOMPARE(file, other.filePath("Quorix Lokvista/preferences.cfg"));
+        QSettings written(file, QSettings::IniFormat);
+        QCOMPARE(written.value("Common/TrashFolder").toString(), QString("/elsewhere"));
+    }
+
+    void failedWriteIsLogged()
+    {
+        QFile blocker(m_home.filePath("blocker2"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        prefs()->settingsFile = m_home.filePath("blocker2/preferences.cfg");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[PxPreferences\\]: writing .* failed"));
+        prefs()->save();
+        prefs()->settingsFile = m_expectedFile;
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_PxPreferences)
+#include "tst_PxPreferences.moc"
