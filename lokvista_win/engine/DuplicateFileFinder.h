@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+
+// One folder that directly holds files of duplicate groups: the input of the duplicate-folder pass.
+struct FolderRecord {
+    QList<QByteArray> hashes; // content key of each such file, one per file
+    QStringList groupIds; // group key of each such file, one per file
+    int fileCount = 0;
+    qint64 totalSize = 0;
+};
+
+// Second stage of a scan: turns every size group of two or more files into groups of equal content (or
+// equal name), writes them with their automatic selection into TFileData, keeps images without a
+// duplicate for the similar-image stage and, when asked, finds duplicate folders on the same thread.
+class DuplicateFileFinder : public QThread
+{
+    Q_OBJECT
+public:
+    // One file found by the walk.
+    struct FileMeta {
+        qint64 size = 0;
+        QString filePath;
+        int driveType = 3; // 0 solid state, 1 rotating, 2 other bus, 3 unknown
+    };
+
+    DuplicateFileFinder();
+    ~DuplicateFileFinder() override;
+
+    // The duplicate settings block: "scanMethod", "scanDupDirectory", "duplicateSelectHint", "mapPriority".
+    void setConfig(const QJsonObject &block);
+    void setData(const QHash<qint64, QList<FileMeta>> &sizeGroups, const QStringList &allFiles);
+
+    // Keys: 16 lower-case hex digits of XXH3-64; empty when the file is unreadable or changed while read.
+    // Sampled key: the whole file up to 12288 bytes, else three 4096-byte blocks at 0, n/2 - 2048, n - 4096.
+    // currentSize, when given, receives the size of the file as opened (-1 when it could not be).
+    static QByteArray calculateFileHash(
+        const QString &path, qint64 expectedSize, int driveType, qint64 *currentSize = nullptr);
+    // Whole-content key; stop (may be null) is tested between blocks and a stop gives an empty key.
+    static QByteArray hashWholeFile(
+        const QString &path, int driveType, const std::atomic_bool *stop = nullptr, qint64 *currentSize = nullptr);
+    // Name key: upper-case MD5 hex of the file name.
+    static QByteArray nameKey(const QString &path);
+
+    // Images without a duplicate; read by the controller after scanFinished, emptied when run starts.
+    QStringList uniqueImages;
+    // Written by the controller's stop and the destructor; cleared when run starts.
+    std::atomic_bool stopRequested { false };
+    // Wall time of the two passes of the last run, for the controller's figures.
+    double matchSeconds = 0;
+    double folderSeconds = 0;
+
+signals:
+    void progressUpdated(int progressType, double percent);
+    void scanFinished();
+    void onFindItem(int number, qlonglong totalSize);
+
+protected:
+    void run() override;
+
+private:
+    struct Bucket;
+
+    void processDuplicates();
+    void processSizeGroup(const QList<FileMeta> &group);
+    // Whole-content keys of a size group of large files; false when stopped.
+    bool keyLargeFiles(const QList<FileMeta> &group, QHash<QByteArray, Bucket> &buckets, QStringList &alone);
+    // Stores one group of equal files with its selection; false when stopped.
+    bool storeBucket(const QByteArray &key, Bucket &bucket, qint64 walkedSize);
+    void reportFileProgress();
+
+    void processDirectories();
+    void signFolder(const QString &folder);
+
+    QHash<qint64, QList<FileMeta>> sizeGroups;
+    QStringList allFiles;
+    QHash<QString, FolderRecord> folderRecords;
+    QMutex mutex;
+    std::atomic_int foundCount { 0 };
+    std::atomic<qint64> foundSize { 0 };
+    int scanMethod = 0;
+    bool scanDupDirectory = false;
+    int duplicateSelectHint = 2;
+    QMap<QString, int> mapPriority;
+
+    // Per run: the work list, its progress and the folder-signature table.
+    int workTotal = 0;
+    std::atomic_int groupsDone { 0 };
+    QElapsedTimer progressClock;
+    std::atomic<qint64> nextReportMs { 0 };
+    std::atomic_int foldersSigned { 0 };
+    int folderTotal = 0;
+    QHash<QByteArray, QStringList> folderSignatures;
+};
+
+using FileMeta = DuplicateFileFinder::FileMeta;
