@@ -1,0 +1,399 @@
+#include "DuplicateFileFinder.h"
+#include "SharedHelpers.h"
+#include "TFileData.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <xxhash.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include <unistd.h>
+
+namespace
+{
+QByteArray randomBytes(qint64 size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator gen(seed);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char(gen.generate() & 0xff);
+    return bytes;
+}
+
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return QFileInfo(path).absoluteFilePath();
+}
+
+QByteArray xxh3Key(const QByteArray &bytes)
+{
+    return QByteArray::number(qulonglong(XXH3_64bits(bytes.constData(), size_t(bytes.size()))), 16)
+        .rightJustified(16, '0');
+}
+
+// The walk's size groups for these files.
+QHash<qint64, QList<FileMeta>> sizeGroupsOf(const QStringList &paths)
+{
+    QHash<qint64, QList<FileMeta>> groups;
+    for (const QString &path : paths) {
+        const qint64 size = QFileInfo(path).size();
+        groups[size].append(FileMeta { size, path, 0 });
+    }
+    return groups;
+}
+
+// Groups of the store, each sorted, in sorted order: comparable whatever the hash order.
+QList<QStringList> storedGroups()
+{
+    QList<QStringList> groups;
+    QReadLocker locker(&TFileData::instance()->lock);
+    for (QStringList group : std::as_const(TFileData::instance()->fileGroups)) {
+        group.sort();
+        groups.append(group);
+    }
+    std::sort(groups.begin(), groups.end());
+    return groups;
+}
+} // namespace
+
+class tst_DuplicateFileFinder : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    // Runs one matcher pass over the files and waits for it.
+    void runFinder(DuplicateFileFinder &finder, const QStringList &paths, int method)
+    {
+        finder.setConfig(QJsonObject { { "scanMethod", method }, { "duplicateSelectHint", 2 } });
+        finder.setData(sizeGroupsOf(paths), paths);
+        finder.start();
+        QVERIFY(finder.wait(120000));
+    }
+
+private slots:
+    void init()
+    {
+        TFileData::instance()->clear();
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+    }
+
+    void sampledKey_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("walkedSize");
+        QTest::addColumn<QList<qint64>>("offsets"); // empty: the whole file as it is now
+
+        QTest::newRow("12288 whole") << qint64(12288) << qint64(12288) << QList<qint64> {};
+        QTest::newRow("12289 sampled") << qint64(12289) << qint64(12289) << QList<qint64> { 0, 4096, 8193 };
+        QTest::newRow("1 MB + 1") << qint64(1000001) << qint64(1000001) << QList<qint64> { 0, 497952, 995905 };
+        QTest::newRow("1 byte") << qint64(1) << qint64(1) << QList<qint64> {};
+        // Grown since the walk: sampled over the walked size.
+        QTest::newRow("grown") << qint64(50000) << qint64(20000) << QList<qint64> { 0, 7952, 15904 };
+        // Shrunk since the walk: sampled over its size now.
+        QTest::newRow("shrunk") << qint64(20000) << qint64(50000) << QList<qint64> { 0, 7952, 15904 };
+        // Walked small, now large: read whole as it is now.
+        QTest::newRow("grown from small") << qint64(30000) << qint64(12000) << QList<qint64> {};
+    }
+
+    void sampledKey()
+    {
+        QFETCH(qint64, size);
+        QFETCH(qint64, walkedSize);
+        QFETCH(QList<qint64>, offsets);
+
+        const QByteArray bytes = randomBytes(size, quint32(size));
+        const QString file = writeFile(path("f.bin"), bytes);
+        QByteArray sampled;
+        for (const qint64 offset : offsets)
+            sampled += bytes.mid(offset, 4096);
+        const QByteArray expected = xxh3Key(offsets.isEmpty() ? bytes : sampled);
+
+        for (int driveType : { 0, 2 }) {
+            const QByteArray key = DuplicateFileFinder::calculateFileHash(file, walkedSize, driveType);
+            QCOMPARE(key, expected);
+        }
+        QVERIFY(QRegularExpression("^[0-9a-f]{16}$").match(QString::fromLatin1(expected)).hasMatch());
+    }
+
+    void wholeKeyAndUnreadable()
+    {
+        const QByteArray big = randomBytes(3 * 1024 * 1024 + 17, 7);
+        QCOMPARE(DuplicateFileFinder::hashWholeFile(writeFile(path("big"), big), 0), xxh3Key(big));
+        QCOMPARE(DuplicateFileFinder::hashWholeFile(writeFile(path("small"), "abc"), 2), xxh3Key("abc"));
+
+        const QString empty = writeFile(path("empty"), {});
+        QVERIFY(DuplicateFileFinder::hashWholeFile(empty, 0).isEmpty());
+        QVERIFY(DuplicateFileFinder::calculateFileHash(empty, 0, 0).isEmpty());
+        QVERIFY(DuplicateFileFinder::hashWholeFile(path("missing"), 0).isEmpty());
+        QVERIFY(DuplicateFileFinder::calculateFileHash(path("missing"), 100, 0).isEmpty());
+        QVERIFY(DuplicateFileFinder::hashWholeFile(dir.path(), 0).isEmpty());
+    }
+
+    // A file cut short and grown again while it is hashed gets some key or none, but never ends the process.
+    void fileChangingWhileHashed()
+    {
+        const QByteArray bytes = randomBytes(2 * 1024 * 1024, 3);
+        const QString file = writeFile(path("moving"), bytes);
+        std::atomic_bool done { false };
+        std::thread cutter([&] {
+            const QByteArray name = QFile::encodeName(file);
+            for (int i = 0; !done; ++i) {
+                (void)::truncate(name.constData(), i % 2 ? 100 : bytes.size());
+                std::this_thread::yield();
+            }
+        });
+        for (int i = 0; i < 200; ++i) {
+            const QByteArray whole = DuplicateFileFinder::hashWholeFile(file, 0);
+            const QByteArray sampled = DuplicateFileFinder::calculateFileHash(file, bytes.size(), 0);
+            QVERIFY(whole.isEmpty() || whole.size() == 16);
+            QVERIFY(sampled.isEmpty() || sampled.size() == 16);
+        }
+        done = true;
+        cutter.join();
+    }
+
+    void groupsByMethod_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<bool>("outsideSamplesGrouped");
+        QTest::newRow("sampled") << 0 << true;
+        QTest::newRow("whole content") << 2 << false;
+    }
+
+    // Two files of 100 KB that differ in one byte outside the three sampled blocks.
+    void groupsByMethod()
+    {
+        QFETCH(int, method);
+        QFETCH(bool, outsideSamplesGrouped);
+
+        const QByteArray a = randomBytes(100000, 11);
+        QByteArray b = a;
+        b[30000] = char(b[30000] ^ 0x5a);
+        const QStringList files { writeFile(path("a.bin"), a), writeFile(path("b.bin"), b),
+            writeFile(path("c.bin"), a) };
+
+        DuplicateFileFinder finder;
+        QSignalSpy found(&finder, &DuplicateFileFinder::onFindItem);
+        runFinder(finder, files, method);
+
+        const QList<QStringList> expected
+            = outsideSamplesGrouped ? QList<QStringList> { files } : QList<QStringList> { { files[0], files[2] } };
+        QCOMPARE(storedGroups(), expected);
+        const QList<QVariant> last = found.constLast();
+        QCOMPARE(last.at(0).toInt(), expected.first().size());
+        QCOMPARE(last.at(1).toLongLong(), expected.first().size() * qint64(100000));
+        // The automatic selection by file name keeps one copy.
+        const QString key = md5HexUpper(files[0]);
+        QCOMPARE(TFileData::instance()->selectedCount(key), expected.first().size() - 1);
+    }
+
+    void emptyFiles_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<int>("groups");
+        QTest::newRow("sampled") << 0 << 0;
+        QTest::newRow("name") << 1 << 1;
+        QTest::newRow("whole content") << 2 << 0;
+    }
+
+    void emptyFiles()
+    {
+        QFETCH(int, method);
+        QFETCH(int, groups);
+        QDir(dir.path()).mkpath("x");
+        QDir(dir.path()).mkpath("y");
+        const QStringList files { writeFile(path("x/e.txt"), {}), writeFile(path("y/e.txt"), {}) };
+        DuplicateFileFinder finder;
+        runFinder(finder, files, method);
+        QCOMPARE(storedGroups().size(), groups);
+    }
+
+    // Name mode: equal names of equal size meet, case matters, and sizes are never crossed.
+    void nameMode()
+    {
+        QDir(dir.path()).mkpath("x");
+        QDir(dir.path()).mkpath("y");
+        const QStringList files { writeFile(path("x/a.txt"), "one"), writeFile(path("y/a.txt"), "two"),
+            writeFile(path("y/A.txt"), "two"), writeFile(path("x/b.txt"), "1234"), writeFile(path("y/b.txt"), "12") };
+        DuplicateFileFinder finder;
+        runFinder(finder, files, 1);
+        QCOMPARE(storedGroups(), (QList<QStringList> { { files[0], files[1] } }));
+    }
+
+    // Files above the first-block size that share it, in a group small enough to stay open and in one
+    // so large that its files are opened again: only equal files meet.
+    void sharedFirstBlock_data()
+    {
+        QTest::addColumn<int>("copies");
+        QTest::newRow("few files") << 3;
+        QTest::newRow("many files") << 40;
+    }
+
+    void sharedFirstBlock()
+    {
+        QFETCH(int, copies);
+        const QByteArray base = randomBytes(300000, 5);
+        QStringList equal;
+        QStringList all;
+        for (int i = 0; i < copies; ++i)
+            equal << writeFile(path(QString("same%1").arg(i)), base);
+        all = equal;
+        for (int i = 0; i < copies; ++i) {
+            QByteArray other = base;
+            other[100000 + i] = char(other[100000 + i] ^ 1);
+            all << writeFile(path(QString("other%1").arg(i)), other);
+        }
+        DuplicateFileFinder finder;
+        runFinder(finder, all, 2);
+        std::sort(equal.begin(), equal.end());
+        QCOMPARE(storedGroups(), (QList<QStringList> { equal }));
+        QVERIFY(finder.uniqueImages.isEmpty());
+    }
+
+    // Images with no equal file go to the similar-image stage; unreadable ones and other files do not.
+    void uniqueImages_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::newRow("sampled") << 0;
+        QTest::newRow("whole content") << 2;
+    }
+
+    void uniqueImages()
+    {
+        QFETCH(int, method);
+        const QStringList pair { writeFile(path("p1.jpg"), randomBytes(40000, 1)),
+            writeFile(path("p2.JPG"), randomBytes(40000, 2)) };
+        const QString lone = writeFile(path("lone.png"), randomBytes(777, 3));
+        const QString text = writeFile(path("t1.txt"), randomBytes(40000, 4));
+        const QStringList dup { writeFile(path("d1.jpg"), randomBytes(500, 9)),
+            writeFile(path("d2.jpg"), randomBytes(500, 9)) };
+        QStringList files = pair + dup;
+        files << lone << text;
+
+        DuplicateFileFinder finder;
+        QHash<qint64, QList<FileMeta>> groups = sizeGroupsOf(files);
+        // A vanished image in a size group of its own, and one beside the pair.
+        groups[123].append(FileMeta { 123, path("gone.jpg"), 0 });
+        groups[40000].append(FileMeta { 40000, path("gone2.jpg"), 0 });
+        finder.setConfig(QJsonObject { { "scanMethod", method } });
+        finder.setData(groups, files);
+        finder.start();
+        QVERIFY(finder.wait(60000));
+
+        QStringList unique = finder.uniqueImages;
+        unique.sort();
+        QStringList expected = pair;
+        expected << lone << path("gone.jpg");
+        expected.sort();
+        QCOMPARE(unique, expected);
+        QCOMPARE(storedGroups(), (QList<QStringList> { dup }));
+    }
+
+    void selectionHint_data()
+    {
+        QTest::addColumn<int>("hint");
+        QTest::addColumn<bool>("hasSelection");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("by file name") << 2 << true << 1;
+        QTest::newRow("no selection") << 8 << false << 0;
+        QTest::newRow("priority, empty map") << 3 << true << 1;
+    }
+
+    void selectionHint()
+    {
+        QFETCH(int, hint);
+        QFETCH(bool, hasSelection);
+        QFETCH(int, selected);
+        const QStringList files { writeFile(path("a.dat"), "same"), writeFile(path("a (1).dat"), "same") };
+        DuplicateFileFinder finder;
+        finder.setConfig(QJsonObject { { "scanMethod", 0 }, { "duplicateSelectHint", hint } });
+        finder.setData(sizeGroupsOf(files), files);
+        finder.start();
+        QVERIFY(finder.wait(60000));
+        const QString key = md5HexUpper(files.first());
+        QReadLocker locker(&TFileData::instance()->lock);
+        QCOMPARE(TFileData::instance()->selection.contains(key), hasSelection);
+        QCOMPARE(TFileData::instance()->selection.value(key).size(), selected);
+        if (selected)
+            QCOMPARE(TFileData::instance()->selection.value(key), QStringList { files[1] });
+    }
+
+    void configKeepsValuesOfWrongType()
+    {
+        const QStringList files { writeFile(path("n1"), "abc"), writeFile(path("n2"), "abd") };
+        DuplicateFileFinder finder;
+        finder.setConfig(QJsonObject { { "scanMethod", 1 } });
+        finder.setConfig(QJsonObject { { "scanMethod", "2" }, { "scanDupDirectory", 1 } });
+        finder.setData(sizeGroupsOf(files), files);
+        finder.start();
+        QVERIFY(finder.wait(60000));
+        // Still name mode: "n1" and "n2" are different names, and no folder pass ran.
+        QVERIFY(storedGroups().isEmpty());
+        QVERIFY(TFileData::instance()->dirGroups.isEmpty());
+    }
+
+    // A stop while a large file is hashed ends the hash between blocks: nothing is grouped.
+    void stopDuringLargeFile()
+    {
+        const qint64 size = qint64(4) << 30;
+        QStringList files;
+        for (const char *name : { "sparse1", "sparse2" }) {
+            QFile file(path(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(size));
+            files << QFileInfo(file).absoluteFilePath();
+        }
+        DuplicateFileFinder finder;
+        QSignalSpy progress(&finder, &DuplicateFileFinder::progressUpdated);
+        QSignalSpy finished(&finder, &DuplicateFileFinder::scanFinished);
+        finder.setConfig(QJsonObject { { "scanMethod", 2 }, { "scanDupDirectory", true } });
+        finder.setData(sizeGroupsOf(files), files);
+        finder.start();
+        QTest::qWait(150);
+        finder.stopRequested = true;
+        QVERIFY(finder.wait(60000));
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(storedGroups().isEmpty());
+        QCOMPARE(progress.constLast(), (QList<QVariant> { 0, 0.0 }));
+        for (const QList<QVariant> &report : std::as_const(progress))
+            QCOMPARE(report.at(0).toInt(), 0); // no folder pass after a stop
+    }
+
+    // Every size group is reported; the last report is 100 %.
+    void progressReports()
+    {
+        QStringList files;
+        for (int i = 0; i < 60; ++i) {
+            files << writeFile(path(QString("a%1").arg(i)), randomBytes(100 + i, i));
+            files << writeFile(path(QString("b%1").arg(i)), randomBytes(100 + i, i));
+        }
+        DuplicateFileFinder finder;
+        QSignalSpy progress(&finder, &DuplicateFileFinder::progressUpdated);
+        QSignalSpy found(&finder, &DuplicateFileFinder::onFindItem);
+        QSignalSpy finished(&finder, &DuplicateFileFinder::scanFinished);
+        runFinder(finder, files, 0);
+        QCOMPARE(storedGroups().size(), 60);
+        QCOMPARE(progress.constLast(), (QList<QVariant> { 0, 100.0 }));
+        QCOMPARE(found.constLast().at(0).toInt(), 120);
+        QCOMPARE(finished.size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_DuplicateFileFinder)
+#include "tst_DuplicateFileFinder.moc"
