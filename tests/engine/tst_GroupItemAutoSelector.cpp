@@ -1,0 +1,328 @@
+#include "GroupItemAutoSelector.h"
+
+#include "PxPreferences.h"
+#include "TFileData.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QtEndian>
+
+using Rule = GroupItemAutoSelector::AutoSelectRule;
+using PriorityMap = QMap<QString, int>;
+Q_DECLARE_METATYPE(Rule)
+
+namespace
+{
+quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : data) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const char *type, const QByteArray &payload)
+{
+    QByteArray body = QByteArray(type) + payload;
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(quint32(payload.size()), chunk.data());
+    chunk += body;
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(crc32(body), crc.data());
+    return chunk + crc;
+}
+
+// A PNG of header only: enough for the resolution rule, which must never decode pixels.
+QByteArray pngHeader(quint32 width, quint32 height)
+{
+    QByteArray ihdr(13, '\0');
+    qToBigEndian<quint32>(width, ihdr.data());
+    qToBigEndian<quint32>(height, ihdr.data() + 4);
+    ihdr[8] = 8; // bit depth
+    ihdr[9] = 2; // RGB
+    // The IDAT payload is never inflated: the header reader stops in front of it.
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", QByteArray(4, '\0'))
+        + pngChunk("IEND", {});
+}
+} // namespace
+
+class tst_GroupItemAutoSelector : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QTemporaryDir m_config;
+    int m_fixture = 0;
+
+    // Entries are "name=value": seconds after a fixed time (date rules), WxH or "bad" (resolution
+    // rules), bytes (size rules); "missing" creates nothing. Returns the paths in group order.
+    QStringList makeGroup(const QStringList &specs, Rule rule)
+    {
+        const QString folder = m_dir.filePath(QString::number(++m_fixture));
+        QDir().mkpath(folder);
+        const QDateTime base(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
+        QStringList paths;
+        for (const QString &spec : specs) {
+            const QString name = spec.section('=', 0, 0);
+            const QString value = spec.section('=', 1);
+            const QString path = folder + '/' + name;
+            paths.append(path);
+            if (value == "missing")
+                continue;
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly))
+                qFatal("cannot create %s", qPrintable(path));
+            switch (rule) {
+            case GroupItemAutoSelector::SelectHighResolution:
+            case GroupItemAutoSelector::SelectLowResolution:
+                if (value == "bad")
+                    file.write("not an image");
+                else
+                    file.write(pngHeader(value.section('x', 0, 0).toUInt(), value.section('x', 1).toUInt()));
+                break;
+            case GroupItemAutoSelector::SelectHighQuality:
+            case GroupItemAutoSelector::SelectLowQuality:
+                file.write(QByteArray(value.toInt(), 'x'));
+                break;
+            default:
+                file.write("x");
+                file.flush(); // the close must not write after the time is set
+                file.setFileTime(base.addSecs(value.toInt()), QFileDevice::FileModificationTime);
+                break;
+            }
+        }
+        return paths;
+    }
+
+    static QStringList namesOf(const QStringList &paths)
+    {
+        QStringList names;
+        for (const QString &path : paths)
+            names.append(path.section('/', -1));
+        return names;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    }
+    void cleanupTestCase() { delete PxPreferences::instance(); }
+
+    void keyedRules_data()
+    {
+        QTest::addColumn<Rule>("rule");
+        QTest::addColumn<QStringList>("group");
+        QTest::addColumn<QStringList>("selected");
+        // Rows are ordered so that keys read wrongly as "all equal" would give another answer.
+
+        const Rule newest = GroupItemAutoSelector::SelectNewest;
+        const Rule oldest = GroupItemAutoSelector::SelectOldest;
+        QTest::newRow("newest, single entry") << newest << QStringList({ "a=0" }) << QStringList();
+        QTest::newRow("newest, equal times keep the last")
+            << newest << QStringList({ "a=0", "b=0" }) << QStringList({ "a" });
+        QTest::newRow("oldest, equal times keep the first")
+            << oldest << QStringList({ "a=0", "b=0" }) << QStringList({ "b" });
+        QTest::newRow("oldest, t1 < t2 = t2")
+            << oldest << QStringList({ "a=0", "b=10", "c=10" }) << QStringList({ "a", "c" });
+        QTest::newRow("newest, t2 = t2 > t1")
+            << newest << QStringList({ "b=10", "c=10", "a=0" }) << QStringList({ "b", "c" });
+        // A time that cannot be read orders before every real one.
+        QTest::newRow("newest, missing file counts oldest")
+            << newest << QStringList({ "gone=missing", "a=5" }) << QStringList({ "a" });
+        QTest::newRow("oldest, missing file counts oldest")
+            << oldest << QStringList({ "gone=missing", "a=5" }) << QStringList({ "gone" });
+
+        const Rule high = GroupItemAutoSelector::SelectHighResolution;
+        const Rule low = GroupItemAutoSelector::SelectLowResolution;
+        QTest::newRow("high res, single entry") << high << QStringList({ "a.png=10x10" }) << QStringList();
+        QTest::newRow("high res keeps fewest pixels")
+            << high << QStringList({ "a.png=50x40", "b.png=100x100" }) << QStringList({ "b.png" });
+        QTest::newRow("low res keeps most pixels")
+            << low << QStringList({ "a.png=50x40", "b.png=100x100" }) << QStringList({ "a.png" });
+        // Pixel counts past 32 bits must not wrap.
+        QTest::newRow("low res, counts above 2^32")
+            << low << QStringList({ "a.png=60000x60000", "b.png=70000x70000" }) << QStringList({ "a.png" });
+        QTest::newRow("high res, unreadable counts one pixel")
+            << high << QStringList({ "b.jpg=bad", "a.png=2x2" }) << QStringList({ "a.png" });
+        QTest::newRow("low res, equal keep the first")
+            << low << QStringList({ "a.png=8x8", "b.png=4x16" }) << QStringList({ "b.png" });
+        QTest::newRow("high res, equal keep the last")
+            << high << QStringList({ "a.png=8x8", "b.png=4x16" }) << QStringList({ "a.png" });
+
+        const Rule large = GroupItemAutoSelector::SelectHighQuality;
+        const Rule small = GroupItemAutoSelector::SelectLowQuality;
+        QTest::newRow("high quality keeps the smallest")
+            << large << QStringList({ "a=20", "b=10", "c=30" }) << QStringList({ "a", "c" });
+        QTest::newRow("low quality keeps the first largest")
+            << small << QStringList({ "a=10", "b=20", "c=20" }) << QStringList({ "a", "c" });
+        QTest::newRow("high quality, missing file is 0 bytes")
+            << large << QStringList({ "gone=missing", "a=10" }) << QStringList({ "a" });
+        QTest::newRow("low quality, equal keep the first")
+            << small << QStringList({ "a=5", "b=5", "c=5" }) << QStringList({ "b", "c" });
+    }
+    void keyedRules()
+    {
+        QFETCH(Rule, rule);
+        QFETCH(QStringList, group);
+        QFETCH(QStringList, selected);
+        const QStringList paths = makeGroup(group, rule);
+        QCOMPARE(namesOf(GroupItemAutoSelector::autoSelect(paths, rule)), selected);
+    }
+
+    void similarEntriesComeBackAsRealPaths()
+    {
+        const QStringList paths = makeGroup({ "a=20", "b=10" }, GroupItemAutoSelector::SelectHighQuality);
+        const QStringList group { paths[0] + "_simlar_91", paths[1] };
+        QCOMPARE(GroupItemAutoSelector::autoSelect(group, GroupItemAutoSelector::SelectHighQuality),
+            QStringList({ paths[0] }));
+        QCOMPARE(GroupItemAutoSelector::autoSelect(group, GroupItemAutoSelector::SelectAll), paths);
+        QCOMPARE(GroupItemAutoSelector::autoSelect(group, GroupItemAutoSelector::SelectNone), QStringList());
+        // The priority rule needs the map; through autoSelect it selects nothing.
+        QCOMPARE(GroupItemAutoSelector::autoSelect(group, GroupItemAutoSelector::SelectByPriority), QStringList());
+        QCOMPARE(GroupItemAutoSelector::autoSelect(group, Rule(42)), QStringList());
+    }
+
+    void fileNameScore_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("score");
+        QTest::newRow("plain") << "/photos/a.jpg" << 100;
+        QTest::newRow("numbered in parentheses") << "/photos/a (1).jpg" << 50;
+        QTest::newRow("folder marker") << "/Downloads/a.jpg" << 70;
+        QTest::newRow("copy and copy of both count") << "/photos/Copy of a.jpg" << 0;
+        QTest::newRow("new inside a word") << "/photos/news.jpg" << 80;
+        QTest::newRow("new in the folder") << "/New Folder/a.jpg" << 80;
+        QTest::newRow("three numbered matches in a date") << "/photos/IMG_2024-05-01.jpg" << -50;
+        QTest::newRow("four digits after underscore match once") << "/photos/IMG_1234.jpg" << 50;
+        QTest::newRow("each word once, however often") << "/x/a_bak.bak" << 50;
+        QTest::newRow("two markers in one name") << "/x/backup copy.txt" << 0;
+        QTest::newRow("Cyrillic, upper case") << QString::fromUtf8("/x/КОПИЯ.jpg") << 50;
+        QTest::newRow("Chinese marker") << QString::fromUtf8("/x/写真 副本.jpg") << 50;
+        QTest::newRow("name and folder markers add up") << "/tmp/copy (2).jpg" << -30;
+    }
+    void fileNameScore()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, score);
+        QCOMPARE(GroupItemAutoSelector::fileNameScore(path), score);
+    }
+
+    void fileNameRule_data()
+    {
+        QTest::addColumn<QStringList>("group");
+        QTest::addColumn<QStringList>("selected");
+        QTest::newRow("single") << QStringList({ "/photos/a.jpg" }) << QStringList();
+        QTest::newRow("numbered copy goes")
+            << QStringList({ "/photos/a.jpg", "/photos/a (1).jpg" }) << QStringList({ "/photos/a (1).jpg" });
+        QTest::newRow("numbered copy first in group")
+            << QStringList({ "/photos/a (1).jpg", "/photos/a.jpg" }) << QStringList({ "/photos/a (1).jpg" });
+        QTest::newRow("copy in Downloads goes")
+            << QStringList({ "/Downloads/a.jpg", "/photos/a.jpg" }) << QStringList({ "/Downloads/a.jpg" });
+        QTest::newRow("equal scores keep the first")
+            << QStringList({ "/p/b.jpg", "/p/a.jpg", "/q/c.jpg" }) << QStringList({ "/p/a.jpg", "/q/c.jpg" });
+        QTest::newRow("similar entries stripped")
+            << QStringList({ "/p/a (2).jpg_simlar_80", "/p/a.jpg" }) << QStringList({ "/p/a (2).jpg" });
+    }
+    void fileNameRule()
+    {
+        QFETCH(QStringList, group);
+        QFETCH(QStringList, selected);
+        QCOMPARE(GroupItemAutoSelector::autoSelect(group, GroupItemAutoSelector::SelectByFileName), selected);
+    }
+
+    void priorityRule_data()
+    {
+        QTest::addColumn<PriorityMap>("map");
+        QTest::addColumn<QStringList>("group");
+        QTest::addColumn<QStringList>("selected");
+
+        QTest::newRow("empty group") << PriorityMap({ { "/d", 1 } }) << QStringList() << QStringList();
+        QTest::newRow("empty map is the file-name rule")
+            << PriorityMap() << QStringList({ "/p/a (1).jpg", "/p/a.jpg" }) << QStringList({ "/p/a (1).jpg" });
+        QTest::newRow("higher priority goes") << PriorityMap({ { "/keep", 1 }, { "/dup", 2 } })
+                                              << QStringList({ "/dup/a", "/keep/a" }) << QStringList({ "/dup/a" });
+        QTest::newRow("outside every folder is kept")
+            << PriorityMap({ { "/keep", 1 }, { "/dup", 2 } }) << QStringList({ "/keep/a", "/dup/a", "/x/a" })
+            << QStringList({ "/keep/a", "/dup/a" });
+        QTest::newRow("all at the lowest priority are kept")
+            << PriorityMap({ { "/a", 1 }, { "/b", 1 }, { "/c", 2 } }) << QStringList({ "/a/x", "/b/x", "/c/x" })
+            << QStringList({ "/c/x" });
+        QTest::newRow("longest folder wins") << PriorityMap({ { "/p", 1 }, { "/p/sub", 5 } })
+                                             << QStringList({ "/p/sub/a", "/p/a" }) << QStringList({ "/p/sub/a" });
+        QTest::newRow("nested folder with a lower priority")
+            << PriorityMap({ { "/p", 5 }, { "/p/sub", 1 } }) << QStringList({ "/p/sub/a", "/p/a" })
+            << QStringList({ "/p/a" });
+        QTest::newRow("plain text prefix, no separator check")
+            << PriorityMap({ { "/ph", 2 } }) << QStringList({ "/x/a", "/photos/a" }) << QStringList({ "/photos/a" });
+        QTest::newRow("case-sensitive prefix")
+            << PriorityMap({ { "/Dup", 2 } }) << QStringList({ "/k/a", "/dup/a" }) << QStringList({ "/dup/a" });
+        QTest::newRow("negative keeps, everything else goes")
+            << PriorityMap({ { "/safe", -1 }, { "/dup", 3 } }) << QStringList({ "/dup/a", "/safe/a", "/x/a" })
+            << QStringList({ "/dup/a", "/x/a" });
+        QTest::newRow("all negative selects nothing") << PriorityMap({ { "/safe", -1 }, { "/safer", -7 } })
+                                                      << QStringList({ "/safe/a", "/safer/a" }) << QStringList();
+        QTest::newRow("equal priorities fall back to the file name")
+            << PriorityMap({ { "/p", 2 } }) << QStringList({ "/p/a (1).jpg", "/p/a.jpg" })
+            << QStringList({ "/p/a (1).jpg" });
+        QTest::newRow("a path twice counts once") << PriorityMap({ { "/k", 1 }, { "/d", 2 } })
+                                                  << QStringList({ "/d/x", "/d/x", "/k/x" }) << QStringList({ "/d/x" });
+        QTest::newRow("similar entries stripped")
+            << PriorityMap({ { "/k", 1 }, { "/d", 2 } }) << QStringList({ "/d/x.jpg_simlar_90", "/k/x.jpg" })
+            << QStringList({ "/d/x.jpg" });
+    }
+    void priorityRule()
+    {
+        QFETCH(PriorityMap, map);
+        QFETCH(QStringList, group);
+        QFETCH(QStringList, selected);
+        QCOMPARE(GroupItemAutoSelector::selectByPriority(group, map), selected);
+    }
+
+    void autoSelectAllExWritesTheStore()
+    {
+        TFileData &store = *TFileData::instance();
+        store.clear();
+        QList<std::pair<QString, QList<QString>>> groups;
+        for (int i = 0; i < 300; ++i) {
+            const QString key = QStringLiteral("K%1").arg(i);
+            const QStringList files { QStringLiteral("/keep/%1.jpg").arg(i), QStringLiteral("/dup/%1.jpg").arg(i),
+                QStringLiteral("/dup/%1 (1).jpg_simlar_88").arg(i) };
+            groups.append({ key, files });
+            store.addSimilarGroup(key, files);
+            store.setSelectedFiles(key, { "/stale" });
+        }
+        const auto before = groups;
+
+        GroupItemAutoSelector::autoSelectAllEx(groups, GroupItemAutoSelector::SelectAll);
+        QCOMPARE(store.selectedFiles("K7"), QStringList({ "/keep/7.jpg", "/dup/7.jpg", "/dup/7 (1).jpg" }));
+
+        GroupItemAutoSelector::autoSelectAllEx(groups, GroupItemAutoSelector::SelectNone);
+        QVERIFY2(store.selection.isEmpty(), "an empty result clears the group's selection");
+
+        GroupItemAutoSelector::autoSelectAllEx(groups, GroupItemAutoSelector::SelectByFileName);
+        QCOMPARE(store.selection.size(), 300);
+        QCOMPARE(store.selectedFiles("K3"), QStringList({ "/dup/3.jpg", "/dup/3 (1).jpg" }));
+
+        // The priority map comes from the preferences; here it protects /dup over /keep.
+        PxPreferences::instance()->selectionPreferences->mapPriority = { { "/keep", 2 }, { "/dup", 1 } };
+        GroupItemAutoSelector::autoSelectAllEx(groups, GroupItemAutoSelector::SelectByPriority);
+        QCOMPARE(store.selection.size(), 300);
+        QCOMPARE(store.selectedFiles("K299"), QStringList({ "/keep/299.jpg" }));
+
+        QCOMPARE(groups, before);
+        QCOMPARE(store.groupFiles("K3"), before[3].second);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_GroupItemAutoSelector)
+#include "tst_GroupItemAutoSelector.moc"
