@@ -1,0 +1,209 @@
+#include "DuplicateFileFinder.h"
+#include "SharedHelpers.h"
+#include "TFileData.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+namespace
+{
+QList<QStringList> sortedGroups(const QHash<QString, QStringList> &table)
+{
+    QList<QStringList> groups;
+    for (QStringList group : table) {
+        group.sort();
+        groups.append(group);
+    }
+    std::sort(groups.begin(), groups.end());
+    return groups;
+}
+} // namespace
+
+class tst_DuplicateFolders : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+
+    QString path(const QString &name) const { return QFileInfo(dir.filePath(name)).absoluteFilePath(); }
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString file = path(name);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(file));
+        return file;
+    }
+
+    // Runs the matcher with the folder pass over the reported files.
+    void run(const QStringList &reported, int method = 0, int hint = 2, const QJsonObject &priorities = {})
+    {
+        QHash<qint64, QList<FileMeta>> groups;
+        for (const QString &file : reported) {
+            const qint64 size = QFileInfo(file).size();
+            groups[size].append(FileMeta { size, file, 0 });
+        }
+        DuplicateFileFinder finder;
+        finder.setConfig(QJsonObject { { "scanMethod", method }, { "scanDupDirectory", true },
+            { "duplicateSelectHint", hint }, { "mapPriority", priorities } });
+        finder.setData(groups, reported);
+        finder.start();
+        QVERIFY(finder.wait(60000));
+    }
+
+    // A and B hold the same three contents under other names.
+    QStringList twoEqualFolders()
+    {
+        return { write("A/x.txt", "xxxx"), write("A/y.txt", "yyyyyy"), write("A/z.txt", "zz"),
+            write("B/copy of x.txt", "xxxx"), write("B/y2.txt", "yyyyyy"), write("B/zed", "zz") };
+    }
+
+    QStringList folderGroupPaths()
+    {
+        QStringList paths;
+        for (const QList<DirGroupEntry> &entries : std::as_const(TFileData::instance()->dirGroups)) {
+            for (const DirGroupEntry &entry : entries)
+                paths << entry.path;
+        }
+        paths.sort();
+        return paths;
+    }
+
+private slots:
+    void init()
+    {
+        TFileData::instance()->clear();
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+    }
+
+    void equalFoldersWithOtherNames()
+    {
+        run(twoEqualFolders());
+        TFileData *store = TFileData::instance();
+        QCOMPARE(store->dirGroups.size(), 1);
+        const QString key = store->dirGroups.constBegin().key();
+        const QList<DirGroupEntry> entries = store->dirGroups.constBegin().value();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(key, md5HexUpper(entries.first().path));
+        for (const DirGroupEntry &entry : entries) {
+            QCOMPARE(entry.fileCount, 3);
+            QCOMPARE(entry.totalSize, qint64(12));
+        }
+        QCOMPARE(folderGroupPaths(), (QStringList { path("A"), path("B") }));
+        // Shown once as a folder group: no file group and no selection is left.
+        QVERIFY(store->fileGroups.isEmpty());
+        QVERIFY(store->selection.isEmpty());
+    }
+
+    // Anything in B beside its matched files makes it more than a copy of A.
+    void somethingMoreInTheFolder_data()
+    {
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("file found nowhere else") << "B/unique.txt" << true;
+        QTest::newRow("hidden file not walked") << "B/.hidden" << false;
+        QTest::newRow("empty subfolder") << "B/sub/" << false;
+        QTest::newRow("subfolder with a copy") << "B/sub/x3.txt" << true;
+        QTest::newRow("second copy of x") << "B/x again.txt" << true;
+        QTest::newRow("hidden git folder") << "B/.git/HEAD" << false;
+    }
+
+    void somethingMoreInTheFolder()
+    {
+        QFETCH(QString, extra);
+        QFETCH(bool, reported);
+        QStringList files = twoEqualFolders();
+        if (extra.endsWith('/')) {
+            QVERIFY(QDir().mkpath(path(extra)));
+        } else {
+            const QByteArray bytes = extra.contains("unique") ? QByteArray("only here") : QByteArray("xxxx");
+            const QString file = write(extra, bytes);
+            if (reported)
+                files << file;
+        }
+        run(files);
+        TFileData *store = TFileData::instance();
+        QVERIFY(store->dirGroups.isEmpty());
+        // The file groups stay as they were: x, y and z each in A and B (x also in the extra copy).
+        QCOMPARE(store->fileGroups.size(), 3);
+        QCOMPARE(store->selection.size(), 3);
+    }
+
+    // A hidden file that the walk reported and that has its copy is one of the matched files.
+    void hiddenDuplicateWalked()
+    {
+        QStringList files = twoEqualFolders();
+        files << write("A/.settings", "hidden") << write("B/.settings", "hidden");
+        run(files);
+        QCOMPARE(folderGroupPaths(), (QStringList { path("A"), path("B") }));
+        QVERIFY(TFileData::instance()->fileGroups.isEmpty());
+    }
+
+    void pruningOfWiderGroups_data()
+    {
+        QTest::addColumn<int>("outsideCopies");
+        QTest::addColumn<QList<QStringList>>("left");
+        QTest::newRow("one copy outside") << 1 << QList<QStringList> {};
+        QTest::newRow("two copies outside") << 2 << QList<QStringList> { { "C/x", "D/x" } };
+    }
+
+    // {A/x, B/x, C/x}: C/x alone is dropped; {A/x, B/x, C/x, D/x} keeps {C/x, D/x}.
+    void pruningOfWiderGroups()
+    {
+        QFETCH(int, outsideCopies);
+        QFETCH(QList<QStringList>, left);
+        QStringList files { write("A/x", "xxxx"), write("A/y", "yy"), write("B/x", "xxxx"), write("B/y", "yy") };
+        files << write("C/x", "xxxx") << write("C/other", "other");
+        if (outsideCopies > 1)
+            files << write("D/x", "xxxx");
+        run(files);
+        for (QStringList &group : left) {
+            for (QString &name : group)
+                name = path(name);
+        }
+        QCOMPARE(folderGroupPaths(), (QStringList { path("A"), path("B") }));
+        QCOMPARE(sortedGroups(TFileData::instance()->fileGroups), left);
+        // A selection is never left with one path; a remaining pair keeps what it had.
+        for (const QStringList &selected : std::as_const(TFileData::instance()->selection))
+            QVERIFY(selected.size() >= 2);
+    }
+
+    // The only selected path of a group lies outside the folders: the selection goes with the group.
+    void selectionOutsideTheFolder()
+    {
+        const QStringList files { write("A/x", "xxxx"), write("B/x", "xxxx"), write("C/x", "xxxx"),
+            write("C/own", "o") };
+        run(files, 0, 3, QJsonObject { { path("C"), 1 } });
+        QCOMPARE(folderGroupPaths(), (QStringList { path("A"), path("B") }));
+        QVERIFY(TFileData::instance()->fileGroups.isEmpty());
+        QVERIFY(TFileData::instance()->selection.isEmpty());
+    }
+
+    // Folders A (x, y) and B (x, x', y): different counts never match; in name mode equal names match.
+    void countsAndNames()
+    {
+        QStringList files { write("A/x", "xxxx"), write("A/y", "yy"), write("B/x", "xxxx"), write("B/x2", "xxxx"),
+            write("B/y", "yy") };
+        run(files);
+        QVERIFY(TFileData::instance()->dirGroups.isEmpty());
+
+        init();
+        files = QStringList { write("A/n1.txt", "aaaa"), write("A/n2.txt", "bb"), write("B/n1.txt", "cccc"),
+            write("B/n2.txt", "dd") };
+        run(files, 1);
+        QCOMPARE(folderGroupPaths(), (QStringList { path("A"), path("B") }));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_DuplicateFolders)
+#include "tst_DuplicateFolders.moc"
