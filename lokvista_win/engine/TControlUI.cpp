@@ -1,0 +1,215 @@
+#include "TControlUI.h"
+
+#include "PxPreferences.h"
+#include "TLogger.h"
+
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QTime>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace
+{
+QString compactJson(const QJsonObject &block)
+{
+    return QString::fromUtf8(QJsonDocument(block).toJson(QJsonDocument::Compact));
+}
+
+// Base shares of the progress stages 1 to 4; stage 0 gets its own weight from the file count.
+const double stageShares[5] = { 0.0, 0.05, 0.6, 0.15, 0.15 };
+} // namespace
+
+TControlUI *TControlUI::instance()
+{
+    static TControlUI *const controller = new TControlUI;
+    return controller;
+}
+
+TControlUI::TControlUI()
+    : tickTimer(new QTimer(this))
+{
+    tickTimer->setInterval(1000);
+    connect(tickTimer, &QTimer::timeout, this, &TControlUI::updateTimer);
+    // One queued connection each from the same thread: every fileFound arrives before scanFinished.
+    connect(&fileScanner, &TFileScanner::progressUpdated, this, &TControlUI::updateScanning, Qt::QueuedConnection);
+    connect(&fileScanner, &TFileScanner::scanFinished, this, &TControlUI::scanComplated, Qt::QueuedConnection);
+    connect(&fileScanner, &TFileScanner::fileFound, this, &TControlUI::processFile, Qt::QueuedConnection);
+    connect(&duplicateMatcher, &DuplicateFileFinder::progressUpdated, this, &TControlUI::duplicateProcess);
+    connect(&duplicateMatcher, &DuplicateFileFinder::scanFinished, this, &TControlUI::duplicateComplated);
+    connect(&duplicateMatcher, &DuplicateFileFinder::onFindItem, this, &TControlUI::duplicateFindItem);
+}
+
+void TControlUI::startScan(const QStringList &folders)
+{
+    elapsedTimer.start();
+    sizeGroups.clear();
+    allFiles.clear();
+    tickTimer->start();
+    elapsedSeconds = 0;
+    resultCount = 0;
+    resultSize = 0;
+    times = StageTimes {};
+    currentStatus = ScaningFile;
+    threadStatus = Starting;
+
+    PxPreferences *preferences = PxPreferences::instance();
+    const QJsonObject common = preferences->ignoreListPreferences->toJson();
+    const QJsonObject duplicate = preferences->selectionPreferences->toJson();
+    const QJsonObject similar = preferences->generalPreferences->toJson();
+    splog_d(QStringLiteral("[TControlUI]: Common configuration information: [%1].").arg(compactJson(common)));
+    splog_d(QStringLiteral("[TControlUI]: Duplication configuration information: [%1].").arg(compactJson(duplicate)));
+    splog_d(QStringLiteral("[TControlUI]: Similar configuration information: [%1].").arg(compactJson(similar)));
+
+    fileScanner.setConfig(common);
+    duplicateMatcher.setConfig(duplicate);
+    // The similar-image stage takes its block and the priority map here.
+
+    splog_d(QStringLiteral("[TControlUI]: Start Scan: [%1]...").arg(folders.join(QLatin1Char(';'))));
+    fileScanner.roots = folders;
+    fileScanner.start(QThread::InheritPriority);
+}
+
+bool TControlUI::stop()
+{
+    threadStatus = Stoped;
+    tickTimer->stop();
+    switch (currentStatus) {
+    case ScaningFile:
+        fileScanner.stopRequested = true;
+        fileScanner.wait(QDeadlineTimer(QDeadlineTimer::Forever));
+        break;
+    case DuplicateFile:
+        duplicateMatcher.stopRequested = true;
+        duplicateMatcher.wait(QDeadlineTimer(QDeadlineTimer::Forever));
+        break;
+    case SimilarFile:
+        // The similar-image stage's flag and thread.
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void TControlUI::updateTimer()
+{
+    if (threadStatus != Starting)
+        return;
+    ++elapsedSeconds;
+    emit onUpdateTimer(QTime::fromMSecsSinceStartOfDay(elapsedSeconds * 1000).toString(QStringLiteral("hh:mm:ss")));
+}
+
+void TControlUI::updateScanning(int scannedCount)
+{
+    emit filesScaningChange(scannedCount);
+}
+
+void TControlUI::processFile(qlonglong size, QString path, int driveType)
+{
+    sizeGroups[size].append(FileMeta { size, path, driveType });
+    allFiles.append(path);
+}
+
+void TControlUI::scanComplated()
+{
+    times.walk = elapsedTimer.nsecsElapsed() / 1e9;
+    computeWeights();
+    if (threadStatus == Stoped) {
+        splog_d(QStringLiteral("[TControlUI]: The user clicks Stop during the scanning process. This task takes:[%1] "
+                               "seconds.")
+                    .arg(elapsedText()));
+        finish();
+        return;
+    }
+    splog_d(QStringLiteral("[TControlUI]: Scan is complete, start matching duplicate files. Total number of files: "
+                           "[%1]. This task takes:[%2] seconds.")
+                .arg(allFiles.size())
+                .arg(elapsedText()));
+    duplicateMatcher.setData(sizeGroups, allFiles);
+    // The finder holds its own copy; the controller's would only double the memory of a large scan.
+    sizeGroups = {};
+    duplicateMatcher.start(QThread::InheritPriority);
+    currentStatus = DuplicateFile;
+}
+
+void TControlUI::duplicateProcess(int progressType, double value)
+{
+    updateProgress(progressType, value);
+}
+
+void TControlUI::duplicateComplated()
+{
+    times.match = duplicateMatcher.matchSeconds;
+    times.folders = duplicateMatcher.folderSeconds;
+    if (threadStatus == Stoped) {
+        splog_d(QStringLiteral("[TControlUI]: The user clicks Stop during the matching process. This task takes: [%1] "
+                               "seconds.")
+                    .arg(elapsedText()));
+        finish();
+        return;
+    }
+    if (PxPreferences::instance()->generalPreferences->hasSimilar) {
+        // The similar-image stage starts here; its completion finishes the scan.
+    }
+    finish();
+}
+
+void TControlUI::duplicateFindItem(int number, qlonglong totalSize)
+{
+    resultCount = number;
+    resultSize = totalSize;
+    emit onDuplicateItemFound(number, totalSize);
+}
+
+void TControlUI::computeWeights()
+{
+    const PxPreferences *preferences = PxPreferences::instance();
+    const bool similar = preferences->generalPreferences->hasSimilar;
+    const bool enabled[5] = { true, preferences->selectionPreferences->scanDupDirectory, similar, similar,
+        similar && preferences->generalPreferences->isAddFeatures };
+    // 0.01 per thousand files, at most 0.15 from 15,000 files on.
+    const double fileWeight = std::min(0.15, allFiles.size() / 1000.0 * 0.01);
+    double shares = 0;
+    for (int stage = 1; stage <= 4; ++stage) {
+        if (enabled[stage])
+            shares += stageShares[stage];
+    }
+    for (int stage = 0; stage <= 4; ++stage) {
+        StageProgress &progress = stageProgress[stage];
+        progress.enabled = enabled[stage];
+        if (stage == 0)
+            progress.weight = fileWeight;
+        else
+            progress.weight = enabled[stage] && shares > 0 ? (1.0 - fileWeight) * stageShares[stage] / shares : 0.0;
+        progress.value = 0;
+    }
+}
+
+void TControlUI::updateProgress(int stage, double value)
+{
+    stageProgress[stage].value = value;
+    double weights = 0;
+    double sum = 0;
+    for (const auto &[number, progress] : stageProgress) {
+        if (!progress.enabled)
+            continue;
+        weights += progress.weight;
+        sum += progress.weight * progress.value;
+    }
+    emit processChange(weights > 0 ? sum / weights : 0.0);
+}
+
+void TControlUI::finish()
+{
+    splog_d(QStringLiteral("[TControlUI]: All tasks are completed. This task takes:[%1] seconds.").arg(elapsedText()));
+    tickTimer->stop();
+    threadStatus = Stoped;
+    emit onAllComplate();
+}
+
+QString TControlUI::elapsedText() const
+{
+    return QString::number(elapsedTimer.elapsed() / 1000.0, 'f', 3);
+}

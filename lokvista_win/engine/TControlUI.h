@@ -1,0 +1,94 @@
+#pragma once
+
+#include "DuplicateFileFinder.h"
+#include "TFileScanner.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+
+class QTimer;
+
+// The scan controller: owns the stages of a scan, runs them one after another, files the walk's results
+// by size, turns the stages' reports into one percentage and tells the shell through its signals.
+// Lives on the GUI thread, where every slot and public operation runs; created once, never deleted.
+class TControlUI : public QObject
+{
+    Q_OBJECT
+public:
+    enum ThreadStatus { Starting = 1, Paused = 0, Stoped = 2, Completed = 3 };
+    Q_ENUM(ThreadStatus)
+    // Progress stages 0 to 4 are numbered apart from these: 0 and 1 duplicate files and folders,
+    // 2 to 4 the similar-image stage's loading, comparing and feature matching.
+    enum CurrentStatus { ScaningFile = 1, DuplicateFile = 2, DuplicateFolder = 3, SimilarFile = 4 };
+    Q_ENUM(CurrentStatus)
+
+    struct StageProgress {
+        double weight = 0; // share of the bar
+        double value = 0; // last reported percentage
+        bool enabled = false;
+    };
+
+    // Wall time of each stage of the last scan, in seconds (for the benchmark and the figures).
+    struct StageTimes {
+        double walk = 0;
+        double match = 0;
+        double folders = 0;
+        double similar = 0;
+    };
+
+    static TControlUI *instance();
+
+    // Folders of which none lies inside another; not while threadStatus is Starting.
+    void startScan(const QStringList &folders);
+    // Stops the running stage and blocks until it has returned.
+    bool stop();
+
+    int currentStage() const { return currentStatus; }
+    int scannedFileCount() const { return allFiles.size(); }
+    StageTimes stageTimes() const { return times; }
+
+    ThreadStatus threadStatus = Stoped;
+
+signals:
+    void onUpdateTimer(QString time);
+    void filesScaningChange(int fileCount);
+    void processChange(double value);
+    void onDuplicateItemFound(int number, qint64 totalSize);
+    void onAllComplate();
+
+public slots:
+    void updateTimer();
+    void updateScanning(int scannedCount);
+    void processFile(qlonglong size, QString path, int driveType);
+    void scanComplated();
+    void duplicateProcess(int progressType, double value);
+    void duplicateComplated();
+    void duplicateFindItem(int number, qlonglong totalSize);
+
+private:
+    TControlUI();
+
+    void computeWeights();
+    void updateProgress(int stage, double value);
+    void finish();
+    QString elapsedText() const;
+
+    TFileScanner fileScanner;
+    DuplicateFileFinder duplicateMatcher;
+    QHash<qint64, QList<FileMeta>> sizeGroups;
+    QStringList allFiles;
+    CurrentStatus currentStatus = static_cast<CurrentStatus>(0);
+    int resultCount = 0;
+    qint64 resultSize = 0;
+    QElapsedTimer elapsedTimer;
+    QTimer *tickTimer = nullptr;
+    int elapsedSeconds = 0;
+    std::map<int, StageProgress> stageProgress;
+    StageTimes times;
+};
