@@ -1,0 +1,400 @@
+#include "ImageCacheManager.h"
+#include "ImageCompareThread.h"
+#include "SharedHelpers.h"
+#include "TFileData.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <utility>
+#include <vector>
+
+using Pairs = std::vector<std::pair<int, int>>;
+Q_DECLARE_METATYPE(Pairs)
+
+namespace
+{
+
+// A synthetic photo: a smooth background under many shapes, in colours around one hue, so that hashes,
+// histograms and feature points all have something to work on.
+cv::Mat makePhoto(int seed, int hue, int width, int height)
+{
+    cv::RNG rng(uint64(seed) * 7919 + 17);
+    cv::Mat hsv(height, width, CV_8UC3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            hsv.at<cv::Vec3b>(y, x) = cv::Vec3b(
+                uchar((hue + x * 20 / width) % 180), uchar(80 + y * 100 / height), uchar(120 + x * 80 / width));
+    for (int i = 0; i < 120; ++i) {
+        const cv::Scalar colour((hue + rng.uniform(-15, 15) + 180) % 180, rng.uniform(60, 255), rng.uniform(40, 255));
+        const cv::Point c(rng.uniform(0, width), rng.uniform(0, height));
+        switch (rng.uniform(0, 3)) {
+        case 0:
+            cv::circle(hsv, c, rng.uniform(5, width / 10), colour, cv::FILLED, cv::LINE_AA);
+            break;
+        case 1:
+            cv::rectangle(
+                hsv, c, c + cv::Point(rng.uniform(5, width / 8), rng.uniform(5, height / 8)), colour, cv::FILLED);
+            break;
+        default:
+            cv::line(hsv, c, cv::Point(rng.uniform(0, width), rng.uniform(0, height)), colour, rng.uniform(1, 6),
+                cv::LINE_AA);
+        }
+    }
+    cv::Mat bgr;
+    cv::cvtColor(hsv, bgr, cv::COLOR_HSV2BGR);
+    return bgr;
+}
+
+QJsonObject config(int algorithm, int similarity = 55, bool features = false)
+{
+    return QJsonObject { { "SimilarityValue", similarity }, { "FeaturesValue", 50 }, { "selectedSimilar", false },
+        { "selectionHint", 8 }, { "algorithmHint", algorithm }, { "isAddFeatures", features }, { "isImageType", true },
+        { "isImageSize", true }, { "imageMinSize", 4 } };
+}
+
+} // namespace
+
+class tst_ImageCompareThread : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir sandbox;
+    QTemporaryDir dir;
+    TFileData &store() { return *TFileData::instance(); }
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QString similar(const QString &name, int percent) const
+    {
+        return QString("%1_simlar_%2").arg(path(name)).arg(percent);
+    }
+    void save(const QString &name, const cv::Mat &image, int quality = 92)
+    {
+        QVERIFY(cv::imwrite(path(name).toStdString(), image, { cv::IMWRITE_JPEG_QUALITY, quality }));
+    }
+    void copy(const QString &from, const QString &to) { QVERIFY(QFile::copy(path(from), path(to))); }
+    qint64 size(const QString &name) const { return QFileInfo(path(name)).size(); }
+
+    // Runs the whole stage; returns the (count, size) it finished with.
+    std::pair<int, qint64> run(ImageCompareThread &stage)
+    {
+        QSignalSpy spy(&stage, &ImageCompareThread::finished);
+        stage.start();
+        if (!stage.wait(120000) || spy.count() != 1)
+            return { -1, -1 };
+        return { spy.at(0).at(0).toInt(), spy.at(0).at(1).toLongLong() };
+    }
+    QList<ImageData> records(const QStringList &names) const
+    {
+        QList<ImageData> list;
+        for (const QString &name : names)
+            list.append(ImageData(path(name), false));
+        return list;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(sandbox.isValid() && dir.isValid());
+        qputenv("HOME", sandbox.filePath("home").toUtf8());
+        qputenv("XDG_CACHE_HOME", sandbox.filePath("cache").toUtf8());
+        qputenv("XDG_CONFIG_HOME", sandbox.filePath("config").toUtf8());
+
+        const cv::Mat photo = makePhoto(1, 10, 800, 600);
+        cv::Mat half, mirror, square, wide;
+        cv::resize(photo, half, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
+        cv::flip(photo, mirror, 1);
+        save("photo.jpg", photo);
+        save("half.jpg", half, 70); // the re-encoded, half-size copy
+        save("other.jpg", makePhoto(2, 110, 800, 600));
+        save("mirror.jpg", mirror); // same colours, other feature points
+        save("plain.jpg", cv::Mat(300, 300, CV_8UC3, cv::Scalar(40, 160, 90)));
+
+        square = makePhoto(3, 60, 400, 400);
+        save("square.jpg", square);
+        save("square2.jpg", square, 80);
+        QVERIFY(cv::imwrite(path("square.png").toStdString(), square));
+        cv::resize(square, wide, cv::Size(1600, 400), 0, 0, cv::INTER_LINEAR);
+        save("wide4.jpg", wide);
+        cv::resize(square, wide, cv::Size(1604, 400), 0, 0, cv::INTER_LINEAR);
+        save("wide401.jpg", wide);
+    }
+    void init() { store().clear(); }
+
+    void groupsResizedCopy_data()
+    {
+        QTest::addColumn<int>("algorithm");
+        QTest::newRow("perceptual hash") << 2;
+        QTest::newRow("histogram") << 1;
+    }
+    void groupsResizedCopy()
+    {
+        QFETCH(int, algorithm);
+        ImageCompareThread stage;
+        QJsonObject settings = config(algorithm);
+        settings["selectedSimilar"] = true;
+        settings["selectionHint"] = 7; // keep the largest file
+        stage.setConfig(settings);
+        stage.uniqueImages = QStringList { path("photo.jpg"), path("half.jpg"), path("other.jpg") };
+        const auto totals = run(stage);
+        QCOMPARE(stage.usePHash, algorithm == 2);
+
+        QCOMPARE(store().fileGroups.size(), 1);
+        const QString key = md5HexUpper(path("photo.jpg"));
+        const QStringList entries = store().groupFiles(key);
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.first(), similar("photo.jpg", 100));
+        // A hash either matches or not and so never says 100 %; a histogram gives its own percent.
+        const int percent = entries.last().section('_', -1).toInt();
+        if (algorithm == 2)
+            QCOMPARE(percent, 99);
+        else
+            QVERIFY2(percent >= 55 && percent <= 99, qPrintable(entries.last()));
+        QCOMPARE(entries.last(), similar("half.jpg", percent));
+        QCOMPARE(store().selectedFiles(key), QStringList { path("half.jpg") });
+        QCOMPARE(totals.first, 2);
+        QCOMPARE(totals.second, size("photo.jpg") + size("half.jpg"));
+        QVERIFY2(!ImageCacheManager::instance()->memoryUsageBytes(), "the comparison data is dropped");
+    }
+
+    void smartChoice_data()
+    {
+        QTest::addColumn<int>("algorithm");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("hash");
+        QTest::newRow("smart, 10,000") << 0 << 10000 << false;
+        QTest::newRow("smart, 10,001") << 0 << 10001 << true;
+        QTest::newRow("histogram, 10,001") << 1 << 10001 << false;
+        QTest::newRow("hash, 2") << 2 << 2 << true;
+    }
+    void smartChoice()
+    {
+        QFETCH(int, algorithm);
+        QFETCH(int, count);
+        QFETCH(bool, hash);
+        ImageCompareThread stage;
+        stage.setConfig(config(algorithm));
+        stage.imageGroups.insert("HEADKEY", { "/nowhere/head.jpg", "/nowhere/copy.jpg" });
+        for (int i = 1; i < count; ++i)
+            stage.uniqueImages.append(QString("/nowhere/%1.jpg").arg(i));
+        // A stop before loading leaves every image unloaded, and so out of every group.
+        stage.stopRequested = true;
+        QList<ImageData> images;
+        stage.loadImages(images);
+        QCOMPARE(stage.usePHash, hash);
+        QCOMPARE(images.size(), count);
+        QVERIFY(images.first().isGroupHead);
+        QCOMPARE(images.first().groupKey, QString("HEADKEY"));
+        QVERIFY(std::none_of(images.cbegin(), images.cend(), [](const ImageData &d) { return d.loaded; }));
+    }
+
+    void filters_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("sameSuffixOnly");
+        QTest::addColumn<bool>("aspectFilter");
+        QTest::addColumn<int>("factor");
+        QTest::addColumn<bool>("grouped");
+        QTest::newRow("suffixes differ") << "square.jpg"
+                                         << "square.png" << true << false << 4 << false;
+        QTest::newRow("suffixes differ, no filter") << "square.jpg"
+                                                    << "square.png" << false << false << 4 << true;
+        QTest::newRow("ratio 4 within 4") << "square.jpg"
+                                          << "wide4.jpg" << true << true << 4 << true;
+        QTest::newRow("ratio 4.01 beyond 4") << "square.jpg"
+                                             << "wide401.jpg" << true << true << 4 << false;
+        QTest::newRow("ratio 4.01, no filter") << "square.jpg"
+                                               << "wide401.jpg" << true << false << 4 << true;
+        QTest::newRow("factor 1, other ratio") << "square.jpg"
+                                               << "wide4.jpg" << true << true << 1 << false;
+        QTest::newRow("factor 1, same ratio") << "square.jpg"
+                                              << "square2.jpg" << true << true << 1 << true;
+        QTest::newRow("factor 0 compares nothing") << "square.jpg"
+                                                   << "square2.jpg" << true << true << 0 << false;
+        QTest::newRow("factor 11 acts as 4") << "square.jpg"
+                                             << "wide4.jpg" << true << true << 11 << true;
+    }
+    void filters()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, sameSuffixOnly);
+        QFETCH(bool, aspectFilter);
+        QFETCH(int, factor);
+        QFETCH(bool, grouped);
+        ImageCompareThread stage;
+        QJsonObject settings = config(2);
+        settings["isImageType"] = sameSuffixOnly;
+        settings["isImageSize"] = aspectFilter;
+        settings["imageMinSize"] = factor;
+        stage.setConfig(settings);
+        stage.uniqueImages = QStringList { path(first), path(second) };
+        QCOMPARE(run(stage).first, grouped ? 2 : 0);
+        QCOMPARE(store().fileGroups.size(), grouped ? 1 : 0);
+    }
+
+    void headsAreNeverPaired()
+    {
+        store().addFileGroup("K1", { path("photo.jpg"), path("photo-copy.jpg") });
+        store().addFileGroup("K2", { path("half.jpg"), path("half-copy.jpg") });
+        const auto before = store().fileGroups;
+        ImageCompareThread stage;
+        stage.setConfig(config(2));
+        stage.imageGroups = store().imageGroups();
+        QCOMPARE(run(stage), std::make_pair(0, qint64(0)));
+        QCOMPARE(store().fileGroups, before);
+    }
+
+    void growsOnlyPairwiseSimilarGroups_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<Pairs>("pairs");
+        QTest::addColumn<QList<QList<int>>>("groups");
+        QTest::newRow("chain A-B-C") << 3 << Pairs { { 0, 1 }, { 1, 2 } } << QList<QList<int>> { { 0, 1 } };
+        QTest::newRow("chain of four") << 4 << Pairs { { 0, 1 }, { 1, 2 }, { 2, 3 } }
+                                       << QList<QList<int>> { { 0, 1 }, { 2, 3 } };
+        QTest::newRow("triangle with a tail")
+            << 4 << Pairs { { 0, 1 }, { 0, 2 }, { 1, 2 }, { 2, 3 } } << QList<QList<int>> { { 0, 1, 2 } };
+        QTest::newRow("found from a later row") << 3 << Pairs { { 1, 2 } } << QList<QList<int>> { { 1, 2 } };
+        QTest::newRow("nothing similar") << 3 << Pairs {} << QList<QList<int>> {};
+    }
+    void growsOnlyPairwiseSimilarGroups()
+    {
+        QFETCH(int, count);
+        QFETCH(Pairs, pairs);
+        QFETCH(QList<QList<int>>, groups);
+        QCOMPARE(ImageCompareThread::groupIndices(count, pairs), groups);
+    }
+
+    void featurePointsConfirm_data()
+    {
+        QTest::addColumn<QStringList>("group");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("unrelated member dropped")
+            << QStringList { "photo.jpg", "half.jpg", "other.jpg" } << QStringList { "photo.jpg", "half.jpg" };
+        QTest::newRow("mirrored member dropped")
+            << QStringList { "photo.jpg", "mirror.jpg" } << QStringList { "photo.jpg" };
+        QTest::newRow("reference without feature points")
+            << QStringList { "plain.jpg", "other.jpg" } << QStringList { "plain.jpg", "other.jpg" };
+        QTest::newRow("member without feature points")
+            << QStringList { "photo.jpg", "plain.jpg", "half.jpg" } << QStringList { "photo.jpg", "half.jpg" };
+    }
+    void featurePointsConfirm()
+    {
+        QFETCH(QStringList, group);
+        QFETCH(QStringList, kept);
+        ImageCompareThread stage;
+        stage.setConfig(config(2, 55, true));
+        QList<ImageData> records = this->records(group);
+        stage.orbCompareRow(records);
+        QStringList names;
+        for (const ImageData &record : std::as_const(records))
+            names.append(QFileInfo(record.path).fileName());
+        QCOMPARE(names, kept);
+    }
+
+    void orbScoreNeedsTwoReferenceRows()
+    {
+        QList<ImageData> both = records({ "photo.jpg", "half.jpg" });
+        const cv::Mat reference = both[0].computeOrbDescriptors();
+        const cv::Mat other = both[1].computeOrbDescriptors();
+        QVERIFY(reference.rows >= 2 && !other.empty());
+        QVERIFY(ImageCompareThread::orbScore(reference, other) >= 0.5);
+        QCOMPARE(ImageCompareThread::orbScore(reference.row(0), other), 0.0);
+        QCOMPARE(ImageCompareThread::orbScore(reference, cv::Mat()), 0.0);
+    }
+
+    // The folder pass may have pruned a duplicate group's first file: its key then is no longer the hash of
+    // its first path. The resized copy still joins that group, under that key.
+    void mergesIntoDuplicateGroup_data()
+    {
+        QTest::addColumn<int>("hint");
+        QTest::addColumn<QStringList>("selected");
+        QTest::newRow("keep the largest") << 7 << QStringList { "half.jpg" };
+        QTest::newRow("keep the smallest") << 6 << QStringList { "h2.jpg" };
+        QTest::newRow("no automatic selection") << 8 << QStringList { "h3.jpg" };
+    }
+    void mergesIntoDuplicateGroup()
+    {
+        QFETCH(int, hint);
+        QFETCH(QStringList, selected);
+        copy("photo.jpg", "h2.jpg");
+        copy("photo.jpg", "h3.jpg");
+        const QString key = md5HexUpper(path("pruned/h1.jpg"));
+        store().addFileGroup(key, { path("h2.jpg"), path("h3.jpg") });
+        store().setSelectedFiles(key, { path("h3.jpg") });
+
+        ImageCompareThread stage;
+        QJsonObject settings = config(2);
+        settings["selectedSimilar"] = true;
+        settings["selectionHint"] = hint;
+        stage.setConfig(settings);
+        stage.imageGroups = store().imageGroups();
+        stage.uniqueImages = QStringList { path("half.jpg") };
+        const auto totals = run(stage);
+        QFile::remove(path("h2.jpg"));
+        QFile::remove(path("h3.jpg"));
+
+        QCOMPARE(store().fileGroups.keys(), QStringList { key });
+        QCOMPARE(store().groupFiles(key), QStringList({ path("h2.jpg"), path("h3.jpg"), similar("half.jpg", 99) }));
+        QStringList expected;
+        for (const QString &name : std::as_const(selected))
+            expected.append(path(name));
+        QCOMPARE(store().selectedFiles(key), expected);
+        QCOMPARE(totals, std::make_pair(1, size("half.jpg")));
+    }
+
+    void mergeKeepsStoredOrderAndAddsEachPathOnce()
+    {
+        const auto merged = ImageCompareThread::mergeIntoDuplicateGroup({ "K" }, { "/b.jpg", "/h.jpg", "/c.jpg" },
+            { { "K", { "/h.jpg", "/h2.jpg" } }, { "X", { "/x.jpg" } } }, { 90, 100, 80 });
+        QCOMPARE(merged.first, QString("K"));
+        QCOMPARE(merged.second, QStringList({ "/h.jpg", "/h2.jpg", "/b.jpg_simlar_90", "/c.jpg_simlar_80" }));
+    }
+
+    // A stop at the end of one step leaves the later steps nothing to do; what was found is still written.
+    void stopInEachStep_data()
+    {
+        QTest::addColumn<int>("stopAt");
+        QTest::addColumn<QStringList>("written");
+        QTest::newRow("no stop") << 0 << QStringList { "photo.jpg", "half.jpg" };
+        QTest::newRow("after loading") << 2 << QStringList {};
+        QTest::newRow("after comparing") << 3 << QStringList { "half.jpg", "mirror.jpg", "photo.jpg" };
+        QTest::newRow("while confirming") << 4 << QStringList { "half.jpg", "mirror.jpg", "photo.jpg" };
+    }
+    void stopInEachStep()
+    {
+        QFETCH(int, stopAt);
+        QFETCH(QStringList, written);
+        ImageCompareThread stage;
+        stage.setConfig(config(1, 55, true));
+        stage.uniqueImages = QStringList { path("photo.jpg"), path("half.jpg"), path("mirror.jpg") };
+        connect(
+            &stage, &ImageCompareThread::progressChanged, &stage,
+            [&stage, stopAt](int type, int value) {
+                if (type == stopAt && (type == 4 || value == 100))
+                    stage.stopRequested = true;
+            },
+            Qt::DirectConnection);
+        const auto totals = run(stage);
+        QCOMPARE(totals.first, int(written.size()));
+        QStringList names;
+        for (const QString &entry : store().groupFiles(md5HexUpper(path("photo.jpg"))))
+            names.append(QFileInfo(entry.section("_simlar_", 0, 0)).fileName());
+        names.sort();
+        written.sort();
+        QCOMPARE(names, written);
+        QCOMPARE(ImageCacheManager::instance()->memoryUsageBytes(), qint64(0));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ImageCompareThread)
+#include "tst_ImageCompareThread.moc"

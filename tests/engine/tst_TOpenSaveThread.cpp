@@ -1,0 +1,316 @@
+#include "SharedHelpers.h"
+#include "TFileData.h"
+#include "TOpenSaveThread.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+// Projects are written from the real store and read back against real files in a temporary folder.
+class tst_TOpenSaveThread : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir sandbox;
+    QTemporaryDir dir;
+    TFileData &store() { return *TFileData::instance(); }
+
+    QString file(const QString &name, const QByteArray &content = "same content")
+    {
+        const QString path = dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+            qFatal("cannot write fixture %s", qPrintable(path));
+        return path;
+    }
+    QString write(const QString &name, const QByteArray &content) { return file(name, content); }
+    static QByteArray readAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Runs one save to the end; returns the flag it reported (-1: none).
+    static int save(const QString &path, qlonglong count = 0, const QString &time = "00:00:00")
+    {
+        TOpenSaveThread thread;
+        QSignalSpy spy(&thread, &TOpenSaveThread::saveComplated);
+        if (!thread.saveProject(path, count, time) || !thread.wait(30000) || spy.count() != 1)
+            return -1;
+        return spy.at(0).at(0).toInt();
+    }
+    struct Opened {
+        int flag = -1;
+        int files = 0;
+        qint64 size = 0;
+        qint64 fileCount = 0;
+        QString scanTime;
+    };
+    Opened open(const QString &path)
+    {
+        store().clear();
+        TOpenSaveThread thread;
+        QSignalSpy spy(&thread, &TOpenSaveThread::openProjectComplated);
+        Opened result;
+        if (!thread.openProject(path) || !thread.wait(30000) || spy.count() != 1)
+            return result;
+        result.flag = spy.at(0).at(0).toInt();
+        result.files = spy.at(0).at(1).toInt();
+        result.size = spy.at(0).at(2).toLongLong();
+        result.fileCount = thread.fileCount;
+        result.scanTime = thread.scanTime;
+        return result;
+    }
+    static QByteArray project(const QByteArray &groups, const QByteArray &rootAttributes = "")
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QuorixLokvista" + rootAttributes + "><groups>" + groups
+            + "</groups></QuorixLokvista>\n";
+    }
+    static QByteArray item(const QString &text, bool selected = false)
+    {
+        return "<Item selected=\"" + QByteArray(selected ? "1" : "0") + "\">" + text.toUtf8() + "</Item>";
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(sandbox.isValid() && dir.isValid());
+        qputenv("HOME", sandbox.filePath("home").toUtf8());
+        qputenv("XDG_CONFIG_HOME", sandbox.filePath("config").toUtf8());
+        qputenv("XDG_CACHE_HOME", sandbox.filePath("cache").toUtf8());
+    }
+    void init() { store().clear(); }
+
+    void savesTheDocumentExactly()
+    {
+        const QString a = file("x/a.jpg"), b = file("x/b.jpg"), c = file("x/c.jpg");
+        const QString d1 = QDir(dir.path()).filePath("d1"), d2 = QDir(dir.path()).filePath("d2");
+        store().addFileGroup("K1", { a, b, c + "_simlar_90" });
+        store().setSelectedFiles("K1", { b, c });
+        store().addDirGroup("K2", { { d1, 1, 10 }, { d2, 1, 10 } });
+        store().setSelectedFiles("K2", { d2 });
+        const QString target = dir.filePath("exact.dupproj");
+        QCOMPARE(save(target, 7, "00:01:02"), 1);
+
+        const QString expected = QString(R"(<?xml version="1.0" encoding="UTF-8"?>
+<QuorixLokvista fileCount="7" scanTime="00:01:02" version="4.0.0">
+    <groups>
+        <GroupItem GroupType="0" GroupFlag="0" key="K1">
+            <Item selected="0">%1</Item>
+            <Item selected="1">%2</Item>
+            <Item selected="1">%3_simlar_90</Item>
+        </GroupItem>
+        <GroupItem GroupType="0" GroupFlag="0" key="K2">
+            <Item selected="0">%4</Item>
+            <Item selected="1">%5</Item>
+        </GroupItem>
+    </groups>
+</QuorixLokvista>
+)")
+                                     .arg(a, b, c, d1, d2);
+        QCOMPARE(QString::fromUtf8(readAll(target)), expected);
+
+        store().clear();
+        QCOMPARE(save(target), 1);
+        QCOMPARE(QString::fromUtf8(readAll(target)), QString(R"(<?xml version="1.0" encoding="UTF-8"?>
+<QuorixLokvista fileCount="0" scanTime="00:00:00" version="4.0.0">
+    <groups/>
+</QuorixLokvista>
+)"));
+        const Opened opened = open(target);
+        QCOMPARE(opened.flag, 1);
+        QCOMPARE(opened.files, 0);
+        QCOMPARE(opened.size, qint64(0));
+    }
+
+    void roundTrip()
+    {
+        const QString a = file("r/a.jpg", "0123456789"), b = file("r/sub/a.jpg", "0123456789");
+        const QString s1 = file("r/s1.png", "abc"), s2 = file("r/s2.png", "abcd");
+        const QString f1 = file("r/f1/x.txt", "12345"), f2 = file("r/f2/y.txt", "54321");
+        const QString d1 = QFileInfo(f1).absolutePath(), d2 = QFileInfo(f2).absolutePath();
+        store().addFileGroup("DUP", { a, b });
+        store().setSelectedFiles("DUP", { b });
+        store().addSimilarGroup("SIM", { s1 + "_simlar_100", s2 + "_simlar_87" });
+        store().setSelectedFiles("SIM", { s2 });
+        store().addDirGroup("DIRS", { { d1, 1, 5 }, { d2, 1, 5 } });
+        const QString target = dir.filePath("round.dupproj");
+        QCOMPARE(save(target, 42, "01:02:03"), 1);
+
+        const Opened opened = open(target);
+        QCOMPARE(opened.flag, 1);
+        QCOMPARE(opened.fileCount, qint64(42));
+        QCOMPARE(opened.scanTime, QString("01:02:03"));
+        QCOMPARE(opened.files, 2 + 2 + 2);
+        QCOMPARE(opened.size, qint64(10 + 10 + 3 + 4 + 5 + 5));
+        QCOMPARE(store().groupFiles("DUP"), QStringList({ a, b }));
+        QCOMPARE(store().selectedFiles("DUP"), QStringList({ b }));
+        QCOMPARE(store().groupFiles("SIM"), QStringList({ s1 + "_simlar_100", s2 + "_simlar_87" }));
+        QCOMPARE(store().selectedFiles("SIM"), QStringList({ s2 }));
+        // Folder groups come back under the key of their first folder, measured anew.
+        const QString folderKey = md5HexUpper(d1);
+        QCOMPARE(store().groupFiles(folderKey), QStringList({ d1, d2 }));
+        QCOMPARE(store().dirGroups.value(folderKey).first().fileCount, 1);
+        QCOMPARE(store().dirGroups.value(folderKey).first().totalSize, qint64(5));
+    }
+
+    // Entries are checked against the disk as it is now: vanished, changed and unsafe entries go.
+    void entriesCheckedOnOpening()
+    {
+        const QString a = file("v/a.jpg"), b = file("v/b.jpg"), c = file("v/c.jpg");
+        const QString lone = file("v/lone.jpg"), gone = dir.filePath("v/gone.jpg");
+        const QString changed = file("v/changed.jpg", "a different, longer content");
+        const QString p = file("v/p.jpg"), q = file("v/q.jpg", "other");
+        const QString sim = file("v/sim.png", "xy");
+        const QByteArray groups = "<GroupItem key=\"THREE\">" + item(a) + item(b, true) + item(gone, true) + item(c)
+            + "</GroupItem>" + "<GroupItem key=\"ONE\">" + item(lone) + item(gone, true) + "</GroupItem>"
+            + "<GroupItem key=\"SIZE\">" + item(a) + item(b, true) + item(changed, true) + item(sim + "_simlar_80")
+            + "</GroupItem>" + "<GroupItem key=\"PAIR\">" + item(p) + item(q, true) + "</GroupItem>"
+            + "<GroupItem key=\"UNSAFE\">" + item("v/a.jpg", true) + item(dir.path() + "/v/../v/b.jpg", true)
+            + item(dir.path() + "/./v/c.jpg", true) + item(a) + "</GroupItem>" + "<GroupItem key=\"TWICE\">" + item(a)
+            + item(a, true) + "</GroupItem>";
+        const Opened opened = open(write("checked.dupproj", project(groups)));
+        QCOMPARE(opened.flag, 1);
+
+        QCOMPARE(store().groupFiles("THREE"), QStringList({ a, b, c }));
+        QCOMPARE(store().selectedFiles("THREE"), QStringList({ b }));
+        QVERIFY(!store().fileGroups.contains("ONE"));
+        QVERIFY(store().selection.contains("ONE") && store().selectedFiles("ONE").isEmpty());
+        // An exact copy whose size no longer matches is no copy any more; similar entries keep their place.
+        QCOMPARE(store().groupFiles("SIZE"), QStringList({ a, b, sim + "_simlar_80" }));
+        QCOMPARE(store().selectedFiles("SIZE"), QStringList({ b }));
+        QVERIFY2(!store().fileGroups.contains("PAIR"), "two files of different sizes are not copies");
+        QVERIFY(!store().fileGroups.contains("UNSAFE"));
+        QVERIFY2(!store().fileGroups.contains("TWICE"), "one file listed twice is no group");
+        QVERIFY(store().selectedFiles("TWICE").isEmpty());
+        QCOMPARE(opened.files, 3 + 3);
+    }
+
+    void foldersRegroupedByContent()
+    {
+        // A and B still match; C gained a file; D and E match each other but not A and B; F and G hold
+        // nothing of their own.
+        for (const char *name : { "A", "B" })
+            file(QString("f/%1/1.bin").arg(name), "1234");
+        file("f/C/1.bin", "1234");
+        file("f/C/2.bin", "1234");
+        for (const char *name : { "D", "E" }) {
+            file(QString("f/%1/1.bin").arg(name), "12");
+            file(QString("f/%1/2.bin").arg(name), "34");
+        }
+        file("f/F/sub/1.bin", "1");
+        file("f/G/sub/2.bin", "2");
+        auto folder = [this](const char *name) { return dir.filePath(QString("f/") + name); };
+        QByteArray items;
+        for (const char *name : { "A", "B", "C", "D", "E", "F", "G" })
+            items += item(folder(name), QByteArray(name) != "A" && QByteArray(name) != "D");
+        const Opened opened
+            = open(write("folders.dupproj", project("<GroupItem key=\"OLD\">" + items + "</GroupItem>")));
+        QCOMPARE(opened.flag, 1);
+        QCOMPARE(store().dirGroups.size(), 2);
+        const QString keyAB = md5HexUpper(folder("A")), keyDE = md5HexUpper(folder("D"));
+        QCOMPARE(store().groupFiles(keyAB), QStringList({ folder("A"), folder("B") }));
+        QCOMPARE(store().groupFiles(keyDE), QStringList({ folder("D"), folder("E") }));
+        QCOMPARE(store().selectedFiles(keyAB), QStringList({ folder("B") }));
+        QCOMPARE(store().selectedFiles(keyDE), QStringList({ folder("E") }));
+        QVERIFY(!store().dirGroups.contains("OLD"));
+        QCOMPARE(opened.files, 1 + 1 + 2 + 2);
+        QCOMPARE(opened.size, qint64(4 + 4 + 4 + 4));
+    }
+
+    void rootAttributesAndSelectedValues()
+    {
+        const QString a = file("s/a.jpg"), b = file("s/b.jpg"), c = file("s/c.jpg"), d = file("s/d.jpg");
+        const QByteArray group = "<GroupItem key=\"G\"><Item selected=\"true\">" + a.toUtf8()
+            + "</Item><Item selected=\" 1\">" + b.toUtf8() + "</Item><Item>" + c.toUtf8() + "</Item>" + item(d, true)
+            + "</GroupItem>";
+        const Opened opened = open(write("attrs.dupproj", project(group)));
+        QCOMPARE(opened.flag, 1);
+        QCOMPARE(opened.fileCount, qint64(0));
+        QCOMPARE(opened.scanTime, QString("00:00:00"));
+        QCOMPARE(store().selectedFiles("G"), QStringList({ d }));
+    }
+
+    void malformedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray good = project(item("/nonexistent/a.jpg") + item("/nonexistent/b.jpg"));
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("not xml") << QByteArray("this is no project\n");
+        QTest::newRow("truncated") << good.left(good.size() / 2);
+        QTest::newRow("root in other case")
+            << QByteArray("<?xml version=\"1.0\"?><quorixlokvista><groups/></quorixlokvista>");
+        QTest::newRow("other root") << QByteArray("<?xml version=\"1.0\"?><Project><groups/></Project>");
+        QTest::newRow("entity expansion") << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE QuorixLokvista ["
+                                                        "<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>"
+                                                        "<QuorixLokvista><groups>&b;</groups></QuorixLokvista>");
+        QTest::newRow("undeclared entity") << project("<GroupItem key=\"K\"><Item>&x;</Item></GroupItem>");
+        QByteArray deep = "<QuorixLokvista>";
+        for (int i = 0; i < 20000; ++i)
+            deep += "<groups>";
+        QTest::newRow("deep nesting") << deep;
+        QTest::newRow("one level too deep")
+            << project("<GroupItem key=\"K\"><Item selected=\"1\"><x/></Item></GroupItem>");
+    }
+    void malformedFiles()
+    {
+        QFETCH(QByteArray, content);
+        const Opened opened = open(write("bad.dupproj", content));
+        QCOMPARE(opened.flag, 0);
+        QCOMPARE(opened.files, 0);
+        QCOMPARE(opened.size, qint64(0));
+        QVERIFY(!store().hasResults());
+        QVERIFY(store().selection.isEmpty());
+    }
+
+    void onlyRegularFilesAreOpened()
+    {
+        const QString fifo = dir.filePath("pipe.dupproj");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        TOpenSaveThread thread;
+        QSignalSpy spy(&thread, &TOpenSaveThread::openProjectComplated);
+        QVERIFY(!thread.openProject(fifo));
+        QVERIFY(!thread.openProject(dir.path()));
+        QVERIFY(!thread.openProject(dir.filePath("missing.dupproj")));
+        QVERIFY(!thread.isRunning());
+        QCOMPARE(spy.count(), 0);
+    }
+
+    void failedSaveKeepsThePreviousProject()
+    {
+        const QString target = write("keep.dupproj", project(item("/old/a.jpg") + item("/old/b.jpg")));
+        const QByteArray before = readAll(target);
+        QStringList many;
+        for (int i = 0; i < 2000; ++i)
+            many << QString("/some/rather/long/folder/name/file-%1.jpg").arg(i);
+        store().addFileGroup("BIG", many);
+
+        // A file-size limit makes every write past 4 KiB fail, as a full disk would.
+        struct rlimit old {
+        };
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = 4096;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const int flag = save(target);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QCOMPARE(flag, 0);
+        QCOMPARE(readAll(target), before);
+        QCOMPARE(QDir(dir.path()).entryList({ "keep.dupproj*" }, QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(save(dir.filePath("no/such/folder/x.dupproj")), 0);
+        QCOMPARE(save(target), 1);
+        QVERIFY(readAll(target).contains("file-1999.jpg"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_TOpenSaveThread)
+#include "tst_TOpenSaveThread.moc"
