@@ -1,0 +1,345 @@
+#pragma once
+
+// Image files for the reader, cache and record tests, all made here: OpenCV writers for the common
+// formats, hand-made bytes for the rest (GIF, a DNG around a JPEG preview, bombs, damaged files), and
+// heif-enc for HEIC.
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QtEndian>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <sys/resource.h>
+
+#include <vector>
+
+namespace fixtures
+{
+inline bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+inline QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A BGR picture with structure (quadrants of different colours, a circle, lines), so that decoders,
+// hashes and feature points all have something to work on. seed changes the layout.
+inline cv::Mat pattern(int width, int height, int seed = 0)
+{
+    cv::Mat image(height, width, CV_8UC3, cv::Scalar(30 + seed * 20 % 200, 90, 160));
+    cv::RNG rng(quint64(1234 + seed));
+    for (int i = 0; i < 12; ++i) {
+        const cv::Point a(rng.uniform(0, width), rng.uniform(0, height));
+        const cv::Point b(rng.uniform(0, width), rng.uniform(0, height));
+        const cv::Scalar colour(rng.uniform(0, 256), rng.uniform(0, 256), rng.uniform(0, 256));
+        if (i % 3 == 0)
+            cv::rectangle(image, a, b, colour, cv::FILLED);
+        else if (i % 3 == 1)
+            cv::circle(image, a, std::max(2, std::min(width, height) / 6), colour, cv::FILLED);
+        else
+            cv::line(image, a, b, colour, std::max(1, std::min(width, height) / 40));
+    }
+    return image;
+}
+
+inline QByteArray encode(const cv::Mat &image, const char *ext, const std::vector<int> &params = {})
+{
+    std::vector<uchar> bytes;
+    if (!cv::imencode(ext, image, bytes, params))
+        return {};
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+}
+
+inline bool writeImage(const QString &path, const cv::Mat &image)
+{
+    return cv::imwrite(path.toStdString(), image);
+}
+
+// A JPEG whose EXIF block says how the picture is to be turned (1 = as stored, 6 = 90 degrees clockwise).
+inline QByteArray jpegWithOrientation(const cv::Mat &image, quint16 orientation)
+{
+    const QByteArray jpeg = encode(image, ".jpg");
+    QByteArray tiff("MM\0*\0\0\0\x08", 8);
+    tiff += QByteArray("\0\x01", 2); // one entry
+    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8); // Orientation, SHORT, 1
+    tiff += char(orientation >> 8);
+    tiff += char(orientation & 0xFF);
+    tiff += QByteArray("\0\0\0\0\0\0", 6); // value padding, no next IFD
+    QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xFF\xE1", 2);
+    segment += char((app1.size() + 2) >> 8);
+    segment += char((app1.size() + 2) & 0xFF);
+    segment += app1;
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+// A JPEG of a few hundred bytes whose frame header claims width x height.
+inline QByteArray jpegClaiming(int width, int height)
+{
+    QByteArray jpeg = encode(pattern(16, 16), ".jpg");
+    for (int i = 2; i + 9 < jpeg.size(); ++i) {
+        if (uchar(jpeg[i]) == 0xFF && uchar(jpeg[i + 1]) == 0xC0) {
+            jpeg[i + 5] = char(height >> 8);
+            jpeg[i + 6] = char(height & 0xFF);
+            jpeg[i + 7] = char(width >> 8);
+            jpeg[i + 8] = char(width & 0xFF);
+            break;
+        }
+    }
+    return jpeg;
+}
+
+inline quint32 crc32Of(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+inline QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
+    const QByteArray body = QByteArray(type, 4) + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(crc32Of(body), crc.data());
+    return chunk + body + crc;
+}
+
+// A zlib stream of count zero bytes: one fixed-Huffman block of a literal and back-references of 258.
+inline QByteArray zlibZeros(quint64 count)
+{
+    QByteArray out("\x78\x01", 2);
+    quint64 bits = 0;
+    int nbits = 0;
+    auto put = [&](quint32 value, int width) { // LSB first
+        bits |= quint64(value) << nbits;
+        nbits += width;
+        while (nbits >= 8) {
+            out += char(bits & 0xFF);
+            bits >>= 8;
+            nbits -= 8;
+        }
+    };
+    auto putCode = [&](quint32 code, int width) { // Huffman codes go most significant bit first
+        quint32 reversed = 0;
+        for (int i = 0; i < width; ++i)
+            reversed |= ((code >> i) & 1u) << (width - 1 - i);
+        put(reversed, width);
+    };
+    put(1, 1); // last block
+    put(1, 2); // fixed codes
+    putCode(0x30, 8); // literal 0
+    quint64 left = count - 1;
+    for (; left >= 258; left -= 258) {
+        putCode(0xC5, 8); // length 258
+        putCode(0, 5); // distance 1
+    }
+    for (; left > 0; --left)
+        putCode(0x30, 8);
+    putCode(0, 7); // end of block
+    if (nbits > 0)
+        put(0, 8 - nbits);
+    QByteArray adler(4, '\0');
+    qToBigEndian<quint32>(quint32((count % 65521) << 16 | 1), adler.data());
+    return out + adler;
+}
+
+// A complete, valid grey PNG of width x height zero pixels: small on disk, huge once decoded.
+inline QByteArray pngBomb(int width, int height)
+{
+    QByteArray ihdr(13, '\0');
+    qToBigEndian<quint32>(quint32(width), ihdr.data());
+    qToBigEndian<quint32>(quint32(height), ihdr.data() + 4);
+    ihdr[8] = 8; // bit depth
+    ihdr[9] = 0; // grey
+    const QByteArray idat = zlibZeros(quint64(width + 1) * quint64(height));
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", idat)
+        + pngChunk("IEND", QByteArray());
+}
+
+// Peak resident memory of this process so far, in bytes.
+inline qint64 peakRssBytes()
+{
+    struct rusage usage {
+    };
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
+
+// A GIF of width x height whose pixels take the colours of palette (RGB triples, 4 entries). Literal LZW
+// codes with a clear code after every two, so every code stays 3 bits wide.
+inline QByteArray gif(int width, int height, const std::vector<int> &indices, const std::vector<quint8> &palette)
+{
+    QByteArray out("GIF89a", 6);
+    auto le16 = [&](int v) {
+        out += char(v & 0xFF);
+        out += char(v >> 8);
+    };
+    le16(width);
+    le16(height);
+    out += char(0x81); // global colour table of 4 entries
+    out += char(0);
+    out += char(0);
+    for (quint8 c : palette)
+        out += char(c);
+    out += ',';
+    le16(0);
+    le16(0);
+    le16(width);
+    le16(height);
+    out += char(0);
+    out += char(2); // minimum code size
+    QByteArray data;
+    quint32 bitBuffer = 0;
+    int bitCount = 0;
+    auto putCode = [&](int code) {
+        bitBuffer |= quint32(code) << bitCount;
+        bitCount += 3;
+        while (bitCount >= 8) {
+            data += char(bitBuffer & 0xFF);
+            bitBuffer >>= 8;
+            bitCount -= 8;
+        }
+    };
+    for (size_t i = 0; i < indices.size(); ++i) {
+        if (i % 2 == 0)
+            putCode(4);
+        putCode(indices[i]);
+    }
+    putCode(5);
+    if (bitCount > 0)
+        data += char(bitBuffer & 0xFF);
+    for (int pos = 0; pos < data.size(); pos += 255) {
+        const QByteArray block = data.mid(pos, 255);
+        out += char(block.size());
+        out += block;
+    }
+    out += char(0);
+    out += ';';
+    return out;
+}
+
+// A minimal DNG: a 128 x 128 16-bit CFA picture and, in a sub-IFD, its preview: the given JPEG
+// (compression 7), or packed 8-bit pixels of samples colours (compression 1). orientation is the TIFF
+// orientation of the raw picture (6: turn 90 degrees clockwise).
+inline QByteArray dngWithPreview(const QByteArray &jpeg, int jpegWidth, int jpegHeight, quint16 orientation,
+    quint16 compression = 7, quint16 samples = 3)
+{
+    struct Entry {
+        quint16 tag;
+        quint16 type;
+        quint32 count;
+        QByteArray value; // little-endian bytes
+    };
+    auto u16 = [](std::initializer_list<quint16> values) {
+        QByteArray b;
+        for (quint16 v : values) {
+            b += char(v & 0xFF);
+            b += char(v >> 8);
+        }
+        return b;
+    };
+    auto u32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    const int rawSide = 128;
+    QByteArray raw(rawSide * rawSide * 2, '\0');
+    for (int i = 0; i < raw.size(); i += 2)
+        raw[i + 1] = char((i / 2) % 251);
+
+    // Layout: header, IFD0 (18 entries), sub-IFD (9 entries), out-of-line values, raw data, JPEG.
+    auto ifdBytes = [](int entries) { return quint32(2 + 12 * entries + 4); };
+    const quint32 ifd0At = 8;
+    const quint32 subAt = ifd0At + ifdBytes(18);
+    const quint32 extraAt = subAt + ifdBytes(9);
+    QByteArray extra;
+    auto outOfLine = [&](const QByteArray &value) {
+        const quint32 at = extraAt + quint32(extra.size());
+        extra += value;
+        if (extra.size() % 2)
+            extra += '\0';
+        return at;
+    };
+    QByteArray matrix;
+    for (int i = 0; i < 9; ++i) {
+        matrix += u32(i % 4 == 0 ? 1 : 0);
+        matrix += u32(1);
+    }
+    const quint32 matrixAt = outOfLine(matrix);
+    const quint32 modelAt = outOfLine(QByteArray("Lokvista Test\0", 14));
+    const quint32 bpsAt = outOfLine(u16({ 8, 8, 8 }));
+    const quint32 rawAt = extraAt + quint32(extra.size());
+    const quint32 jpegAt = rawAt + quint32(raw.size());
+
+    const std::vector<Entry> ifd0 = {
+        { 254, 4, 1, u32(0) },
+        { 256, 4, 1, u32(rawSide) },
+        { 257, 4, 1, u32(rawSide) },
+        { 258, 3, 1, u16({ 16, 0 }) },
+        { 259, 3, 1, u16({ 1, 0 }) },
+        { 262, 3, 1, u16({ 32803, 0 }) },
+        { 271, 2, 4, QByteArray("Lkv\0", 4) },
+        { 273, 4, 1, u32(rawAt) },
+        { 274, 3, 1, u16({ orientation, 0 }) },
+        { 277, 3, 1, u16({ 1, 0 }) },
+        { 278, 4, 1, u32(rawSide) },
+        { 279, 4, 1, u32(quint32(raw.size())) },
+        { 330, 4, 1, u32(subAt) },
+        { 33421, 3, 2, u16({ 2, 2 }) },
+        { 33422, 1, 4, QByteArray("\0\x01\x01\x02", 4) },
+        { 50706, 1, 4, QByteArray("\x01\x04\0\0", 4) },
+        { 50708, 2, 14, u32(modelAt) },
+        { 50721, 10, 9, u32(matrixAt) },
+    };
+    const std::vector<Entry> sub = {
+        { 254, 4, 1, u32(1) },
+        { 256, 4, 1, u32(quint32(jpegWidth)) },
+        { 257, 4, 1, u32(quint32(jpegHeight)) },
+        samples == 3 ? Entry { 258, 3, 3, u32(bpsAt) } : Entry { 258, 3, 1, u16({ 8, 0 }) },
+        { 259, 3, 1, u16({ compression, 0 }) },
+        { 262, 3, 1,
+            u16({ quint16(compression == 7 ? 6
+                          : samples == 3   ? 2
+                                           : 1),
+                0 }) },
+        { 273, 4, 1, u32(jpegAt) },
+        { 277, 3, 1, u16({ samples, 0 }) },
+        { 279, 4, 1, u32(quint32(jpeg.size())) },
+    };
+    auto writeIfd = [&](const std::vector<Entry> &entries) {
+        QByteArray b = u16({ quint16(entries.size()) });
+        for (const Entry &e : entries) {
+            b += u16({ e.tag, e.type });
+            b += u32(e.count);
+            b += e.value.leftJustified(4, '\0', true);
+        }
+        return b + u32(0);
+    };
+    QByteArray file("II*\0", 4);
+    file += u32(ifd0At);
+    file += writeIfd(ifd0);
+    file += writeIfd(sub);
+    file += extra;
+    file += raw;
+    file += jpeg;
+    return file;
+}
+} // namespace fixtures

@@ -1,0 +1,446 @@
+#include "ImageFixtures.h"
+#include "TReadImage.h"
+
+#include <QDir>
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtConcurrent>
+
+#include <opencv2/imgproc.hpp>
+
+#include <unistd.h>
+
+class tst_TReadImage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void readsEachFormat_data();
+    void readsEachFormat();
+    void fitsIntoBox_data();
+    void fitsIntoBox();
+    void refusedFilesGoToFallbackChain_data();
+    void refusedFilesGoToFallbackChain();
+    void qimageReaderOnlyFileKeepsColours();
+    void exifOrientationIsApplied();
+    void rawPreview_data();
+    void rawPreview();
+    void rawBitmapPreviewIsChecked_data();
+    void rawBitmapPreviewIsChecked();
+    void heif_data();
+    void heif();
+    void damagedFilesGiveNothing_data();
+    void damagedFilesGiveNothing();
+    void oversizedFilesAreNotDecoded_data();
+    void oversizedFilesAreNotDecoded();
+    void thumbnailKind_data();
+    void thumbnailKind();
+    void qimageConversions_data();
+    void qimageConversions();
+    void readAsQImage();
+    void concurrentReadsAgree();
+
+private:
+    QString file(const QString &name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+    bool haveHeifEnc = false;
+};
+
+namespace
+{
+double meanDifference(const cv::Mat &a, const cv::Mat &b)
+{
+    if (a.size() != b.size() || a.type() != b.type())
+        return 1e9;
+    const cv::Scalar diff = cv::mean(cv::abs(a - b));
+    return (diff[0] + diff[1] + diff[2]) / 3;
+}
+} // namespace
+
+void tst_TReadImage::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    haveHeifEnc = !QStandardPaths::findExecutable("heif-enc").isEmpty();
+}
+
+void tst_TReadImage::readsEachFormat_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("tolerance");
+    QTest::newRow("jpeg") << "a.jpg" << 12.0;
+    QTest::newRow("png") << "a.png" << 0.0;
+    QTest::newRow("webp lossless") << "a.webp" << 0.0;
+    QTest::newRow("bmp") << "a.bmp" << 0.0;
+    QTest::newRow("tiff") << "a.tiff" << 0.0;
+    QTest::newRow("upper-case suffix") << "B.PNG" << 0.0;
+}
+
+void tst_TReadImage::readsEachFormat()
+{
+    QFETCH(QString, name);
+    QFETCH(double, tolerance);
+    const cv::Mat source = fixtures::pattern(300, 200);
+    std::vector<int> params;
+    if (name.endsWith(".webp"))
+        params = { cv::IMWRITE_WEBP_QUALITY, 101 };
+    QVERIFY(cv::imwrite(file(name).toStdString(), source, params));
+
+    int width = -1;
+    int height = -1;
+    const cv::Mat image = TReadImage::instance()->read(file(name), &width, &height);
+    QCOMPARE(image.type(), CV_8UC3);
+    QCOMPARE(width, 300);
+    QCOMPARE(height, 200);
+    QVERIFY2(meanDifference(image, source) <= tolerance, qPrintable(QString::number(meanDifference(image, source))));
+}
+
+void tst_TReadImage::fitsIntoBox_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QSize>("fitted");
+    QTest::newRow("12 MP jpeg") << "big.jpg" << 4000 << 3000 << QSize(1024, 768);
+    QTest::newRow("exactly the box") << "box.png" << 1024 << 1024 << QSize(1024, 1024);
+    QTest::newRow("one pixel too wide") << "wide.png" << 1025 << 10 << QSize(1024, 10);
+    QTest::newRow("tall") << "tall.png" << 300 << 2048 << QSize(150, 1024);
+    QTest::newRow("small keeps its size") << "small.png" << 7 << 5 << QSize(7, 5);
+}
+
+void tst_TReadImage::fitsIntoBox()
+{
+    QFETCH(QString, name);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QSize, fitted);
+    QVERIFY(fixtures::writeImage(file(name), fixtures::pattern(width, height)));
+    int reportedWidth = 0;
+    int reportedHeight = 0;
+    const cv::Mat image = TReadImage::instance()->read(file(name), &reportedWidth, &reportedHeight);
+    QCOMPARE(QSize(image.cols, image.rows), fitted);
+    QCOMPARE(QSize(reportedWidth, reportedHeight), QSize(width, height));
+}
+
+// Files the whole-file reader refuses are still tried by the other decoders.
+void tst_TReadImage::refusedFilesGoToFallbackChain_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("picture");
+    QTest::newRow("empty file") << "empty.png" << false;
+    QTest::newRow("512 MiB plus one byte") << "huge.png" << true;
+    QTest::newRow("missing file") << "missing.png" << false;
+}
+
+void tst_TReadImage::refusedFilesGoToFallbackChain()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, picture);
+    const QString path = file(name);
+    if (name == "empty.png") {
+        QVERIFY(fixtures::writeBytes(path, QByteArray()));
+    } else if (name == "huge.png") {
+        // A valid PNG followed by a sparse tail: only the decoders that stop at the PNG's end can read it.
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(fixtures::encode(fixtures::pattern(64, 48), ".png"));
+        QVERIFY(out.resize(TReadImage::maxFileBytes + 1));
+    }
+    int width = -1;
+    int height = -1;
+    QVERIFY(TReadImage::instance()->readWithWin32(path, &width, &height).empty());
+    const cv::Mat image = TReadImage::instance()->read(path, &width, &height);
+    QCOMPARE(!image.empty(), picture);
+    QCOMPARE(QSize(width, height), picture ? QSize(64, 48) : QSize(0, 0));
+    QFile::remove(path);
+}
+
+void tst_TReadImage::qimageReaderOnlyFileKeepsColours()
+{
+    // OpenCV has no GIF decoder here, so only QImageReader reads this one.
+    const std::vector<quint8> palette = { 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255 };
+    std::vector<int> indices;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            indices.push_back(x < 4 ? (y < 3 ? 0 : 1) : (y < 3 ? 2 : 3));
+    QVERIFY(fixtures::writeBytes(file("four.gif"), fixtures::gif(8, 6, indices, palette)));
+    QVERIFY(TReadImage::instance()->readWithWin32(file("four.gif"), nullptr, nullptr).empty());
+
+    int width = 0;
+    int height = 0;
+    const cv::Mat image = TReadImage::instance()->read(file("four.gif"), &width, &height);
+    QCOMPARE(QSize(width, height), QSize(8, 6));
+    QCOMPARE(image.type(), CV_8UC3);
+    QCOMPARE(image.at<cv::Vec3b>(0, 0), cv::Vec3b(0, 0, 255)); // red, in BGR
+    QCOMPARE(image.at<cv::Vec3b>(5, 0), cv::Vec3b(0, 255, 0));
+    QCOMPARE(image.at<cv::Vec3b>(0, 7), cv::Vec3b(255, 0, 0));
+    const QImage back = mat2QImage(image);
+    QCOMPARE(back.pixelColor(0, 0), QColor(255, 0, 0));
+    QCOMPARE(back.pixelColor(7, 0), QColor(0, 0, 255));
+}
+
+void tst_TReadImage::exifOrientationIsApplied()
+{
+    QVERIFY(fixtures::writeBytes(file("turned.jpg"), fixtures::jpegWithOrientation(fixtures::pattern(40, 20), 6)));
+    int width = 0;
+    int height = 0;
+    const cv::Mat image = TReadImage::instance()->read(file("turned.jpg"), &width, &height);
+    QCOMPARE(QSize(image.cols, image.rows), QSize(20, 40));
+    QCOMPARE(QSize(width, height), QSize(20, 40));
+}
+
+void tst_TReadImage::rawPreview_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("as stored") << "plain.dng" << 1 << QSize(160, 120);
+    QTest::newRow("turned 90 degrees") << "turned.dng" << 6 << QSize(120, 160);
+    QTest::newRow("upper-case RAW suffix") << "shot.CR2" << 1 << QSize(160, 120);
+    QTest::newRow("large preview is fitted") << "large.dng" << 8 << QSize(768, 1024);
+}
+
+void tst_TReadImage::rawPreview()
+{
+    QFETCH(QString, name);
+    QFETCH(int, orientation);
+    QFETCH(QSize, size);
+    const QSize stored = orientation == 1 ? size : size.transposed();
+    const cv::Mat preview = fixtures::pattern(
+        stored.width() > 1024 ? 2000 : stored.width(), stored.width() > 1024 ? 1500 : stored.height());
+    const QByteArray jpeg = fixtures::encode(preview, ".jpg");
+    QVERIFY(fixtures::writeBytes(
+        file(name), fixtures::dngWithPreview(jpeg, preview.cols, preview.rows, quint16(orientation))));
+
+    int width = 0;
+    int height = 0;
+    const cv::Mat image = TReadImage::instance()->read(file(name), &width, &height);
+    QCOMPARE(QSize(image.cols, image.rows), size);
+    QCOMPARE(QSize(width, height), size);
+    if (orientation == 1)
+        QVERIFY(meanDifference(image, preview) < 12);
+}
+
+void tst_TReadImage::rawBitmapPreviewIsChecked_data()
+{
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<int>("bytesShort");
+    QTest::addColumn<bool>("picture");
+    QTest::newRow("rgb") << 3 << 0 << true;
+    QTest::newRow("grey") << 1 << 0 << true;
+    QTest::newRow("claims more pixels than it holds") << 3 << 1000 << false;
+}
+
+void tst_TReadImage::rawBitmapPreviewIsChecked()
+{
+    QFETCH(int, samples);
+    QFETCH(int, bytesShort);
+    QFETCH(bool, picture);
+    const int w = 40;
+    const int h = 30;
+    QByteArray pixels(w * h * samples, '\0');
+    for (int i = 0; i < pixels.size(); ++i)
+        pixels[i] = char(i % 200 + 20);
+    pixels.chop(bytesShort);
+    QVERIFY(fixtures::writeBytes(file("bitmap.dng"), fixtures::dngWithPreview(pixels, w, h, 1, 1, samples)));
+    int width = 0;
+    int height = 0;
+    const cv::Mat image = TReadImage::instance()->read(file("bitmap.dng"), &width, &height);
+    QCOMPARE(!image.empty(), picture);
+    if (picture) {
+        QCOMPARE(QSize(width, height), QSize(w, h));
+        const cv::Vec3b first = image.at<cv::Vec3b>(0, 0);
+        if (samples == 3)
+            QCOMPARE(first, cv::Vec3b(22, 21, 20)); // RGB 20, 21, 22 in BGR
+        else
+            QCOMPARE(first, cv::Vec3b(20, 20, 20));
+    } else {
+        QCOMPARE(QSize(width, height), QSize(0, 0));
+    }
+}
+
+void tst_TReadImage::heif_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("thumbnail");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("primary image") << "primary.heic" << 0 << QSize(320, 240);
+    QTest::newRow("thumbnail") << "thumb.HEIF" << 64 << QSize(64, 48);
+}
+
+void tst_TReadImage::heif()
+{
+    if (!haveHeifEnc)
+        QSKIP("heif-enc is not installed");
+    QFETCH(QString, name);
+    QFETCH(int, thumbnail);
+    QFETCH(QSize, size);
+    const cv::Mat source = fixtures::pattern(320, 240);
+    QVERIFY(fixtures::writeImage(file("heif-source.png"), source));
+    QStringList args { "-q", "90", "-o", file(name), file("heif-source.png") };
+    if (thumbnail > 0)
+        args << "-t" << QString::number(thumbnail);
+    QCOMPARE(QProcess::execute("heif-enc", args), 0);
+
+    int width = 0;
+    int height = 0;
+    const cv::Mat image = TReadImage::instance()->read(file(name), &width, &height);
+    QCOMPARE(QSize(image.cols, image.rows), size);
+    QCOMPARE(QSize(width, height), size);
+    if (thumbnail == 0)
+        QVERIFY(meanDifference(image, source) < 12);
+}
+
+// None of these gives a picture, and none crashes or hands the file to another decoder.
+void tst_TReadImage::damagedFilesGiveNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray jpeg = fixtures::encode(fixtures::pattern(200, 100), ".jpg");
+    QTest::newRow("jpeg cut inside its header") << "cut.jpg" << jpeg.left(100);
+    QTest::newRow("zero-byte png") << "zero.png" << QByteArray();
+    QTest::newRow("not an image") << "text.jpg" << QByteArray("this is plain text, not a picture\n");
+    QTest::newRow("heic without ftyp") << "noftyp.heic" << QByteArray("0123456789abcdefghij");
+    QTest::newRow("garbage after ftyp") << "garbage.heic"
+                                        << QByteArray("\0\0\0\x18"
+                                                      "ftypheic\0\0\0\0mif1heic",
+                                               24)
+            + QByteArray(500, '\x5a');
+    QTest::newRow("fake raw") << "fake.nef" << QByteArray("II*\0\x08\0\0\0garbage garbage garbage", 30);
+    QTest::newRow("empty raw") << "empty.cr2" << QByteArray();
+}
+
+void tst_TReadImage::damagedFilesGiveNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QVERIFY(fixtures::writeBytes(file(name), bytes));
+    int width = -1;
+    int height = -1;
+    const cv::Mat image = TReadImage::instance()->read(file(name), &width, &height);
+    QVERIFY(image.empty());
+    QCOMPARE(QSize(width, height), QSize(0, 0));
+    QVERIFY(TReadImage::instance()->readAsQImage(file(name)).isNull());
+}
+
+// Header claims far beyond the pixel cap: refused, or for JPEG read at a reduced size, never in full.
+void tst_TReadImage::oversizedFilesAreNotDecoded_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("claimed");
+    QTest::addColumn<QSize>("returned");
+    QTest::newRow("png bomb 30000 x 30000") << "bomb.png" << QSize(30000, 30000) << QSize();
+    QTest::newRow("same making, small enough") << "small.png" << QSize(3000, 2000) << QSize(1024, 683);
+    QTest::newRow("jpeg claiming 30000 x 30000") << "claim.jpg" << QSize(30000, 30000) << QSize(1024, 1024);
+}
+
+void tst_TReadImage::oversizedFilesAreNotDecoded()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, claimed);
+    QFETCH(QSize, returned);
+    const QByteArray bytes = name.endsWith(".png") ? fixtures::pngBomb(claimed.width(), claimed.height())
+                                                   : fixtures::jpegClaiming(claimed.width(), claimed.height());
+    QVERIFY(fixtures::writeBytes(file(name), bytes));
+
+    const qint64 before = fixtures::peakRssBytes();
+    int width = -1;
+    int height = -1;
+    const cv::Mat image = TReadImage::instance()->read(file(name), &width, &height);
+    const qint64 grown = fixtures::peakRssBytes() - before;
+    QVERIFY2(grown < 300LL * 1024 * 1024, qPrintable(QString("peak grew by %1 MiB").arg(grown >> 20)));
+    QCOMPARE(image.empty() ? QSize() : QSize(image.cols, image.rows), returned);
+    // The size is known from the header even when the picture is refused.
+    QCOMPARE(QSize(width, height), claimed);
+    QFile::remove(file(name));
+}
+
+void tst_TReadImage::thumbnailKind_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("raw") << "a.nef" << 0;
+    QTest::newRow("raw upper case") << "a.CR2" << 0;
+    QTest::newRow("heic") << "a.heic" << 1;
+    QTest::newRow("heif upper case") << "a.HEIF" << 1;
+    QTest::newRow("folder") << "folder" << 3;
+    QTest::newRow("jpeg") << "a.jpg" << 4;
+    QTest::newRow("no suffix") << "plain" << 4;
+}
+
+void tst_TReadImage::thumbnailKind()
+{
+    QFETCH(QString, name);
+    QFETCH(int, kind);
+    QVERIFY(QDir(dir.path()).mkpath("folder"));
+    QCOMPARE(TReadImage::thumbnailKind(file(name)), kind);
+}
+
+void tst_TReadImage::qimageConversions_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("RGB32") << int(QImage::Format_RGB32);
+    QTest::newRow("ARGB32") << int(QImage::Format_ARGB32);
+    QTest::newRow("ARGB32 premultiplied") << int(QImage::Format_ARGB32_Premultiplied);
+    QTest::newRow("RGB888") << int(QImage::Format_RGB888);
+    QTest::newRow("RGBA8888, converted first") << int(QImage::Format_RGBA8888);
+}
+
+void tst_TReadImage::qimageConversions()
+{
+    QFETCH(int, format);
+    QImage image(30, 20, QImage::Format(format));
+    image.fill(QColor(10, 120, 250));
+    image.setPixelColor(3, 2, QColor(200, 50, 0));
+    const cv::Mat mat = qimage2Mat(image);
+    QCOMPARE(mat.type(), CV_8UC3);
+    QCOMPARE(mat.at<cv::Vec3b>(0, 0), cv::Vec3b(250, 120, 10));
+    QCOMPARE(mat.at<cv::Vec3b>(2, 3), cv::Vec3b(0, 50, 200));
+    const QImage back = mat2QImage(mat);
+    QCOMPARE(back.format(), QImage::Format_RGB888);
+    QCOMPARE(back.pixelColor(3, 2), QColor(200, 50, 0));
+
+    // A picture beyond the box is fitted on the way in.
+    const cv::Mat fitted = qimage2Mat(QImage(3000, 1500, QImage::Format(format)));
+    QCOMPARE(QSize(fitted.cols, fitted.rows), QSize(1024, 512));
+    QVERIFY(qimage2Mat(QImage()).empty());
+    QVERIFY(mat2QImage(cv::Mat()).isNull());
+}
+
+void tst_TReadImage::readAsQImage()
+{
+    const cv::Mat source = fixtures::pattern(2500, 1000);
+    source(cv::Rect(0, 0, 100, 100)).setTo(cv::Scalar(0, 0, 255));
+    QVERIFY(fixtures::writeImage(file("qimage.png"), source));
+    int width = 0;
+    int height = 0;
+    const QImage image = TReadImage::instance()->readAsQImage(file("qimage.png"), &width, &height);
+    QCOMPARE(image.format(), QImage::Format_RGB888);
+    QCOMPARE(image.size(), QSize(1024, 410));
+    QCOMPARE(QSize(width, height), QSize(2500, 1000));
+    QCOMPARE(image.pixelColor(5, 5), QColor(255, 0, 0));
+}
+
+void tst_TReadImage::concurrentReadsAgree()
+{
+    QStringList paths;
+    for (int i = 0; i < 12; ++i) {
+        const QString path = file(QString("c%1.%2").arg(i).arg(i % 3 == 0 ? "png" : "jpg"));
+        QVERIFY(fixtures::writeImage(path, fixtures::pattern(1500 + 10 * i, 900, i)));
+        paths << path;
+    }
+    QList<cv::Mat> alone;
+    for (const QString &path : paths)
+        alone << TReadImage::instance()->read(path);
+    for (int round = 0; round < 2; ++round) {
+        const QList<cv::Mat> together = QtConcurrent::blockingMapped(
+            paths, [](const QString &path) { return TReadImage::instance()->read(path); });
+        for (int i = 0; i < paths.size(); ++i)
+            QCOMPARE(meanDifference(alone.at(i), together.at(i)), 0.0);
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_TReadImage)
+#include "tst_TReadImage.moc"
