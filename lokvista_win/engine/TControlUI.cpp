@@ -1,6 +1,7 @@
 #include "TControlUI.h"
 
 #include "PxPreferences.h"
+#include "TFileData.h"
 #include "TLogger.h"
 
 #include <QDeadlineTimer>
@@ -32,6 +33,11 @@ TControlUI::TControlUI()
 {
     tickTimer->setInterval(1000);
     connect(tickTimer, &QTimer::timeout, this, &TControlUI::updateTimer);
+    connect(&openSaveThread, SIGNAL(openProjectComplated(int, int, qint64)), this,
+        SLOT(openProjectComplated(int, int, qlonglong)));
+    connect(&openSaveThread, SIGNAL(saveComplated(int)), this, SLOT(saveComplated(int)));
+    connect(
+        &openSaveThread, SIGNAL(openProjectProcess(double, double)), this, SLOT(openProjectProcess(double, double)));
     // One queued connection each from the same thread: every fileFound arrives before scanFinished.
     connect(&fileScanner, &TFileScanner::progressUpdated, this, &TControlUI::updateScanning, Qt::QueuedConnection);
     connect(&fileScanner, &TFileScanner::scanFinished, this, &TControlUI::scanComplated, Qt::QueuedConnection);
@@ -39,6 +45,8 @@ TControlUI::TControlUI()
     connect(&duplicateMatcher, &DuplicateFileFinder::progressUpdated, this, &TControlUI::duplicateProcess);
     connect(&duplicateMatcher, &DuplicateFileFinder::scanFinished, this, &TControlUI::duplicateComplated);
     connect(&duplicateMatcher, &DuplicateFileFinder::onFindItem, this, &TControlUI::duplicateFindItem);
+    connect(&compareThread, &ImageCompareThread::progressChanged, this, &TControlUI::similarProcess);
+    connect(&compareThread, &ImageCompareThread::finished, this, &TControlUI::similarComplaged);
 }
 
 void TControlUI::startScan(const QStringList &folders)
@@ -64,7 +72,10 @@ void TControlUI::startScan(const QStringList &folders)
 
     fileScanner.setConfig(common);
     duplicateMatcher.setConfig(duplicate);
-    // The similar-image stage takes its block and the priority map here.
+    compareThread.setConfig(similar);
+    // The similar block carries no priority map; the stage keeps the last one it was given.
+    if (preferences->selectionPreferences->selectDuplicate == PxSelectionPreferences::selectPriority)
+        compareThread.mapPriority = preferences->selectionPreferences->mapPriority;
 
     splog_d(QStringLiteral("[TControlUI]: Start Scan: [%1]...").arg(folders.join(QLatin1Char(';'))));
     fileScanner.roots = folders;
@@ -85,7 +96,8 @@ bool TControlUI::stop()
         duplicateMatcher.wait(QDeadlineTimer(QDeadlineTimer::Forever));
         break;
     case SimilarFile:
-        // The similar-image stage's flag and thread.
+        compareThread.stopRequested = true;
+        compareThread.wait(QDeadlineTimer(QDeadlineTimer::Forever));
         break;
     default:
         break;
@@ -151,7 +163,19 @@ void TControlUI::duplicateComplated()
         return;
     }
     if (PxPreferences::instance()->generalPreferences->hasSimilar) {
-        // The similar-image stage starts here; its completion finishes the scan.
+        const QMap<QString, QStringList> imageGroups = TFileData::instance()->imageGroups();
+        splog_d(QStringLiteral("[TControlUI]: Matching duplicate files ends, and the process of matching similar "
+                               "images begins. Duplicate Group: [%1]; Unique Image: [%2]. This task takes: [%3] "
+                               "seconds.")
+                    .arg(imageGroups.size())
+                    .arg(duplicateMatcher.uniqueImages.size())
+                    .arg(elapsedText()));
+        compareThread.uniqueImages = duplicateMatcher.uniqueImages;
+        compareThread.imageGroups = imageGroups;
+        similarStarted = elapsedTimer.nsecsElapsed();
+        compareThread.start(QThread::InheritPriority);
+        currentStatus = SimilarFile;
+        return;
     }
     finish();
 }
@@ -161,6 +185,59 @@ void TControlUI::duplicateFindItem(int number, qlonglong totalSize)
     resultCount = number;
     resultSize = totalSize;
     emit onDuplicateItemFound(number, totalSize);
+}
+
+void TControlUI::similarProcess(int progressType, int value)
+{
+    updateProgress(progressType, double(value));
+}
+
+void TControlUI::similarComplaged(int count, qlonglong size)
+{
+    times.similar = (elapsedTimer.nsecsElapsed() - similarStarted) / 1e9;
+    if (threadStatus != Stoped) {
+        threadStatus = Stoped;
+        splog_d(QStringLiteral("[TControlUI]: The process of matching similar images ends normally."));
+    } else {
+        splog_d(QStringLiteral("[TControlUI]: User clicks to stop the matching similar images process."));
+    }
+    resultCount += count;
+    resultSize += size;
+    emit onDuplicateItemFound(resultCount, resultSize);
+    finish();
+}
+
+void TControlUI::saveProject(const QString &path)
+{
+    const QString time = QTime::fromMSecsSinceStartOfDay(elapsedSeconds * 1000).toString(QStringLiteral("hh:mm:ss"));
+    openSaveThread.saveProject(path, allFiles.size(), time);
+}
+
+void TControlUI::saveComplated(int flag)
+{
+    threadStatus = Stoped;
+    // Only a project that is really on disk lets the program close without asking.
+    if (flag == 1)
+        projectPath = openSaveThread.savePath;
+    emit onSaveProjectComplated(flag);
+}
+
+void TControlUI::openProjectProcess(double cur, double total)
+{
+    emit onOpenProjectProcess(cur, total);
+}
+
+void TControlUI::openProjectComplated(int flag, int files, qlonglong size)
+{
+    threadStatus = Stoped;
+    qlonglong scanFiles = 0;
+    QString scanTime = QStringLiteral("00:00:00");
+    if (flag == 1) {
+        projectPath = openSaveThread.openPath;
+        scanFiles = openSaveThread.fileCount;
+        scanTime = openSaveThread.scanTime;
+    }
+    emit onOpenProjectComplated(flag, files, size, scanFiles, scanTime);
 }
 
 void TControlUI::computeWeights()

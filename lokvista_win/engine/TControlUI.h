@@ -1,7 +1,9 @@
 #pragma once
 
 #include "DuplicateFileFinder.h"
+#include "ImageCompareThread.h"
 #include "TFileScanner.h"
+#include "TOpenSaveThread.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -48,12 +50,18 @@ public:
     void startScan(const QStringList &folders);
     // Stops the running stage and blocks until it has returned.
     bool stop();
+    // Starts writing the results to a project file; projectPath becomes path only once the file is saved.
+    void saveProject(const QString &path);
 
     int currentStage() const { return currentStatus; }
     int scannedFileCount() const { return allFiles.size(); }
     StageTimes stageTimes() const { return times; }
 
+    // Project reader and writer; the shell calls openProject on it directly.
+    TOpenSaveThread openSaveThread;
     ThreadStatus threadStatus = Stoped;
+    // The project of the results on show; empty when they were neither saved nor opened.
+    QString projectPath;
 
 signals:
     void onUpdateTimer(QString time);
@@ -61,15 +69,23 @@ signals:
     void processChange(double value);
     void onDuplicateItemFound(int number, qint64 totalSize);
     void onAllComplate();
+    void onOpenProjectComplated(int flag, int files, qlonglong size, qlonglong scanFiles, QString scanTime);
+    void onSaveProjectComplated(int flag);
+    void onOpenProjectProcess(double cur, double total);
 
 public slots:
     void updateTimer();
+    void openProjectComplated(int flag, int files, qlonglong size);
+    void saveComplated(int flag);
+    void openProjectProcess(double cur, double total);
     void updateScanning(int scannedCount);
     void processFile(qlonglong size, QString path, int driveType);
     void scanComplated();
     void duplicateProcess(int progressType, double value);
     void duplicateComplated();
     void duplicateFindItem(int number, qlonglong totalSize);
+    void similarProcess(int progressType, int value);
+    void similarComplaged(int count, qlonglong size);
 
 private:
     TControlUI();
@@ -81,6 +97,7 @@ private:
 
     TFileScanner fileScanner;
     DuplicateFileFinder duplicateMatcher;
+    ImageCompareThread compareThread;
     QHash<qint64, QList<FileMeta>> sizeGroups;
     QStringList allFiles;
     CurrentStatus currentStatus = static_cast<CurrentStatus>(0);
@@ -91,4 +108,5 @@ private:
     int elapsedSeconds = 0;
     std::map<int, StageProgress> stageProgress;
     StageTimes times;
+    qint64 similarStarted = 0; // nanoseconds of elapsedTimer when the similar-image stage started
 };
