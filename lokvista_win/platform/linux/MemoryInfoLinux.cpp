@@ -52,7 +52,8 @@ public:
         if (available <= 0)
             return 0;
         const qint64 room = cgroupRoom();
-        return room >= 0 ? std::min(available, room) : available;
+        // A group at its limit has no room, which is not the same as not knowing: keep it above 0.
+        return room >= 0 ? std::max<qint64>(1, std::min(available, room)) : available;
     }
 
 private:
