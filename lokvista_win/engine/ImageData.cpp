@@ -104,20 +104,15 @@ cv::Mat ImageData::computeOrbDescriptors()
             splog_d(QString("[ImageData] Invalid or empty image: cols=%1, rows=%2").arg(image.cols).arg(image.rows));
             return {};
         }
-        cv::Mat working;
-        if (image.cols < 5 || image.rows < 5) {
-            cv::resize(image, working, cv::Size(image.cols * 5, image.rows * 5), 0, 0, cv::INTER_LINEAR);
-        } else if (image.cols > 512) {
-            const cv::Size size = fitInto(image.rows, image.cols, 512, 512);
-            if (size.width <= 5 || size.height <= 5) {
-                failed = true;
-                splog_d("[ImageData] Invalid resize dimensions calculated: width or height <= 5");
-                return {};
-            }
-            cv::resize(image, working, size, 0, 0, cv::INTER_LINEAR);
-        } else {
-            working = image;
+        const cv::Size size = orbWorkingSize(image.cols, image.rows);
+        if (size.empty()) {
+            failed = true;
+            splog_d("[ImageData] Invalid resize dimensions calculated: width or height <= 5");
+            return {};
         }
+        cv::Mat working = image;
+        if (size != image.size())
+            cv::resize(image, working, size, 0, 0, cv::INTER_LINEAR);
         cv::Ptr<cv::ORB> orb = cv::ORB::create(500, 1.2f, 8, 31, 0, 2, cv::ORB::HARRIS_SCORE, 31, 20);
         std::vector<cv::KeyPoint> keyPoints;
         orb->detectAndCompute(working, cv::noArray(), keyPoints, orbDescriptors);
@@ -187,6 +182,20 @@ cv::Size ImageData::fitInto(int height, int width, int maxWidth, int maxHeight)
         return cv::Size(width, height);
     const float s = std::min(float(maxWidth) / float(width), float(maxHeight) / float(height));
     return cv::Size(std::max(1, int(float(width) * s)), std::max(1, int(float(height) * s)));
+}
+
+cv::Size ImageData::orbWorkingSize(int cols, int rows)
+{
+    if (cols < 1 || rows < 1)
+        return cv::Size(0, 0);
+    if (cols < 5 || rows < 5)
+        return cv::Size(cols * 5, rows * 5);
+    if (cols <= 512)
+        return cv::Size(cols, rows); // only the width is bounded; the reader caps the height at 1024
+    const cv::Size size = fitInto(rows, cols, 512, 512);
+    if (size.width <= 5 || size.height <= 5)
+        return cv::Size(0, 0);
+    return size;
 }
 
 void ImageData::computeHistogram(const cv::Mat &image, cv::Mat &hist) const

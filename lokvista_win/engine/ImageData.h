@@ -21,6 +21,8 @@ public:
     cv::Mat resizeForHash(const cv::Mat &image) const;
     cv::Mat resizeForHistogram(const cv::Mat &image) const;
     static cv::Size fitInto(int height, int width, int maxWidth, int maxHeight);
+    // Size ORB works at for a picture of cols x rows; 0 x 0 when too thin to search.
+    static cv::Size orbWorkingSize(int cols, int rows);
     void computeHistogram(const cv::Mat &image, cv::Mat &hist) const;
 
     QString path;
