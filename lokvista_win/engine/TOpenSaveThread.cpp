@@ -106,6 +106,8 @@ bool TOpenSaveThread::isAcceptableXml(const QByteArray &data, QString *reason)
 bool TOpenSaveThread::openProject(QString filepath)
 {
     splog_d(QStringLiteral("Begin open project"));
+    // start() on a thread still running does nothing; a job that has reported is about to end.
+    wait();
     openMode = true;
     saveMode = false;
     openPath = filepath;
@@ -123,6 +125,7 @@ bool TOpenSaveThread::openProject(QString filepath)
 
 bool TOpenSaveThread::saveProject(QString filepath, qlonglong count, QString time)
 {
+    wait();
     saveMode = true;
     openMode = false;
     savePath = filepath;
