@@ -1,0 +1,511 @@
+#include "TFileDeleter.h"
+#include "TLogger.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(file.write(content), content.size());
+}
+
+// A folder of visible files and the group entry a scan would have made of it.
+DirGroupEntry makeFolder(const QString &path, const QStringList &names)
+{
+    DirGroupEntry entry { path, 0, 0 };
+    QDir().mkpath(path);
+    for (const QString &name : names) {
+        const QByteArray content = name.toUtf8().repeated(3);
+        writeFile(path + QLatin1Char('/') + name, content);
+        entry.fileCount += 1;
+        entry.totalSize += content.size();
+    }
+    return entry;
+}
+
+// Names and contents of everything below a folder, to show that nothing was touched.
+QStringList snapshot(const QString &root)
+{
+    QStringList out;
+    const QFileInfoList entries
+        = QDir(root).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &info : entries) {
+        if (info.isDir() && !info.isSymLink())
+            out << info.fileName() + QLatin1Char('/') << snapshot(info.filePath());
+        else if (info.isFile() && !info.isSymLink())
+            out << info.fileName() + QLatin1Char('=') + QString::fromUtf8(readAll(info.filePath()));
+        else
+            out << info.fileName() + QLatin1Char('@') + info.symLinkTarget();
+    }
+    return out;
+}
+} // namespace
+
+class tst_TFileDeleter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void removesByEachMethod_data();
+    void removesByEachMethod();
+    void missingPathIsSuccess_data();
+    void missingPathIsSuccess();
+    void refusesWithCode_data();
+    void refusesWithCode();
+    void moveNeverReplacesSameName_data();
+    void moveNeverReplacesSameName();
+    void refusesChangedFolder_data();
+    void refusesChangedFolder();
+    void moveAcrossVolumes_data();
+    void moveAcrossVolumes();
+    void readOnlyVolumeFails_data();
+    void readOnlyVolumeFails();
+    void systemErrorText_data();
+    void systemErrorText();
+
+private:
+    bool mountTmpfs(const QString &dir, const QByteArray &options);
+    QString logText() const;
+
+    QTemporaryDir m_sandbox;
+    QString m_work;
+    QString m_trash;
+    QStringList m_mounts;
+};
+
+void tst_TFileDeleter::initTestCase()
+{
+    QVERIFY(m_sandbox.isValid());
+    // The trash lives below XDG_DATA_HOME: keep the user's own out of reach, on the volume of the test files.
+    const QString root = m_sandbox.path();
+    for (const char *dir : { "home", "data", "config", "cache" })
+        QVERIFY(QDir(root).mkpath(QLatin1String(dir)));
+    qputenv("HOME", QFile::encodeName(root + "/home"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root + "/data"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + "/config"));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(root + "/cache"));
+    m_trash = root + "/data/Trash";
+    TLogger::instance().init(root + "/logs");
+}
+
+void tst_TFileDeleter::init()
+{
+    m_work = m_sandbox.filePath(QStringLiteral("work-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+    m_work.replace(QLatin1Char(' '), QLatin1Char('_'));
+    QVERIFY(QDir(m_work).removeRecursively());
+    QVERIFY(QDir().mkpath(m_work));
+}
+
+void tst_TFileDeleter::cleanup()
+{
+    while (!m_mounts.isEmpty())
+        ::umount2(QFile::encodeName(m_mounts.takeLast()).constData(), MNT_DETACH);
+}
+
+bool tst_TFileDeleter::mountTmpfs(const QString &dir, const QByteArray &options)
+{
+    QDir().mkpath(dir);
+    if (::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, options.constData()) != 0)
+        return false;
+    m_mounts << dir;
+    return true;
+}
+
+QString tst_TFileDeleter::logText() const
+{
+    QString text;
+    const QDir logs(m_sandbox.filePath(QStringLiteral("logs/Log")));
+    for (const QString &name : logs.entryList(QDir::Files))
+        text += QString::fromUtf8(readAll(logs.filePath(name)));
+    return text;
+}
+
+void tst_TFileDeleter::removesByEachMethod_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("file to trash") << 0 << false;
+    QTest::newRow("file for good") << 1 << false;
+    QTest::newRow("file into a new target") << 2 << false;
+    QTest::newRow("folder to trash") << 0 << true;
+    QTest::newRow("folder for good") << 1 << true;
+    QTest::newRow("folder into a new target") << 2 << true;
+}
+
+void tst_TFileDeleter::removesByEachMethod()
+{
+    QFETCH(int, method);
+    QFETCH(bool, folder);
+    // The trash outlives the rows: every row uses its own name.
+    const QString name = QStringLiteral("item%1%2").arg(method).arg(folder ? "" : ".txt");
+    const QString path = m_work + QLatin1Char('/') + name;
+    const QString target = m_work + "/not/yet/there";
+    DirGroupEntry entry;
+    if (folder)
+        entry = makeFolder(path, { "a.jpg", "b.jpg" });
+    else
+        writeFile(path, "payload");
+    const QStringList before = folder ? snapshot(path) : QStringList();
+
+    const DeleteResult result = TFileDeleter::deleteFile(path, method, target, folder ? &entry : nullptr);
+    QCOMPARE(result.path, path);
+    QVERIFY(result.success);
+    QCOMPARE(result.errorCode, 0);
+    QVERIFY(result.message.isEmpty());
+    QVERIFY(!QFileInfo::exists(path));
+
+    const QString trashed = m_trash + "/files/" + name;
+    const QString info = m_trash + "/info/" + name + ".trashinfo";
+    QCOMPARE(QFileInfo::exists(trashed), method == 0);
+    QCOMPARE(QFileInfo::exists(info), method == 0);
+    QCOMPARE(QFileInfo::exists(target + QLatin1Char('/') + name), method == 2);
+    const QString landed = method == 0 ? trashed : target + QLatin1Char('/') + name;
+    if (method != 1) {
+        if (folder)
+            QCOMPARE(snapshot(landed), before);
+        else
+            QCOMPARE(readAll(landed), QByteArray("payload"));
+    }
+    if (method == 0) {
+        const QStringList lines = QString::fromUtf8(readAll(info)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(0), QStringLiteral("[Trash Info]"));
+        const QString original = lines.filter(QRegularExpression("^Path=")).value(0).mid(5);
+        QCOMPARE(QUrl::fromPercentEncoding(original.toUtf8()), path);
+        const QString date = lines.filter(QRegularExpression("^DeletionDate=")).value(0).mid(13);
+        QVERIFY2(QDateTime::fromString(date, Qt::ISODate).isValid(), qPrintable(date));
+    }
+}
+
+void tst_TFileDeleter::missingPathIsSuccess_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::newRow("vanished") << "gone.jpg";
+    QTest::newRow("through a regular file") << "plain.txt/inner.jpg";
+}
+
+void tst_TFileDeleter::missingPathIsSuccess()
+{
+    QFETCH(QString, relative);
+    writeFile(m_work + "/plain.txt", "x");
+    const QString path = m_work + QLatin1Char('/') + relative;
+    const QList<DeleteResult> results { TFileDeleter::deleteFile(path, 1, QString()),
+        TFileDeleter::deleteFile(path, 42, QString()), TFileDeleter::deleteRegularFile(path, 2, QString()),
+        TFileDeleter::deleteFolder(path, 0, QString()) };
+    for (const DeleteResult &result : results) {
+        QCOMPARE(result.path, path);
+        QVERIFY(result.success);
+        QCOMPARE(result.errorCode, 0);
+        QVERIFY(result.message.isEmpty());
+    }
+    QCOMPARE(readAll(m_work + "/plain.txt"), QByteArray("x"));
+}
+
+void tst_TFileDeleter::refusesWithCode_data()
+{
+    QTest::addColumn<QString>("kind"); // what is at the path: "file", "folder" or "fifo"
+    QTest::addColumn<bool>("asFolder"); // through deleteFolder instead of deleteFile
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QString>("target"); // relative to the work folder
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    const QString notFile = "Target is not a file.";
+    const QString failed = "Deletion failed.";
+    const QString folderFailed = "Folder deletion failed.";
+    QTest::newRow("fifo is not a file") << "fifo" << false << 1 << "t" << 2 << notFile;
+    QTest::newRow("file given as folder") << "file" << true << 1 << "t" << 3 << "Target is not a folder.";
+    QTest::newRow("unknown method, file") << "file" << false << 3 << "t" << 9 << failed;
+    QTest::newRow("negative method, file") << "file" << false << -1 << "t" << 9 << failed;
+    QTest::newRow("unknown method, folder") << "folder" << false << 3 << "t" << 9 << folderFailed;
+    QTest::newRow("target through a file") << "file" << false << 2 << "plain.txt/t" << 6 << failed;
+    QTest::newRow("folder target through a file") << "folder" << false << 2 << "plain.txt/t" << 6 << folderFailed;
+    QTest::newRow("no target folder") << "file" << false << 2 << "" << 6 << failed;
+    QTest::newRow("folder into itself") << "folder" << false << 2 << "item/inner" << 6 << folderFailed;
+}
+
+void tst_TFileDeleter::refusesWithCode()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, asFolder);
+    QFETCH(int, method);
+    QFETCH(QString, target);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+
+    const QString path = m_work + "/item";
+    writeFile(m_work + "/plain.txt", "x");
+    DirGroupEntry entry;
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == "folder")
+        entry = makeFolder(path, { "a.jpg" });
+    else
+        writeFile(path, "payload");
+    const QStringList before = snapshot(m_work);
+
+    const QString targetPath = target.isEmpty() ? QString() : m_work + QLatin1Char('/') + target;
+    const DeleteResult result = asFolder ? TFileDeleter::deleteFolder(path, method, targetPath, &entry)
+                                         : TFileDeleter::deleteFile(path, method, targetPath, &entry);
+    QCOMPARE(result.path, path);
+    QVERIFY(!result.success);
+    QCOMPARE(result.errorCode, code);
+    QCOMPARE(result.message, message);
+    QCOMPARE(snapshot(m_work), before); // nothing removed, nothing created
+}
+
+void tst_TFileDeleter::moveNeverReplacesSameName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("suffix") << "photo.jpg" << false << "photo (1).jpg"
+                            << "photo (2).jpg";
+    QTest::newRow("two dots") << "set.tar.gz" << false << "set.tar (1).gz"
+                              << "set.tar (2).gz";
+    QTest::newRow("no suffix") << "README" << false << "README (1)"
+                               << "README (2)";
+    QTest::newRow("leading dot") << ".profile" << false << ".profile (1)"
+                                 << ".profile (2)";
+    QTest::newRow("folder with a dot") << "album.2020" << true << "album.2020 (1)"
+                                       << "album.2020 (2)";
+}
+
+void tst_TFileDeleter::moveNeverReplacesSameName()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, folder);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+
+    const QString target = m_work + "/target";
+    QVERIFY(QDir().mkpath(target));
+    for (const QString &source : { QStringLiteral("old"), QStringLiteral("one"), QStringLiteral("two") }) {
+        const QString dir = source == "old" ? target : m_work + QLatin1Char('/') + source;
+        QVERIFY(QDir().mkpath(dir));
+        if (folder)
+            makeFolder(dir + QLatin1Char('/') + name, { source + ".jpg" });
+        else
+            writeFile(dir + QLatin1Char('/') + name, source.toUtf8());
+    }
+    const QStringList existing = snapshot(target);
+
+    for (const QString &source : { QStringLiteral("one"), QStringLiteral("two") }) {
+        const QString path = m_work + QLatin1Char('/') + source + QLatin1Char('/') + name;
+        const DeleteResult result = TFileDeleter::deleteFile(path, 2, target);
+        QVERIFY(result.success);
+        QVERIFY(!QFileInfo::exists(path));
+    }
+    const QString firstPath = target + QLatin1Char('/') + first;
+    const QString secondPath = target + QLatin1Char('/') + second;
+    QCOMPARE(snapshot(target).size(), existing.size() + (folder ? 4 : 2));
+    QVERIFY(snapshot(target).contains(existing.value(0))); // the item that was there is untouched
+    if (folder) {
+        QCOMPARE(snapshot(firstPath), QStringList { "one.jpg=one.jpgone.jpgone.jpg" });
+        QCOMPARE(snapshot(secondPath), QStringList { "two.jpg=two.jpgtwo.jpgtwo.jpg" });
+        QCOMPARE(snapshot(target + QLatin1Char('/') + name), QStringList { "old.jpg=old.jpgold.jpgold.jpg" });
+    } else {
+        QCOMPARE(readAll(target + QLatin1Char('/') + name), QByteArray("old"));
+        QCOMPARE(readAll(firstPath), QByteArray("one"));
+        QCOMPARE(readAll(secondPath), QByteArray("two"));
+    }
+}
+
+void tst_TFileDeleter::refusesChangedFolder_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("method");
+    QTest::addColumn<bool>("withEntry");
+    QTest::addColumn<QString>("reason"); // part of the logged line
+
+    for (int method : { 0, 1, 2 }) {
+        QTest::addRow("gained a subfolder, method %d", method) << "subfolder" << method << true << "subfolder: late";
+        QTest::addRow("gained a hidden file, method %d", method) << "hidden" << method << true << "hidden file: .late";
+    }
+    QTest::newRow("gained a file") << "file" << 1 << true << "holds 3 files of 45 bytes, the group entry 2 files";
+    QTest::newRow("a file grew") << "grew" << 1 << true << "holds 2 files of 31 bytes";
+    QTest::newRow("gained a link") << "link" << 1 << true << "symbolic link: late";
+    QTest::newRow("gained a fifo") << "fifo" << 1 << true << "not a file: late";
+    QTest::newRow("folder is a link") << "folderLink" << 1 << true << "the folder is a symbolic link";
+    QTest::newRow("subfolder, no group entry") << "subfolder" << 1 << false << "subfolder: late";
+}
+
+void tst_TFileDeleter::refusesChangedFolder()
+{
+    QFETCH(QString, change);
+    QFETCH(int, method);
+    QFETCH(bool, withEntry);
+    QFETCH(QString, reason);
+
+    QString path = m_work + "/dup";
+    const DirGroupEntry entry = makeFolder(path, { "a.jpg", "b.jpg" }); // 2 files of 30 bytes
+    const QString late = path + "/late";
+    const QByteArray outside = QFile::encodeName(m_work + "/outside.jpg");
+    writeFile(m_work + "/outside.jpg", "keep");
+    if (change == "subfolder")
+        makeFolder(late, { "unique.jpg" });
+    else if (change == "hidden")
+        writeFile(path + "/.late", "x");
+    else if (change == "file")
+        writeFile(path + "/c.jpg", "c.jpgc.jpgc.jpg");
+    else if (change == "grew")
+        writeFile(path + "/a.jpg", "a.jpga.jpga.jpg+");
+    else if (change == "link")
+        QCOMPARE(::symlink(outside.constData(), QFile::encodeName(late).constData()), 0);
+    else if (change == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(late).constData(), 0600), 0);
+    else if (change == "folderLink") {
+        const QString link = m_work + "/link";
+        QCOMPARE(::symlink(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+        path = link;
+    }
+    const QStringList before = snapshot(m_work);
+    const QString target = m_sandbox.filePath("moved-" + QString::fromLatin1(QTest::currentDataTag()));
+
+    const DeleteResult result = TFileDeleter::deleteFile(path, method, target, withEntry ? &entry : nullptr);
+    QVERIFY(!result.success);
+    QCOMPARE(result.errorCode, 9);
+    QCOMPARE(result.message, QStringLiteral("Folder deletion failed."));
+    QCOMPARE(snapshot(m_work), before);
+    QVERIFY(!QFileInfo::exists(m_trash + "/files/dup"));
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY2(logText().contains(reason), qPrintable(logText().right(400)));
+}
+
+void tst_TFileDeleter::moveAcrossVolumes_data()
+{
+    QTest::addColumn<QByteArray>("options");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("copy arrives whole") << QByteArray("size=1m") << false << 300000 << true;
+    QTest::newRow("target volume full") << QByteArray("size=64k") << false << 300000 << false;
+    QTest::newRow("folder across volumes") << QByteArray("size=1m") << true << 10 << false;
+}
+
+void tst_TFileDeleter::moveAcrossVolumes()
+{
+    QFETCH(QByteArray, options);
+    QFETCH(bool, folder);
+    QFETCH(int, size);
+    QFETCH(bool, moved);
+
+    const QString target = m_work + "/volume";
+    if (!mountTmpfs(target, options))
+        QSKIP("no tmpfs can be mounted here");
+    const QString path = m_work + "/big.bin";
+    QByteArray content(size, '\0');
+    for (int i = 0; i < size; ++i)
+        content[i] = char(i * 7 + i / 251);
+    DirGroupEntry entry;
+    if (folder)
+        entry = makeFolder(path, { "a.jpg" });
+    else
+        writeFile(path, content);
+    const QDateTime modified = QDateTime::currentDateTime().addDays(-3);
+    if (!folder) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    const QStringList before = snapshot(m_work);
+
+    const DeleteResult result = TFileDeleter::deleteFile(path, 2, target, &entry);
+    QCOMPARE(result.success, moved);
+    QCOMPARE(result.errorCode, moved ? 0 : 6);
+    if (moved) {
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(readAll(target + "/big.bin"), content);
+        QCOMPARE(QFileInfo(target + "/big.bin").lastModified().toSecsSinceEpoch(), modified.toSecsSinceEpoch());
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+    } else {
+        QCOMPARE(snapshot(m_work), before); // the source whole, no partial copy left behind
+        QCOMPARE(readAll(path).size(), folder ? 0 : size);
+    }
+}
+
+void tst_TFileDeleter::readOnlyVolumeFails_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<int>("code");
+    QTest::newRow("file to trash") << 0 << false << 9;
+    QTest::newRow("file for good") << 1 << false << 9;
+    QTest::newRow("file into a folder") << 2 << false << 6;
+    QTest::newRow("folder to trash") << 0 << true << 9;
+    QTest::newRow("folder for good") << 1 << true << 9;
+}
+
+void tst_TFileDeleter::readOnlyVolumeFails()
+{
+    QFETCH(int, method);
+    QFETCH(bool, folder);
+    QFETCH(int, code);
+
+    const QString volume = m_work + "/ro";
+    if (!mountTmpfs(volume, "size=1m"))
+        QSKIP("no tmpfs can be mounted here");
+    const QString path = volume + (folder ? "/dup" : "/a.jpg");
+    DirGroupEntry entry;
+    if (folder)
+        entry = makeFolder(path, { "a.jpg", "b.jpg" });
+    else
+        writeFile(path, "payload");
+    QCOMPARE(::mount("tmpfs", QFile::encodeName(volume).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    const QStringList before = snapshot(volume);
+    const QString target = m_work + "/target";
+
+    const DeleteResult result = TFileDeleter::deleteFile(path, method, target, &entry);
+    QVERIFY(!result.success);
+    QCOMPARE(result.errorCode, code);
+    QCOMPARE(snapshot(volume), before);
+    // A move copies to the other volume first; the copy is taken back when the source cannot go.
+    QVERIFY(QDir(target).isEmpty());
+    if (method == 1 && !folder)
+        QVERIFY(logText().contains("Reason: Read-only file system. File: " + path));
+}
+
+void tst_TFileDeleter::systemErrorText_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("lowWordOnly");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("known") << ENOENT << false << "No such file or directory";
+    QTest::newRow("low word of a wide code") << int(0x80070000 | EACCES) << true << "Permission denied";
+    QTest::newRow("wide code kept whole") << 0x10002 << false << "Unknown error code: 65538";
+    QTest::newRow("unknown") << 9999 << false << "Unknown error code: 9999";
+}
+
+void tst_TFileDeleter::systemErrorText()
+{
+    QFETCH(int, code);
+    QFETCH(bool, lowWordOnly);
+    QFETCH(QString, text);
+    QCOMPARE(TFileDeleter::systemErrorText(code, lowWordOnly), text);
+}
+
+QTEST_GUILESS_MAIN(tst_TFileDeleter)
+#include "tst_TFileDeleter.moc"
