@@ -9,15 +9,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QMutex>
 #include <QSet>
 #include <QThreadPool>
-#include <QWaitCondition>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
+#include <iterator>
+#include <mutex>
 #include <unordered_set>
 #include <vector>
 
@@ -49,16 +52,48 @@ struct TFileScanner::RootWalk {
     int driveType = IDriveProbe::Unknown;
 
     // Filters, copied once per root so the workers read them without locks.
+    bool hasIgnores = false;
     QSet<int> ignoreLengths;
     QStringList ignore;
     QSet<QString> only;
     QSet<QString> skipSuffixes;
 
-    QMutex mutex; // guards queue, active, done and visited
-    QWaitCondition wake;
+    // Standard primitives rather than Qt's, so ThreadSanitizer can check the hand-offs.
+    std::mutex mutex; // guards queue, active, done and visited
+    std::condition_variable wake;
     std::deque<Folder> queue;
     int active = 0;
     bool done = false;
+
+    // Files that passed the filters, waiting for the scanner's thread to report them.
+    struct FoundFile {
+        qint64 size;
+        QString path;
+    };
+    std::mutex foundMutex; // guards found and listed
+    std::condition_variable foundReady;
+    std::vector<FoundFile> found;
+    bool listed = false; // every folder listed, every file in found
+
+    static constexpr size_t wakeBatch = 256;
+
+    // Called by a worker before it counts itself idle.
+    void handOn(std::vector<FoundFile> &files)
+    {
+        if (files.empty())
+            return;
+        std::lock_guard<std::mutex> lock(foundMutex);
+        const size_t before = found.size();
+        if (before == 0)
+            found.swap(files);
+        else
+            std::move(files.begin(), files.end(), std::back_inserter(found));
+        files.clear();
+        // Waking the reporter for every small folder costs more than the files; it also looks every
+        // 50 ms by itself, so a slow walk still reports steadily.
+        if (before < wakeBatch && found.size() >= wakeBatch)
+            foundReady.notify_one();
+    }
 
     explicit RootWalk(VisitedFolders &v)
         : visited(v)
@@ -101,10 +136,11 @@ QStringList stringArray(const QJsonValue &value)
     return list;
 }
 
-bool isAscii(const char *name)
+bool isAscii(const char *name, size_t length)
 {
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; ++p) {
-        if (*p >= 0x80)
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(name);
+    for (size_t i = 0; i < length; ++i) {
+        if (p[i] >= 0x80)
             return false;
     }
     return true;
@@ -164,6 +200,7 @@ void TFileScanner::walkRoot(const QString &rootIn, VisitedFolders &visited)
         walk.ignore.append(clean);
         walk.ignoreLengths.insert(clean.size());
     }
+    walk.hasIgnores = !walk.ignore.isEmpty();
     walk.only = QSet<QString>(onlyFileTypes.cbegin(), onlyFileTypes.cend());
     walk.skipSuffixes = QSet<QString>(ignoreFileTypes.cbegin(), ignoreFileTypes.cend());
 
@@ -179,9 +216,36 @@ void TFileScanner::walkRoot(const QString &rootIn, VisitedFolders &visited)
         pool.setMaxThreadCount(workers);
         for (int i = 0; i < workers; ++i)
             (void)QtConcurrent::run(&pool, [this, &walk] { worker(walk); });
+        reportFound(walk);
         pool.waitForDone(-1);
     }
     emit progressUpdated(scannedCount.load());
+}
+
+void TFileScanner::reportFound(RootWalk &walk)
+{
+    // One thread emits while the workers list: eight threads posting into the receiver's event queue at
+    // once spend more time on its lock than on the files.
+    std::vector<RootWalk::FoundFile> batch;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(walk.foundMutex);
+            while (walk.found.empty() && !walk.listed)
+                walk.foundReady.wait_for(lock, std::chrono::milliseconds(50));
+            if (walk.found.empty())
+                return;
+            batch.swap(walk.found);
+        }
+        for (const RootWalk::FoundFile &file : batch) {
+            if (stopRequested)
+                break;
+            emit fileFound(file.size, file.path, walk.driveType);
+            const int before = scannedCount.fetch_add(1);
+            if (before % 100 == 0)
+                emit progressUpdated(before);
+        }
+        batch.clear();
+    }
 }
 
 void TFileScanner::worker(RootWalk &walk)
@@ -190,9 +254,9 @@ void TFileScanner::worker(RootWalk &walk)
         for (;;) {
             Folder folder;
             {
-                QMutexLocker lock(&walk.mutex);
+                std::unique_lock<std::mutex> lock(walk.mutex);
                 while (walk.queue.empty() && !walk.done)
-                    walk.wake.wait(&walk.mutex);
+                    walk.wake.wait(lock);
                 if (walk.done)
                     return;
                 folder = std::move(walk.queue.front());
@@ -200,11 +264,15 @@ void TFileScanner::worker(RootWalk &walk)
                 ++walk.active;
             }
             processDir(walk, folder);
-            QMutexLocker lock(&walk.mutex);
-            // Subfolders were queued before this count drops, so empty and idle means the root is finished.
+            std::lock_guard<std::mutex> lock(walk.mutex);
+            // Subfolders and files were handed on before this count drops, so empty and idle means the root
+            // is finished.
             if (--walk.active == 0 && walk.queue.empty()) {
                 walk.done = true;
-                walk.wake.wakeAll();
+                walk.wake.notify_all();
+                std::lock_guard<std::mutex> foundLock(walk.foundMutex);
+                walk.listed = true;
+                walk.foundReady.notify_one();
             }
         }
     } catch (const std::exception &e) {
@@ -223,6 +291,7 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder)
         return; // vanished or unreadable: no entries, no message
     std::vector<Folder> subfolders;
     std::vector<VisitedFolders::Key> subfolderKeys;
+    std::vector<RootWalk::FoundFile> files;
     try {
         const int fd = ::dirfd(dir);
         const QString prefix = folder.path.endsWith(QLatin1Char('/')) ? folder.path : folder.path + QLatin1Char('/');
@@ -238,15 +307,24 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder)
             if (entry->d_type == DT_LNK)
                 continue; // links are neither followed nor reported: a cycle, or a file reported beside itself
 
-            const QString fileName = QFile::decodeName(name);
-            if (!isAscii(name) && QFile::encodeName(fileName) != QByteArray(name)) {
-                // The decoded name is lossy and could even name another, real file.
-                splog_d(QStringLiteral("[TFileScanner]: skipped an entry whose name is not valid UTF-8 in: %1")
-                            .arg(folder.path));
-                continue;
+            // Built in place: the walk makes one string per entry, and it is the one that gets reported.
+            const size_t nameLength = std::strlen(name);
+            QString path;
+            path.reserve(prefix.size() + qsizetype(nameLength));
+            path.append(prefix);
+            if (isAscii(name, nameLength)) {
+                path.append(QLatin1String(name, qsizetype(nameLength)));
+            } else {
+                const QString decoded = QFile::decodeName(QByteArray::fromRawData(name, qsizetype(nameLength)));
+                if (QFile::encodeName(decoded) != QByteArrayView(name, qsizetype(nameLength))) {
+                    // The decoded name is lossy and could even name another, real file.
+                    splog_d(QStringLiteral("[TFileScanner]: skipped an entry whose name is not valid UTF-8 in: %1")
+                                .arg(folder.path));
+                    continue;
+                }
+                path.append(decoded);
             }
-            const QString path = prefix + fileName;
-            if (walk.isIgnored(path))
+            if (walk.hasIgnores && walk.isIgnored(path))
                 continue;
 
             struct stat st;
@@ -261,17 +339,16 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder)
                 if (size < minFileSize || size > maxFileSize)
                     continue;
                 if (!walk.only.isEmpty() || !walk.skipSuffixes.isEmpty()) {
-                    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-                    const QString suffix = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
+                    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+                    const QString suffix = dot < prefix.size() ? QString() : path.mid(dot + 1).toLower();
                     if (!walk.only.isEmpty() && !walk.only.contains(suffix))
                         continue;
                     if (walk.skipSuffixes.contains(suffix))
                         continue;
                 }
-                emit fileFound(size, path, walk.driveType);
-                const int before = scannedCount.fetch_add(1);
-                if (before % 100 == 0)
-                    emit progressUpdated(before);
+                files.push_back({ size, std::move(path) });
+                if (files.size() >= RootWalk::wakeBatch)
+                    walk.handOn(files);
             }
         }
     } catch (const std::exception &e) {
@@ -280,10 +357,11 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder)
         qWarning() << "[TFileScanner] Unknown exception in processDir.";
     }
     ::closedir(dir);
+    walk.handOn(files);
 
     if (subfolders.empty())
         return;
-    QMutexLocker lock(&walk.mutex);
+    std::lock_guard<std::mutex> lock(walk.mutex);
     int added = 0;
     for (size_t i = 0; i < subfolders.size(); ++i) {
         if (walk.visited.keys.insert(subfolderKeys[i]).second) {
@@ -292,7 +370,7 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder)
         }
     }
     if (added == 1)
-        walk.wake.wakeOne();
+        walk.wake.notify_one();
     else if (added > 1)
-        walk.wake.wakeAll();
+        walk.wake.notify_all();
 }

@@ -47,5 +47,6 @@ private:
     struct VisitedFolders;
     void walkRoot(const QString &root, VisitedFolders &visited);
     void worker(RootWalk &walk);
+    void reportFound(RootWalk &walk);
     void processDir(RootWalk &walk, const Folder &folder);
 };

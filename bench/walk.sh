@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Walk benchmark: the scan's file walk against a single-threaded `find` on the same generated tree,
+# warm cache, on all cores and on two (taskset -c 0,1). Figures are medians of REPEAT runs.
+#
+#   bench/walk.sh [TREE]     TREE defaults to $TMPDIR/lokvista-bench-tree (made by gen_tree when missing)
+#
+# Environment: BUILD_DIR (release build folder, default build), REPEAT (default 5),
+# GEN_ARGS (options for gen_tree, default: 200000 files in 20000 folders, see gen_tree --help).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+TREE=${1:-${TMPDIR:-/tmp}/lokvista-bench-tree}
+BUILD_DIR=${BUILD_DIR:-build}
+REPEAT=${REPEAT:-5}
+GEN_ARGS=${GEN_ARGS:---files 200000 --folders 20000 --min-size 100 --max-size 20480 --dup-share 0.1 --large 4 --seed 1}
+
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$BUILD_DIR" --target gen_tree bench_walk >/dev/null
+
+# The tree is made again only when the options changed; the stamp beside it says what it holds.
+STAMP="$TREE.stamp"
+if [ ! -d "$TREE" ] || [ "$(cat "$STAMP" 2>/dev/null)" != "$GEN_ARGS" ]; then
+    if [ -d "$TREE" ]; then
+        if [ ! -f "$STAMP" ]; then
+            echo "walk.sh: $TREE exists but was not made by gen_tree; give another folder" >&2
+            exit 2
+        fi
+        rm -rf "$TREE"
+    fi
+    # shellcheck disable=SC2086
+    "$BUILD_DIR/bench/gen_tree" --root "$TREE" $GEN_ARGS
+    echo "$GEN_ARGS" >"$STAMP"
+fi
+
+median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+time_find() { # prints the median wall time of `find` in seconds
+    local t
+    for _ in $(seq "$REPEAT"); do
+        t=$( { /usr/bin/time -f '%e' "$@" find "$TREE" -type f -printf '%s\n' >/dev/null; } 2>&1)
+        echo "$t"
+    done | median
+}
+
+walk_median() { "$@" "$BUILD_DIR/bench/bench_walk" "$TREE" --repeat "$REPEAT" | tee /dev/stderr | awk '/median/ {print $3}'; }
+
+find "$TREE" -type f -printf '%s\n' >/dev/null # warm the cache
+echo "tree: $TREE, $(find "$TREE" -type f | wc -l) files, $(find "$TREE" -mindepth 1 -type d | wc -l) folders; $(nproc) cores"
+
+FIND_ALL=$(time_find)
+WALK_ALL=$(walk_median)
+FIND_TWO=$(time_find taskset -c 0,1)
+WALK_TWO=$(walk_median taskset -c 0,1)
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+printf 'all cores:  find %.3f s, walk %.3f s, walk/find %s\n' "$FIND_ALL" "$WALK_ALL" "$(ratio "$WALK_ALL" "$FIND_ALL")"
+printf 'two cores:  find %.3f s, walk %.3f s, walk/find %s\n' "$FIND_TWO" "$WALK_TWO" "$(ratio "$WALK_TWO" "$FIND_TWO")"
