@@ -1,0 +1,216 @@
+// Times the similar-image stage around the smart switch: 10,000 images are compared by histogram,
+// 10,001 by perceptual hash. Prints each step's time and the peak memory of each run, with medians.
+//
+//   bench_similar [--counts 10000,10001] [--repeat 3] [--dir DIR] [--no-features] [--side 160]
+//
+// The images are generated once (seeded) into DIR, or a temporary folder; one in a hundred is a resized,
+// re-encoded copy of another, so that groups form and the feature-point step has work.
+#include "ImageCacheManager.h"
+#include "ImageCompareThread.h"
+#include "TFileData.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+#include <vector>
+
+namespace
+{
+
+cv::Mat makeImage(int seed, int width, int height)
+{
+    cv::RNG rng(uint64(seed) * 2654435761u + 1);
+    const int hue = rng.uniform(0, 180);
+    cv::Mat hsv(height, width, CV_8UC3, cv::Scalar(hue, rng.uniform(40, 200), rng.uniform(80, 220)));
+    for (int i = 0; i < 25; ++i) {
+        const cv::Scalar colour((hue + rng.uniform(-40, 40) + 180) % 180, rng.uniform(40, 255), rng.uniform(30, 255));
+        const cv::Point c(rng.uniform(0, width), rng.uniform(0, height));
+        if (rng.uniform(0, 2))
+            cv::circle(hsv, c, rng.uniform(3, width / 5), colour, cv::FILLED);
+        else
+            cv::rectangle(
+                hsv, c, c + cv::Point(rng.uniform(3, width / 4), rng.uniform(3, height / 4)), colour, cv::FILLED);
+    }
+    // Thin lines give the feature-point step corners to find.
+    for (int i = 0; i < 12; ++i) {
+        const cv::Scalar colour(rng.uniform(0, 180), rng.uniform(0, 255), rng.uniform(0, 255));
+        cv::line(hsv, cv::Point(rng.uniform(0, width), rng.uniform(0, height)),
+            cv::Point(rng.uniform(0, width), rng.uniform(0, height)), colour, rng.uniform(1, 4));
+    }
+    cv::Mat bgr;
+    cv::cvtColor(hsv, bgr, cv::COLOR_HSV2BGR);
+    return bgr;
+}
+
+// Files img_000000.jpg ... ; every hundredth is a 3/4-size copy of its predecessor.
+QStringList ensureImages(const QString &dir, int count, int side)
+{
+    QDir().mkpath(dir);
+    QStringList paths;
+    for (int i = 0; i < count; ++i)
+        paths << QDir(dir).filePath(QString("img_%1.jpg").arg(i, 6, 10, QLatin1Char('0')));
+    std::vector<int> missing;
+    for (int i = 0; i < count; ++i) {
+        if (!QFileInfo::exists(paths.at(i)))
+            missing.push_back(i);
+    }
+    QtConcurrent::blockingMap(missing, [&](int i) {
+        const int height = side * 3 / 4;
+        cv::Mat image;
+        if (i % 100 == 99) {
+            cv::resize(
+                makeImage(i - 1, side, height), image, cv::Size(side * 3 / 4, height * 3 / 4), 0, 0, cv::INTER_AREA);
+        } else {
+            image = makeImage(i, side, height);
+        }
+        cv::imwrite(paths.at(i).toStdString(), image, { cv::IMWRITE_JPEG_QUALITY, 85 });
+    });
+    return paths;
+}
+
+// Peak resident memory since the last reset, in MiB; the reset works per process on Linux 4.0 and later.
+bool resetPeak()
+{
+    QFile file("/proc/self/clear_refs");
+    return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
+}
+double statusMiB(const char *field)
+{
+    QFile file("/proc/self/status");
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+struct Figures {
+    double load = 0, compare = 0, orb = 0, write = 0, total = 0, peakMiB = 0;
+    int groups = 0, found = 0;
+    bool hash = false;
+};
+
+Figures runOnce(const QStringList &paths, bool features)
+{
+    TFileData::instance()->clear();
+    ImageCompareThread stage;
+    stage.setConfig(QJsonObject { { "SimilarityValue", 55 }, { "FeaturesValue", 50 }, { "selectedSimilar", true },
+        { "selectionHint", 2 }, { "algorithmHint", 0 }, { "isAddFeatures", features }, { "isImageType", true },
+        { "isImageSize", true }, { "imageMinSize", 4 } });
+    stage.uniqueImages = paths;
+    Figures figures;
+    QObject::connect(&stage, &ImageCompareThread::finished, [&](int count, qlonglong) { figures.found = count; });
+    const bool peakReset = resetPeak();
+    stage.start();
+    stage.wait();
+    QCoreApplication::processEvents();
+    figures.hash = stage.usePHash;
+    figures.load = stage.loadSeconds;
+    figures.compare = stage.compareSeconds - stage.loadSeconds;
+    figures.orb = stage.orbSeconds - stage.compareSeconds;
+    figures.write = stage.writeSeconds - stage.orbSeconds;
+    figures.total = stage.writeSeconds;
+    figures.peakMiB = peakReset ? statusMiB("VmHWM:") : -1;
+    figures.groups = int(TFileData::instance()->fileGroups.size());
+    return figures;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({ "counts", "Image counts to compare, comma-separated.", "list", "10000,10001" });
+    parser.addOption({ "repeat", "Runs per count (medians are printed).", "n", "3" });
+    parser.addOption({ "dir", "Folder of the generated images (kept for later runs).", "dir" });
+    parser.addOption({ "side", "Width of the generated images in pixels.", "px", "320" });
+    parser.addOption({ "no-features", "Skip the feature-point confirmation." });
+    parser.process(app);
+
+    QList<int> counts;
+    for (const QString &text : parser.value("counts").split(',', Qt::SkipEmptyParts))
+        counts << text.toInt();
+    const int repeat = std::max(1, parser.value("repeat").toInt());
+    const int side = std::max(16, parser.value("side").toInt());
+    const bool features = !parser.isSet("no-features");
+    QTemporaryDir temporary;
+    const QString dir = parser.isSet("dir") ? parser.value("dir") : temporary.path();
+    const int most = counts.isEmpty() ? 0 : *std::max_element(counts.cbegin(), counts.cend());
+
+    std::printf("bench_similar: %d cores, images %dx%d in %s, feature points %s, %d run(s) each\n",
+        QThread::idealThreadCount(), side, side * 3 / 4, qPrintable(dir), features ? "on" : "off", repeat);
+    const QStringList all = ensureImages(dir, most, side);
+    ImageCacheManager::instance();
+
+    struct Row {
+        int count;
+        bool hash;
+        std::vector<double> load, compare, orb, write, total, peak;
+        int groups;
+    };
+    QList<Row> rows;
+    for (int count : std::as_const(counts)) {
+        Row row { count, false, {}, {}, {}, {}, {}, {}, 0 };
+        for (int r = 0; r < repeat; ++r) {
+            const Figures f = runOnce(all.mid(0, count), features);
+            std::printf("  %6d images, %-9s run %d: load %7.3f s  compare %7.3f s  features %6.3f s  write %6.3f s"
+                        "  total %7.3f s  peak %7.1f MiB  groups %d  found %d\n",
+                count, f.hash ? "hash" : "histogram", r + 1, f.load, f.compare, f.orb, f.write, f.total, f.peakMiB,
+                f.groups, f.found);
+            std::fflush(stdout);
+            row.hash = f.hash;
+            row.groups = f.groups;
+            row.load.push_back(f.load);
+            row.compare.push_back(f.compare);
+            row.orb.push_back(f.orb);
+            row.write.push_back(f.write);
+            row.total.push_back(f.total);
+            row.peak.push_back(f.peakMiB);
+        }
+        rows << row;
+    }
+
+    std::printf("\nmedians:\n%8s %-10s %9s %9s %9s %9s %9s %10s %7s\n", "images", "method", "load s", "compare s",
+        "features s", "write s", "total s", "peak MiB", "groups");
+    for (const Row &row : std::as_const(rows)) {
+        std::printf("%8d %-10s %9.3f %9.3f %9.3f %9.3f %9.3f %10.1f %7d\n", row.count, row.hash ? "hash" : "histogram",
+            median(row.load), median(row.compare), median(row.orb), median(row.write), median(row.total),
+            median(row.peak), row.groups);
+    }
+    if (rows.size() == 2) {
+        const Row &a = rows.at(0);
+        const Row &b = rows.at(1);
+        std::printf("\n%d vs %d images: compare time ratio %.3f, total time ratio %.3f, peak memory ratio %.3f\n",
+            b.count, a.count, median(b.compare) / std::max(1e-9, median(a.compare)),
+            median(b.total) / std::max(1e-9, median(a.total)), median(b.peak) / std::max(1e-9, median(a.peak)));
+    }
+    return 0;
+}
