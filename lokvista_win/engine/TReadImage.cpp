@@ -684,6 +684,10 @@ QImage TReadImage::readHeif(const QString &path) const
             err = heif_image_handle_get_thumbnail(heif.primary, ids.front(), &heif.thumbnail);
             if (err.code != heif_error_Ok || !heif.thumbnail) {
                 splog_d(QString("[TReadImage]: Failed to get thumbnail handle. fies:%1").arg(path));
+            } else if (qint64(heif_image_handle_get_width(heif.thumbnail))
+                    * heif_image_handle_get_height(heif.thumbnail)
+                > TReadImage::maxPixels) {
+                splog_d(QString("[TReadImage]: Image too large, skip. File: %1").arg(path));
             } else {
                 err = heif_decode_image(
                     heif.thumbnail, &heif.image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr);
