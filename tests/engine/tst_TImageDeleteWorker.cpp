@@ -1,0 +1,306 @@
+#include "TImageDeleteWorker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <functional>
+#include <sys/stat.h>
+
+using Table = QHash<QString, QStringList>;
+
+namespace
+{
+struct Outcome {
+    Table files;
+    Table dirs;
+    Table selected;
+    QList<int> progress;
+    bool arrived = false;
+};
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(content);
+}
+
+DirGroupEntry makeFolder(const QString &path)
+{
+    writeFile(path + "/one.jpg", "1111");
+    writeFile(path + "/two.jpg", "222");
+    return DirGroupEntry { path, 2, 7 };
+}
+
+// Runs the worker as the results window does: its own thread, the result queued back to this thread.
+// beforeStart may wire more to the worker.
+void run(Outcome &out, TImageDeleteWorker *worker, const std::function<void(TImageDeleteWorker *)> &beforeStart = {})
+{
+    QThread thread;
+    QObject receiver;
+    worker->moveToThread(&thread);
+    QObject::connect(&thread, &QThread::started, worker, &TImageDeleteWorker::doDelete);
+    QObject::connect(
+        worker, &TImageDeleteWorker::progressChanged, worker, [&out](int value) { out.progress << value; },
+        Qt::DirectConnection);
+    QObject::connect(
+        worker, &TImageDeleteWorker::finished, &receiver,
+        [&out](const Table &files, const Table &dirs, const Table &selected) {
+            out.files = files;
+            out.dirs = dirs;
+            out.selected = selected;
+            out.arrived = true;
+        },
+        Qt::QueuedConnection);
+    if (beforeStart)
+        beforeStart(worker);
+    thread.start();
+    QTRY_VERIFY_WITH_TIMEOUT(out.arrived, 60000);
+    thread.quit();
+    thread.wait();
+    delete worker;
+}
+
+QList<int> oneTo(int n)
+{
+    QList<int> values;
+    for (int i = 1; i <= n; ++i)
+        values << i;
+    return values;
+}
+} // namespace
+
+class tst_TImageDeleteWorker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void batchHandsBackExactTables_data();
+    void batchHandsBackExactTables();
+    void similarNameTrap_data();
+    void similarNameTrap();
+    void cancelTakesEffectWithinTenEntries_data();
+    void cancelTakesEffectWithinTenEntries();
+
+private:
+    QString p(const QString &relative) const { return m_work + QLatin1Char('/') + relative; }
+    QStringList ps(const QStringList &relative) const
+    {
+        QStringList out;
+        for (const QString &r : relative)
+            out << p(r);
+        return out;
+    }
+
+    QTemporaryDir m_sandbox;
+    QString m_work;
+};
+
+void tst_TImageDeleteWorker::initTestCase()
+{
+    QVERIFY(m_sandbox.isValid());
+    // Trash rows must not reach the user's trash; HOME stays on the volume of the test files.
+    for (const char *dir : { "home", "data", "config", "cache" })
+        QVERIFY(QDir(m_sandbox.path()).mkpath(QLatin1String(dir)));
+    qputenv("HOME", QFile::encodeName(m_sandbox.filePath("home")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_sandbox.filePath("data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_sandbox.filePath("config")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_sandbox.filePath("cache")));
+}
+
+void tst_TImageDeleteWorker::init()
+{
+    m_work = m_sandbox.filePath(QStringLiteral("work-%1-%2")
+                                    .arg(QString::fromLatin1(QTest::currentTestFunction()))
+                                    .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
+    QVERIFY(QDir(m_work).removeRecursively());
+    QVERIFY(QDir().mkpath(m_work));
+}
+
+void tst_TImageDeleteWorker::batchHandsBackExactTables_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::newRow("trash") << 0;
+    QTest::newRow("for good") << 1;
+    QTest::newRow("into a folder") << 2;
+}
+
+void tst_TImageDeleteWorker::batchHandsBackExactTables()
+{
+    QFETCH(int, method);
+    for (const char *name : { "a1", "a2", "a3", "b1", "b2", "h", "h2", "p", "r", "s", "t", "u", "v", "c1", "c2", "d1",
+             "d2", "d3", "elsewhere" })
+        writeFile(p(QLatin1String(name) + ".jpg"), name);
+    QCOMPARE(::mkfifo(QFile::encodeName(p("pipe")).constData(), 0600), 0); // cannot be removed: not a file
+    QHash<QString, QList<DirGroupEntry>> dirGroups;
+    dirGroups["D1"] = { makeFolder(p("f1")), makeFolder(p("f2")), makeFolder(p("f3")) };
+    dirGroups["D2"] = { makeFolder(p("g1")), makeFolder(p("g2")) };
+    writeFile(p("f3/.late"), "hidden since the scan");
+
+    Table files;
+    files["G3"] = ps({ "a1.jpg", "a2.jpg", "a3.jpg" });
+    files["G2"] = ps({ "b1.jpg", "b2.jpg" });
+    files["S1"] = ps({ "h.jpg", "h2.jpg", "p.jpg_simlar_91" });
+    files["S2"] = ps({ "r.jpg_simlar_100", "s.jpg_simlar_88", "u.jpg_simlar_85" });
+    files["S3"] = ps({ "t.jpg_simlar_100", "s.jpg_simlar_80", "v.jpg_simlar_82" });
+    files["GF"] = ps({ "c1.jpg", "pipe", "c2.jpg" });
+    files["GN"] = ps({ "d1.jpg", "d2.jpg", "d3.jpg" });
+    Table selected;
+    selected["G3"] = ps({ "a2.jpg" });
+    selected["G2"] = ps({ "b2.jpg" });
+    selected["S1"] = ps({ "p.jpg" });
+    selected["S2"] = ps({ "s.jpg" });
+    selected["S3"] = ps({ "s.jpg" }); // the same file again: found missing, which is success
+    selected["GF"] = ps({ "pipe", "c1.jpg" });
+    selected["GN"] = ps({ "elsewhere.jpg" }); // neither in the group nor a form there
+    selected["GONE"] = ps({ "a1.jpg" }); // no group under this key
+    selected["D1"] = ps({ "f2", "f3" });
+    selected["D2"] = ps({ "g2" });
+
+    const QString target = p("collected");
+    auto *worker = new TImageDeleteWorker(files, dirGroups, selected, method, target);
+    // Which of the removable folders still stand at each progress value.
+    QList<bool> foldersStanding;
+    Outcome out;
+    run(out, worker, [&](TImageDeleteWorker *w) {
+        connect(
+            w, &TImageDeleteWorker::progressChanged, w,
+            [&](int) { foldersStanding << (QFileInfo::exists(p("f2")) && QFileInfo::exists(p("g2"))); },
+            Qt::DirectConnection);
+    });
+
+    Table expectedFiles;
+    expectedFiles["G3"] = ps({ "a1.jpg", "a3.jpg" });
+    expectedFiles["S1"] = ps({ "h.jpg", "h2.jpg" });
+    expectedFiles["S2"] = ps({ "r.jpg_simlar_100", "u.jpg_simlar_85" });
+    expectedFiles["S3"] = ps({ "t.jpg_simlar_100", "v.jpg_simlar_82" });
+    expectedFiles["GF"] = ps({ "pipe", "c2.jpg" });
+    expectedFiles["GN"] = files["GN"];
+    Table expectedDirs;
+    expectedDirs["D1"] = ps({ "f1", "f3" });
+    Table expectedSelected;
+    expectedSelected["GF"] = ps({ "pipe" });
+    expectedSelected["GN"] = ps({ "elsewhere.jpg" });
+    expectedSelected["GONE"] = ps({ "a1.jpg" });
+    expectedSelected["D1"] = ps({ "f3" });
+    QCOMPARE(out.files, expectedFiles);
+    QCOMPARE(out.dirs, expectedDirs);
+    QCOMPARE(out.selected, expectedSelected);
+
+    // 8 file entries, then 3 folder entries; keys without a group are not counted.
+    QCOMPARE(out.progress, oneTo(11));
+    QCOMPARE(foldersStanding, QList<bool>({ true, true, true, true, true, true, true, true, false, false, false }));
+
+    const QStringList gone { "a2.jpg", "b2.jpg", "p.jpg", "s.jpg", "c1.jpg", "f2", "g2" };
+    for (const QString &name : gone)
+        QVERIFY2(!QFileInfo::exists(p(name)), qPrintable(name));
+    for (const char *name : { "a1.jpg", "a3.jpg", "b1.jpg", "h.jpg", "r.jpg", "c2.jpg", "elsewhere.jpg", "f1",
+             "f3/one.jpg", "f3/.late", "g1" })
+        QVERIFY2(QFileInfo::exists(p(QLatin1String(name))), name);
+    QVERIFY(QFileInfo(p("pipe")).exists());
+    if (method == 2) {
+        QStringList moved = QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+        QStringList expectedMoved = gone;
+        expectedMoved.sort();
+        QCOMPARE(moved, expectedMoved);
+    }
+}
+
+void tst_TImageDeleteWorker::similarNameTrap_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QStringList>("group");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QStringList>("groupAfter");
+    QTest::addColumn<QStringList>("gone");
+
+    QTest::newRow("a file named like a form is no form")
+        << QStringList { "a.jpg", "a.jpg_simlar_5", "b.jpg" } << QStringList { "b.jpg", "a.jpg_simlar_5" } << "a.jpg"
+        << QStringList { "b.jpg", "a.jpg_simlar_5" } << QStringList {};
+    QTest::newRow("a selected file named like a form")
+        << QStringList { "x.jpg", "x.jpg_simlar_12", "y.jpg" } << QStringList { "x.jpg_simlar_12", "y.jpg", "x.jpg" }
+        << "x.jpg_simlar_12" << QStringList { "y.jpg", "x.jpg" } << QStringList { "x.jpg_simlar_12" };
+    QTest::newRow("the form of a file named like a form")
+        << QStringList { "z.jpg", "z.jpg_simlar_7", "w.jpg", "q.jpg" }
+        << QStringList { "w.jpg", "z.jpg_simlar_7_simlar_88", "q.jpg" } << "z.jpg_simlar_7"
+        << QStringList { "w.jpg", "q.jpg" } << QStringList { "z.jpg_simlar_7" };
+}
+
+void tst_TImageDeleteWorker::similarNameTrap()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, group);
+    QFETCH(QString, selected);
+    QFETCH(QStringList, groupAfter);
+    QFETCH(QStringList, gone);
+
+    for (const QString &name : existing)
+        writeFile(p(name), name.toUtf8());
+    auto *worker = new TImageDeleteWorker({ { "K", ps(group) } }, {}, { { "K", { p(selected) } } }, 1, QString());
+    Outcome out;
+    run(out, worker);
+
+    QCOMPARE(out.files.value("K"), ps(groupAfter));
+    QCOMPARE(out.selected.value("K"), gone.isEmpty() ? QStringList { p(selected) } : QStringList {});
+    QCOMPARE(out.progress, oneTo(1));
+    for (const QString &name : existing)
+        QVERIFY2(QFileInfo::exists(p(name)) != gone.contains(name), qPrintable(name));
+}
+
+void tst_TImageDeleteWorker::cancelTakesEffectWithinTenEntries_data()
+{
+    QTest::addColumn<int>("cancelAt"); // 0: already pending when the thread starts
+    QTest::newRow("pending before the start") << 0;
+    QTest::newRow("during the third entry") << 3;
+}
+
+void tst_TImageDeleteWorker::cancelTakesEffectWithinTenEntries()
+{
+    QFETCH(int, cancelAt);
+    QStringList group { p("keep.jpg") };
+    for (int i = 0; i < 25; ++i)
+        group << p(QStringLiteral("copy%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+    for (const QString &path : group)
+        writeFile(path, "same");
+    const QStringList selection = group.mid(1);
+    QHash<QString, QList<DirGroupEntry>> dirGroups { { "D", { makeFolder(p("f1")), makeFolder(p("f2")) } } };
+
+    auto *worker = new TImageDeleteWorker(
+        { { "G", group } }, dirGroups, { { "G", selection }, { "D", { p("f2") } } }, 1, QString());
+    Outcome out;
+    run(out, worker, [cancelAt](TImageDeleteWorker *w) {
+        // Posted from the worker's own thread, or from here before it starts: either way it waits in the
+        // worker's queue until the loop lets events in.
+        if (cancelAt == 0)
+            QMetaObject::invokeMethod(w, &TImageDeleteWorker::setCancelled, Qt::QueuedConnection);
+        connect(
+            w, &TImageDeleteWorker::progressChanged, w,
+            [w, cancelAt](int value) {
+                if (value == cancelAt)
+                    QMetaObject::invokeMethod(w, &TImageDeleteWorker::setCancelled, Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
+    });
+
+    QCOMPARE(out.progress, oneTo(10));
+    QStringList left = group;
+    left.erase(left.begin() + 1, left.begin() + 11);
+    QCOMPARE(out.files, Table({ { "G", left } }));
+    QCOMPARE(out.selected, Table({ { "G", left.mid(1) }, { "D", { p("f2") } } }));
+    QCOMPARE(out.dirs, Table({ { "D", { p("f1"), p("f2") } } }));
+    for (int i = 0; i < group.size(); ++i)
+        QCOMPARE(QFileInfo::exists(group.at(i)), i == 0 || i > 10);
+    QVERIFY(QFileInfo::exists(p("f2/one.jpg")));
+}
+
+QTEST_GUILESS_MAIN(tst_TImageDeleteWorker)
+#include "tst_TImageDeleteWorker.moc"
