@@ -219,6 +219,12 @@ void tst_ImageData::greyPicturesAreTold()
     QCOMPARE(histRising.size(), histFlat.size());
     QVERIFY(cv::compareHist(histRising, histFlat, cv::HISTCMP_CORREL) < 0.5);
 
+    // A grey picture stored as a colour JPEG still reads as grey.
+    QVERIFY(fixtures::writeBytes(file("grey.jpg"), fixtures::encode(rising, ".jpg")));
+    ImageData stored(file("grey.jpg"), false);
+    QVERIFY(stored.load(false));
+    QCOMPARE(stored.cachedFeature().size(), cv::Size(1, 256));
+
     // A picture with one coloured pixel stays a colour picture.
     rising.at<cv::Vec3b>(0, 0) = cv::Vec3b(0, 0, 255);
     record.computeHistogram(rising, histRising);
