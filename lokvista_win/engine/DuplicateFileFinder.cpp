@@ -186,6 +186,24 @@ struct DuplicateFileFinder::Bucket {
     QList<qint64> sizes; // current size of each file, -1 when unknown
 };
 
+// One size group and what the pool found in it. A pool thread fills only its own item; the matcher
+// thread writes a slice's items into the store at once, so pool threads never wait on the store's lock.
+struct DuplicateFileFinder::WorkItem {
+    struct FolderFile {
+        QString folder;
+        QByteArray key;
+        QString groupKey;
+        qint64 size;
+    };
+
+    QList<FileMeta> group;
+    qint64 cost = 0;
+    QList<std::pair<QString, QStringList>> groups;
+    QList<std::pair<QString, QStringList>> selections;
+    QStringList images;
+    QList<FolderFile> folderFiles;
+};
+
 DuplicateFileFinder::DuplicateFileFinder() = default;
 
 DuplicateFileFinder::~DuplicateFileFinder()
@@ -289,7 +307,9 @@ QByteArray DuplicateFileFinder::hashWholeFile(
 
 QByteArray DuplicateFileFinder::nameKey(const QString &path)
 {
-    return md5HexUpper(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)).toUtf8();
+    // md5HexUpper of the file name, as its UTF-8 bytes.
+    const QStringView name = QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    return QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Md5).toHex().toUpper();
 }
 
 void DuplicateFileFinder::run()
@@ -340,13 +360,19 @@ void DuplicateFileFinder::processDuplicates()
     groupsDone = 0;
 
     // Pass 1: size groups with a partner go to work; a file alone in its size can only be similar.
-    QList<QList<FileMeta>> work;
+    const bool content = scanMethod == 2;
+    std::vector<WorkItem> work;
+    work.reserve(size_t(sizeGroups.size()));
     QStringList single;
     for (auto it = sizeGroups.cbegin(); it != sizeGroups.cend(); ++it) {
-        if (it->size() > 1)
-            work.append(*it);
-        else if (it->size() == 1)
+        if (it->size() > 1) {
+            WorkItem item;
+            item.group = *it;
+            item.cost = content ? it->size() * std::max<qint64>(it.key(), 1) : it->size();
+            work.push_back(std::move(item));
+        } else if (it->size() == 1) {
             single.append(it->constFirst().filePath);
+        }
     }
     single = QtConcurrent::blockingFiltered(
         QThreadPool::globalInstance(), single, [](const QString &path) { return isImageFile(path); });
@@ -354,22 +380,18 @@ void DuplicateFileFinder::processDuplicates()
         QMutexLocker locker(&mutex);
         uniqueImages.append(single);
     }
-
     // Heaviest groups first, so that no long group starts last and keeps the pool waiting.
-    const bool content = scanMethod == 2;
-    std::stable_sort(work.begin(), work.end(), [content](const QList<FileMeta> &a, const QList<FileMeta> &b) {
-        const qint64 ca = content ? a.size() * std::max<qint64>(a.constFirst().size, 1) : a.size();
-        const qint64 cb = content ? b.size() * std::max<qint64>(b.constFirst().size, 1) : b.size();
-        return ca > cb;
-    });
+    std::stable_sort(work.begin(), work.end(), [](const WorkItem &a, const WorkItem &b) { return a.cost > b.cost; });
 
     // Pass 2, in slices so that a stop is seen between them as well as between files.
-    workTotal = work.size();
+    workTotal = int(work.size());
     const int chunk = std::max(10, workTotal / std::max(1, QThread::idealThreadCount()));
     for (int offset = 0; offset < workTotal; offset += chunk) {
-        QList<QList<FileMeta>> slice = work.mid(offset, chunk);
+        WorkItem *begin = work.data() + offset;
+        WorkItem *end = work.data() + std::min(workTotal, offset + chunk);
         QtConcurrent::blockingMap(
-            QThreadPool::globalInstance(), slice, [this](const QList<FileMeta> &group) { processSizeGroup(group); });
+            QThreadPool::globalInstance(), begin, end, [this](WorkItem &item) { processSizeGroup(item); });
+        flushItems(begin, end);
         if (stopRequested)
             break;
     }
@@ -377,8 +399,35 @@ void DuplicateFileFinder::processDuplicates()
     emit onFindItem(foundCount, foundSize);
 }
 
-void DuplicateFileFinder::processSizeGroup(const QList<FileMeta> &group)
+void DuplicateFileFinder::flushItems(WorkItem *begin, WorkItem *end)
 {
+    TFileData *store = TFileData::instance();
+    {
+        QWriteLocker locker(&store->lock);
+        for (WorkItem *item = begin; item != end; ++item) {
+            for (const auto &[key, paths] : std::as_const(item->groups))
+                store->fileGroups[key].append(paths);
+            for (const auto &[key, paths] : std::as_const(item->selections))
+                store->selection.insert(key, paths);
+        }
+    }
+    QMutexLocker locker(&mutex);
+    for (WorkItem *item = begin; item != end; ++item) {
+        uniqueImages.append(item->images);
+        for (const WorkItem::FolderFile &file : std::as_const(item->folderFiles)) {
+            FolderRecord &record = folderRecords[file.folder];
+            record.hashes.append(file.key);
+            record.groupIds.append(file.groupKey);
+            record.totalSize += file.size;
+            ++record.fileCount;
+        }
+        *item = WorkItem {};
+    }
+}
+
+void DuplicateFileFinder::processSizeGroup(WorkItem &item)
+{
+    const QList<FileMeta> &group = item.group;
     if (stopRequested || group.isEmpty())
         return;
     try {
@@ -421,17 +470,14 @@ void DuplicateFileFinder::processSizeGroup(const QList<FileMeta> &group)
             if (bucket.paths.size() > 1 && bucket.paths.removeDuplicates() > 0)
                 bucket.sizes = QList<qint64>(bucket.paths.size(), -1);
             if (bucket.paths.size() > 1) {
-                if (!storeBucket(it.key(), bucket, walkedSize))
+                if (!storeBucket(it.key(), bucket, walkedSize, item))
                     return;
             } else {
                 alone.append(bucket.paths.constFirst());
             }
         }
         alone.removeIf([](const QString &path) { return !isImageFile(path); });
-        if (!alone.isEmpty()) {
-            QMutexLocker locker(&mutex);
-            uniqueImages.append(alone);
-        }
+        item.images = alone;
         reportFileProgress();
     } catch (const std::exception &e) {
         splog_d(QStringLiteral("%1Exception while matching [%2]: [%3].")
@@ -512,38 +558,26 @@ bool DuplicateFileFinder::keyLargeFiles(
     return true;
 }
 
-bool DuplicateFileFinder::storeBucket(const QByteArray &key, Bucket &bucket, qint64 walkedSize)
+bool DuplicateFileFinder::storeBucket(const QByteArray &key, Bucket &bucket, qint64 walkedSize, WorkItem &item)
 {
     const QStringList &paths = bucket.paths;
     const QString groupKey = md5HexUpper(paths.constFirst());
     if (scanDupDirectory) {
-        QStringList folders;
-        QList<qint64> sizes;
         for (int i = 0; i < paths.size(); ++i) {
             if (stopRequested)
                 return false;
-            folders.append(parentFolder(paths.at(i)));
             const qint64 known = bucket.sizes.value(i, -1);
-            sizes.append(known >= 0 ? known : QFileInfo(paths.at(i)).size());
-        }
-        QMutexLocker locker(&mutex);
-        for (int i = 0; i < folders.size(); ++i) {
-            FolderRecord &record = folderRecords[folders.at(i)];
-            record.hashes.append(key);
-            record.groupIds.append(groupKey);
-            record.totalSize += sizes.at(i);
-            ++record.fileCount;
+            const qint64 size = known >= 0 ? known : QFileInfo(paths.at(i)).size();
+            item.folderFiles.append(WorkItem::FolderFile { parentFolder(paths.at(i)), key, groupKey, size });
         }
     }
-
-    TFileData *store = TFileData::instance();
-    store->addFileGroup(groupKey, paths);
+    item.groups.append({ groupKey, paths });
     if (duplicateSelectHint != 8) {
         const QStringList selected = duplicateSelectHint == 3
             ? GroupItemAutoSelector::selectByPriority(paths, mapPriority)
             : GroupItemAutoSelector::autoSelect(
                 paths, static_cast<GroupItemAutoSelector::AutoSelectRule>(duplicateSelectHint));
-        store->setSelectedFiles(groupKey, selected);
+        item.selections.append({ groupKey, selected });
     }
     foundCount += paths.size();
     foundSize += paths.size() * walkedSize;

@@ -71,13 +71,16 @@ protected:
 
 private:
     struct Bucket;
+    struct WorkItem;
 
     void processDuplicates();
-    void processSizeGroup(const QList<FileMeta> &group);
+    void processSizeGroup(WorkItem &item);
     // Whole-content keys of a size group of large files; false when stopped.
     bool keyLargeFiles(const QList<FileMeta> &group, QHash<QByteArray, Bucket> &buckets, QStringList &alone);
-    // Stores one group of equal files with its selection; false when stopped.
-    bool storeBucket(const QByteArray &key, Bucket &bucket, qint64 walkedSize);
+    // One group of equal files with its selection, kept in the item; false when stopped.
+    bool storeBucket(const QByteArray &key, Bucket &bucket, qint64 walkedSize, WorkItem &item);
+    // Writes the groups of finished items into the store, under one lock for all of them.
+    void flushItems(WorkItem *begin, WorkItem *end);
     void reportFileProgress();
 
     void processDirectories();
