@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 const QString appVersion = QStringLiteral("4.0.0");
 const QString appBrand = QStringLiteral("Quorix");
 const QString appDisplayName = QStringLiteral("Quorix Lokvista");
@@ -83,6 +85,9 @@ bool isImageFile(const QString &path)
 
 QString stripSimilarSuffix(const QString &entry)
 {
+    // Plain paths are the common case; compiling the pattern for them costs more than the rest of a rule.
+    if (!entry.contains(similarSuffix))
+        return entry;
     const QRegularExpression re(similarStripPattern.arg(similarSuffix));
     const QRegularExpressionMatch m = re.match(entry);
     return m.hasMatch() ? m.captured(1) : entry;
@@ -90,6 +95,8 @@ QString stripSimilarSuffix(const QString &entry)
 
 void stripSimilarSuffixes(QStringList &entries)
 {
+    if (std::none_of(entries.cbegin(), entries.cend(), [](const QString &e) { return e.contains(similarSuffix); }))
+        return;
     const QRegularExpression re(similarStripPattern.arg(similarSuffix));
     for (QString &entry : entries) {
         const QRegularExpressionMatch m = re.match(entry);
