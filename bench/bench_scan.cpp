@@ -1,0 +1,158 @@
+// Runs one whole scan through the scan controller on the folders given, without a window, and prints
+// the time of each stage, the files walked, the groups found and the peak memory.
+//
+//   bench_scan [--method sampled|name|content] [--folders on|off] [--similar on|off] [--json FILE] FOLDER...
+//
+// Every other setting comes from the preferences, read from "preferences.cfg" in the data folder as the
+// program reads it (nothing is written back). With --json the result store is written after the scan.
+
+#include "PxPreferences.h"
+#include "TControlUI.h"
+#include "TFileData.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QReadLocker>
+
+#include <cstdio>
+
+#include <sys/resource.h>
+
+namespace
+{
+const char usage[] = "usage: bench_scan [--method sampled|name|content] [--folders on|off] [--similar on|off]\n"
+                     "                  [--json FILE] FOLDER...\n";
+
+long peakRssKiB()
+{
+    rusage use {};
+    getrusage(RUSAGE_SELF, &use);
+    return use.ru_maxrss;
+}
+
+QJsonArray toArray(const QStringList &list)
+{
+    return QJsonArray::fromStringList(list);
+}
+
+bool writeJson(const QString &path, int files, const TControlUI::StageTimes &times)
+{
+    TFileData *store = TFileData::instance();
+    QJsonArray groups;
+    QJsonArray folderGroups;
+    {
+        QReadLocker locker(&store->lock);
+        for (auto it = store->fileGroups.cbegin(); it != store->fileGroups.cend(); ++it) {
+            groups.append(QJsonObject { { "key", it.key() }, { "entries", toArray(it.value()) },
+                { "selected", toArray(store->selection.value(it.key())) } });
+        }
+        for (auto it = store->dirGroups.cbegin(); it != store->dirGroups.cend(); ++it) {
+            QStringList folders;
+            for (const DirGroupEntry &entry : it.value())
+                folders << entry.path;
+            folderGroups.append(QJsonObject { { "key", it.key() }, { "folders", toArray(folders) },
+                { "selected", toArray(store->selection.value(it.key())) } });
+        }
+    }
+    const QJsonObject seconds { { "walk", times.walk }, { "match", times.match }, { "folders", times.folders },
+        { "similar", times.similar } };
+    const QJsonObject root { { "files", files }, { "seconds", seconds }, { "groups", groups },
+        { "folderGroups", folderGroups } };
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return out.write(QJsonDocument(root).toJson(QJsonDocument::Compact)) > 0 && out.flush();
+}
+
+bool onOff(const QString &text, bool *value)
+{
+    if (text != QLatin1String("on") && text != QLatin1String("off"))
+        return false;
+    *value = text == QLatin1String("on");
+    return true;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    PxPreferences *preferences = PxPreferences::instance();
+    QStringList folders;
+    QString jsonPath;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        const bool hasValue = i + 1 < args.size();
+        bool flag = false;
+        if (arg == QLatin1String("--method") && hasValue) {
+            const QString method = args.at(++i);
+            if (method == QLatin1String("sampled"))
+                preferences->selectionPreferences->scanMethod = PxSelectionPreferences::scanContent;
+            else if (method == QLatin1String("name"))
+                preferences->selectionPreferences->scanMethod = PxSelectionPreferences::scanName;
+            else if (method == QLatin1String("content"))
+                preferences->selectionPreferences->scanMethod = PxSelectionPreferences::scanAllContent;
+            else
+                return std::fputs(usage, stderr), 2;
+        } else if (arg == QLatin1String("--folders") && hasValue) {
+            if (!onOff(args.at(++i), &flag))
+                return std::fputs(usage, stderr), 2;
+            preferences->selectionPreferences->scanDupDirectory = flag;
+        } else if (arg == QLatin1String("--similar") && hasValue) {
+            if (!onOff(args.at(++i), &flag))
+                return std::fputs(usage, stderr), 2;
+            preferences->generalPreferences->hasSimilar = flag;
+        } else if (arg == QLatin1String("--json") && hasValue) {
+            jsonPath = args.at(++i);
+        } else if (arg.startsWith(QLatin1Char('-'))) {
+            return std::fputs(usage, stderr), 2;
+        } else if (!QFileInfo(arg).isDir()) {
+            std::fprintf(stderr, "bench_scan: not a folder: %s\n", qPrintable(arg));
+            return 2;
+        } else {
+            folders << QDir(arg).absolutePath();
+        }
+    }
+    if (folders.isEmpty())
+        return std::fputs(usage, stderr), 2;
+
+    TControlUI *controller = TControlUI::instance();
+    int duplicates = 0;
+    QObject::connect(controller, &TControlUI::onDuplicateItemFound, [&](int number, qint64) { duplicates = number; });
+    QObject::connect(controller, &TControlUI::onAllComplate, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QElapsedTimer clock;
+    clock.start();
+    controller->startScan(folders);
+    app.exec();
+    const double total = clock.nsecsElapsed() / 1e9;
+
+    const TControlUI::StageTimes times = controller->stageTimes();
+    int groups = 0;
+    int folderGroups = 0;
+    {
+        QReadLocker locker(&TFileData::instance()->lock);
+        groups = TFileData::instance()->fileGroups.size();
+        folderGroups = TFileData::instance()->dirGroups.size();
+    }
+    const char *method[] = { "sampled", "name", "content" };
+    std::printf("method: %s, folders %s, similar %s, %d threads\n",
+        method[qBound(0, int(preferences->selectionPreferences->scanMethod), 2)],
+        preferences->selectionPreferences->scanDupDirectory ? "on" : "off",
+        preferences->generalPreferences->hasSimilar ? "on" : "off", QThread::idealThreadCount());
+    std::printf("files walked: %d\n", controller->scannedFileCount());
+    std::printf("seconds: walk %.3f, match %.3f, folders %.3f, similar %.3f, total %.3f\n", times.walk, times.match,
+        times.folders, times.similar, total);
+    std::printf("groups: %d, duplicate files: %d, folder groups: %d\n", groups, duplicates, folderGroups);
+    std::printf("peak memory: %.1f MiB\n", peakRssKiB() / 1024.0);
+    if (!jsonPath.isEmpty() && !writeJson(jsonPath, controller->scannedFileCount(), times)) {
+        std::fprintf(stderr, "bench_scan: cannot write %s\n", qPrintable(jsonPath));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,116 @@
+// Runs the whole-scan benchmark program once on a small tree and checks what it writes.
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+class tst_BenchScan : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir sandbox;
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = sandbox.filePath("tree/" + name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return QFileInfo(path).absoluteFilePath();
+    }
+
+private slots:
+    void scanOfASmallTree()
+    {
+#ifndef LV_BENCH_SCAN
+        QSKIP("the benchmarks are not built");
+#else
+        const QString x1 = write("A/x.bin", QByteArray(3000, 'x'));
+        const QString y1 = write("A/y.bin", QByteArray(2000, 'y'));
+        const QString x2 = write("B/x.bin", QByteArray(3000, 'x'));
+        const QString y2 = write("B/other name.bin", QByteArray(2000, 'y'));
+        const QString z1 = write("C/z.bin", QByteArray(5000, 'z'));
+        const QString z2 = write("C/z copy.bin", QByteArray(5000, 'z'));
+        write("C/small1.txt", "tiny");
+        write("D/small2.txt", "tiny");
+
+        // The benchmark reads the program's preferences: files under 1 KB are not scanned.
+        const QString config = sandbox.filePath("config");
+        QSettings settings(config + "/Quorix/Quorix Lokvista/preferences.cfg", QSettings::IniFormat);
+        settings.setValue("Common/MinFileSize", 1);
+        settings.sync();
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", config);
+        env.insert("HOME", sandbox.filePath("home"));
+        QProcess bench;
+        bench.setProcessEnvironment(env);
+        const QString json = sandbox.filePath("out.json");
+        bench.start(LV_BENCH_SCAN,
+            { "--method", "content", "--folders", "on", "--similar", "off", "--json", json, sandbox.filePath("tree") });
+        QVERIFY(bench.waitForFinished(120000));
+        const QString output = QString::fromUtf8(bench.readAllStandardOutput());
+        QVERIFY2(bench.exitStatus() == QProcess::NormalExit && bench.exitCode() == 0,
+            qPrintable(output + bench.readAllStandardError()));
+        QVERIFY2(output.contains("files walked: 6"), qPrintable(output));
+        QVERIFY2(output.contains("groups: 1, duplicate files: 6, folder groups: 1"), qPrintable(output));
+        QVERIFY(output.contains("peak memory:"));
+
+        QFile file(json);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+        QCOMPARE(root.value("files").toInt(), 6);
+        for (const char *stage : { "walk", "match", "folders", "similar" })
+            QVERIFY(root.value("seconds").toObject().value(stage).isDouble());
+        // A and B are one folder group; only the pair in C stays a file group, with one copy selected.
+        const QJsonArray groups = root.value("groups").toArray();
+        QCOMPARE(groups.size(), 1);
+        QStringList entries;
+        for (const QJsonValue &entry : groups.at(0).toObject().value("entries").toArray())
+            entries << entry.toString();
+        entries.sort();
+        QCOMPARE(entries, (QStringList { z2, z1 }));
+        QCOMPARE(groups.at(0).toObject().value("selected").toArray().size(), 1);
+        const QJsonArray folders = root.value("folderGroups").toArray();
+        QCOMPARE(folders.size(), 1);
+        QStringList paths;
+        for (const QJsonValue &path : folders.at(0).toObject().value("folders").toArray())
+            paths << path.toString();
+        paths.sort();
+        QCOMPARE(paths, (QStringList { QFileInfo(x1).absolutePath(), QFileInfo(x2).absolutePath() }));
+        Q_UNUSED(y1);
+        Q_UNUSED(y2);
+#endif
+    }
+
+    void badArguments()
+    {
+#ifndef LV_BENCH_SCAN
+        QSKIP("the benchmarks are not built");
+#else
+        for (const QStringList &args :
+            { QStringList {}, QStringList { "--method", "fast", "." }, QStringList { sandbox.filePath("none") } }) {
+            QProcess bench;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("XDG_CONFIG_HOME", sandbox.filePath("config"));
+            bench.setProcessEnvironment(env);
+            bench.start(LV_BENCH_SCAN, args);
+            QVERIFY(bench.waitForFinished(60000));
+            QCOMPARE(bench.exitCode(), 2);
+        }
+#endif
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_BenchScan)
+#include "tst_BenchScan.moc"
