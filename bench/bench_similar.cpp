@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
@@ -83,12 +84,8 @@ QStringList ensureImages(const QString &dir, int count, int side)
     return paths;
 }
 
-// Peak resident memory since the last reset, in MiB; the reset works per process on Linux 4.0 and later.
-bool resetPeak()
-{
-    QFile file("/proc/self/clear_refs");
-    return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
-}
+// Peak resident memory of this process in MiB. Each run is a process of its own, so the heap that an
+// earlier run freed but the allocator kept does not count against the next one.
 double statusMiB(const char *field)
 {
     QFile file("/proc/self/status");
@@ -117,7 +114,6 @@ Figures runOnce(const QStringList &paths, bool features)
     stage.uniqueImages = paths;
     Figures figures;
     QObject::connect(&stage, &ImageCompareThread::finished, [&](int count, qlonglong) { figures.found = count; });
-    const bool peakReset = resetPeak();
     stage.start();
     stage.wait();
     QCoreApplication::processEvents();
@@ -127,7 +123,7 @@ Figures runOnce(const QStringList &paths, bool features)
     figures.orb = stage.orbSeconds - stage.compareSeconds;
     figures.write = stage.writeSeconds - stage.orbSeconds;
     figures.total = stage.writeSeconds;
-    figures.peakMiB = peakReset ? statusMiB("VmHWM:") : -1;
+    figures.peakMiB = statusMiB("VmHWM:");
     figures.groups = int(TFileData::instance()->fileGroups.size());
     return figures;
 }
@@ -153,6 +149,7 @@ int main(int argc, char **argv)
     parser.addOption({ "dir", "Folder of the generated images (kept for later runs).", "dir" });
     parser.addOption({ "side", "Width of the generated images in pixels.", "px", "320" });
     parser.addOption({ "no-features", "Skip the feature-point confirmation." });
+    parser.addOption({ "child", "Internal: run once on the first n images of --dir and print the figures.", "n" });
     parser.process(app);
 
     QList<int> counts;
@@ -165,10 +162,18 @@ int main(int argc, char **argv)
     const QString dir = parser.isSet("dir") ? parser.value("dir") : temporary.path();
     const int most = counts.isEmpty() ? 0 : *std::max_element(counts.cbegin(), counts.cend());
 
+    if (parser.isSet("child")) {
+        const int count = parser.value("child").toInt();
+        ImageCacheManager::instance();
+        const Figures f = runOnce(ensureImages(dir, count, side), features);
+        std::printf("RESULT %d %.6f %.6f %.6f %.6f %.6f %.3f %d %d\n", f.hash ? 1 : 0, f.load, f.compare, f.orb,
+            f.write, f.total, f.peakMiB, f.groups, f.found);
+        return 0;
+    }
+
     std::printf("bench_similar: %d cores, images %dx%d in %s, feature points %s, %d run(s) each\n",
         QThread::idealThreadCount(), side, side * 3 / 4, qPrintable(dir), features ? "on" : "off", repeat);
-    const QStringList all = ensureImages(dir, most, side);
-    ImageCacheManager::instance();
+    ensureImages(dir, most, side);
 
     struct Row {
         int count;
@@ -176,11 +181,44 @@ int main(int argc, char **argv)
         std::vector<double> load, compare, orb, write, total, peak;
         int groups;
     };
+    // One process per run; false when the child did not report.
+    auto runChild = [&](int count, Figures &f) {
+        QProcess child;
+        QStringList arguments { "--child", QString::number(count), "--dir", dir, "--side", QString::number(side) };
+        if (!features)
+            arguments << "--no-features";
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), arguments);
+        child.waitForFinished(-1);
+        const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+        if (fields.size() != 10 || fields.at(0) != "RESULT") {
+            std::fprintf(stderr, "bench_similar: run of %d images failed\n", count);
+            return false;
+        }
+        f.hash = fields.at(1) == "1";
+        f.load = fields.at(2).toDouble();
+        f.compare = fields.at(3).toDouble();
+        f.orb = fields.at(4).toDouble();
+        f.write = fields.at(5).toDouble();
+        f.total = fields.at(6).toDouble();
+        f.peakMiB = fields.at(7).toDouble();
+        f.groups = fields.at(8).toInt();
+        f.found = fields.at(9).toInt();
+        return true;
+    };
+    // The floor: the same process with no image at all.
+    Figures floor;
+    if (!runChild(0, floor))
+        return 1;
+    std::printf("  floor (no image): peak %.1f MiB\n", floor.peakMiB);
+
     QList<Row> rows;
     for (int count : std::as_const(counts)) {
         Row row { count, false, {}, {}, {}, {}, {}, {}, 0 };
         for (int r = 0; r < repeat; ++r) {
-            const Figures f = runOnce(all.mid(0, count), features);
+            Figures f;
+            if (!runChild(count, f))
+                return 1;
             std::printf("  %6d images, %-9s run %d: load %7.3f s  compare %7.3f s  features %6.3f s  write %6.3f s"
                         "  total %7.3f s  peak %7.1f MiB  groups %d  found %d\n",
                 count, f.hash ? "hash" : "histogram", r + 1, f.load, f.compare, f.orb, f.write, f.total, f.peakMiB,
@@ -205,12 +243,15 @@ int main(int argc, char **argv)
             median(row.load), median(row.compare), median(row.orb), median(row.write), median(row.total),
             median(row.peak), row.groups);
     }
+    std::printf("%8d %-10s %9s %9s %9s %9s %9s %10.1f\n", 0, "floor", "", "", "", "", "", floor.peakMiB);
     if (rows.size() == 2) {
         const Row &a = rows.at(0);
         const Row &b = rows.at(1);
-        std::printf("\n%d vs %d images: compare time ratio %.3f, total time ratio %.3f, peak memory ratio %.3f\n",
+        std::printf("\n%d vs %d images: compare time ratio %.3f, total time ratio %.3f, peak memory above the floor "
+                    "ratio %.3f\n",
             b.count, a.count, median(b.compare) / std::max(1e-9, median(a.compare)),
-            median(b.total) / std::max(1e-9, median(a.total)), median(b.peak) / std::max(1e-9, median(a.peak)));
+            median(b.total) / std::max(1e-9, median(a.total)),
+            (median(b.peak) - floor.peakMiB) / std::max(1e-9, median(a.peak) - floor.peakMiB));
     }
     return 0;
 }
