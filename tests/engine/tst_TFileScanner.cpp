@@ -104,6 +104,7 @@ private slots:
     void filters_data();
     void filters();
     void defaultMaximumSize();
+    void rootsThatYieldNothing();
     void linksAndSpecialFiles();
     void namesThatAreNotUtf8();
     void signalOrderOverTwoRoots();
@@ -257,6 +258,19 @@ void tst_TFileScanner::defaultMaximumSize()
     const Report report = walk(scanner, dir.path());
     QCOMPARE(keysOf(report), QSet<QString> { "at-limit.bin" });
     QCOMPARE(report.files.value("at-limit.bin"), limit);
+}
+
+void tst_TFileScanner::rootsThatYieldNothing()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("file.txt"), 10));
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(m_tree.path()); // a root taken for the working folder would report this tree
+    TFileScanner scanner;
+    scanner.roots = { QString(), dir.filePath("missing"), dir.filePath("file.txt") };
+    const Report report = walk(scanner, dir.path());
+    QDir::setCurrent(cwd);
+    QCOMPARE(report.events, (QStringList { "P0", "P0", "P0", "S" }));
 }
 
 void tst_TFileScanner::linksAndSpecialFiles()
