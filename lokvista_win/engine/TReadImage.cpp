@@ -304,6 +304,12 @@ QImage TReadImage::readAsQImage(const QString &path, int *width, int *height) co
 
 cv::Mat TReadImage::readWithWin32(const QString &path, int *width, int *height) const
 {
+    int localWidth = 0;
+    int localHeight = 0;
+    if (!width)
+        width = &localWidth;
+    if (!height)
+        height = &localHeight;
     try {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
