@@ -1,10 +1,12 @@
 // Runs one whole scan through the scan controller on the folders given, without a window, and prints
 // the time of each stage, the files walked, the groups found and the peak memory.
 //
-//   bench_scan [--method sampled|name|content] [--folders on|off] [--similar on|off] [--json FILE] FOLDER...
+//   bench_scan [--method sampled|name|content] [--folders on|off] [--similar on|off] [--json FILE]
+//              [--save FILE] FOLDER...
 //
 // Every other setting comes from the preferences, read from "preferences.cfg" in the data folder as the
-// program reads it (nothing is written back). With --json the result store is written after the scan.
+// program reads it (nothing is written back). With --json the result store is written after the scan;
+// with --save the scan is also saved as a project file, through the controller as the program saves it.
 
 #include "PxPreferences.h"
 #include "TControlUI.h"
@@ -13,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -27,7 +30,7 @@
 namespace
 {
 const char usage[] = "usage: bench_scan [--method sampled|name|content] [--folders on|off] [--similar on|off]\n"
-                     "                  [--json FILE] FOLDER...\n";
+                     "                  [--json FILE] [--save FILE] FOLDER...\n";
 
 long peakRssKiB()
 {
@@ -85,6 +88,7 @@ int main(int argc, char **argv)
     PxPreferences *preferences = PxPreferences::instance();
     QStringList folders;
     QString jsonPath;
+    QString projectPath;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
@@ -110,6 +114,8 @@ int main(int argc, char **argv)
             preferences->generalPreferences->hasSimilar = flag;
         } else if (arg == QLatin1String("--json") && hasValue) {
             jsonPath = args.at(++i);
+        } else if (arg == QLatin1String("--save") && hasValue) {
+            projectPath = QFileInfo(args.at(++i)).absoluteFilePath();
         } else if (arg.startsWith(QLatin1Char('-'))) {
             return std::fputs(usage, stderr), 2;
         } else if (!QFileInfo(arg).isDir()) {
@@ -153,6 +159,23 @@ int main(int argc, char **argv)
     if (!jsonPath.isEmpty() && !writeJson(jsonPath, controller->scannedFileCount(), times)) {
         std::fprintf(stderr, "bench_scan: cannot write %s\n", qPrintable(jsonPath));
         return 1;
+    }
+    if (!projectPath.isEmpty()) {
+        int saved = 0;
+        QEventLoop loop;
+        QObject::connect(controller, &TControlUI::onSaveProjectComplated, &loop, [&](int flag) {
+            saved = flag;
+            loop.quit();
+        });
+        QElapsedTimer saveClock;
+        saveClock.start();
+        controller->saveProject(projectPath);
+        loop.exec();
+        if (saved != 1) {
+            std::fprintf(stderr, "bench_scan: cannot save the project %s\n", qPrintable(projectPath));
+            return 1;
+        }
+        std::printf("project saved: %s (%.3f s)\n", qPrintable(projectPath), saveClock.nsecsElapsed() / 1e9);
     }
     return 0;
 }
