@@ -51,6 +51,7 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    const long baselineKiB = peakRssKiB(); // the process before any walk: the floor of the figure below
     std::vector<double> seconds;
     qint64 files = 0;
     qint64 bytes = 0;
@@ -83,7 +84,7 @@ int main(int argc, char **argv)
     }
     std::sort(seconds.begin(), seconds.end());
     const double median = seconds[seconds.size() / 2];
-    std::printf("bench_walk: median %.3f s, %.0f files/s, peak RSS %.1f MiB, %d threads\n", median, files / median,
-        peakRssKiB() / 1024.0, QThread::idealThreadCount());
+    std::printf("bench_walk: median %.3f s, %.0f files/s, peak RSS %.1f MiB (%.1f MiB before the walk), %d threads\n",
+        median, files / median, peakRssKiB() / 1024.0, baselineKiB / 1024.0, QThread::idealThreadCount());
     return 0;
 }
