@@ -263,7 +263,14 @@ void TFileScanner::worker(RootWalk &walk)
                 walk.queue.pop_front();
                 ++walk.active;
             }
-            processDir(walk, folder);
+            // Whatever happens while listing, this worker must count itself idle again, or the root never ends.
+            try {
+                processDir(walk, folder);
+            } catch (const std::exception &e) {
+                qWarning() << "[TFileScanner] Exception in worker:" << e.what();
+            } catch (...) {
+                qWarning() << "[TFileScanner] Unknown exception in worker.";
+            }
             std::lock_guard<std::mutex> lock(walk.mutex);
             // Subfolders and files were handed on before this count drops, so empty and idle means the root
             // is finished.
