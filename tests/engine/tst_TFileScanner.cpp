@@ -243,6 +243,15 @@ void tst_TFileScanner::filters()
 void tst_TFileScanner::defaultMaximumSize()
 {
     QTemporaryDir dir;
+    {
+        // Only where holes cost nothing: elsewhere 100000 MB would really be written.
+        QFile probe(dir.filePath("probe"));
+        struct stat st;
+        if (!probe.open(QIODevice::WriteOnly) || !probe.resize(qint64(1) << 30)
+            || ::stat(QFile::encodeName(probe.fileName()).constData(), &st) != 0 || st.st_blocks > 2048)
+            QSKIP("this file system cannot hold sparse files");
+        probe.remove();
+    }
     const qint64 limit = qint64(100000) * 1048576;
     QFile at(dir.filePath("at-limit.bin"));
     QFile over(dir.filePath("over-limit.bin"));
