@@ -210,6 +210,73 @@ DuplicateFileFinder::~DuplicateFileFinder()
 {
     stopRequested = true;
     wait(QDeadlineTimer(QDeadlineTimer::Forever));
+    cancelPrefetch();
+}
+
+void DuplicateFileFinder::prefetchKey(const FileMeta &file)
+{
+    // Name keys need no reading, and larger files are told apart by their first block before anything
+    // else is read: only keys that cost one read are worth taking ahead.
+    if (scanMethod == 1 || (scanMethod == 2 && file.size > prefixBytes))
+        return;
+    prefetchBatch.append(file);
+    if (prefetchBatch.size() >= 256)
+        flushPrefetch();
+}
+
+void DuplicateFileFinder::flushPrefetch()
+{
+    if (prefetchBatch.isEmpty())
+        return;
+    const int method = scanMethod;
+    prefetchTasks.append(QtConcurrent::run(QThreadPool::globalInstance(), [this, method, batch = prefetchBatch] {
+        QList<std::pair<QString, Prefetched>> keys;
+        keys.reserve(batch.size());
+        for (const FileMeta &file : batch) {
+            if (prefetchCancelled || stopRequested)
+                return;
+            qint64 size = -1;
+            const QByteArray key = method == 2 ? hashWholeFile(file.filePath, file.driveType, &prefetchCancelled, &size)
+                                               : calculateFileHash(file.filePath, file.size, file.driveType, &size);
+            keys.append({ file.filePath, Prefetched { key, size } });
+        }
+        QMutexLocker locker(&prefetchMutex);
+        for (const auto &[path, value] : std::as_const(keys))
+            prefetched.insert(path, value);
+    }));
+    prefetchBatch.clear();
+}
+
+void DuplicateFileFinder::cancelPrefetch()
+{
+    prefetchCancelled = true;
+    for (QFuture<void> &task : prefetchTasks)
+        task.waitForFinished();
+    prefetchTasks.clear();
+    prefetchBatch.clear();
+    prefetched.clear();
+    prefetchCancelled = false;
+}
+
+void DuplicateFileFinder::waitPrefetch()
+{
+    for (QFuture<void> &task : prefetchTasks)
+        task.waitForFinished();
+    prefetchTasks.clear();
+}
+
+QByteArray DuplicateFileFinder::keyOf(const FileMeta &file, qint64 *currentSize) const
+{
+    const auto known = prefetched.constFind(file.filePath);
+    if (known != prefetched.constEnd()) {
+        *currentSize = known->size;
+        return known->key;
+    }
+    if (scanMethod == 1)
+        return nameKey(file.filePath);
+    if (scanMethod == 2)
+        return hashWholeFile(file.filePath, file.driveType, &stopRequested, currentSize);
+    return calculateFileHash(file.filePath, file.size, file.driveType, currentSize);
 }
 
 void DuplicateFileFinder::setConfig(const QJsonObject &block)
@@ -327,6 +394,7 @@ void DuplicateFileFinder::run()
 
     QElapsedTimer clock;
     clock.start();
+    waitPrefetch();
     try {
         processDuplicates();
     } catch (const std::exception &e) {
@@ -334,6 +402,7 @@ void DuplicateFileFinder::run()
             QStringLiteral("%1Exception in processDuplicates: [%2].").arg(logTag, QString::fromLocal8Bit(e.what())));
     }
     matchSeconds = clock.nsecsElapsed() / 1e9;
+    prefetched = {};
     if (!stopRequested && scanDupDirectory) {
         clock.restart();
         try {
@@ -451,14 +520,8 @@ void DuplicateFileFinder::processSizeGroup(WorkItem &item)
                 if (stopRequested)
                     return;
                 qint64 size = -1;
-                if (scanMethod == 1) {
-                    file(nameKey(meta.filePath), meta.filePath, size);
-                } else if (scanMethod == 2) {
-                    const QByteArray key = hashWholeFile(meta.filePath, meta.driveType, &stopRequested, &size);
-                    file(key, meta.filePath, size);
-                } else {
-                    file(calculateFileHash(meta.filePath, meta.size, meta.driveType, &size), meta.filePath, size);
-                }
+                const QByteArray key = keyOf(meta, &size);
+                file(key, meta.filePath, size);
             }
         }
 

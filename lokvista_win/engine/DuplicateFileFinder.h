@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFuture>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -53,6 +54,13 @@ public:
     // Name key: upper-case MD5 hex of the file name.
     static QByteArray nameKey(const QString &path);
 
+    // GUI thread, during the walk: a file whose size an earlier file shares. Its key is computed on the
+    // global pool while the walk goes on, so that matching finds most keys ready when it starts.
+    void prefetchKey(const FileMeta &file);
+    // GUI thread: hands over the last files before start(); a stop or a new scan drops everything.
+    void flushPrefetch();
+    void cancelPrefetch();
+
     // Images without a duplicate; read by the controller after scanFinished, emptied when run starts.
     QStringList uniqueImages;
     // Written by the controller's stop and the destructor; cleared when run starts.
@@ -72,6 +80,14 @@ protected:
 private:
     struct Bucket;
     struct WorkItem;
+    struct Prefetched {
+        QByteArray key;
+        qint64 size;
+    };
+
+    // The key of a file as the method computes it, taken from the prefetched ones when there.
+    QByteArray keyOf(const FileMeta &file, qint64 *currentSize) const;
+    void waitPrefetch();
 
     void processDuplicates();
     void processSizeGroup(WorkItem &item);
@@ -105,6 +121,13 @@ private:
     std::atomic_int foldersSigned { 0 };
     int folderTotal = 0;
     QHash<QByteArray, QStringList> folderSignatures;
+
+    // Keys computed during the walk: written by pool tasks under prefetchMutex, read-only once run waited.
+    QList<FileMeta> prefetchBatch;
+    QList<QFuture<void>> prefetchTasks;
+    std::atomic_bool prefetchCancelled { false };
+    QMutex prefetchMutex;
+    QHash<QString, Prefetched> prefetched;
 };
 
 using FileMeta = DuplicateFileFinder::FileMeta;

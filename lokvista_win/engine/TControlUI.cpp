@@ -71,6 +71,7 @@ void TControlUI::startScan(const QStringList &folders)
     splog_d(QStringLiteral("[TControlUI]: Similar configuration information: [%1].").arg(compactJson(similar)));
 
     fileScanner.setConfig(common);
+    duplicateMatcher.cancelPrefetch();
     duplicateMatcher.setConfig(duplicate);
     compareThread.setConfig(similar);
     // The similar block carries no priority map; the stage keeps the last one it was given.
@@ -90,6 +91,7 @@ bool TControlUI::stop()
     case ScaningFile:
         fileScanner.stopRequested = true;
         fileScanner.wait(QDeadlineTimer(QDeadlineTimer::Forever));
+        duplicateMatcher.cancelPrefetch();
         break;
     case DuplicateFile:
         duplicateMatcher.stopRequested = true;
@@ -120,8 +122,15 @@ void TControlUI::updateScanning(int scannedCount)
 
 void TControlUI::processFile(qlonglong size, QString path, int driveType)
 {
-    sizeGroups[size].append(FileMeta { size, path, driveType });
+    QList<FileMeta> &files = sizeGroups[size];
+    files.append(FileMeta { size, path, driveType });
     allFiles.append(path);
+    // A size seen twice may hold duplicates: the matcher starts keying those files while the walk goes on.
+    if (threadStatus != Starting || files.size() < 2)
+        return;
+    if (files.size() == 2)
+        duplicateMatcher.prefetchKey(files.constFirst());
+    duplicateMatcher.prefetchKey(files.constLast());
 }
 
 void TControlUI::scanComplated()
@@ -132,6 +141,7 @@ void TControlUI::scanComplated()
         splog_d(QStringLiteral("[TControlUI]: The user clicks Stop during the scanning process. This task takes:[%1] "
                                "seconds.")
                     .arg(elapsedText()));
+        duplicateMatcher.cancelPrefetch();
         finish();
         return;
     }
@@ -139,6 +149,7 @@ void TControlUI::scanComplated()
                            "[%1]. This task takes:[%2] seconds.")
                 .arg(allFiles.size())
                 .arg(elapsedText()));
+    duplicateMatcher.flushPrefetch();
     duplicateMatcher.setData(sizeGroups, allFiles);
     // The finder holds its own copy; the controller's would only double the memory of a large scan.
     sizeGroups = {};

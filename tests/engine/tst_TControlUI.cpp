@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -98,8 +99,18 @@ private slots:
         QCOMPARE(done.size(), 0);
     }
 
+    void wholeScan_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::newRow("sampled") << int(PxSelectionPreferences::scanContent);
+        QTest::newRow("whole content") << int(PxSelectionPreferences::scanAllContent);
+    }
+
+    // Keys are taken during the walk as soon as a size is seen twice; the groups are those of matching.
     void wholeScan()
     {
+        QFETCH(int, method);
+        PxPreferences::instance()->selectionPreferences->scanMethod = PxSelectionPreferences::PxScanMethod(method);
         write("A/x.bin", QByteArray(20000, 'x'));
         write("A/y.bin", QByteArray(300, 'y'));
         write("B/x copy.bin", QByteArray(20000, 'x'));
@@ -108,16 +119,20 @@ private slots:
         QSignalSpy found(ctl, &TControlUI::onDuplicateItemFound);
         QSignalSpy progress(ctl, &TControlUI::processChange);
         QSignalSpy count(ctl, &TControlUI::filesScaningChange);
+        write("B/x small.bin", QByteArray(9000, 'x'));
+        write("A/x small.bin", QByteArray(9000, 'x'));
+        const auto restore = qScopeGuard(
+            [] { PxPreferences::instance()->selectionPreferences->scanMethod = PxSelectionPreferences::scanContent; });
         QVERIFY(scan({ tree + "/A", tree + "/B" }, done));
         QTest::qWait(200);
         QCOMPARE(done.size(), 1);
         QCOMPARE(ctl->threadStatus, TControlUI::Stoped);
-        QCOMPARE(ctl->scannedFileCount(), 4);
+        QCOMPARE(ctl->scannedFileCount(), 6);
         QVERIFY(!count.isEmpty());
 
         QReadLocker locker(&TFileData::instance()->lock);
-        QCOMPARE(TFileData::instance()->fileGroups.size(), 1);
-        QCOMPARE(found.constLast(), (QList<QVariant> { 2, qint64(40000) }));
+        QCOMPARE(TFileData::instance()->fileGroups.size(), 2);
+        QCOMPARE(found.constLast(), (QList<QVariant> { 4, qint64(58000) }));
         // No folder stage and no similar images: the bar is file matching alone.
         QCOMPARE(progress.constLast().constFirst().toDouble(), 100.0);
 
@@ -128,7 +143,7 @@ private slots:
             "^\\[TControlUI\\]: Similar configuration information: \\[\\{.*\\}\\]\\.$",
             "^\\[TControlUI\\]: Start Scan: \\[" + QRegularExpression::escape(tree + "/A;" + tree + "/B")
                 + "\\]\\.\\.\\.$",
-            "^\\[TControlUI\\]: Scan is complete, start matching duplicate files\\. Total number of files: \\[4\\]\\. "
+            "^\\[TControlUI\\]: Scan is complete, start matching duplicate files\\. Total number of files: \\[6\\]\\. "
             "This task takes:\\[\\d+\\.\\d{3}\\] seconds\\.$",
             "^\\[TControlUI\\]: All tasks are completed\\. This task takes:\\[\\d+\\.\\d{3}\\] seconds\\.$",
         };
