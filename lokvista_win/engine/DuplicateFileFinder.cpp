@@ -208,9 +208,15 @@ DuplicateFileFinder::DuplicateFileFinder() = default;
 
 DuplicateFileFinder::~DuplicateFileFinder()
 {
-    stopRequested = true;
+    requestStop();
     wait(QDeadlineTimer(QDeadlineTimer::Forever));
     cancelPrefetch();
+}
+
+void DuplicateFileFinder::requestStop()
+{
+    stopRequested = true;
+    prefetchCancelled = true;
 }
 
 void DuplicateFileFinder::prefetchKey(const FileMeta &file)
@@ -230,19 +236,26 @@ void DuplicateFileFinder::flushPrefetch()
         return;
     const int method = scanMethod;
     prefetchTasks.append(QtConcurrent::run(QThreadPool::globalInstance(), [this, method, batch = prefetchBatch] {
-        QList<std::pair<QString, Prefetched>> keys;
-        keys.reserve(batch.size());
-        for (const FileMeta &file : batch) {
-            if (prefetchCancelled || stopRequested)
-                return;
-            qint64 size = -1;
-            const QByteArray key = method == 2 ? hashWholeFile(file.filePath, file.driveType, &prefetchCancelled, &size)
-                                               : calculateFileHash(file.filePath, file.size, file.driveType, &size);
-            keys.append({ file.filePath, Prefetched { key, size } });
+        try {
+            QList<std::pair<QString, Prefetched>> keys;
+            keys.reserve(batch.size());
+            for (const FileMeta &file : batch) {
+                if (prefetchCancelled)
+                    return;
+                qint64 size = -1;
+                const QByteArray key = method == 2
+                    ? hashWholeFile(file.filePath, file.driveType, &prefetchCancelled, &size)
+                    : calculateFileHash(file.filePath, file.size, file.driveType, &size);
+                keys.append({ file.filePath, Prefetched { key, size } });
+            }
+            QMutexLocker locker(&prefetchMutex);
+            for (const auto &[path, value] : std::as_const(keys))
+                prefetched.insert(path, value);
+        } catch (const std::exception &e) {
+            // The files of this batch are keyed again by the matching itself.
+            splog_d(
+                QStringLiteral("%1Exception while keying ahead: [%2].").arg(logTag, QString::fromLocal8Bit(e.what())));
         }
-        QMutexLocker locker(&prefetchMutex);
-        for (const auto &[path, value] : std::as_const(keys))
-            prefetched.insert(path, value);
     }));
     prefetchBatch.clear();
 }

@@ -60,6 +60,8 @@ public:
     // GUI thread: hands over the last files before start(); a stop or a new scan drops everything.
     void flushPrefetch();
     void cancelPrefetch();
+    // Stops the run and the keying ahead; the controller's stop and the destructor.
+    void requestStop();
 
     // Images without a duplicate; read by the controller after scanFinished, emptied when run starts.
     QStringList uniqueImages;

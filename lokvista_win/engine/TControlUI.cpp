@@ -94,7 +94,7 @@ bool TControlUI::stop()
         duplicateMatcher.cancelPrefetch();
         break;
     case DuplicateFile:
-        duplicateMatcher.stopRequested = true;
+        duplicateMatcher.requestStop();
         duplicateMatcher.wait(QDeadlineTimer(QDeadlineTimer::Forever));
         break;
     case SimilarFile:
