@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Whole-scan benchmark beside jdupes, fdupes and rmlint (Debian packages) on the same generated tree,
+# warm cache. The peers compare whole contents, so the whole-content mode must find exactly their
+# groups; the sampled mode is timed against the walk of the same run. Figures are medians of REPEAT runs.
+#
+#   bench/peers.sh [TREE]     TREE defaults to $TMPDIR/lokvista-bench-tree (made by gen_tree when missing)
+#
+# Environment:
+#   BUILD_DIR    release build folder (default build)
+#   REPEAT       runs per program (default 3)
+#   GEN_ARGS     options for gen_tree (default: 200000 files of 100 B to 20 KB in 20000 folders)
+#   PEERS        peers to run (default "jdupes fdupes rmlint")
+#   BENCH_CONFIG_HOME  configuration folder whose "Quorix/Quorix Lokvista/preferences.cfg" the scan reads;
+#                by default a fresh one, so the scan runs on the default preferences as the peers do
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+TREE=${1:-${TMPDIR:-/tmp}/lokvista-bench-tree}
+BUILD_DIR=${BUILD_DIR:-build}
+REPEAT=${REPEAT:-3}
+GEN_ARGS=${GEN_ARGS:---files 200000 --folders 20000 --min-size 100 --max-size 20480 --dup-share 0.1 --large 4 --seed 1}
+PEERS=${PEERS:-jdupes fdupes rmlint}
+
+for tool in $PEERS python3; do
+    command -v "$tool" >/dev/null || { echo "peers.sh: $tool is missing (scripts/install-deps.sh)" >&2; exit 2; }
+done
+
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$BUILD_DIR" --target gen_tree bench_scan >/dev/null
+BENCH="$PWD/$BUILD_DIR/bench/bench_scan"
+
+# The tree is made again only when the options changed; the stamp beside it says what it holds.
+STAMP="$TREE.stamp"
+if [ ! -d "$TREE" ] || [ "$(cat "$STAMP" 2>/dev/null)" != "$GEN_ARGS" ]; then
+    if [ -d "$TREE" ]; then
+        if [ ! -f "$STAMP" ]; then
+            echo "peers.sh: $TREE exists but was not made by gen_tree; give another folder" >&2
+            exit 2
+        fi
+        rm -rf "$TREE"
+    fi
+    # shellcheck disable=SC2086
+    "$BUILD_DIR/bench/gen_tree" --root "$TREE" $GEN_ARGS
+    echo "$GEN_ARGS" >"$STAMP"
+fi
+TREE=$(cd "$TREE" && pwd)
+
+WORK=$(mktemp -d -t lokvista-peers.XXXXXX)
+trap 'rm -rf "$WORK"' EXIT
+export XDG_CONFIG_HOME=${BENCH_CONFIG_HOME:-$WORK/config}
+mkdir -p "$XDG_CONFIG_HOME"
+
+median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# Groups as sorted lines of sorted, tab-joined paths: from the peers' blank-line blocks or the scan's JSON.
+canonical() {
+    python3 - "$1" "$2" <<'PY'
+import json, sys
+kind, path = sys.argv[1], sys.argv[2]
+groups = []
+if kind == "json":
+    groups = [g["entries"] for g in json.load(open(path))["groups"]]
+else:
+    block = []
+    for line in open(path, encoding="utf-8", errors="surrogateescape"):
+        line = line.rstrip("\n")
+        if line:
+            block.append(line)
+        elif block:
+            groups.append(block)
+            block = []
+    if block:
+        groups.append(block)
+for line in sorted("\t".join(sorted(g)) for g in groups if len(g) > 1):
+    print(line)
+PY
+}
+
+# run NAME OUTPUT COMMAND...: REPEAT timed runs, the median wall time in $WORK/NAME.time.
+run() {
+    local name=$1 out=$2
+    shift 2
+    for _ in $(seq "$REPEAT"); do
+        /usr/bin/time -f '%e' -o "$WORK/one.time" "$@" >"$out" 2>"$WORK/$name.err"
+        cat "$WORK/one.time"
+    done | median >"$WORK/$name.time"
+}
+
+FILES=$(find "$TREE" -type f | wc -l)
+BYTES=$(du -sb "$TREE" | cut -f1)
+find "$TREE" -type f -print0 | xargs -0 cat >/dev/null # warm the cache
+echo "tree: $TREE, $FILES files, $((BYTES / 1048576)) MiB; $(nproc) cores; medians of $REPEAT runs"
+
+cd "$WORK"
+for peer in $PEERS; do
+    case $peer in
+    jdupes) run jdupes "$WORK/jdupes.out" jdupes -r -q "$TREE" ;;
+    fdupes) run fdupes "$WORK/fdupes.out" fdupes -r -q "$TREE" ;;
+    rmlint) run rmlint /dev/null rmlint "$TREE" -T df -o "fdupes:$WORK/rmlint.out" ;;
+    *) echo "peers.sh: unknown peer $peer" >&2; exit 2 ;;
+    esac
+    canonical blocks "$WORK/$peer.out" >"$WORK/$peer.groups"
+done
+
+run content "$WORK/content.txt" "$BENCH" --method content --folders off --similar off --json "$WORK/content.json" "$TREE"
+canonical json "$WORK/content.json" >"$WORK/content.groups"
+
+# Sampled mode: total against the walk of the same run, run by run.
+for _ in $(seq "$REPEAT"); do
+    "$BENCH" --method sampled --folders off --similar off "$TREE" >"$WORK/sampled.txt"
+    awk '/^seconds:/ { gsub(",", ""); print $11 / $3 }' "$WORK/sampled.txt"
+done | median >"$WORK/sampled.ratio"
+
+CONTENT=$(cat "$WORK/content.time")
+FASTEST=""
+printf '%-22s %9s %8s  %s\n' program seconds groups "same groups as whole-content scan"
+for peer in $PEERS; do
+    t=$(cat "$WORK/$peer.time")
+    same=no
+    cmp -s "$WORK/$peer.groups" "$WORK/content.groups" && same=yes
+    printf '%-22s %9.3f %8d  %s\n' "$peer" "$t" "$(wc -l <"$WORK/$peer.groups")" "$same"
+    if [ -z "$FASTEST" ] || awk -v a="$t" -v b="$FASTEST" 'BEGIN { exit !(a < b) }'; then
+        FASTEST=$t
+        FASTEST_NAME=$peer
+    fi
+done
+printf '%-22s %9.3f %8d\n' "scan, whole content" "$CONTENT" "$(wc -l <"$WORK/content.groups")"
+grep -E '^(seconds|peak)' "$WORK/content.txt" | sed 's/^/  last run: /'
+echo "whole content / fastest peer ($FASTEST_NAME): $(ratio "$CONTENT" "$FASTEST") (goal: at most 0.50)"
+echo "sampled scan / its walk: $(cat "$WORK/sampled.ratio") (goal: at most 1.30)"
+grep -E '^seconds' "$WORK/sampled.txt" | sed 's/^/  last sampled run: /'
