@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole-scan benchmark beside jdupes, fdupes and rmlint (Debian packages) on the same generated tree,
 # warm cache. The peers compare whole contents, so the whole-content mode must find exactly their
-# groups; the sampled mode is timed against the walk of the same run. Figures are medians of REPEAT runs.
+# groups; the sampled mode is timed against the walk alone (bench_walk). Figures are medians of REPEAT runs.
 #
 #   bench/peers.sh [TREE]     TREE defaults to $TMPDIR/lokvista-bench-tree (made by gen_tree when missing)
 #
@@ -26,8 +26,9 @@ for tool in $PEERS python3; do
 done
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD_DIR" --target gen_tree bench_scan >/dev/null
+cmake --build "$BUILD_DIR" --target gen_tree bench_scan bench_walk >/dev/null
 BENCH="$PWD/$BUILD_DIR/bench/bench_scan"
+WALK_BENCH="$PWD/$BUILD_DIR/bench/bench_walk"
 
 # The tree is made again only when the options changed; the stamp beside it says what it holds.
 STAMP="$TREE.stamp"
@@ -106,11 +107,12 @@ done
 run content "$WORK/content.txt" "$BENCH" --method content --folders off --similar off --json "$WORK/content.json" "$TREE"
 canonical json "$WORK/content.json" >"$WORK/content.groups"
 
-# Sampled mode: total against the walk of the same run, run by run.
+# Sampled mode: the scan's own clock (start to end of the scan, no process start) against the walk alone.
 for _ in $(seq "$REPEAT"); do
     "$BENCH" --method sampled --folders off --similar off "$TREE" >"$WORK/sampled.txt"
-    awk '/^seconds:/ { gsub(",", ""); print $11 / $3 }' "$WORK/sampled.txt"
-done | median >"$WORK/sampled.ratio"
+    awk '/^seconds:/ { gsub(",", ""); print $11 }' "$WORK/sampled.txt"
+done | median >"$WORK/sampled.time"
+"$WALK_BENCH" "$TREE" --repeat "$REPEAT" | awk '/median/ {print $3}' >"$WORK/walk.time"
 
 CONTENT=$(cat "$WORK/content.time")
 FASTEST=""
@@ -128,5 +130,7 @@ done
 printf '%-22s %9.3f %8d\n' "scan, whole content" "$CONTENT" "$(wc -l <"$WORK/content.groups")"
 grep -E '^(seconds|peak)' "$WORK/content.txt" | sed 's/^/  last run: /'
 echo "whole content / fastest peer ($FASTEST_NAME): $(ratio "$CONTENT" "$FASTEST") (goal: at most 0.50)"
-echo "sampled scan / its walk: $(cat "$WORK/sampled.ratio") (goal: at most 1.30)"
+SAMPLED=$(cat "$WORK/sampled.time")
+WALK=$(cat "$WORK/walk.time")
+echo "sampled scan $SAMPLED s / walk alone $WALK s: $(ratio "$SAMPLED" "$WALK") (goal: at most 1.30)"
 grep -E '^seconds' "$WORK/sampled.txt" | sed 's/^/  last sampled run: /'
