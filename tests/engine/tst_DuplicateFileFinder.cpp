@@ -16,6 +16,7 @@
 #include <atomic>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -52,6 +53,17 @@ QHash<qint64, QList<FileMeta>> sizeGroupsOf(const QStringList &paths)
         groups[size].append(FileMeta { size, path, 0 });
     }
     return groups;
+}
+
+// Large files with nothing written are free only where the file system keeps holes.
+bool sparseFilesFree(const QString &folder)
+{
+    QFile probe(folder + "/sparse-probe");
+    struct stat st;
+    const bool free = probe.open(QIODevice::WriteOnly) && probe.resize(qint64(1) << 30)
+        && ::stat(QFile::encodeName(probe.fileName()).constData(), &st) == 0 && st.st_blocks <= 2048;
+    probe.remove();
+    return free;
 }
 
 // Groups of the store, each sorted, in sorted order: comparable whatever the hash order.
@@ -351,6 +363,8 @@ private slots:
     // A stop while a large file is hashed ends the hash between blocks: nothing is grouped.
     void stopDuringLargeFile()
     {
+        if (!sparseFilesFree(dir.path()))
+            QSKIP("this file system cannot hold sparse files");
         const qint64 size = qint64(4) << 30;
         QStringList files;
         for (const char *name : { "sparse1", "sparse2" }) {

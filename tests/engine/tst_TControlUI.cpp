@@ -12,6 +12,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
+namespace
+{
+// Large files with nothing written are free only where the file system keeps holes.
+bool sparseFilesFree(const QString &folder)
+{
+    QFile probe(folder + "/sparse-probe");
+    struct stat st;
+    const bool free = probe.open(QIODevice::WriteOnly) && probe.resize(qint64(1) << 30)
+        && ::stat(QFile::encodeName(probe.fileName()).constData(), &st) == 0 && st.st_blocks <= 2048;
+    probe.remove();
+    return free;
+}
+} // namespace
+
 class tst_TControlUI : public QObject
 {
     Q_OBJECT
@@ -232,6 +248,8 @@ private slots:
     // A stop while a large file is hashed returns once the finder has returned; its files form no group.
     void stopDuringMatching()
     {
+        if (!sparseFilesFree(tree))
+            QSKIP("this file system cannot hold sparse files");
         for (const char *name : { "big1", "big2" }) {
             QFile file(tree + "/" + name);
             QVERIFY(file.open(QIODevice::WriteOnly));
