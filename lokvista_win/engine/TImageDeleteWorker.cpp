@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <exception>
 
@@ -54,13 +55,13 @@ void TImageDeleteWorker::deleteGroups(QHash<QString, QStringList> &table, bool f
             continue;
         QStringList group = table.value(key);
         const QStringList sel = selected.value(key);
-        QStringList deleted;
+        QSet<QString> deleted;
         for (const QString &entry : sel) {
             if (cancelled)
                 break;
             try {
                 if (deleteEntry(key, entry, group, folders))
-                    deleted << entry;
+                    deleted.insert(entry);
             } catch (const std::exception &e) {
                 splog_d(QStringLiteral("[TImageDeleteWorker]: Deletion failed. reason: %1. file: %2")
                             .arg(QString::fromLocal8Bit(e.what()), entry));
