@@ -33,25 +33,27 @@ if [ ! -d "$TREE" ] || [ "$(cat "$STAMP" 2>/dev/null)" != "$GEN_ARGS" ]; then
 fi
 
 median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-time_find() { # prints the median wall time of `find` in seconds
-    local t
+# find and the walk take turns, so a change in the machine's load hits both alike.
+compare() { # $1: label; the rest: a command prefix such as "taskset -c 0,1"
+    local label=$1 finds="" walks="" line=""
+    shift
     for _ in $(seq "$REPEAT"); do
-        t=$( { /usr/bin/time -f '%e' "$@" find "$TREE" -type f -printf '%s\n' >/dev/null; } 2>&1)
-        echo "$t"
-    done | median
+        finds+="$( { /usr/bin/time -f '%e' "$@" find "$TREE" -type f -printf '%s\n' >/dev/null; } 2>&1) "
+        line=$("$@" "$BUILD_DIR/bench/bench_walk" "$TREE" --repeat 1 | tail -1)
+        walks+="$(echo "$line" | awk '{print $3}') "
+    done
+    local find_median walk_median
+    find_median=$(echo "$finds" | tr ' ' '\n' | grep . | median)
+    walk_median=$(echo "$walks" | tr ' ' '\n' | grep . | median)
+    echo "$label: find $finds| walk $walks"
+    echo "$label: $(echo "$line" | sed 's/.*files\/s, //')"
+    printf '%s: find median %.3f s, walk median %.3f s, walk/find %s\n' "$label" "$find_median" "$walk_median" \
+        "$(ratio "$walk_median" "$find_median")"
 }
-
-walk_median() { "$@" "$BUILD_DIR/bench/bench_walk" "$TREE" --repeat "$REPEAT" | tee /dev/stderr | awk '/median/ {print $3}'; }
 
 find "$TREE" -type f -printf '%s\n' >/dev/null # warm the cache
 echo "tree: $TREE, $(find "$TREE" -type f | wc -l) files, $(find "$TREE" -mindepth 1 -type d | wc -l) folders; $(nproc) cores"
-
-FIND_ALL=$(time_find)
-WALK_ALL=$(walk_median)
-FIND_TWO=$(time_find taskset -c 0,1)
-WALK_TWO=$(walk_median taskset -c 0,1)
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-printf 'all cores:  find %.3f s, walk %.3f s, walk/find %s\n' "$FIND_ALL" "$WALK_ALL" "$(ratio "$WALK_ALL" "$FIND_ALL")"
-printf 'two cores:  find %.3f s, walk %.3f s, walk/find %s\n' "$FIND_TWO" "$WALK_TWO" "$(ratio "$WALK_TWO" "$FIND_TWO")"
+compare "all cores"
+compare "two cores" taskset -c 0,1
