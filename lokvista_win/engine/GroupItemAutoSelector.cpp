@@ -14,6 +14,16 @@
 #include <algorithm>
 #include <limits>
 
+#if defined(__SANITIZE_THREAD__) && __has_include(<sanitizer/tsan_interface.h>)
+#include <sanitizer/tsan_interface.h>
+// The pool hands tasks over inside QtCore, where ThreadSanitizer cannot see it; say so explicitly.
+#define LV_TSAN_HANDOVER_RELEASE(addr) __tsan_release(addr)
+#define LV_TSAN_HANDOVER_ACQUIRE(addr) __tsan_acquire(addr)
+#else
+#define LV_TSAN_HANDOVER_RELEASE(addr) ((void)(addr))
+#define LV_TSAN_HANDOVER_ACQUIRE(addr) ((void)(addr))
+#endif
+
 namespace
 {
 using Rule = GroupItemAutoSelector::AutoSelectRule;
@@ -270,8 +280,10 @@ void GroupItemAutoSelector::autoSelectAllEx(QList<std::pair<QString, QList<QStri
     if (rule == SelectByPriority)
         mapPriority = PxPreferences::instance()->selectionPreferences->mapPriority;
 
-    QtConcurrent::blockingMap(
-        QThreadPool::globalInstance(), groups, [rule, &mapPriority](std::pair<QString, QList<QString>> &group) {
+    LV_TSAN_HANDOVER_RELEASE(&groups);
+    QtConcurrent::blockingMap(QThreadPool::globalInstance(), groups,
+        [rule, &mapPriority, &groups](std::pair<QString, QList<QString>> &group) {
+            LV_TSAN_HANDOVER_ACQUIRE(&groups);
             const QStringList selected = rule == SelectByPriority ? selectByPriority(group.second, mapPriority)
                                                                   : autoSelect(group.second, rule);
             if (!selected.isEmpty())

@@ -101,6 +101,14 @@ private:
         return paths;
     }
 
+    static int selectedGroups(const QList<std::pair<QString, QList<QString>>> &groups)
+    {
+        int count = 0;
+        for (const auto &group : groups)
+            count += TFileData::instance()->selectedCount(group.first) > 0 ? 1 : 0;
+        return count;
+    }
+
     static QStringList namesOf(const QStringList &paths)
     {
         QStringList names;
@@ -307,16 +315,16 @@ private slots:
         QCOMPARE(store.selectedFiles("K7"), QStringList({ "/keep/7.jpg", "/dup/7.jpg", "/dup/7 (1).jpg" }));
 
         GroupItemAutoSelector::autoSelectAllEx(groups, GroupItemAutoSelector::SelectNone);
-        QVERIFY2(store.selection.isEmpty(), "an empty result clears the group's selection");
+        QVERIFY2(selectedGroups(groups) == 0, "an empty result clears the group's selection");
 
         GroupItemAutoSelector::autoSelectAllEx(groups, GroupItemAutoSelector::SelectByFileName);
-        QCOMPARE(store.selection.size(), 300);
+        QCOMPARE(selectedGroups(groups), 300);
         QCOMPARE(store.selectedFiles("K3"), QStringList({ "/dup/3.jpg", "/dup/3 (1).jpg" }));
 
         // The priority map comes from the preferences; here it protects /dup over /keep.
         PxPreferences::instance()->selectionPreferences->mapPriority = { { "/keep", 2 }, { "/dup", 1 } };
         GroupItemAutoSelector::autoSelectAllEx(groups, GroupItemAutoSelector::SelectByPriority);
-        QCOMPARE(store.selection.size(), 300);
+        QCOMPARE(selectedGroups(groups), 300);
         QCOMPARE(store.selectedFiles("K299"), QStringList({ "/keep/299.jpg" }));
 
         QCOMPARE(groups, before);

@@ -200,9 +200,10 @@ private slots:
         // Two fixed entries per key keep every group at two or more, so each removal takes one entry.
         for (int k = 0; k < 20; ++k)
             store().addFileGroup(QString::number(k), { "/base/1", "/base/2" });
-        QList<QFuture<void>> futures;
+        // Plain threads: their start and join are visible to ThreadSanitizer, the pool's hand-over is not.
+        std::vector<std::thread> threads;
         for (int t = 0; t < 8; ++t) {
-            futures.append(QtConcurrent::run([this, t] {
+            threads.emplace_back([this, t] {
                 for (int i = 0; i < 200; ++i) {
                     const QString key = QString::number(i % 20);
                     const QString path = QStringLiteral("/t%1/%2").arg(t).arg(i);
@@ -213,18 +214,19 @@ private slots:
                     if (i % 7 == 0)
                         store().removeFile(key, path);
                 }
-            }));
+            });
         }
-        for (auto &future : futures)
-            future.waitForFinished();
+        for (std::thread &thread : threads)
+            thread.join();
+        // Read back through the store's own locked calls, as any other thread would.
         int entries = 0;
-        for (const QStringList &files : std::as_const(store().fileGroups))
-            entries += files.size();
+        for (const auto &group : store().allGroups())
+            entries += group.second.size();
         // Fixed entries, plus 8 threads x 200 pairs, minus one entry per removal (29 of 200 per thread).
         QCOMPARE(entries, 20 * 2 + 8 * 200 * 2 - 8 * 29);
         int selected = 0;
-        for (const QStringList &paths : std::as_const(store().selection))
-            selected += paths.size();
+        for (int k = 0; k < 20; ++k)
+            selected += store().selectedCount(QString::number(k));
         QCOMPARE(selected, 8 * 200 - 8 * 29);
     }
 };
