@@ -5,78 +5,6 @@
 #include <QDebug>
 #include <QRegularExpression>
 
-#if defined(__SANITIZE_THREAD__) && __has_include(<sanitizer/tsan_interface.h>)
-#include <sanitizer/tsan_interface.h>
-#define LV_TSAN_ANNOTATE 1
-#endif
-
-namespace
-{
-// QReadWriteLock synchronises inside QtCore, which ThreadSanitizer cannot see; these guards announce the
-// lock to it so that a sanitizer build checks the tables themselves. Without TSan they are plain lockers.
-class ReadGuard
-{
-public:
-    explicit ReadGuard(QReadWriteLock *lock)
-        : m_lock(lock)
-    {
-#ifdef LV_TSAN_ANNOTATE
-        __tsan_mutex_pre_lock(m_lock, __tsan_mutex_read_lock);
-#endif
-        m_lock->lockForRead();
-#ifdef LV_TSAN_ANNOTATE
-        __tsan_mutex_post_lock(m_lock, __tsan_mutex_read_lock, 0);
-#endif
-    }
-    ~ReadGuard()
-    {
-#ifdef LV_TSAN_ANNOTATE
-        __tsan_mutex_pre_unlock(m_lock, __tsan_mutex_read_lock);
-#endif
-        m_lock->unlock();
-#ifdef LV_TSAN_ANNOTATE
-        __tsan_mutex_post_unlock(m_lock, __tsan_mutex_read_lock);
-#endif
-    }
-    ReadGuard(const ReadGuard &) = delete;
-    ReadGuard &operator=(const ReadGuard &) = delete;
-
-private:
-    QReadWriteLock *m_lock;
-};
-
-class WriteGuard
-{
-public:
-    explicit WriteGuard(QReadWriteLock *lock)
-        : m_lock(lock)
-    {
-#ifdef LV_TSAN_ANNOTATE
-        __tsan_mutex_pre_lock(m_lock, 0);
-#endif
-        m_lock->lockForWrite();
-#ifdef LV_TSAN_ANNOTATE
-        __tsan_mutex_post_lock(m_lock, 0, 0);
-#endif
-    }
-    ~WriteGuard()
-    {
-#ifdef LV_TSAN_ANNOTATE
-        __tsan_mutex_pre_unlock(m_lock, 0);
-#endif
-        m_lock->unlock();
-#ifdef LV_TSAN_ANNOTATE
-        __tsan_mutex_post_unlock(m_lock, 0);
-#endif
-    }
-    WriteGuard(const WriteGuard &) = delete;
-    WriteGuard &operator=(const WriteGuard &) = delete;
-
-private:
-    QReadWriteLock *m_lock;
-};
-} // namespace
-
 TFileData *TFileData::instance()
 {
     static TFileData data;
@@ -85,7 +13,7 @@ TFileData *TFileData::instance()
 
 void TFileData::clear()
 {
-    WriteGuard locker(&lock);
+    WriteLocker locker(&lock);
     fileGroups.clear();
     dirGroups.clear();
     selection.clear();
@@ -93,32 +21,32 @@ void TFileData::clear()
 
 bool TFileData::hasResults()
 {
-    ReadGuard locker(&lock);
+    ReadLocker locker(&lock);
     return !fileGroups.isEmpty() || !dirGroups.isEmpty();
 }
 
 void TFileData::addFileGroup(const QString &key, const QStringList &files)
 {
-    WriteGuard locker(&lock);
+    WriteLocker locker(&lock);
     fileGroups[key].append(files);
 }
 
 void TFileData::addDirGroup(const QString &key, const QList<DirGroupEntry> &entries)
 {
-    WriteGuard locker(&lock);
+    WriteLocker locker(&lock);
     dirGroups[key].append(entries);
 }
 
 void TFileData::addSimilarGroup(const QString &key, const QStringList &files)
 {
-    WriteGuard locker(&lock);
+    WriteLocker locker(&lock);
     fileGroups.remove(key);
     fileGroups.insert(key, files);
 }
 
 QMap<QString, QStringList> TFileData::imageGroups()
 {
-    ReadGuard locker(&lock);
+    ReadLocker locker(&lock);
     QMap<QString, QStringList> result;
     for (auto it = fileGroups.cbegin(); it != fileGroups.cend(); ++it) {
         if (!it->isEmpty() && isImageFile(it->first()))
@@ -129,7 +57,7 @@ QMap<QString, QStringList> TFileData::imageGroups()
 
 QList<std::pair<QString, QStringList>> TFileData::allGroups()
 {
-    ReadGuard locker(&lock);
+    ReadLocker locker(&lock);
     QList<std::pair<QString, QStringList>> result;
     result.reserve(fileGroups.size() + dirGroups.size());
     for (auto it = fileGroups.cbegin(); it != fileGroups.cend(); ++it)
@@ -146,19 +74,19 @@ QList<std::pair<QString, QStringList>> TFileData::allGroups()
 
 void TFileData::setSelectedFiles(const QString &key, const QStringList &files)
 {
-    WriteGuard locker(&lock);
+    WriteLocker locker(&lock);
     selection.insert(key, files);
 }
 
 bool TFileData::removeSelection(const QString &key)
 {
-    WriteGuard locker(&lock);
+    WriteLocker locker(&lock);
     return selection.remove(key) > 0;
 }
 
 int TFileData::setFileSelected(const QString &key, const QString &path, bool selected)
 {
-    WriteGuard locker(&lock);
+    WriteLocker locker(&lock);
     auto it = selection.find(key);
     if (it == selection.end()) {
         if (!selected)
@@ -182,21 +110,21 @@ int TFileData::setFileSelected(const QString &key, const QString &path, bool sel
 
 bool TFileData::isSelected(const QString &key, const QString &path)
 {
-    ReadGuard locker(&lock);
+    ReadLocker locker(&lock);
     const auto it = selection.constFind(key);
     return it != selection.cend() && it->contains(path, Qt::CaseSensitive);
 }
 
 int TFileData::selectedCount(const QString &key)
 {
-    ReadGuard locker(&lock);
+    ReadLocker locker(&lock);
     const auto it = selection.constFind(key);
     return it == selection.cend() ? 0 : int(it->size());
 }
 
 void TFileData::retainDirGroups(const QHash<QString, QStringList> &keep)
 {
-    WriteGuard locker(&lock);
+    WriteLocker locker(&lock);
     for (auto it = dirGroups.begin(); it != dirGroups.end();) {
         if (keep.contains(it.key()))
             ++it;
@@ -207,7 +135,7 @@ void TFileData::retainDirGroups(const QHash<QString, QStringList> &keep)
 
 QStringList TFileData::groupFiles(const QString &key)
 {
-    ReadGuard locker(&lock);
+    ReadLocker locker(&lock);
     const auto fit = fileGroups.constFind(key);
     if (fit != fileGroups.cend())
         return fit.value();
@@ -222,7 +150,7 @@ QStringList TFileData::groupFiles(const QString &key)
 
 QStringList TFileData::selectedFiles(const QString &key)
 {
-    ReadGuard locker(&lock);
+    ReadLocker locker(&lock);
     return selection.value(key);
 }
 
@@ -232,7 +160,7 @@ bool TFileData::removeFile(const QString &key, const QString &path)
     const auto isEntryOfPath
         = [&](const QString &entry) { return entry == path || similarForm.match(entry).hasMatch(); };
 
-    WriteGuard locker(&lock);
+    WriteLocker locker(&lock);
     bool changed = false;
     bool dropped = false;
     if (auto fit = fileGroups.find(key); fit != fileGroups.end()) {
@@ -265,7 +193,7 @@ bool TFileData::removeFile(const QString &key, const QString &path)
 
 void TFileData::dumpCounts()
 {
-    ReadGuard locker(&lock);
+    ReadLocker locker(&lock);
     qsizetype fileCount = 0;
     for (const QStringList &files : std::as_const(fileGroups))
         fileCount += files.size();

@@ -10,6 +10,11 @@
 
 #include <utility>
 
+#if defined(__SANITIZE_THREAD__) && __has_include(<sanitizer/tsan_interface.h>)
+#include <sanitizer/tsan_interface.h>
+#define LV_TSAN_ANNOTATE_LOCKS 1
+#endif
+
 // One folder of a duplicate-folder group.
 struct DirGroupEntry {
     QString path;
@@ -54,6 +59,70 @@ public:
     // entries is dropped with its selection. True when the group's entry count changed.
     bool removeFile(const QString &key, const QString &path);
     void dumpCounts();
+
+    // Drop-in for QReadLocker / QWriteLocker on `lock`. QReadWriteLock synchronises inside QtCore, which
+    // ThreadSanitizer cannot see; these also announce the lock to it, so a TSan build checks the tables.
+    class ReadLocker
+    {
+    public:
+        explicit ReadLocker(QReadWriteLock *lock)
+            : m_lock(lock)
+        {
+#ifdef LV_TSAN_ANNOTATE_LOCKS
+            __tsan_mutex_pre_lock(m_lock, __tsan_mutex_read_lock);
+#endif
+            m_lock->lockForRead();
+#ifdef LV_TSAN_ANNOTATE_LOCKS
+            __tsan_mutex_post_lock(m_lock, __tsan_mutex_read_lock, 0);
+#endif
+        }
+        ~ReadLocker()
+        {
+#ifdef LV_TSAN_ANNOTATE_LOCKS
+            __tsan_mutex_pre_unlock(m_lock, __tsan_mutex_read_lock);
+#endif
+            m_lock->unlock();
+#ifdef LV_TSAN_ANNOTATE_LOCKS
+            __tsan_mutex_post_unlock(m_lock, __tsan_mutex_read_lock);
+#endif
+        }
+        ReadLocker(const ReadLocker &) = delete;
+        ReadLocker &operator=(const ReadLocker &) = delete;
+
+    private:
+        QReadWriteLock *m_lock;
+    };
+
+    class WriteLocker
+    {
+    public:
+        explicit WriteLocker(QReadWriteLock *lock)
+            : m_lock(lock)
+        {
+#ifdef LV_TSAN_ANNOTATE_LOCKS
+            __tsan_mutex_pre_lock(m_lock, 0);
+#endif
+            m_lock->lockForWrite();
+#ifdef LV_TSAN_ANNOTATE_LOCKS
+            __tsan_mutex_post_lock(m_lock, 0, 0);
+#endif
+        }
+        ~WriteLocker()
+        {
+#ifdef LV_TSAN_ANNOTATE_LOCKS
+            __tsan_mutex_pre_unlock(m_lock, 0);
+#endif
+            m_lock->unlock();
+#ifdef LV_TSAN_ANNOTATE_LOCKS
+            __tsan_mutex_post_unlock(m_lock, 0);
+#endif
+        }
+        WriteLocker(const WriteLocker &) = delete;
+        WriteLocker &operator=(const WriteLocker &) = delete;
+
+    private:
+        QReadWriteLock *m_lock;
+    };
 
     QHash<QString, QStringList> fileGroups;
     QHash<QString, QList<DirGroupEntry>> dirGroups;
