@@ -22,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QReadLocker>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -88,6 +89,7 @@ int main(int argc, char **argv)
     PxPreferences *preferences = PxPreferences::instance();
     QStringList folders;
     QString jsonPath;
+    double stopAfter = -1;
     QString projectPath;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
@@ -114,6 +116,11 @@ int main(int argc, char **argv)
             preferences->generalPreferences->hasSimilar = flag;
         } else if (arg == QLatin1String("--json") && hasValue) {
             jsonPath = args.at(++i);
+        } else if (arg == QLatin1String("--stop-after") && hasValue) {
+            bool ok = false;
+            stopAfter = args.at(++i).toDouble(&ok);
+            if (!ok || stopAfter < 0)
+                return std::fputs(usage, stderr), 2;
         } else if (arg == QLatin1String("--save") && hasValue) {
             projectPath = QFileInfo(args.at(++i)).absoluteFilePath();
         } else if (arg.startsWith(QLatin1Char('-'))) {
@@ -132,6 +139,17 @@ int main(int argc, char **argv)
     int duplicates = 0;
     QObject::connect(controller, &TControlUI::onDuplicateItemFound, [&](int number, qint64) { duplicates = number; });
     QObject::connect(controller, &TControlUI::onAllComplate, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    double stopSeconds = -1;
+    int stageAtStop = 0;
+    if (stopAfter >= 0) {
+        QTimer::singleShot(int(stopAfter * 1000), controller, [&] {
+            QElapsedTimer stopClock;
+            stopClock.start();
+            stageAtStop = controller->currentStage();
+            controller->stop();
+            stopSeconds = stopClock.nsecsElapsed() / 1e9;
+        });
+    }
     QElapsedTimer clock;
     clock.start();
     controller->startScan(folders);
@@ -156,6 +174,8 @@ int main(int argc, char **argv)
         times.folders, times.similar, total);
     std::printf("groups: %d, duplicate files: %d, folder groups: %d\n", groups, duplicates, folderGroups);
     std::printf("peak memory: %.1f MiB\n", peakRssKiB() / 1024.0);
+    if (stopSeconds >= 0)
+        std::printf("stop: returned in %.3f s, stage %d\n", stopSeconds, stageAtStop);
     if (!jsonPath.isEmpty() && !writeJson(jsonPath, controller->scannedFileCount(), times)) {
         std::fprintf(stderr, "bench_scan: cannot write %s\n", qPrintable(jsonPath));
         return 1;

@@ -13,6 +13,7 @@
 #include <QJsonValue>
 #include <QMutexLocker>
 #include <QReadWriteLock>
+#include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -138,6 +139,25 @@ bool streamRest(const ReadFile &file, XXH3_state_t *state, qint64 from, qint64 s
         offset += want;
     }
     return file.regularSize() == size;
+}
+
+// isImageFile, with the suffixes that can never be an image's turned away without building a QFileInfo.
+// QFileInfo's suffix is the text after the file name's last dot or nothing, so a name whose text after
+// the last dot is no image suffix is no image.
+bool isImagePath(const QString &path)
+{
+    static const QSet<QString> imageSuffixes = [] {
+        QSet<QString> suffixes;
+        for (const QString &suffix : fileTypeTable.value(CategoryImage))
+            suffixes.insert(suffix.toLower());
+        return suffixes;
+    }();
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot <= slash)
+        return false;
+    const QString suffix = path.mid(dot + 1).toLower();
+    return imageSuffixes.contains(suffix) && isImageFile(path);
 }
 
 QString parentFolder(const QString &path)
@@ -457,7 +477,7 @@ void DuplicateFileFinder::processDuplicates()
         }
     }
     single = QtConcurrent::blockingFiltered(
-        QThreadPool::globalInstance(), single, [](const QString &path) { return isImageFile(path); });
+        QThreadPool::globalInstance(), single, [](const QString &path) { return isImagePath(path); });
     {
         QMutexLocker locker(&mutex);
         uniqueImages.append(single);
@@ -552,7 +572,7 @@ void DuplicateFileFinder::processSizeGroup(WorkItem &item)
                 alone.append(bucket.paths.constFirst());
             }
         }
-        alone.removeIf([](const QString &path) { return !isImageFile(path); });
+        alone.removeIf([](const QString &path) { return !isImagePath(path); });
         item.images = alone;
         reportFileProgress();
     } catch (const std::exception &e) {
