@@ -21,7 +21,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QReadLocker>
 #include <QTimer>
 
 #include <cstdio>
@@ -51,7 +50,7 @@ bool writeJson(const QString &path, int files, const TControlUI::StageTimes &tim
     QJsonArray groups;
     QJsonArray folderGroups;
     {
-        QReadLocker locker(&store->lock);
+        TFileData::ReadLocker locker(&store->lock);
         for (auto it = store->fileGroups.cbegin(); it != store->fileGroups.cend(); ++it) {
             groups.append(QJsonObject { { "key", it.key() }, { "entries", toArray(it.value()) },
                 { "selected", toArray(store->selection.value(it.key())) } });
@@ -160,7 +159,7 @@ int main(int argc, char **argv)
     int groups = 0;
     int folderGroups = 0;
     {
-        QReadLocker locker(&TFileData::instance()->lock);
+        TFileData::ReadLocker locker(&TFileData::instance()->lock);
         groups = TFileData::instance()->fileGroups.size();
         folderGroups = TFileData::instance()->dirGroups.size();
     }

@@ -505,7 +505,7 @@ void DuplicateFileFinder::flushItems(WorkItem *begin, WorkItem *end)
 {
     TFileData *store = TFileData::instance();
     {
-        QWriteLocker locker(&store->lock);
+        TFileData::WriteLocker locker(&store->lock);
         for (WorkItem *item = begin; item != end; ++item) {
             for (const auto &[key, paths] : std::as_const(item->groups))
                 store->fileGroups[key].append(paths);
@@ -728,7 +728,7 @@ void DuplicateFileFinder::processDirectories()
         for (const QString &folder : same) {
             const QStringList groupIds = folderRecords.value(folder).groupIds;
             const QString absolute = QDir(folder).absolutePath();
-            QWriteLocker locker(&store->lock);
+            TFileData::WriteLocker locker(&store->lock);
             pruneFolder(store->fileGroups, absolute, groupIds);
             pruneFolder(store->selection, absolute, groupIds);
         }

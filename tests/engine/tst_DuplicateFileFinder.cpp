@@ -70,7 +70,7 @@ bool sparseFilesFree(const QString &folder)
 QList<QStringList> storedGroups()
 {
     QList<QStringList> groups;
-    QReadLocker locker(&TFileData::instance()->lock);
+    TFileData::ReadLocker locker(&TFileData::instance()->lock);
     for (QStringList group : std::as_const(TFileData::instance()->fileGroups)) {
         group.sort();
         groups.append(group);
@@ -339,7 +339,7 @@ private slots:
         finder.start();
         QVERIFY(finder.wait(60000));
         const QString key = md5HexUpper(files.first());
-        QReadLocker locker(&TFileData::instance()->lock);
+        TFileData::ReadLocker locker(&TFileData::instance()->lock);
         QCOMPARE(TFileData::instance()->selection.contains(key), hasSelection);
         QCOMPARE(TFileData::instance()->selection.value(key).size(), selected);
         if (selected)

@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(ctl->scannedFileCount(), 6);
         QVERIFY(!count.isEmpty());
 
-        QReadLocker locker(&TFileData::instance()->lock);
+        TFileData::ReadLocker locker(&TFileData::instance()->lock);
         QCOMPARE(TFileData::instance()->fileGroups.size(), 2);
         QCOMPARE(found.constLast(), (QList<QVariant> { 4, qint64(58000) }));
         // No folder stage and no similar images: the bar is file matching alone.
