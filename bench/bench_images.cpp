@@ -4,7 +4,7 @@
 // pool: what any reader of these files must pay. The peer decodes at half size instead (what a reduced
 // JPEG decode would cost).
 //
-//   bench_images [--dir DIR] [--count N] [--runs R]
+//   bench_images [--dir DIR] [--count N] [--runs R] [--threads T]
 //
 // DIR keeps the generated files between runs (default: a folder under the system temporary folder).
 
@@ -179,9 +179,11 @@ int main(int argc, char **argv)
             count = args[i + 1].toInt();
         else if (args[i] == "--runs")
             runs = args[i + 1].toInt();
+        else if (args[i] == "--threads")
+            QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, args[i + 1].toInt()));
     }
     if (count < 1 || runs < 1) {
-        std::fprintf(stderr, "usage: bench_images [--dir DIR] [--count N] [--runs R]\n");
+        std::fprintf(stderr, "usage: bench_images [--dir DIR] [--count N] [--runs R] [--threads T]\n");
         return 2;
     }
     // Reads only from the page cache in every mode: one warm-up pass first.
@@ -197,7 +199,7 @@ int main(int argc, char **argv)
         int good = 0;
     };
     std::vector<Mode> modes { { "floor: read + full imdecode", 0, {}, {} }, { "records, perceptual hash", 1, {}, {} },
-        { "records, histogram", 2, {}, {} } };
+        { "records, histogram", 2, {}, {} }, { "peer: read + 1/2 imdecode", 3, {}, {} } };
     // Interleaved so that a noisy neighbour hurts every mode alike.
     for (int r = 0; r < runs; ++r) {
         for (Mode &mode : modes) {
