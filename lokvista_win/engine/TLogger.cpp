@@ -24,6 +24,11 @@ void TLogger::init(const QString &baseDir)
         qDebug() << "Failed to create writable directory:" << logDir;
 
     const std::string fileName = QStringLiteral("%1/log.log").arg(logDir).toUtf8().toStdString();
+    // Refused before the sink exists: spdlog would open (and leave behind) a file for a logger it then rejects.
+    if (spdlog::get("m_logger")) {
+        qDebug() << "Log init failed: " << "logger with name 'm_logger' already exists";
+        return;
+    }
     try {
         // The daily sink names the file log_YYYY-MM-DD.log, appends to an existing one and starts a new
         // one at midnight; old files are kept.

@@ -318,9 +318,10 @@ void tst_SharedHelpers::logFileAndLines()
     QVERIFY(TLogger::instance().logger());
     splog_d("[Tst]: first\n\tsecond   third \r\n");
     splog_d(QString::fromUtf8("[Tst]: caf\xc3\xa9"));
-    // A second init fails inside the log library; the first file stays in use.
+    // A second init is refused without leaving a file behind; the first file stays in use.
     TLogger::instance().init(m_sandbox.filePath("other/"));
     splog_d("[Tst]: after the second init");
+    QVERIFY(QDir(m_sandbox.filePath("other/Log")).entryList(QDir::Files).isEmpty());
 
     QFile file(todaysLog());
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(todaysLog()));
