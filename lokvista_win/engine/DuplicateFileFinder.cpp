@@ -336,6 +336,9 @@ void DuplicateFileFinder::setData(const QHash<qint64, QList<FileMeta>> &groups, 
 {
     sizeGroups = groups;
     allFiles = files;
+    // Cleared here, on the controller's thread right before start(), rather than when run begins: a stop
+    // that lands between start() and the first line of run would otherwise be forgotten.
+    stopRequested = false;
 }
 
 QByteArray DuplicateFileFinder::calculateFileHash(
@@ -414,7 +417,6 @@ QByteArray DuplicateFileFinder::nameKey(const QString &path)
 
 void DuplicateFileFinder::run()
 {
-    stopRequested = false;
     {
         QMutexLocker locker(&mutex);
         folderRecords.clear();

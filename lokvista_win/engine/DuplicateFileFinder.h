@@ -41,6 +41,7 @@ public:
 
     // The duplicate settings block: "scanMethod", "scanDupDirectory", "duplicateSelectHint", "mapPriority".
     void setConfig(const QJsonObject &block);
+    // Also clears the stop flag: call it before every start().
     void setData(const QHash<qint64, QList<FileMeta>> &sizeGroups, const QStringList &allFiles);
 
     // Keys: 16 lower-case hex digits of XXH3-64; empty when the file is unreadable or changed while read.
@@ -65,7 +66,7 @@ public:
 
     // Images without a duplicate; read by the controller after scanFinished, emptied when run starts.
     QStringList uniqueImages;
-    // Written by the controller's stop and the destructor; cleared when run starts.
+    // Written by the controller's stop and the destructor; cleared by setData, just before a run.
     std::atomic_bool stopRequested { false };
     // Wall time of the two passes of the last run, for the controller's figures.
     double matchSeconds = 0;

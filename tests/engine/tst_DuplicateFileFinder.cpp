@@ -389,6 +389,26 @@ private slots:
             QCOMPARE(report.at(0).toInt(), 0); // no folder pass after a stop
     }
 
+    // A stop pressed right after start(), before the thread got to run, is not forgotten.
+    void stopBeforeRunBegins()
+    {
+        const QStringList files { writeFile(path("s1"), "same"), writeFile(path("s2"), "same") };
+        DuplicateFileFinder finder;
+        QSignalSpy progress(&finder, &DuplicateFileFinder::progressUpdated);
+        finder.setConfig(QJsonObject { { "scanMethod", 0 } });
+        finder.setData(sizeGroupsOf(files), files);
+        finder.start();
+        finder.requestStop();
+        QVERIFY(finder.wait(60000));
+        QVERIFY(storedGroups().isEmpty());
+        QCOMPARE(progress.constLast(), (QList<QVariant> { 0, 0.0 }));
+        // The next run, handed its data again, matches as usual.
+        finder.setData(sizeGroupsOf(files), files);
+        finder.start();
+        QVERIFY(finder.wait(60000));
+        QCOMPARE(storedGroups().size(), 1);
+    }
+
     // Every size group is reported; the last report is 100 %.
     void progressReports()
     {
