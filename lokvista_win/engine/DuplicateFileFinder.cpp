@@ -13,7 +13,6 @@
 #include <QJsonValue>
 #include <QMutexLocker>
 #include <QReadWriteLock>
-#include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -146,18 +145,17 @@ bool streamRest(const ReadFile &file, XXH3_state_t *state, qint64 from, qint64 s
 // the last dot is no image suffix is no image.
 bool isImagePath(const QString &path)
 {
-    static const QSet<QString> imageSuffixes = [] {
-        QSet<QString> suffixes;
-        for (const QString &suffix : fileTypeTable.value(CategoryImage))
-            suffixes.insert(suffix.toLower());
-        return suffixes;
-    }();
+    static const QStringList imageSuffixes = fileTypeTable.value(CategoryImage);
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     const int dot = path.lastIndexOf(QLatin1Char('.'));
     if (dot <= slash)
         return false;
-    const QString suffix = path.mid(dot + 1).toLower();
-    return imageSuffixes.contains(suffix) && isImageFile(path);
+    const QStringView suffix = QStringView(path).mid(dot + 1);
+    for (const QString &image : imageSuffixes) {
+        if (image.size() == suffix.size() && suffix.compare(image, Qt::CaseInsensitive) == 0)
+            return isImageFile(path);
+    }
+    return false;
 }
 
 QString parentFolder(const QString &path)
@@ -239,13 +237,13 @@ void DuplicateFileFinder::requestStop()
     prefetchCancelled = true;
 }
 
-void DuplicateFileFinder::prefetchKey(const FileMeta &file)
+void DuplicateFileFinder::prefetchKey(const FileMeta &file, int index)
 {
     // Name keys need no reading, and larger files are told apart by their first block before anything
     // else is read: only keys that cost one read are worth taking ahead.
     if (scanMethod == 1 || (scanMethod == 2 && file.size > prefixBytes))
         return;
-    prefetchBatch.append(file);
+    prefetchBatch.append(PrefetchItem { file, index });
     if (prefetchBatch.size() >= 256)
         flushPrefetch();
 }
@@ -257,20 +255,21 @@ void DuplicateFileFinder::flushPrefetch()
     const int method = scanMethod;
     prefetchTasks.append(QtConcurrent::run(QThreadPool::globalInstance(), [this, method, batch = prefetchBatch] {
         try {
-            QList<std::pair<QString, Prefetched>> keys;
+            QList<Prefetched> keys;
             keys.reserve(batch.size());
-            for (const FileMeta &file : batch) {
+            for (const PrefetchItem &item : batch) {
                 if (prefetchCancelled)
                     return;
+                const FileMeta &file = item.file;
                 qint64 size = -1;
                 const QByteArray key = method == 2
                     ? hashWholeFile(file.filePath, file.driveType, &prefetchCancelled, &size)
                     : calculateFileHash(file.filePath, file.size, file.driveType, &size);
-                keys.append({ file.filePath, Prefetched { key, size } });
+                keys.append(Prefetched { file.filePath, key, size });
             }
             QMutexLocker locker(&prefetchMutex);
-            for (const auto &[path, value] : std::as_const(keys))
-                prefetched.insert(path, value);
+            for (int i = 0; i < keys.size(); ++i)
+                prefetched.insert({ batch.at(i).file.size, batch.at(i).index }, keys.at(i));
         } catch (const std::exception &e) {
             // The files of this batch are keyed again by the matching itself.
             splog_d(
@@ -298,10 +297,10 @@ void DuplicateFileFinder::waitPrefetch()
     prefetchTasks.clear();
 }
 
-QByteArray DuplicateFileFinder::keyOf(const FileMeta &file, qint64 *currentSize) const
+QByteArray DuplicateFileFinder::keyOf(const FileMeta &file, int index, qint64 *currentSize) const
 {
-    const auto known = prefetched.constFind(file.filePath);
-    if (known != prefetched.constEnd()) {
+    const auto known = prefetched.constFind({ file.size, index });
+    if (known != prefetched.constEnd() && known->path == file.filePath) {
         *currentSize = known->size;
         return known->key;
     }
@@ -551,11 +550,12 @@ void DuplicateFileFinder::processSizeGroup(WorkItem &item)
             if (!keyLargeFiles(group, buckets, alone))
                 return;
         } else {
-            for (const FileMeta &meta : group) {
+            for (int i = 0; i < group.size(); ++i) {
                 if (stopRequested)
                     return;
+                const FileMeta &meta = group.at(i);
                 qint64 size = -1;
-                const QByteArray key = keyOf(meta, &size);
+                const QByteArray key = keyOf(meta, i, &size);
                 file(key, meta.filePath, size);
             }
         }

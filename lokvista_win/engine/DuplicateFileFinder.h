@@ -57,7 +57,8 @@ public:
 
     // GUI thread, during the walk: a file whose size an earlier file shares. Its key is computed on the
     // global pool while the walk goes on, so that matching finds most keys ready when it starts.
-    void prefetchKey(const FileMeta &file);
+    // index: the file's place in the list of its size, as setData will hand it over.
+    void prefetchKey(const FileMeta &file, int index);
     // GUI thread: hands over the last files before start(); a stop or a new scan drops everything.
     void flushPrefetch();
     void cancelPrefetch();
@@ -84,12 +85,18 @@ private:
     struct Bucket;
     struct WorkItem;
     struct Prefetched {
+        QString path;
         QByteArray key;
         qint64 size;
     };
+    struct PrefetchItem {
+        FileMeta file;
+        int index;
+    };
 
-    // The key of a file as the method computes it, taken from the prefetched ones when there.
-    QByteArray keyOf(const FileMeta &file, qint64 *currentSize) const;
+    // The key of the index-th file of its size group as the method computes it, taken from the
+    // prefetched ones when there.
+    QByteArray keyOf(const FileMeta &file, int index, qint64 *currentSize) const;
     void waitPrefetch();
 
     void processDuplicates();
@@ -126,11 +133,12 @@ private:
     QHash<QByteArray, QStringList> folderSignatures;
 
     // Keys computed during the walk: written by pool tasks under prefetchMutex, read-only once run waited.
-    QList<FileMeta> prefetchBatch;
+    QList<PrefetchItem> prefetchBatch;
     QList<QFuture<void>> prefetchTasks;
     std::atomic_bool prefetchCancelled { false };
     QMutex prefetchMutex;
-    QHash<QString, Prefetched> prefetched;
+    // Keyed by (size, index in the size group): cheaper to find than a path.
+    QHash<std::pair<qint64, int>, Prefetched> prefetched;
 };
 
 using FileMeta = DuplicateFileFinder::FileMeta;

@@ -129,8 +129,8 @@ void TControlUI::processFile(qlonglong size, QString path, int driveType)
     if (threadStatus != Starting || files.size() < 2)
         return;
     if (files.size() == 2)
-        duplicateMatcher.prefetchKey(files.constFirst());
-    duplicateMatcher.prefetchKey(files.constLast());
+        duplicateMatcher.prefetchKey(files.constFirst(), 0);
+    duplicateMatcher.prefetchKey(files.constLast(), int(files.size() - 1));
 }
 
 void TControlUI::scanComplated()
