@@ -436,7 +436,6 @@ void DuplicateFileFinder::run()
             QStringLiteral("%1Exception in processDuplicates: [%2].").arg(logTag, QString::fromLocal8Bit(e.what())));
     }
     matchSeconds = clock.nsecsElapsed() / 1e9;
-    prefetched = {};
     if (!stopRequested && scanDupDirectory) {
         clock.restart();
         try {
@@ -447,8 +446,12 @@ void DuplicateFileFinder::run()
         }
         folderSeconds = clock.nsecsElapsed() / 1e9;
     }
+    // Hundreds of thousands of small blocks: freed on the pool, so the next stage need not wait for it.
+    QThreadPool::globalInstance()->start(
+        [groups = std::move(sizeGroups), files = std::move(allFiles), keys = std::move(prefetched)] {});
     sizeGroups = {};
     allFiles = {};
+    prefetched = {};
     {
         QMutexLocker locker(&mutex);
         folderRecords = {};
