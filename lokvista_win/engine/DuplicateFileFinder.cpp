@@ -71,10 +71,7 @@ HashState newState()
 class ReadFile
 {
 public:
-    explicit ReadFile(const QString &path)
-        : fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK))
-    {
-    }
+    explicit ReadFile(const QString &path) { open(path); }
     ReadFile(ReadFile &&other) noexcept
         : fd(other.fd)
     {
@@ -85,6 +82,11 @@ public:
     ReadFile &operator=(ReadFile &&) = delete;
     ~ReadFile() { close(); }
 
+    void open(const QString &path)
+    {
+        close();
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    }
     void close()
     {
         if (fd >= 0)
@@ -117,7 +119,7 @@ public:
         return done;
     }
 
-    int fd;
+    int fd = -1;
 };
 
 // Feeds bytes [from, size) to state, testing stop between blocks. False on a stop, a read error or a
@@ -639,10 +641,10 @@ bool DuplicateFileFinder::keyLargeFiles(
             if (o.size <= prefixBytes) {
                 key = keyText(o.first);
             } else {
-                ReadFile again(o.file.fd < 0 ? o.meta->filePath : QString());
-                const ReadFile &source = o.file.fd >= 0 ? o.file : again;
-                if (source.regularSize() == o.size
-                    && streamRest(source, o.state.get(), prefixBytes, o.size, &stopRequested))
+                if (o.file.fd < 0)
+                    o.file.open(o.meta->filePath);
+                if (o.file.regularSize() == o.size
+                    && streamRest(o.file, o.state.get(), prefixBytes, o.size, &stopRequested))
                     key = keyText(XXH3_64bits_digest(o.state.get()));
                 else if (stopRequested)
                     return false;
