@@ -2,11 +2,12 @@
 // the time of each stage, the files walked, the groups found and the peak memory.
 //
 //   bench_scan [--method sampled|name|content] [--folders on|off] [--similar on|off] [--json FILE]
-//              [--save FILE] FOLDER...
+//              [--save FILE] [--stop-after SECONDS] FOLDER...
 //
 // Every other setting comes from the preferences, read from "preferences.cfg" in the data folder as the
 // program reads it (nothing is written back). With --json the result store is written after the scan;
 // with --save the scan is also saved as a project file, through the controller as the program saves it.
+// --stop-after presses Stop that long after the start and prints how long stop() blocked.
 
 #include "PxPreferences.h"
 #include "TControlUI.h"
@@ -30,7 +31,7 @@
 namespace
 {
 const char usage[] = "usage: bench_scan [--method sampled|name|content] [--folders on|off] [--similar on|off]\n"
-                     "                  [--json FILE] [--save FILE] FOLDER...\n";
+                     "                  [--json FILE] [--save FILE] [--stop-after SECONDS] FOLDER...\n";
 
 long peakRssKiB()
 {
