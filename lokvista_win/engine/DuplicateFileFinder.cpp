@@ -661,6 +661,13 @@ bool DuplicateFileFinder::keyLargeFiles(
     return true;
 }
 
+QStringList DuplicateFileFinder::ruleSelection(const QStringList &paths) const
+{
+    return duplicateSelectHint == 3 ? GroupItemAutoSelector::selectByPriority(paths, mapPriority)
+                                    : GroupItemAutoSelector::autoSelect(
+                                        paths, static_cast<GroupItemAutoSelector::AutoSelectRule>(duplicateSelectHint));
+}
+
 bool DuplicateFileFinder::storeBucket(const QByteArray &key, Bucket &bucket, qint64 walkedSize, WorkItem &item)
 {
     const QStringList &paths = bucket.paths;
@@ -675,13 +682,8 @@ bool DuplicateFileFinder::storeBucket(const QByteArray &key, Bucket &bucket, qin
         }
     }
     item.groups.append({ groupKey, paths });
-    if (duplicateSelectHint != 8) {
-        const QStringList selected = duplicateSelectHint == 3
-            ? GroupItemAutoSelector::selectByPriority(paths, mapPriority)
-            : GroupItemAutoSelector::autoSelect(
-                paths, static_cast<GroupItemAutoSelector::AutoSelectRule>(duplicateSelectHint));
-        item.selections.append({ groupKey, selected });
-    }
+    if (duplicateSelectHint != 8)
+        item.selections.append({ groupKey, ruleSelection(paths) });
     foundCount += paths.size();
     foundSize += paths.size() * walkedSize;
     return true;
@@ -722,6 +724,7 @@ void DuplicateFileFinder::processDirectories()
     }
 
     TFileData *store = TFileData::instance();
+    QSet<QString> prunedGroups;
     for (auto it = folderSignatures.cbegin(); it != folderSignatures.cend(); ++it) {
         const QStringList &same = it.value();
         if (same.size() < 2)
@@ -738,11 +741,42 @@ void DuplicateFileFinder::processDirectories()
             TFileData::WriteLocker locker(&store->lock);
             pruneFolder(store->fileGroups, absolute, groupIds);
             pruneFolder(store->selection, absolute, groupIds);
+            for (const QString &key : groupIds)
+                prunedGroups.insert(key);
         }
     }
+    reselectFullySelected(prunedGroups);
     if (stopRequested)
         emit progressUpdated(1, 0.0);
     folderSignatures.clear();
+}
+
+void DuplicateFileFinder::reselectFullySelected(const QSet<QString> &keys)
+{
+    // The copy a rule kept may have lain in a pruned folder, leaving every remaining copy selected:
+    // choose again among what is left, so removing the selection never takes the last loose copy.
+    TFileData *store = TFileData::instance();
+    for (const QString &key : keys) {
+        QStringList paths;
+        QStringList selected;
+        {
+            TFileData::ReadLocker locker(&store->lock);
+            paths = store->fileGroups.value(key);
+            selected = store->selection.value(key);
+        }
+        if (paths.size() < 2 || selected.isEmpty())
+            continue;
+        const bool allSelected
+            = std::all_of(paths.cbegin(), paths.cend(), [&](const QString &path) { return selected.contains(path); });
+        if (!allSelected)
+            continue;
+        const QStringList again = ruleSelection(paths);
+        TFileData::WriteLocker locker(&store->lock);
+        if (again.isEmpty() || again.size() >= paths.size())
+            store->selection.remove(key);
+        else
+            store->selection.insert(key, again);
+    }
 }
 
 void DuplicateFileFinder::signFolder(const QString &folder)

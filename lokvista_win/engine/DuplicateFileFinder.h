@@ -105,6 +105,8 @@ private:
     bool keyLargeFiles(const QList<FileMeta> &group, QHash<QByteArray, Bucket> &buckets, QStringList &alone);
     // One group of equal files with its selection, kept in the item; false when stopped.
     bool storeBucket(const QByteArray &key, Bucket &bucket, qint64 walkedSize, WorkItem &item);
+    QStringList ruleSelection(const QStringList &paths) const;
+    void reselectFullySelected(const QSet<QString> &keys);
     // Writes the groups of finished items into the store, under one lock for all of them.
     void flushItems(WorkItem *begin, WorkItem *end);
     void reportFileProgress();

@@ -2,6 +2,7 @@
 #include "SharedHelpers.h"
 #include "TFileData.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -173,9 +174,43 @@ private slots:
         }
         QCOMPARE(folderGroupPaths(), (QStringList { path("A"), path("B") }));
         QCOMPARE(sortedGroups(TFileData::instance()->fileGroups), left);
-        // A selection is never left with one path; a remaining pair keeps what it had.
-        for (const QStringList &selected : std::as_const(TFileData::instance()->selection))
-            QVERIFY(selected.size() >= 2);
+        // No selection outlives its group, and none takes every copy that is left.
+        const TFileData *store = TFileData::instance();
+        for (auto it = store->selection.cbegin(); it != store->selection.cend(); ++it) {
+            QVERIFY(store->fileGroups.contains(it.key()));
+            QVERIFY(it->size() < store->fileGroups.value(it.key()).size());
+        }
+    }
+
+    // The rule kept A/x; once A and B leave as a folder group, C/x and D/x must not both stay selected.
+    void prunedGroupKeepsACopy_data()
+    {
+        QTest::addColumn<int>("hint");
+        QTest::newRow("by file name") << 2;
+        QTest::newRow("newest") << 0;
+        QTest::newRow("oldest") << 1;
+    }
+
+    void prunedGroupKeepsACopy()
+    {
+        QFETCH(int, hint);
+        QStringList files { write("A/x", "xxxx"), write("A/y", "yy"), write("B/x", "xxxx"), write("B/y", "yy"),
+            write("C/x", "xxxx"), write("C/own", "c"), write("D/x", "xxxx"), write("D/own", "dd") };
+        // A/x oldest and B/x newest, so whichever date rule runs, the kept copy lies in a pruned folder.
+        const QDateTime base = QDateTime::currentDateTime().addDays(-10);
+        const QStringList byAge { "A/x", "C/x", "D/x", "B/x" };
+        for (int i = 0; i < byAge.size(); ++i) {
+            QFile file(path(byAge.at(i)));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(base.addSecs(i * 3600), QFileDevice::FileModificationTime));
+        }
+        run(files, 0, hint);
+        TFileData *store = TFileData::instance();
+        QCOMPARE(store->fileGroups.size(), 1);
+        const QString key = store->fileGroups.constBegin().key();
+        const QStringList selected = store->selection.value(key);
+        QCOMPARE(selected.size(), 1);
+        QVERIFY(store->fileGroups.value(key).contains(selected.first()));
     }
 
     // The only selected path of a group lies outside the folders: the selection goes with the group.
