@@ -20,6 +20,15 @@ QString compactJson(const QJsonObject &block)
 
 // Base shares of the progress stages 1 to 4; stage 0 gets its own weight from the file count.
 const double stageShares[5] = { 0.0, 0.05, 0.6, 0.15, 0.15 };
+
+// A stage clears its flag when its thread begins, which may be just after a stop that follows start():
+// the flag is raised again until the thread has returned, so such a stop is never lost.
+void stopAndWait(QThread &stage, std::atomic_bool &flag)
+{
+    do {
+        flag = true;
+    } while (!stage.wait(QDeadlineTimer(20)));
+}
 } // namespace
 
 TControlUI *TControlUI::instance()
@@ -89,8 +98,7 @@ bool TControlUI::stop()
     tickTimer->stop();
     switch (currentStatus) {
     case ScaningFile:
-        fileScanner.stopRequested = true;
-        fileScanner.wait(QDeadlineTimer(QDeadlineTimer::Forever));
+        stopAndWait(fileScanner, fileScanner.stopRequested);
         duplicateMatcher.cancelPrefetch();
         break;
     case DuplicateFile:
@@ -98,8 +106,7 @@ bool TControlUI::stop()
         duplicateMatcher.wait(QDeadlineTimer(QDeadlineTimer::Forever));
         break;
     case SimilarFile:
-        compareThread.stopRequested = true;
-        compareThread.wait(QDeadlineTimer(QDeadlineTimer::Forever));
+        stopAndWait(compareThread, compareThread.stopRequested);
         break;
     default:
         break;
