@@ -18,7 +18,9 @@ cd "$(dirname "$0")/.."
 TREE=${1:-${TMPDIR:-/tmp}/lokvista-bench-tree}
 BUILD_DIR=${BUILD_DIR:-build}
 REPEAT=${REPEAT:-3}
-GEN_ARGS=${GEN_ARGS:---files 200000 --folders 20000 --min-size 100 --max-size 20480 --dup-share 0.1 --large 4 --seed 1}
+# shellcheck source=bench/common.sh
+. bench/common.sh
+GEN_ARGS=${GEN_ARGS:-$DEFAULT_GEN_ARGS}
 PEERS=${PEERS:-jdupes fdupes rmlint}
 
 for tool in $PEERS python3; do
@@ -30,20 +32,7 @@ cmake --build "$BUILD_DIR" --target gen_tree bench_scan bench_walk >/dev/null
 BENCH="$PWD/$BUILD_DIR/bench/bench_scan"
 WALK_BENCH="$PWD/$BUILD_DIR/bench/bench_walk"
 
-# The tree is made again only when the options changed; the stamp beside it says what it holds.
-STAMP="$TREE.stamp"
-if [ ! -d "$TREE" ] || [ "$(cat "$STAMP" 2>/dev/null)" != "$GEN_ARGS" ]; then
-    if [ -d "$TREE" ]; then
-        if [ ! -f "$STAMP" ]; then
-            echo "peers.sh: $TREE exists but was not made by gen_tree; give another folder" >&2
-            exit 2
-        fi
-        rm -rf "$TREE"
-    fi
-    # shellcheck disable=SC2086
-    "$BUILD_DIR/bench/gen_tree" --root "$TREE" $GEN_ARGS
-    echo "$GEN_ARGS" >"$STAMP"
-fi
+ensure_tree
 TREE=$(cd "$TREE" && pwd)
 
 WORK=$(mktemp -d -t lokvista-peers.XXXXXX)
@@ -51,8 +40,6 @@ trap 'rm -rf "$WORK"' EXIT
 export XDG_CONFIG_HOME=${BENCH_CONFIG_HOME:-$WORK/config}
 mkdir -p "$XDG_CONFIG_HOME"
 
-median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 # Groups as sorted lines of sorted, tab-joined paths: from the peers' blank-line blocks or the scan's JSON.
 canonical() {

@@ -12,28 +12,14 @@ cd "$(dirname "$0")/.."
 TREE=${1:-${TMPDIR:-/tmp}/lokvista-bench-tree}
 BUILD_DIR=${BUILD_DIR:-build}
 REPEAT=${REPEAT:-5}
-GEN_ARGS=${GEN_ARGS:---files 200000 --folders 20000 --min-size 100 --max-size 20480 --dup-share 0.1 --large 4 --seed 1}
+# shellcheck source=bench/common.sh
+. bench/common.sh
+GEN_ARGS=${GEN_ARGS:-$DEFAULT_GEN_ARGS}
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD_DIR" --target gen_tree bench_walk >/dev/null
 
-# The tree is made again only when the options changed; the stamp beside it says what it holds.
-STAMP="$TREE.stamp"
-if [ ! -d "$TREE" ] || [ "$(cat "$STAMP" 2>/dev/null)" != "$GEN_ARGS" ]; then
-    if [ -d "$TREE" ]; then
-        if [ ! -f "$STAMP" ]; then
-            echo "walk.sh: $TREE exists but was not made by gen_tree; give another folder" >&2
-            exit 2
-        fi
-        rm -rf "$TREE"
-    fi
-    # shellcheck disable=SC2086
-    "$BUILD_DIR/bench/gen_tree" --root "$TREE" $GEN_ARGS
-    echo "$GEN_ARGS" >"$STAMP"
-fi
-
-median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+ensure_tree
 
 # find and the walk take turns, so a change in the machine's load hits both alike.
 compare() { # $1: label; the rest: a command prefix such as "taskset -c 0,1"

@@ -1,0 +1,24 @@
+# Shared by the benchmark scripts: the generated tree and the small figures helpers.
+# Needs TREE, GEN_ARGS and BUILD_DIR set, and gen_tree built in BUILD_DIR.
+
+DEFAULT_GEN_ARGS="--files 200000 --folders 20000 --min-size 100 --max-size 20480 --dup-share 0.1 --large 4 --seed 1"
+
+# The tree is made again only when the options changed; the stamp beside it says what it holds.
+ensure_tree() {
+    local stamp="$TREE.stamp"
+    if [ ! -d "$TREE" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$GEN_ARGS" ]; then
+        if [ -d "$TREE" ]; then
+            if [ ! -f "$stamp" ]; then
+                echo "$(basename "$0"): $TREE exists but was not made by gen_tree; give another folder" >&2
+                exit 2
+            fi
+            rm -rf "$TREE"
+        fi
+        # shellcheck disable=SC2086
+        "$BUILD_DIR/bench/gen_tree" --root "$TREE" $GEN_ARGS
+        echo "$GEN_ARGS" >"$stamp"
+    fi
+}
+
+median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
