@@ -93,8 +93,7 @@ void TImageDeleteWorker::deleteGroups(QHash<QString, QStringList> &table, bool f
 bool TImageDeleteWorker::deleteEntry(const QString &key, const QString &entry, QStringList &group, bool folders)
 {
     if (group.contains(entry)) {
-        const DeleteResult result
-            = TFileDeleter::deleteFile(entry, removalMethod, targetFolder, folders ? folderEntry(key, entry) : nullptr);
+        const DeleteResult result = removeItem(key, entry, folders);
         if (!result.success)
             return false;
         group.removeAll(entry);
@@ -120,8 +119,7 @@ bool TImageDeleteWorker::deleteEntry(const QString &key, const QString &entry, Q
             continue;
         }
         const QString real = stripSimilarSuffix(candidate);
-        const DeleteResult result
-            = TFileDeleter::deleteFile(real, removalMethod, targetFolder, folders ? folderEntry(key, real) : nullptr);
+        const DeleteResult result = removeItem(key, real, folders);
         if (result.success) {
             removed = true;
             group.removeAt(i);
@@ -130,6 +128,15 @@ bool TImageDeleteWorker::deleteEntry(const QString &key, const QString &entry, Q
         }
     }
     return removed;
+}
+
+// Each pass removes only items of its own kind: a folder that now stands where a file was matched (or a file
+// where a folder was) is refused, not removed with whatever it holds.
+DeleteResult TImageDeleteWorker::removeItem(const QString &key, const QString &path, bool folders) const
+{
+    if (folders)
+        return TFileDeleter::deleteFolder(path, removalMethod, targetFolder, folderEntry(key, path));
+    return TFileDeleter::deleteRegularFile(path, removalMethod, targetFolder);
 }
 
 const DirGroupEntry *TImageDeleteWorker::folderEntry(const QString &key, const QString &path) const

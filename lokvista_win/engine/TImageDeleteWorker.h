@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TFileData.h"
+#include "TFileDeleter.h"
 
 #include <QHash>
 #include <QObject>
@@ -32,6 +33,7 @@ public slots:
 private:
     void deleteGroups(QHash<QString, QStringList> &table, bool folders, int &counter);
     bool deleteEntry(const QString &key, const QString &entry, QStringList &group, bool folders);
+    DeleteResult removeItem(const QString &key, const QString &path, bool folders) const;
     const DirGroupEntry *folderEntry(const QString &key, const QString &path) const;
 
     QHash<QString, QStringList> files;

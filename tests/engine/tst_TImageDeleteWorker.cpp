@@ -90,6 +90,8 @@ private slots:
     void similarNameTrap();
     void cancelTakesEffectWithinTenEntries_data();
     void cancelTakesEffectWithinTenEntries();
+    void entryOfAnotherKindIsKept_data();
+    void entryOfAnotherKindIsKept();
 
 private:
     QString p(const QString &relative) const { return m_work + QLatin1Char('/') + relative; }
@@ -300,6 +302,52 @@ void tst_TImageDeleteWorker::cancelTakesEffectWithinTenEntries()
     for (int i = 0; i < group.size(); ++i)
         QCOMPARE(QFileInfo::exists(group.at(i)), i == 0 || i > 10);
     QVERIFY(QFileInfo::exists(p("f2/one.jpg")));
+}
+
+void tst_TImageDeleteWorker::entryOfAnotherKindIsKept_data()
+{
+    QTest::addColumn<bool>("folderGroup");
+    QTest::addColumn<QString>("entry"); // as the group and the selection hold it
+    QTest::addColumn<QString>("item"); // what stands on disk under its real path now
+    QTest::newRow("file entry, now a folder") << false << "b.jpg"
+                                              << "b.jpg";
+    QTest::newRow("similar-image form, now a folder") << false << "b.jpg_simlar_90"
+                                                      << "b.jpg";
+    QTest::newRow("folder entry, now a file") << true << "b"
+                                              << "b";
+}
+
+// An entry whose path now holds an item of the other kind was not matched as that item: removing a folder
+// found in a file group would take every file in it.
+void tst_TImageDeleteWorker::entryOfAnotherKindIsKept()
+{
+    QFETCH(bool, folderGroup);
+    QFETCH(QString, entry);
+    QFETCH(QString, item);
+
+    QHash<QString, QList<DirGroupEntry>> dirGroups;
+    Table files;
+    if (folderGroup) {
+        writeFile(p(item), "a file where the folder was");
+        dirGroups["K"] = { makeFolder(p("a")), DirGroupEntry { p(entry), 2, 7 } };
+    } else {
+        writeFile(p("a.jpg"), "same");
+        makeFolder(p(item));
+        files["K"] = ps({ "a.jpg", entry });
+    }
+    const QString plain = entry.section(QStringLiteral("_simlar_"), 0, 0);
+    for (int method : { 0, 1, 2 }) {
+        auto *worker = new TImageDeleteWorker(files, dirGroups, { { "K", { p(plain) } } }, method, p("collected"));
+        Outcome out;
+        run(out, worker);
+        QCOMPARE(out.progress, oneTo(1));
+        QCOMPARE(out.selected, Table({ { "K", { p(plain) } } }));
+        QCOMPARE(
+            folderGroup ? out.dirs.value("K") : out.files.value("K"), folderGroup ? ps({ "a", entry }) : files["K"]);
+        QVERIFY2(QFileInfo(p(item)).isDir() != folderGroup, qPrintable(QString::number(method)));
+        if (!folderGroup)
+            QVERIFY(QFileInfo::exists(p(item + "/one.jpg")));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_TImageDeleteWorker)
