@@ -244,11 +244,15 @@ bool TOpenSaveThread::openDocument()
         return false;
     }
     fileCount = root.attribute(QStringLiteral("fileCount"), QStringLiteral("0")).toInt(nullptr, 10);
+    usedKeys.clear();
+    placedPaths.clear();
     scanTime = root.attribute(QStringLiteral("scanTime"), QStringLiteral("00:00:00"));
 
     const QDomNodeList groupsList = root.elementsByTagName(QStringLiteral("groups"));
     if (!groupsList.isEmpty())
         readGroups(groupsList.at(0).toElement());
+    usedKeys.clear();
+    placedPaths.clear();
 
     emit openProjectComplated(1, int(openedFiles), openedSize);
     return true;
@@ -289,21 +293,34 @@ void TOpenSaveThread::readGroups(const QDomElement &groups)
 
 void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts, const QStringList &selected)
 {
+    // A second group under a key would be appended to the first, and both selections kept together.
+    if (usedKeys.contains(key)) {
+        splog_d(QStringLiteral("[TOpenSaveThread]: group key used twice, later group skipped: %1").arg(key));
+        return;
+    }
+    usedKeys.insert(key);
+
     QList<OpenedItem> items;
     QSet<QString> seen;
+    // An entry left unselected when saving was a kept copy; if one goes, the selection may cover the rest.
+    bool keptDropped = false;
     for (int i = 0; i < texts.size(); ++i) {
         OpenedItem item;
         item.text = texts.at(i);
         item.path = stripSimilarSuffix(item.text);
-        // A path standing twice would let one file be both the kept copy and a selected one.
-        if (!isAcceptablePath(item.path) || seen.contains(item.path))
-            continue;
-        const QFileInfo info(item.path);
-        if (!info.exists() || info.isDir())
-            continue;
-        seen.insert(item.path);
-        item.size = info.size();
         item.selected = selected.at(i) == QLatin1String("1");
+        // A path standing twice would let one file be both the kept copy and a selected one.
+        bool usable = isAcceptablePath(item.path) && !seen.contains(item.path) && !placedPaths.contains(item.path);
+        if (usable) {
+            const QFileInfo info(item.path);
+            usable = info.exists() && !info.isDir();
+            item.size = usable ? info.size() : 0;
+        }
+        if (!usable) {
+            keptDropped = keptDropped || !item.selected;
+            continue;
+        }
+        seen.insert(item.path);
         items.append(item);
     }
 
@@ -330,8 +347,10 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
         QList<OpenedItem> kept;
         for (const OpenedItem &item : std::as_const(items)) {
             if (item.text == item.path) {
-                if (onlyFirst ? firstPlainKept : item.size != keepSize)
+                if (onlyFirst ? firstPlainKept : item.size != keepSize) {
+                    keptDropped = keptDropped || !item.selected;
                     continue;
+                }
                 firstPlainKept = true;
             }
             kept.append(item);
@@ -345,12 +364,31 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
             store->setSelectedFiles(key, QStringList());
         return;
     }
+
+    // With the kept copy gone, a selection of every remaining exact copy (or of every entry) would remove
+    // the content altogether: the group comes back unselected and the user chooses again.
+    bool restoreSelection = true;
+    if (keptDropped) {
+        int plain = 0;
+        int plainSelected = 0;
+        int allSelected = 0;
+        for (const OpenedItem &item : std::as_const(items)) {
+            allSelected += item.selected ? 1 : 0;
+            if (item.text == item.path) {
+                ++plain;
+                plainSelected += item.selected ? 1 : 0;
+            }
+        }
+        restoreSelection = allSelected < items.size() && (plain == 0 || plainSelected < plain);
+    }
+
     QStringList list;
     for (const OpenedItem &item : std::as_const(items)) {
         list.append(item.text);
+        placedPaths.insert(item.path);
         openedFiles += 1;
         openedSize += item.size;
-        if (item.selected)
+        if (item.selected && restoreSelection)
             store->setFileSelected(key, item.path, true);
     }
     store->addFileGroup(key, list);
@@ -363,13 +401,16 @@ void TOpenSaveThread::readFolderGroup(const QStringList &folders, const QStringL
     QList<std::pair<std::pair<int, qint64>, QList<DirGroupEntry>>> buckets;
     QSet<QString> seen;
     QSet<QString> selectedFolders;
+    QStringList keptFolders; // left unselected when saving
     for (int i = 0; i < folders.size(); ++i) {
         const QString &path = folders.at(i);
-        if (!isAcceptablePath(path) || seen.contains(path) || !QFileInfo(path).isDir())
-            continue;
-        seen.insert(path);
         if (selected.at(i) == QLatin1String("1"))
             selectedFolders.insert(path);
+        else
+            keptFolders.append(path);
+        if (!isAcceptablePath(path) || seen.contains(path) || placedPaths.contains(path) || !QFileInfo(path).isDir())
+            continue;
+        seen.insert(path);
         qint64 size = 0;
         int count = 0;
         folderEntryStats(path, &size, &count);
@@ -390,10 +431,23 @@ void TOpenSaveThread::readFolderGroup(const QStringList &folders, const QStringL
         if (bucket.second.size() < 2)
             continue;
         const QString key = md5HexUpper(bucket.second.first().path);
+        if (usedKeys.contains(key))
+            continue;
+        usedKeys.insert(key);
+        // A bucket whose folders were all selected while the folder kept lies elsewhere now would be
+        // removed whole: it comes back unselected.
+        const bool allSelected = std::all_of(bucket.second.cbegin(), bucket.second.cend(),
+            [&](const DirGroupEntry &entry) { return selectedFolders.contains(entry.path); });
+        const bool keptElsewhere = std::any_of(keptFolders.cbegin(), keptFolders.cend(), [&](const QString &path) {
+            return std::none_of(bucket.second.cbegin(), bucket.second.cend(),
+                [&](const DirGroupEntry &entry) { return entry.path == path; });
+        });
+        const bool restoreSelection = !(allSelected && keptElsewhere);
         for (const DirGroupEntry &entry : bucket.second) {
+            placedPaths.insert(entry.path);
             openedFiles += entry.fileCount;
             openedSize += entry.totalSize;
-            if (selectedFolders.contains(entry.path))
+            if (restoreSelection && selectedFolders.contains(entry.path))
                 store->setFileSelected(key, entry.path, true);
         }
         store->addDirGroup(key, bucket.second);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QThread>
 
@@ -53,4 +54,9 @@ private:
     void readGroups(const QDomElement &groups);
     void readFileGroup(const QString &key, const QStringList &texts, const QStringList &selected);
     void readFolderGroup(const QStringList &folders, const QStringList &selected);
+
+    // One open: the keys and plain paths already given to a group. A path or key stands in one group
+    // only, so two groups can never together select every copy of a file.
+    QSet<QString> usedKeys;
+    QSet<QString> placedPaths;
 };

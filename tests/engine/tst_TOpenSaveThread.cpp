@@ -168,13 +168,14 @@ private slots:
         const QString changed = file("v/changed.jpg", "a different, longer content");
         const QString p = file("v/p.jpg"), q = file("v/q.jpg", "other");
         const QString sim = file("v/sim.png", "xy");
+        const QString a2 = file("v/a2.jpg"), b2 = file("v/b2.jpg"), t = file("v/t.jpg");
         const QByteArray groups = "<GroupItem key=\"THREE\">" + item(a) + item(b, true) + item(gone, true) + item(c)
             + "</GroupItem>" + "<GroupItem key=\"ONE\">" + item(lone) + item(gone, true) + "</GroupItem>"
-            + "<GroupItem key=\"SIZE\">" + item(a) + item(b, true) + item(changed, true) + item(sim + "_simlar_80")
+            + "<GroupItem key=\"SIZE\">" + item(a2) + item(b2, true) + item(changed, true) + item(sim + "_simlar_80")
             + "</GroupItem>" + "<GroupItem key=\"PAIR\">" + item(p) + item(q, true) + "</GroupItem>"
             + "<GroupItem key=\"UNSAFE\">" + item("v/a.jpg", true) + item(dir.path() + "/v/../v/b.jpg", true)
-            + item(dir.path() + "/./v/c.jpg", true) + item(a) + "</GroupItem>" + "<GroupItem key=\"TWICE\">" + item(a)
-            + item(a, true) + "</GroupItem>";
+            + item(dir.path() + "/./v/c.jpg", true) + item(a) + "</GroupItem>" + "<GroupItem key=\"TWICE\">" + item(t)
+            + item(t, true) + "</GroupItem>";
         const Opened opened = open(write("checked.dupproj", project(groups)));
         QCOMPARE(opened.flag, 1);
 
@@ -183,13 +184,93 @@ private slots:
         QVERIFY(!store().fileGroups.contains("ONE"));
         QVERIFY(store().selection.contains("ONE") && store().selectedFiles("ONE").isEmpty());
         // An exact copy whose size no longer matches is no copy any more; similar entries keep their place.
-        QCOMPARE(store().groupFiles("SIZE"), QStringList({ a, b, sim + "_simlar_80" }));
-        QCOMPARE(store().selectedFiles("SIZE"), QStringList({ b }));
+        QCOMPARE(store().groupFiles("SIZE"), QStringList({ a2, b2, sim + "_simlar_80" }));
+        QCOMPARE(store().selectedFiles("SIZE"), QStringList({ b2 }));
         QVERIFY2(!store().fileGroups.contains("PAIR"), "two files of different sizes are not copies");
         QVERIFY(!store().fileGroups.contains("UNSAFE"));
         QVERIFY2(!store().fileGroups.contains("TWICE"), "one file listed twice is no group");
         QVERIFY(store().selectedFiles("TWICE").isEmpty());
         QCOMPARE(opened.files, 3 + 3);
+    }
+
+    // The copy left unselected when saving may be gone or changed by the time the project is opened; the
+    // remaining copies must not come back all selected.
+    void keptCopyGone_data()
+    {
+        QTest::addColumn<QString>("kept"); // "gone", "changed" or "here"
+        QTest::addColumn<bool>("similar"); // the group also holds a similar entry, unselected
+        QTest::addColumn<bool>("restored"); // the saved selection comes back as it was
+        QTest::newRow("kept copy deleted") << "gone" << false << false;
+        QTest::newRow("kept copy changed size") << "changed" << false << false;
+        QTest::newRow("only a similar entry left unselected") << "gone" << true << false;
+        QTest::newRow("kept copy still there") << "here" << false << true;
+    }
+    void keptCopyGone()
+    {
+        QFETCH(QString, kept);
+        QFETCH(bool, similar);
+        QFETCH(bool, restored);
+        const QString a = file("k/a.jpg"), b = file("k/b.jpg"), c = file("k/c.jpg"), s = file("k/s.jpg", "xy");
+        QByteArray groups = "<GroupItem key=\"G\">" + item(a) + item(b, true) + item(c, true);
+        if (similar)
+            groups += item(s + "_simlar_90");
+        groups += "</GroupItem>";
+        const QString target = write("kept.dupproj", project(groups));
+        if (kept == "gone")
+            QVERIFY(QFile::remove(a));
+        else if (kept == "changed")
+            write("k/a.jpg", "now another file");
+
+        QCOMPARE(open(target).flag, 1);
+        QStringList expectedGroup { b, c };
+        if (kept == "here")
+            expectedGroup.prepend(a);
+        if (similar)
+            expectedGroup.append(s + "_simlar_90");
+        QCOMPARE(store().groupFiles("G"), expectedGroup);
+        QCOMPARE(store().selectedFiles("G"), restored ? QStringList({ b, c }) : QStringList());
+        file("k/a.jpg");
+    }
+
+    void keptFolderGone()
+    {
+        for (const char *name : { "A", "B", "C" })
+            file(QString("kf/%1/1.bin").arg(name), "1234");
+        auto folder = [this](const char *name) { return dir.filePath(QString("kf/") + name); };
+        const QString target = write("keptfolder.dupproj",
+            project("<GroupItem key=\"OLD\">" + item(folder("A")) + item(folder("B"), true) + item(folder("C"), true)
+                + "</GroupItem>"));
+        file("kf/A/2.bin", "more");
+
+        QCOMPARE(open(target).flag, 1);
+        const QString key = md5HexUpper(folder("B"));
+        QCOMPARE(store().groupFiles(key), QStringList({ folder("B"), folder("C") }));
+        QVERIFY(store().selectedFiles(key).isEmpty());
+    }
+
+    // A project may list a key or a path in more than one group; each stands in one group only, else two
+    // selections together could take every copy.
+    void oneGroupPerKeyAndPath()
+    {
+        const QString a = file("o/a.jpg"), b = file("o/b.jpg"), c = file("o/c.jpg");
+        for (const char *name : { "A", "B" })
+            file(QString("o/%1/1.bin").arg(name), "1234");
+        const QString fa = dir.filePath("o/A"), fb = dir.filePath("o/B");
+        const QByteArray groups = "<GroupItem key=\"K\">" + item(a) + item(b, true) + "</GroupItem>"
+            + "<GroupItem key=\"K\">" + item(a, true) + item(b) + "</GroupItem>" + "<GroupItem key=\"L\">" + item(b)
+            + item(a, true) + item(c) + "</GroupItem>" + "<GroupItem key=\"D1\">" + item(fa) + item(fb, true)
+            + "</GroupItem>" + "<GroupItem key=\"D2\">" + item(fa, true) + item(fb) + "</GroupItem>";
+        const Opened opened = open(write("twice.dupproj", project(groups)));
+        QCOMPARE(opened.flag, 1);
+        QCOMPARE(store().fileGroups.size(), 1);
+        QCOMPARE(store().groupFiles("K"), QStringList({ a, b }));
+        QCOMPARE(store().selectedFiles("K"), QStringList({ b }));
+        QVERIFY(!store().fileGroups.contains("L"));
+        QCOMPARE(store().dirGroups.size(), 1);
+        const QString folderKey = md5HexUpper(fa);
+        QCOMPARE(store().groupFiles(folderKey), QStringList({ fa, fb }));
+        QCOMPARE(store().selectedFiles(folderKey), QStringList({ fb }));
+        QCOMPARE(opened.files, 2 + 2);
     }
 
     void foldersRegroupedByContent()
