@@ -102,6 +102,21 @@ QStringList keyedRule(const QStringList &list, Rule rule)
     return without(list, kept);
 }
 
+// Only an entry that is no item of its own is a similar-image form: a file really named "x.jpg_simlar_5"
+// stays itself, so a selection never names the unrelated "x.jpg" that stripping would make of it.
+QStringList realPaths(const QStringList &group)
+{
+    QStringList list = group;
+    for (QString &entry : list) {
+        if (!entry.contains(similarSuffix))
+            continue;
+        const QFileInfo itself(entry);
+        if (!itself.exists() && !itself.isSymLink())
+            entry = stripSimilarSuffix(entry);
+    }
+    return list;
+}
+
 QStringList fileNameRule(const QStringList &list)
 {
     if (list.size() < 2)
@@ -197,8 +212,7 @@ int GroupItemAutoSelector::fileNameScore(const QString &path)
 
 QStringList GroupItemAutoSelector::autoSelect(const QStringList &group, AutoSelectRule rule)
 {
-    QStringList list = group;
-    stripSimilarSuffixes(list);
+    const QStringList list = realPaths(group);
     switch (rule) {
     case SelectNewest:
     case SelectOldest:
@@ -218,8 +232,7 @@ QStringList GroupItemAutoSelector::autoSelect(const QStringList &group, AutoSele
 
 QStringList GroupItemAutoSelector::selectByPriority(const QStringList &group, const QMap<QString, int> &mapPriority)
 {
-    QStringList list = group;
-    stripSimilarSuffixes(list);
+    const QStringList list = realPaths(group);
     if (list.isEmpty())
         return {};
     if (mapPriority.isEmpty())

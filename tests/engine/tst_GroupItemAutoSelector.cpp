@@ -296,6 +296,17 @@ private slots:
         QCOMPARE(GroupItemAutoSelector::selectByPriority(group, map), selected);
     }
 
+    // A file really named like a similar-image entry is no entry of another file: the selection names it.
+    void fileNamedLikeAnEntryStaysItself()
+    {
+        const QStringList paths = makeGroup({ "x.jpg=10", "x.jpg_simlar_5=30", "y.jpg=20" }, Rule::SelectHighQuality);
+        const QStringList group = paths.mid(1);
+        QCOMPARE(GroupItemAutoSelector::autoSelect(group, GroupItemAutoSelector::SelectHighQuality),
+            QStringList({ paths[1] }));
+        QCOMPARE(GroupItemAutoSelector::autoSelect(group, GroupItemAutoSelector::SelectAll), group);
+        QCOMPARE(GroupItemAutoSelector::selectByPriority(group, { { paths[1], 2 } }), QStringList({ paths[1] }));
+    }
+
     void autoSelectAllExWritesTheStore()
     {
         TFileData &store = *TFileData::instance();
