@@ -8,10 +8,12 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
+#include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #if defined(__SANITIZE_THREAD__) && __has_include(<sanitizer/tsan_interface.h>)
@@ -117,6 +119,28 @@ QStringList realPaths(const QStringList &group)
     return list;
 }
 
+// A missing file has the oldest time and no bytes, so a rule may keep it and select every copy still on
+// disk, the user's last one among them. The rule then chooses again among the copies that exist.
+QStringList keepingOneOnDisk(
+    const QStringList &list, const QStringList &selection, const std::function<QStringList(const QStringList &)> &rule)
+{
+    if (selection.isEmpty())
+        return selection;
+    const QSet<QString> chosen(selection.cbegin(), selection.cend());
+    for (const QString &entry : list) {
+        if (!chosen.contains(entry) && QFileInfo::exists(entry))
+            return selection;
+    }
+    QStringList onDisk;
+    for (const QString &entry : list) {
+        if (QFileInfo::exists(entry))
+            onDisk.append(entry);
+    }
+    if (onDisk.isEmpty())
+        return selection;
+    return rule(onDisk);
+}
+
 QStringList fileNameRule(const QStringList &list)
 {
     if (list.size() < 2)
@@ -220,9 +244,10 @@ QStringList GroupItemAutoSelector::autoSelect(const QStringList &group, AutoSele
     case SelectLowResolution:
     case SelectHighQuality:
     case SelectLowQuality:
-        return keyedRule(list, rule);
+        return keepingOneOnDisk(
+            list, keyedRule(list, rule), [rule](const QStringList &onDisk) { return keyedRule(onDisk, rule); });
     case SelectByFileName:
-        return fileNameRule(list);
+        return keepingOneOnDisk(list, fileNameRule(list), fileNameRule);
     case SelectAll:
         return list;
     default:
@@ -233,6 +258,12 @@ QStringList GroupItemAutoSelector::autoSelect(const QStringList &group, AutoSele
 QStringList GroupItemAutoSelector::selectByPriority(const QStringList &group, const QMap<QString, int> &mapPriority)
 {
     const QStringList list = realPaths(group);
+    return keepingOneOnDisk(list, priorityRule(list, mapPriority),
+        [&mapPriority](const QStringList &onDisk) { return priorityRule(onDisk, mapPriority); });
+}
+
+QStringList GroupItemAutoSelector::priorityRule(const QStringList &list, const QMap<QString, int> &mapPriority)
+{
     if (list.isEmpty())
         return {};
     if (mapPriority.isEmpty())

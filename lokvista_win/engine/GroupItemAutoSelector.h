@@ -42,4 +42,7 @@ public:
     static const QRegularExpression &numberedNamePattern();
     // Higher is more likely the original; can be negative.
     static int fileNameScore(const QString &path);
+
+private:
+    static QStringList priorityRule(const QStringList &list, const QMap<QString, int> &mapPriority);
 };

@@ -145,10 +145,13 @@ private slots:
         QTest::newRow("newest, t2 = t2 > t1")
             << newest << QStringList({ "b=10", "c=10", "a=0" }) << QStringList({ "b", "c" });
         // A time that cannot be read orders before every real one.
-        QTest::newRow("newest, missing file counts oldest")
-            << newest << QStringList({ "gone=missing", "a=5" }) << QStringList({ "a" });
         QTest::newRow("oldest, missing file counts oldest")
-            << oldest << QStringList({ "gone=missing", "a=5" }) << QStringList({ "gone" });
+            << oldest << QStringList({ "a=5", "gone=missing", "b=5" }) << QStringList({ "gone", "b" });
+        // Keeping the missing file would select every copy still on disk: the choice falls to those.
+        QTest::newRow("newest, the last copy on disk is not selected")
+            << newest << QStringList({ "gone=missing", "a=5" }) << QStringList();
+        QTest::newRow("newest, kept among the copies on disk")
+            << newest << QStringList({ "gone=missing", "a=5", "b=0" }) << QStringList({ "a" });
 
         const Rule high = GroupItemAutoSelector::SelectHighResolution;
         const Rule low = GroupItemAutoSelector::SelectLowResolution;
@@ -173,8 +176,10 @@ private slots:
             << large << QStringList({ "a=20", "b=10", "c=30" }) << QStringList({ "a", "c" });
         QTest::newRow("low quality keeps the first largest")
             << small << QStringList({ "a=10", "b=20", "c=20" }) << QStringList({ "a", "c" });
-        QTest::newRow("high quality, missing file is 0 bytes")
-            << large << QStringList({ "gone=missing", "a=10" }) << QStringList({ "a" });
+        QTest::newRow("low quality, missing file is 0 bytes")
+            << small << QStringList({ "gone=missing", "a=10", "b=10" }) << QStringList({ "gone", "b" });
+        QTest::newRow("high quality, kept among the copies on disk")
+            << large << QStringList({ "gone=missing", "a=10", "b=20" }) << QStringList({ "b" });
         QTest::newRow("low quality, equal keep the first")
             << small << QStringList({ "a=5", "b=5", "c=5" }) << QStringList({ "b", "c" });
     }
@@ -294,6 +299,43 @@ private slots:
         QFETCH(QStringList, group);
         QFETCH(QStringList, selected);
         QCOMPARE(GroupItemAutoSelector::selectByPriority(group, map), selected);
+    }
+
+    // Rules that need no file contents: what is kept must still be a copy on disk.
+    void keptCopyStaysOnDisk_data()
+    {
+        QTest::addColumn<PriorityMap>("map"); // empty: the file-name rule
+        QTest::addColumn<QStringList>("group"); // "-" in front: missing
+        QTest::addColumn<QStringList>("selected");
+        QTest::newRow("file name, the best name is gone")
+            << PriorityMap() << QStringList({ "-a.jpg", "a (1).jpg", "a (2).jpg" }) << QStringList({ "a (2).jpg" });
+        QTest::newRow("priority, the protected copy is gone")
+            << PriorityMap({ { "safe", -1 } }) << QStringList({ "-safe/a.jpg", "a.jpg" }) << QStringList();
+        QTest::newRow("priority, the lowest priority copy is gone")
+            << PriorityMap({ { "keep", 1 }, { "dup", 2 }, { "dup2", 3 } })
+            << QStringList({ "-keep/a.jpg", "dup/a.jpg", "dup2/a.jpg" }) << QStringList({ "dup2/a.jpg" });
+    }
+    void keptCopyStaysOnDisk()
+    {
+        QFETCH(PriorityMap, map);
+        QFETCH(QStringList, group);
+        QFETCH(QStringList, selected);
+        const QString folder = m_dir.filePath(QString::number(++m_fixture)) + '/';
+        QStringList paths;
+        for (const QString &entry : group) {
+            const QString path = folder + QString(entry).remove(QRegularExpression("^-"));
+            paths << path;
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            if (!entry.startsWith('-'))
+                QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+        }
+        PriorityMap rooted;
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            rooted.insert(folder + it.key() + '/', it.value());
+        const QStringList result = map.isEmpty()
+            ? GroupItemAutoSelector::autoSelect(paths, GroupItemAutoSelector::SelectByFileName)
+            : GroupItemAutoSelector::selectByPriority(paths, rooted);
+        QCOMPARE(QStringList(result).replaceInStrings(folder, QString()), selected);
     }
 
     // A file really named like a similar-image entry is no entry of another file: the selection names it.
