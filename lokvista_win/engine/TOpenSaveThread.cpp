@@ -53,6 +53,7 @@ bool openRegularFile(const QString &path, QFile &file)
 struct OpenedItem {
     QString text; // as stored, with any similar-image suffix
     QString path;
+    QString identity; // the canonical path: one file has one, however its entry is spelled
     bool isDir = false;
     qint64 size = 0;
     bool selected = false;
@@ -310,17 +311,20 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
         item.path = stripSimilarSuffix(item.text);
         item.selected = selected.at(i) == QLatin1String("1");
         // A path standing twice would let one file be both the kept copy and a selected one.
-        bool usable = isAcceptablePath(item.path) && !seen.contains(item.path) && !placedPaths.contains(item.path);
+        bool usable = isAcceptablePath(item.path);
         if (usable) {
+            // Links and doubled slashes give one file several spellings; a removal of any takes the file.
             const QFileInfo info(item.path);
-            usable = info.exists() && !info.isDir();
+            item.identity = info.canonicalFilePath();
+            usable = !item.identity.isEmpty() && !info.isDir() && !seen.contains(item.identity)
+                && !placedPaths.contains(item.identity);
             item.size = usable ? info.size() : 0;
         }
         if (!usable) {
             keptDropped = keptDropped || !item.selected;
             continue;
         }
-        seen.insert(item.path);
+        seen.insert(item.identity);
         items.append(item);
     }
 
@@ -385,7 +389,7 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
     QStringList list;
     for (const OpenedItem &item : std::as_const(items)) {
         list.append(item.text);
-        placedPaths.insert(item.path);
+        placedPaths.insert(item.identity);
         openedFiles += 1;
         openedSize += item.size;
         if (item.selected && restoreSelection)
@@ -402,15 +406,21 @@ void TOpenSaveThread::readFolderGroup(const QStringList &folders, const QStringL
     QSet<QString> seen;
     QSet<QString> selectedFolders;
     QStringList keptFolders; // left unselected when saving
+    QHash<QString, QString> identities; // folder path -> canonical path
     for (int i = 0; i < folders.size(); ++i) {
         const QString &path = folders.at(i);
         if (selected.at(i) == QLatin1String("1"))
             selectedFolders.insert(path);
         else
             keptFolders.append(path);
-        if (!isAcceptablePath(path) || seen.contains(path) || placedPaths.contains(path) || !QFileInfo(path).isDir())
+        if (!isAcceptablePath(path))
             continue;
-        seen.insert(path);
+        const QFileInfo info(path);
+        const QString identity = info.canonicalFilePath();
+        if (identity.isEmpty() || !info.isDir() || seen.contains(identity) || placedPaths.contains(identity))
+            continue;
+        seen.insert(identity);
+        identities.insert(path, identity);
         qint64 size = 0;
         int count = 0;
         folderEntryStats(path, &size, &count);
@@ -444,7 +454,7 @@ void TOpenSaveThread::readFolderGroup(const QStringList &folders, const QStringL
         });
         const bool restoreSelection = !(allSelected && keptElsewhere);
         for (const DirGroupEntry &entry : bucket.second) {
-            placedPaths.insert(entry.path);
+            placedPaths.insert(identities.value(entry.path));
             openedFiles += entry.fileCount;
             openedSize += entry.totalSize;
             if (restoreSelection && selectedFolders.contains(entry.path))

@@ -55,7 +55,7 @@ private:
     void readFileGroup(const QString &key, const QStringList &texts, const QStringList &selected);
     void readFolderGroup(const QStringList &folders, const QStringList &selected);
 
-    // One open: the keys and plain paths already given to a group. A path or key stands in one group
+    // One open: the keys and canonical paths already given to a group. A file or key stands in one group
     // only, so two groups can never together select every copy of a file.
     QSet<QString> usedKeys;
     QSet<QString> placedPaths;

@@ -273,6 +273,40 @@ private slots:
         QCOMPARE(opened.files, 2 + 2);
     }
 
+    // Two spellings of one file or folder are one entry: the second could be selected while the first is
+    // kept, and removing it would take the only copy.
+    void oneFileUnderTwoNames_data()
+    {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("other");
+        QTest::newRow("doubled slash") << "n/real/a.jpg"
+                                       << "n/real//a.jpg";
+        QTest::newRow("link to the file") << "n/real/a.jpg"
+                                          << "n/link.jpg";
+        QTest::newRow("through a linked folder") << "n/real/a.jpg"
+                                                 << "n/linkdir/a.jpg";
+        QTest::newRow("folder and a link to it") << "n/real"
+                                                 << "n/linkdir";
+        QTest::newRow("folder with a trailing slash") << "n/real"
+                                                      << "n/real/";
+    }
+    void oneFileUnderTwoNames()
+    {
+        QFETCH(QString, kept);
+        QFETCH(QString, other);
+        const QString real = file("n/real/a.jpg");
+        const QString realDir = QFileInfo(real).absolutePath();
+        QFile::link(real, dir.filePath("n/link.jpg"));
+        QFile::link(realDir, dir.filePath("n/linkdir"));
+        const QString keptPath = dir.path() + "/" + kept, otherPath = dir.path() + "/" + other;
+        const Opened opened = open(write("names.dupproj",
+            project("<GroupItem key=\"G\">" + item(keptPath) + item(otherPath, true) + "</GroupItem>")));
+        QCOMPARE(opened.flag, 1);
+        QVERIFY(!store().hasResults());
+        QVERIFY(store().selectedFiles("G").isEmpty());
+        QVERIFY(store().selectedFiles(md5HexUpper(keptPath)).isEmpty());
+    }
+
     void foldersRegroupedByContent()
     {
         // A and B still match; C gained a file; D and E match each other but not A and B; F and G hold
