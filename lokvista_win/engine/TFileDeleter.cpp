@@ -284,23 +284,30 @@ DeleteResult TFileDeleter::deleteFolder(
         result.message = QStringLiteral("Target is not a folder.");
         return result;
     }
+    // Checked and removed in its plain form only: a trailing "/" or "/." has every call look through a link
+    // onto the folder it points at, and a ".." may stand for another folder than the one matched.
+    const bool upward = path.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+    const QString folder = QDir::cleanPath(path);
     QString reason;
     if (!isValidMethod(method)) {
         splog_d(QStringLiteral("[TFileDeleter]: Unknown removal method %1. folder: %2").arg(method).arg(path));
-    } else if (!folderStillMatches(path, expectedFolder, &reason)) {
+    } else if (upward) {
+        splog_d(
+            QStringLiteral("[TFileDeleter]: Folder not removed, its path climbs with \"..\". folder: %1").arg(path));
+    } else if (!folderStillMatches(folder, expectedFolder, &reason)) {
         splog_d(QStringLiteral("[TFileDeleter]: Folder not removed, it changed since it was matched. reason: %1. "
                                "folder: %2")
                     .arg(reason, path));
     } else if (method == RemovePermanently) {
-        result.success = QDir(path).removeRecursively();
+        result.success = QDir(folder).removeRecursively();
         if (!result.success)
             splog_d(QStringLiteral("[TFileDeleter]: removeRecursively failed. folder: %1").arg(path));
     } else if (method == MoveToFolder) {
-        result.success = moveInto(path, targetFolder, true);
+        result.success = moveInto(folder, targetFolder, true);
         if (!result.success)
             result.errorCode = MoveFailed;
     } else {
-        result.success = moveToRecycleBin(path);
+        result.success = moveToRecycleBin(folder);
     }
     if (!result.success) {
         if (result.errorCode == NoError)

@@ -344,6 +344,11 @@ void tst_TFileDeleter::refusesChangedFolder_data()
     for (int method : { 0, 1, 2 }) {
         QTest::addRow("gained a subfolder, method %d", method) << "subfolder" << method << true << "subfolder: late";
         QTest::addRow("gained a hidden file, method %d", method) << "hidden" << method << true << "hidden file: .late";
+        // A trailing "/" or "/." makes every call look through the link, onto the folder it points at.
+        QTest::addRow("folder is a link, trailing slash, method %d", method)
+            << "folderLink/" << method << true << "the folder is a symbolic link";
+        QTest::addRow("folder is a link, trailing dot, method %d", method)
+            << "folderLink/." << method << true << "the folder is a symbolic link";
     }
     QTest::newRow("gained a file") << "file" << 1 << true << "holds 3 files of 45 bytes, the group entry 2 files";
     QTest::newRow("a file grew") << "grew" << 1 << true << "holds 2 files of 31 bytes";
@@ -377,10 +382,10 @@ void tst_TFileDeleter::refusesChangedFolder()
         QCOMPARE(::symlink(outside.constData(), QFile::encodeName(late).constData()), 0);
     else if (change == "fifo")
         QCOMPARE(::mkfifo(QFile::encodeName(late).constData(), 0600), 0);
-    else if (change == "folderLink") {
+    else if (change.startsWith("folderLink")) {
         const QString link = m_work + "/link";
         QCOMPARE(::symlink(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
-        path = link;
+        path = link + change.mid(10);
     }
     const QStringList before = snapshot(m_work);
     const QString target = m_sandbox.filePath("moved-" + QString::fromLatin1(QTest::currentDataTag()));
