@@ -37,9 +37,12 @@ qint64 modifiedKey(const QString &path)
     return modified.isValid() ? modified.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
 }
 
-// The header only; an unreadable image is -1 x -1, i.e. one pixel.
+// The header only; an unreadable image is -1 x -1, i.e. one pixel. Only a regular file is opened: a fifo
+// or device would hold the reading thread until someone writes to it.
 qint64 pixelKey(const QString &path)
 {
+    if (!QFileInfo(path).isFile())
+        return 1;
     const QSize size = QImageReader(path).size();
     return qint64(size.width()) * qint64(size.height());
 }

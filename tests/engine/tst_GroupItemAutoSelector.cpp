@@ -8,8 +8,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <QtEndian>
+
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Rule = GroupItemAutoSelector::AutoSelectRule;
 using PriorityMap = QMap<QString, int>;
@@ -347,6 +353,26 @@ private slots:
             QStringList({ paths[1] }));
         QCOMPARE(GroupItemAutoSelector::autoSelect(group, GroupItemAutoSelector::SelectAll), group);
         QCOMPARE(GroupItemAutoSelector::selectByPriority(group, { { paths[1], 2 } }), QStringList({ paths[1] }));
+    }
+
+    // Opening a fifo for its header waits for a writer: the pool thread, and the window blocked on the
+    // whole map, would never return.
+    void resolutionRuleDoesNotOpenFifo()
+    {
+        const QStringList paths = makeGroup({ "a.png=2x2", "b.png=4x4" }, Rule::SelectLowResolution);
+        const QByteArray fifo = QFile::encodeName(paths[0]);
+        QVERIFY(QFile::remove(paths[0]));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        QStringList selected;
+        std::unique_ptr<QThread> thread(QThread::create(
+            [&] { selected = GroupItemAutoSelector::autoSelect(paths, GroupItemAutoSelector::SelectLowResolution); }));
+        thread->start();
+        if (!thread->wait(10000)) {
+            ::close(::open(fifo.constData(), O_WRONLY)); // lets the reader go, so the test can end
+            thread->wait();
+            QFAIL("the rule waited on the fifo");
+        }
+        QCOMPARE(selected, QStringList({ paths[0] }));
     }
 
     void autoSelectAllExWritesTheStore()
