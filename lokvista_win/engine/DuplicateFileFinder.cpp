@@ -214,6 +214,7 @@ struct DuplicateFileFinder::WorkItem {
         QByteArray key;
         QString groupKey;
         qint64 size;
+        qint64 matchedSize;
     };
 
     QList<FileMeta> group;
@@ -526,6 +527,7 @@ void DuplicateFileFinder::flushItems(WorkItem *begin, WorkItem *end)
             FolderRecord &record = folderRecords[file.folder];
             record.hashes.append(file.key);
             record.groupIds.append(file.groupKey);
+            record.matchedSizes.append(file.matchedSize);
             record.totalSize += file.size;
             ++record.fileCount;
         }
@@ -678,7 +680,8 @@ bool DuplicateFileFinder::storeBucket(const QByteArray &key, Bucket &bucket, qin
                 return false;
             const qint64 known = bucket.sizes.value(i, -1);
             const qint64 size = known >= 0 ? known : QFileInfo(paths.at(i)).size();
-            item.folderFiles.append(WorkItem::FolderFile { parentFolder(paths.at(i)), key, groupKey, size });
+            item.folderFiles.append(
+                WorkItem::FolderFile { parentFolder(paths.at(i)), key, groupKey, size, walkedSize });
         }
     }
     item.groups.append({ groupKey, paths });
@@ -795,7 +798,12 @@ void DuplicateFileFinder::signFolder(const QString &folder)
     if (entries != record.fileCount)
         return;
 
-    QList<QByteArray> sorted = record.hashes;
+    // A key alone does not tell sizes apart: the sampled blocks of files of two sizes, or two equal names,
+    // can agree. Each key goes with the size its file was matched at, so only folders of equal files match.
+    QList<QByteArray> sorted;
+    sorted.reserve(record.hashes.size());
+    for (int i = 0; i < record.hashes.size(); ++i)
+        sorted.append(record.hashes.at(i) + ':' + QByteArray::number(record.matchedSizes.value(i, -1)));
     std::sort(sorted.begin(), sorted.end());
     QCryptographicHash md5(QCryptographicHash::Md5);
     md5.addData(QByteArray::number(entries));

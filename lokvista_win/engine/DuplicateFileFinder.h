@@ -18,6 +18,7 @@
 struct FolderRecord {
     QList<QByteArray> hashes; // content key of each such file, one per file
     QStringList groupIds; // group key of each such file, one per file
+    QList<qint64> matchedSizes; // size of each such file's size group, one per file
     int fileCount = 0;
     qint64 totalSize = 0;
 };

@@ -224,6 +224,36 @@ private slots:
         QVERIFY(TFileData::instance()->selection.isEmpty());
     }
 
+    // Sampled blocks of files of two sizes, or two equal names, give one key; a folder of 20,000 and one of
+    // 30,000 bytes are no copies of each other, whatever their keys say.
+    void keysOfOtherSizesDoNotMatch_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QByteArray>("small");
+        QTest::addColumn<QByteArray>("large");
+        QTest::newRow("sampled, zero-filled") << 0 << QByteArray(20000, '\0') << QByteArray(30000, '\0');
+        QTest::newRow("name") << 1 << QByteArray("four") << QByteArray("six by");
+    }
+    void keysOfOtherSizesDoNotMatch()
+    {
+        QFETCH(int, method);
+        QFETCH(QByteArray, small);
+        QFETCH(QByteArray, large);
+        run({ write("A/data.bin", small), write("C/data.bin", small), write("B/data.bin", large),
+                write("D/data.bin", large) },
+            method);
+        QList<QStringList> groups;
+        for (const QList<DirGroupEntry> &entries : std::as_const(TFileData::instance()->dirGroups)) {
+            QStringList folders;
+            for (const DirGroupEntry &entry : entries)
+                folders << entry.path;
+            folders.sort();
+            groups << folders;
+        }
+        std::sort(groups.begin(), groups.end());
+        QCOMPARE(groups, (QList<QStringList> { { path("A"), path("C") }, { path("B"), path("D") } }));
+    }
+
     // Folders A (x, y) and B (x, x', y): different counts never match; in name mode equal names match.
     void countsAndNames()
     {
