@@ -74,8 +74,11 @@ QList<std::pair<QString, QStringList>> TFileData::allGroups()
 
 void TFileData::setSelectedFiles(const QString &key, const QStringList &files)
 {
+    // A path named twice (a group that lists a file twice) would be counted and deleted twice.
+    QStringList unique = files;
+    unique.removeDuplicates();
     WriteLocker locker(&lock);
-    selection.insert(key, files);
+    selection.insert(key, unique);
 }
 
 bool TFileData::removeSelection(const QString &key)

@@ -118,6 +118,11 @@ private slots:
         QVERIFY(!store().removeSelection("G"));
         QCOMPARE(store().selectedFiles("G"), QStringList());
         QCOMPARE(store().groupFiles("G").size(), 4);
+
+        // A doubled path is kept once, in its first place.
+        store().setSelectedFiles("G", { "/c/x.jpg", "/b/x.jpg", "/c/x.jpg" });
+        QCOMPARE(store().selectedFiles("G"), QStringList({ "/c/x.jpg", "/b/x.jpg" }));
+        QCOMPARE(store().selectedCount("G"), 2);
     }
 
     void removeFile_data()
