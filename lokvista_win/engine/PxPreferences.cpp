@@ -346,8 +346,17 @@ void PxPreferences::loadObject(QSettings &settings, const QString &group, QObjec
             continue;
         } else if (settings.contains(name)) {
             QVariant value = settings.value(name);
-            if (property.metaType().id() == QMetaType::Int)
-                value = value.toInt();
+            if (property.metaType().id() == QMetaType::Int) {
+                // A hand-edited text that is no number keeps the default: read as 0, a similarity
+                // threshold would make every picture similar to every other.
+                bool ok = false;
+                value = value.toInt(&ok);
+                if (!ok) {
+                    splog_d(QStringLiteral("[PxPreferences]: %1/%2 is not a whole number, the default is kept.")
+                                .arg(group, name));
+                    continue;
+                }
+            }
             property.write(object, value);
         }
     }

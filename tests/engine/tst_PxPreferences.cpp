@@ -8,7 +8,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <algorithm>
 #include <climits>
 
 namespace
@@ -222,12 +224,17 @@ private slots:
         QTest::addColumn<QString>("property");
         QTest::addColumn<QVariant>("expected");
 
-        QTest::newRow("fraction in an int") << "Similar_images/SimilarityValue"
-                                            << "55.5"
-                                            << "SimilarityValue" << QVariant(0);
-        QTest::newRow("word in an int") << "Common/ThreadCount"
-                                        << "many"
-                                        << "ThreadCount" << QVariant(0);
+        // Text that is no whole number keeps the default rather than becoming 0.
+        QTest::newRow("fraction in an int keeps the default") << "Similar_images/SimilarityValue"
+                                                              << "90.5"
+                                                              << "SimilarityValue" << QVariant(55);
+        QTest::newRow("word in an int keeps the default")
+            << "Common/ThreadCount"
+            << "many"
+            << "ThreadCount" << QVariant(std::max(QThread::idealThreadCount(), 2));
+        QTest::newRow("whole threshold") << "Similar_images/SimilarityValue"
+                                         << "90"
+                                         << "SimilarityValue" << QVariant(90);
         QTest::newRow("whole number") << "Similar_images/FeaturesValue"
                                       << "70"
                                       << "FeaturesValue" << QVariant(70);
