@@ -220,6 +220,35 @@ bool moveInto(const QString &path, const QString &targetFolder, bool isFolder)
     return false;
 }
 
+// Removes the plain, visible files of a folder that was just checked, then the folder itself. Unlike a
+// recursive removal, anything that appeared in it since the check (a subfolder, a hidden file) stays,
+// and the final rmdir then fails, so the removal is reported as failed.
+bool removeCheckedFolder(const QString &folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    DIR *dir = ::opendir(name.constData());
+    if (!dir)
+        return false;
+    const int fd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        struct stat st;
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && ::unlinkat(fd, entry->d_name, 0) != 0 && errno != ENOENT) {
+            splog_d(QStringLiteral("[TFileDeleter]: File in folder not removed: %1. reason: %2")
+                        .arg(QFile::decodeName(entry->d_name), TFileDeleter::systemErrorText(errno)));
+        }
+    }
+    ::closedir(dir);
+    if (::rmdir(name.constData()) != 0) {
+        splog_d(QStringLiteral("[TFileDeleter]: Folder not removed: %1. reason: %2")
+                    .arg(folder, TFileDeleter::systemErrorText(errno)));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 DeleteResult TFileDeleter::deleteFile(
@@ -299,9 +328,7 @@ DeleteResult TFileDeleter::deleteFolder(
                                "folder: %2")
                     .arg(reason, path));
     } else if (method == RemovePermanently) {
-        result.success = QDir(folder).removeRecursively();
-        if (!result.success)
-            splog_d(QStringLiteral("[TFileDeleter]: removeRecursively failed. folder: %1").arg(path));
+        result.success = removeCheckedFolder(folder);
     } else if (method == MoveToFolder) {
         result.success = moveInto(folder, targetFolder, true);
         if (!result.success)
