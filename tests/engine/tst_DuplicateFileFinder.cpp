@@ -1,5 +1,6 @@
 #include "DuplicateFileFinder.h"
 #include "SharedHelpers.h"
+#include "SparseFiles.h"
 #include "TFileData.h"
 
 #include <QFile>
@@ -53,17 +54,6 @@ QHash<qint64, QList<FileMeta>> sizeGroupsOf(const QStringList &paths)
         groups[size].append(FileMeta { size, path, 0 });
     }
     return groups;
-}
-
-// Large files with nothing written are free only where the file system keeps holes.
-bool sparseFilesFree(const QString &folder)
-{
-    QFile probe(folder + "/sparse-probe");
-    struct stat st;
-    const bool free = probe.open(QIODevice::WriteOnly) && probe.resize(qint64(1) << 30)
-        && ::stat(QFile::encodeName(probe.fileName()).constData(), &st) == 0 && st.st_blocks <= 2048;
-    probe.remove();
-    return free;
 }
 
 // Groups of the store, each sorted, in sorted order: comparable whatever the hash order.

@@ -1,4 +1,5 @@
 #include "PxPreferences.h"
+#include "SparseFiles.h"
 #include "TControlUI.h"
 #include "TFileData.h"
 #include "TLogger.h"
@@ -11,22 +12,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/stat.h>
-
-namespace
-{
-// Large files with nothing written are free only where the file system keeps holes.
-bool sparseFilesFree(const QString &folder)
-{
-    QFile probe(folder + "/sparse-probe");
-    struct stat st;
-    const bool free = probe.open(QIODevice::WriteOnly) && probe.resize(qint64(1) << 30)
-        && ::stat(QFile::encodeName(probe.fileName()).constData(), &st) == 0 && st.st_blocks <= 2048;
-    probe.remove();
-    return free;
-}
-} // namespace
 
 class tst_TControlUI : public QObject
 {
