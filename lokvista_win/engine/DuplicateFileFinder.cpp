@@ -142,24 +142,6 @@ bool streamRest(const ReadFile &file, XXH3_state_t *state, qint64 from, qint64 s
     return file.regularSize() == size;
 }
 
-// isImageFile, with the suffixes that can never be an image's turned away without building a QFileInfo.
-// QFileInfo's suffix is the text after the file name's last dot or nothing, so a name whose text after
-// the last dot is no image suffix is no image.
-bool isImagePath(const QString &path)
-{
-    static const QStringList imageSuffixes = fileTypeTable.value(CategoryImage);
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
-    if (dot <= slash)
-        return false;
-    const QStringView suffix = QStringView(path).mid(dot + 1);
-    for (const QString &image : imageSuffixes) {
-        if (image.size() == suffix.size() && suffix.compare(image, Qt::CaseInsensitive) == 0)
-            return isImageFile(path);
-    }
-    return false;
-}
-
 QString parentFolder(const QString &path)
 {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
@@ -484,7 +466,7 @@ void DuplicateFileFinder::processDuplicates()
         }
     }
     single = QtConcurrent::blockingFiltered(
-        QThreadPool::globalInstance(), single, [](const QString &path) { return isImagePath(path); });
+        QThreadPool::globalInstance(), single, [](const QString &path) { return isImageFile(path); });
     {
         QMutexLocker locker(&mutex);
         uniqueImages.append(single);
@@ -581,7 +563,7 @@ void DuplicateFileFinder::processSizeGroup(WorkItem &item)
                 alone.append(bucket.paths.constFirst());
             }
         }
-        alone.removeIf([](const QString &path) { return !isImagePath(path); });
+        alone.removeIf([](const QString &path) { return !isImageFile(path); });
         item.images = alone;
         reportFileProgress();
     } catch (const std::exception &e) {

@@ -112,13 +112,8 @@ QStringList keyedRule(const QStringList &list, Rule rule)
 QStringList realPaths(const QStringList &group)
 {
     QStringList list = group;
-    for (QString &entry : list) {
-        if (!entry.contains(similarSuffix))
-            continue;
-        const QFileInfo itself(entry);
-        if (!itself.exists() && !itself.isSymLink())
-            entry = stripSimilarSuffix(entry);
-    }
+    for (QString &entry : list)
+        entry = realPathOfEntry(entry);
     return list;
 }
 

@@ -80,7 +80,18 @@ bool isImageFile(const QString &path)
     const auto it = fileTypeTable.constFind(CategoryImage);
     if (it == fileTypeTable.constEnd())
         return false;
-    return it->contains(QFileInfo(path).suffix(), Qt::CaseInsensitive);
+    // The suffix is the text after the file name's last dot: read off the string, since the matcher asks
+    // this of every file that has no duplicate and a QFileInfo per file costs more than the whole test.
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot <= slash)
+        return false;
+    const QStringView suffix = QStringView(path).mid(dot + 1);
+    for (const QString &image : *it) {
+        if (image.size() == suffix.size() && suffix.compare(image, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 QString stripSimilarSuffix(const QString &entry)
@@ -91,6 +102,16 @@ QString stripSimilarSuffix(const QString &entry)
     const QRegularExpression re(similarStripPattern.arg(similarSuffix));
     const QRegularExpressionMatch m = re.match(entry);
     return m.hasMatch() ? m.captured(1) : entry;
+}
+
+QString realPathOfEntry(const QString &entry)
+{
+    if (!entry.contains(similarSuffix))
+        return entry;
+    const QFileInfo itself(entry);
+    if (itself.exists() || itself.isSymLink())
+        return entry;
+    return stripSimilarSuffix(entry);
 }
 
 void stripSimilarSuffixes(QStringList &entries)

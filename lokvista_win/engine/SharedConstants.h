@@ -50,3 +50,6 @@ bool isImageFile(const QString &path);
 // The real path of a similar-image entry; a plain path comes back unchanged.
 QString stripSimilarSuffix(const QString &entry);
 void stripSimilarSuffixes(QStringList &entries);
+// Like stripSimilarSuffix, but an entry that exists under its own name (a file really named
+// "x.jpg_simlar_5") is an item of its own and stays itself, so it never stands for another file.
+QString realPathOfEntry(const QString &entry);

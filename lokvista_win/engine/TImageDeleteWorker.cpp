@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -111,14 +110,13 @@ bool TImageDeleteWorker::deleteEntry(const QString &key, const QString &entry, Q
         }
         // An item that exists under this very name is a file of its own, not a form of entry: stripping its
         // name would delete another file.
-        const QFileInfo itself(candidate);
-        if (itself.exists() || itself.isSymLink()) {
+        const QString real = realPathOfEntry(candidate);
+        if (real == candidate) {
             splog_d(QStringLiteral("[TImageDeleteWorker]: %1 is an item of its own, not a similar-image entry of %2")
                         .arg(candidate, entry));
             ++i;
             continue;
         }
-        const QString real = stripSimilarSuffix(candidate);
         const DeleteResult result = removeItem(key, real, folders);
         if (result.success) {
             removed = true;
