@@ -1,11 +1,16 @@
 #include "CrashReporter.h"
 
+#include "CrashSignals.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QUuid>
+
+#include <cstdio>
 
 namespace
 {
@@ -14,6 +19,7 @@ struct State {
     bool initialised = false;
     CrashReporter::Options options;
     QString user;
+    QString email;
 };
 
 State &state()
@@ -38,16 +44,58 @@ const char *levelName(CrashReporter::Level level)
     }
     return "info";
 }
+
+void logThrough(const CrashReporter::Options &options, CrashReporter::Level level, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+void logThrough(const CrashReporter::Options &options, CrashReporter::Level level, const char *format, ...)
+{
+    if (!options.logger || (!options.debug && level < CrashReporter::Level::Warning))
+        return;
+    va_list args;
+    va_start(args, format);
+    options.logger(level, format, args, options.loggerData);
+    va_end(args);
+}
+
+// The lines every crash note carries besides the signal, time, process and trace. Caller holds the lock.
+void prepareCrashNotes(const State &s)
+{
+    QByteArray lines;
+    auto line = [&lines](const char *name, const QString &value) {
+        lines += name;
+        lines += ": ";
+        // One line each: a line break in a value would read as another field.
+        lines += value.toUtf8().replace('\n', ' ');
+        lines += '\n';
+    };
+    line("release", s.options.release);
+    line("handler", s.options.handlerPath);
+    for (const QString &attachment : s.options.attachments)
+        line("attachment", attachment);
+    if (!s.user.isEmpty() || !s.email.isEmpty()) {
+        line("user", s.user);
+        line("email", s.email);
+    }
+    CrashSignals::prepare(QFile::encodeName(s.options.databasePath), lines);
+}
 } // namespace
 
 bool CrashReporter::init(const Options &options)
 {
     State &s = state();
     QMutexLocker lock(&s.mutex);
-    if (options.databasePath.isEmpty() || !QDir().mkpath(options.databasePath))
+    if (options.databasePath.isEmpty() || !QDir().mkpath(options.databasePath)) {
+        logThrough(
+            options, Level::Error, "cannot use the database folder \"%s\"", options.databasePath.toUtf8().constData());
         return false;
+    }
     s.options = options;
+    prepareCrashNotes(s);
+    if (!CrashSignals::install())
+        logThrough(options, Level::Warning, "%s", "a fatal-signal handler could not be installed");
     s.initialised = true;
+    logThrough(options, Level::Debug, "crash notes and events go to \"%s\"", options.databasePath.toUtf8().constData());
     return true;
 }
 
@@ -55,6 +103,8 @@ void CrashReporter::close()
 {
     State &s = state();
     QMutexLocker lock(&s.mutex);
+    if (s.initialised)
+        CrashSignals::uninstall();
     s.initialised = false;
 }
 
@@ -65,6 +115,13 @@ bool CrashReporter::isInitialised()
     return s.initialised;
 }
 
+CrashReporter::Options CrashReporter::options()
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    return s.initialised ? s.options : Options();
+}
+
 QString CrashReporter::databasePath()
 {
     State &s = state();
@@ -72,11 +129,14 @@ QString CrashReporter::databasePath()
     return s.initialised ? s.options.databasePath : QString();
 }
 
-void CrashReporter::setUser(const QString &id)
+void CrashReporter::setUser(const QString &id, const QString &email)
 {
     State &s = state();
     QMutexLocker lock(&s.mutex);
     s.user = id;
+    s.email = email;
+    if (s.initialised)
+        prepareCrashNotes(s);
 }
 
 void CrashReporter::captureMessage(
@@ -97,13 +157,14 @@ void CrashReporter::captureMessage(
     event.insert("extra", extra);
     if (!s.options.release.isEmpty())
         event.insert("release", s.options.release);
-    if (!s.user.isEmpty())
-        event.insert("user", QJsonObject { { "id", s.user } });
+    if (!s.user.isEmpty() || !s.email.isEmpty())
+        event.insert("user", QJsonObject { { "id", s.user }, { "email", s.email } });
+    if (!s.options.attachments.isEmpty())
+        event.insert("attachments", QJsonArray::fromStringList(s.options.attachments));
 
     QFile file(QDir(s.options.databasePath).filePath("events.jsonl"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        if (s.options.logCallback)
-            s.options.logCallback(QStringLiteral("[CrashReporter]: cannot write event: %1").arg(file.errorString()));
+        logThrough(s.options, Level::Warning, "cannot write event: %s", file.errorString().toUtf8().constData());
         return;
     }
     file.write(QJsonDocument(event).toJson(QJsonDocument::Compact));
