@@ -1,0 +1,11 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="es_ES" sourcelanguage="en_US">
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Scanning and removing duplicate files</source>
+        <translation>Analizando y eliminando archivos duplicados</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,11 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="it_IT" sourcelanguage="en_US">
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Scanning and removing duplicate files</source>
+        <translation>Scansione e rimozione dei file duplicati</translation>
+    </message>
+</context>
+</TS>
