@@ -19,6 +19,7 @@
 
 // The crashing side runs in a child: this same program started as
 //   tst_CrashReporter --crash-child <how> <database folder>
+//   tst_CrashReporter --crash-child-after-handler <how> <database folder>
 namespace
 {
 __attribute__((noinline)) int overflowStack(int depth)
@@ -31,8 +32,25 @@ __attribute__((noinline)) int overflowStack(int depth)
     return overflowStack(depth + 1) + frame[0];
 }
 
-int crashChild(const char *how, const char *database)
+// A handler that was there before the reporter, as a sanitizer's is: it learns whether it got the real
+// fault (the bad address) and ends the process in its own way.
+void earlierHandler(int signal, siginfo_t *info, void *)
 {
+    if (signal == SIGSEGV)
+        _exit(info->si_addr == reinterpret_cast<void *>(uintptr_t(16)) ? 41 : 40);
+    _exit(50);
+}
+
+int crashChild(const char *how, const char *database, bool earlier)
+{
+    if (earlier) {
+        struct sigaction action {
+        };
+        action.sa_sigaction = earlierHandler;
+        action.sa_flags = SA_SIGINFO;
+        sigaction(SIGSEGV, &action, nullptr);
+        sigaction(SIGABRT, &action, nullptr);
+    }
     // No core file for an expected crash.
     const struct rlimit noCore = { 0, 0 };
     setrlimit(RLIMIT_CORE, &noCore);
@@ -69,6 +87,20 @@ int crashChild(const char *how, const char *database)
 }
 } // namespace
 
+namespace
+{
+void startChild(QProcess &child, const QString &mode, const QString &how, const QString &database)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // A sanitizer build must leave the fatal signals to the program's own handlers.
+    env.insert("ASAN_OPTIONS",
+        "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
+        "allow_user_segv_handler=1:detect_leaks=0");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), { mode, how, database });
+}
+} // namespace
+
 class tst_CrashReporter : public QObject
 {
     Q_OBJECT
@@ -76,6 +108,8 @@ class tst_CrashReporter : public QObject
 private slots:
     void fatalSignalLeavesNoteAndKills_data();
     void fatalSignalLeavesNoteAndKills();
+    void earlierHandlerStillGetsTheSignal_data();
+    void earlierHandlerStillGetsTheSignal();
     void closeRestoresPreviousHandlers();
     void loggerGetsWarningsAlwaysDebugOnlyWhenAsked();
 };
@@ -103,13 +137,7 @@ void tst_CrashReporter::fatalSignalLeavesNoteAndKills()
     QTemporaryDir database;
     QVERIFY(database.isValid());
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // A sanitizer build must leave the fatal signals to the program's own handlers.
-    env.insert("ASAN_OPTIONS",
-        "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
-        "allow_user_segv_handler=1:detect_leaks=0");
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), { "--crash-child", how, database.path() });
+    startChild(child, "--crash-child", how, database.path());
     QVERIFY(child.waitForStarted());
     const qint64 pid = child.processId();
     QVERIFY(child.waitForFinished(120000));
@@ -144,6 +172,26 @@ void tst_CrashReporter::fatalSignalLeavesNoteAndKills()
     const QStringList frames = lines.mid(trace + 1).filter(QRegularExpression("\\S"));
     QVERIFY2(frames.size() >= 3, qPrintable(note));
     QVERIFY2(!frames.filter("tst_CrashReporter").isEmpty(), qPrintable(note));
+}
+
+void tst_CrashReporter::earlierHandlerStillGetsTheSignal_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("a fault reaches it with its own address") << "segv" << 41;
+    QTest::newRow("abort reaches it") << "abort" << 50;
+}
+
+void tst_CrashReporter::earlierHandlerStillGetsTheSignal()
+{
+    QFETCH(QString, how);
+    QTemporaryDir database;
+    QProcess child;
+    startChild(child, "--crash-child-after-handler", how, database.path());
+    QVERIFY(child.waitForFinished(120000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QTEST(child.exitCode(), "exitCode");
+    QCOMPARE(QDir(database.path()).entryList({ "crash-*.txt" }, QDir::Files).size(), 1);
 }
 
 void tst_CrashReporter::closeRestoresPreviousHandlers()
@@ -221,7 +269,9 @@ void tst_CrashReporter::loggerGetsWarningsAlwaysDebugOnlyWhenAsked()
 int main(int argc, char **argv)
 {
     if (argc == 4 && !std::strcmp(argv[1], "--crash-child"))
-        return crashChild(argv[2], argv[3]);
+        return crashChild(argv[2], argv[3], false);
+    if (argc == 4 && !std::strcmp(argv[1], "--crash-child-after-handler"))
+        return crashChild(argv[2], argv[3], true);
     QCoreApplication app(argc, argv);
     tst_CrashReporter test;
     return QTest::qExec(&test, argc, argv);

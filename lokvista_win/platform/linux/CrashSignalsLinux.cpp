@@ -1,5 +1,6 @@
-// Fatal signals end in a crash note and then in the signal's default action, so the process still dies
-// of the signal it got (a parent, a core dump and the shell see the real cause).
+// Fatal signals end in a crash note and then go on to whatever handled them before: the default action,
+// so the process still dies of the signal it got (a parent, a core dump and the shell see the real
+// cause), or a sanitizer's handler in a checked build, which still reports the fault.
 //
 // The handler runs on an alternate stack (of the thread that installed it; other threads use their own
 // stack) with every fatal signal blocked. It writes the note with open/write only, calls backtrace(),
@@ -201,15 +202,22 @@ void onFatalSignal(int signal, siginfo_t *info, void *)
     const int savedErrno = errno;
     if (!writingNote.test_and_set())
         writeNote(signal, info);
-    errno = savedErrno;
-    // Blocked while we run, the raised signal is delivered with its default action once we return;
-    // a fault that is not raised again would fault again on return, now with the default action too.
-    struct sigaction defaultAction {
+
+    struct sigaction next {
     };
-    defaultAction.sa_handler = SIG_DFL;
-    sigemptyset(&defaultAction.sa_mask);
-    ::sigaction(signal, &defaultAction, nullptr);
-    ::raise(signal);
+    next.sa_handler = SIG_DFL;
+    sigemptyset(&next.sa_mask);
+    for (size_t i = 0; i < sizeof fatalSignals / sizeof fatalSignals[0]; ++i) {
+        // An ignored fatal signal would let a raised one pass: it ends in the default action instead.
+        if (fatalSignals[i] == signal && previous[i].sa_handler != SIG_IGN)
+            next = previous[i];
+    }
+    ::sigaction(signal, &next, nullptr);
+    errno = savedErrno;
+    // A fault (the kernel's code above 0) comes again when the instruction runs again on return, now
+    // with its real address for the next handler; a sent signal (abort, kill) must be sent again.
+    if (!info || info->si_code <= 0)
+        ::raise(signal);
 }
 
 void ensureAlternateStack()
