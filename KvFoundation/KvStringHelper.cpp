@@ -114,8 +114,29 @@ std::wstring IKvStringHelper::ToWideString(const std::string &text)
 
 std::string IKvStringHelper::ToUTF8String(const std::wstring &text)
 {
-    if (text.empty())
-        return std::string();
-    return QString::fromStdWString(text).toStdString();
+    // By hand: a lone surrogate or a value past U+10FFFF must come out as U+FFFD, not as its own bytes.
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t wide : text) {
+        char32_t c = char32_t(wide);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
 }
 } // namespace Mirtavel
