@@ -4,6 +4,7 @@
 #include <Mirtavel/IKvJsonWriter.h>
 
 #include <json/reader.h>
+#include <json/value.h>
 
 #include <fstream>
 #include <sstream>
@@ -18,8 +19,15 @@ namespace
         const Json::CharReaderBuilder builder;
         const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         Json::Value root;
-        if (!reader->parse(text.data(), text.data() + text.size(), &root, errors))
+        try {
+            if (!reader->parse(text.data(), text.data() + text.size(), &root, errors))
+                return nullptr;
+        } catch (const Json::Exception &error) {
+            // Nesting past the reader's limit is thrown, not reported; bad input must never escape as an
+            // exception (the update reply comes from the network).
+            *errors = error.what();
             return nullptr;
+        }
         return std::make_shared<KvJsonValue>(std::move(root));
     }
 } // namespace
