@@ -146,9 +146,9 @@ std::string KvDateTime::strftimeC(const std::string &format) const
 {
     char buffer[256] = {};
     const tm fields = local();
-    if (strftime_l(buffer, sizeof buffer - 1, format.c_str(), &fields, cLocale()) == 0)
-        buffer[0] = '\0';
-    return IKvStringHelper::Trimmed(std::string(buffer, sizeof buffer));
+    // A text that does not fit is no text: strftime leaves the buffer undefined then.
+    const size_t length = strftime_l(buffer, sizeof buffer - 1, format.c_str(), &fields, cLocale());
+    return IKvStringHelper::Trimmed(std::string(buffer, length));
 }
 
 std::string KvDateTime::Format(const std::string &format) const
