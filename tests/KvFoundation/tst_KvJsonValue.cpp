@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
 #include <stdexcept>
 
 using namespace Mirtavel;
@@ -295,6 +296,10 @@ void tst_KvJsonValue::writerText()
     QCOMPARE(mixed->ToJsonString(),
         std::string("{\n\t\"e\" : [],\n\t\"n\" : null,\n\t\"o\" : {},\n\t\"r\" : "
                     "0.10000000000000001,\n\t\"s\" : \"\\u00e9\"\n}"));
+    // No special floats: a NaN is written as null, so the text stays JSON.
+    const auto nan = IKvJsonValue::JsonValueNull();
+    nan->SetDouble("x", std::numeric_limits<double>::quiet_NaN());
+    QCOMPARE(nan->ToJsonString(), std::string("{\n\t\"x\" : null\n}"));
 }
 
 void tst_KvJsonValue::readerSettings_data()
@@ -313,6 +318,7 @@ void tst_KvJsonValue::readerSettings_data()
         << QByteArray("\xEF\xBB\xBF{\"a\": 1}") << true << QByteArray("{\n\t\"a\" : 1\n}");
     QTest::newRow("single quotes refused") << QByteArray("{'a': 1}") << false << QByteArray();
     QTest::newRow("NaN refused") << QByteArray("[NaN]") << false << QByteArray();
+    QTest::newRow("dropped null placeholder refused") << QByteArray("[1,,2]") << false << QByteArray();
     QTest::newRow("numeric keys refused") << QByteArray("{1: 2}") << false << QByteArray();
     QTest::newRow("1000 levels accepted") << QByteArray(1000, '[') + QByteArray(1000, ']') << true << QByteArray();
     QTest::newRow("1001 levels refused") << QByteArray(1001, '[') + QByteArray(1001, ']') << false << QByteArray();
