@@ -5,13 +5,14 @@ set -euo pipefail
 
 PACKAGES=(
     build-essential cmake ninja-build pkg-config git clang-format time
-    qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools
+    qt6-base-dev qt6-base-private-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools
     qt6-l10n-tools qt6-translations-l10n libgl-dev libxkbcommon-dev libqt6opengl6-dev
     libopencv-dev libopencv-contrib-dev
     libraw-dev libheif-dev libheif-examples
     libspdlog-dev libfmt-dev libxxhash-dev libjsoncpp-dev zlib1g-dev libzip-dev libssl-dev
     xvfb xauth dbus fonts-noto-cjk fonts-dejavu-core
     jdupes rmlint fdupes
+    locales
 )
 
 missing=()

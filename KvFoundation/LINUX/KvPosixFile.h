@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace Mirtavel
+{
+// An owned file descriptor whose close is checked by whoever cares (close() returns the errno).
+class KvPosixFile
+{
+public:
+    explicit KvPosixFile(int fd)
+        : m_fd(fd)
+    {
+    }
+    KvPosixFile(const KvPosixFile &) = delete;
+    KvPosixFile &operator=(const KvPosixFile &) = delete;
+    ~KvPosixFile() { close(); }
+
+    bool valid() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    int close();
+
+private:
+    int m_fd;
+};
+
+// Both return 0 or the errno of the failed call; EINTR and short transfers are retried.
+int KvWriteFully(int fd, const void *bytes, size_t length);
+// Stops at end of file; *got holds the bytes read, also on error.
+int KvReadFully(int fd, void *bytes, size_t length, size_t *got);
+
+// Puts a complete new file at path: written beside it under a temporary name, flushed to disk, then
+// renamed over the old one, so a crash or a full disk leaves the old file untouched. Returns 0 or errno.
+int KvReplaceFileContents(const std::string &path, std::string_view contents);
+} // namespace Mirtavel

@@ -1,0 +1,94 @@
+#include "CustomProgressDialog.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+CustomProgressDialog::CustomProgressDialog(QWidget *parent)
+    : QProgressDialog(parent)
+{
+    setLabelText(tr("Deleting, please wait..."));
+    setAutoClose(false);
+    setCancelButton(nullptr);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setMinimumSize(372, 95);
+    setModal(true);
+    setValue(0);
+
+    auto *bar = findChild<QProgressBar *>();
+    bar->setAlignment(Qt::AlignCenter);
+    bar->setFixedWidth(350);
+    auto *label = findChild<QLabel *>();
+
+    cancelButton = new QPushButton(tr("Cancel"), this);
+    cancelButton->setFixedWidth(80);
+    connect(cancelButton, &QPushButton::clicked, this, &CustomProgressDialog::onCancelClicked);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(label, 0, Qt::AlignLeft);
+    layout->addWidget(bar, 0, Qt::AlignHCenter);
+    layout->addWidget(cancelButton, 0, Qt::AlignRight);
+
+    dotTimer = new QTimer(this);
+    dotTimer->setObjectName(QStringLiteral("dotTimer"));
+    connect(dotTimer, &QTimer::timeout, this, &CustomProgressDialog::updateLabel);
+
+    // QProgressDialog answers its own canceled() by hiding itself; here that would end the modal block
+    // while files are still being removed, so the signal only asks the worker to stop.
+    disconnect(this, SIGNAL(canceled()), this, SLOT(cancel()));
+    connect(this, &QProgressDialog::canceled, this, &CustomProgressDialog::onCancel);
+}
+
+CustomProgressDialog::~CustomProgressDialog()
+{
+    dotTimer->stop();
+    delete dotTimer;
+}
+
+void CustomProgressDialog::onCancelClicked()
+{
+    qDebug("onCancelClicked");
+    if (cancelling) {
+        qDebug("close...");
+        return;
+    }
+    cancelling = true;
+    cancelButton->setEnabled(false);
+    dotTimer->start(1000);
+    emit customCancelClicked();
+}
+
+void CustomProgressDialog::onCancel()
+{
+    onCancelClicked();
+}
+
+void CustomProgressDialog::updateLabel()
+{
+    static const char *const dots[] = { ".", "..", "...", "....", "....." };
+    const QString tail = QLatin1String(dotCount >= 1 && dotCount <= 5 ? dots[dotCount - 1] : ".");
+    setLabelText(QStringLiteral("%1%2").arg(tr("Canceling, please wait"), tail));
+    if (++dotCount > 5)
+        dotCount = 1;
+}
+
+void CustomProgressDialog::reject()
+{
+    onCancelClicked();
+}
+
+void CustomProgressDialog::closeEvent(QCloseEvent *event)
+{
+    if (event->spontaneous()) {
+        qDebug("Closed by user");
+        onCancelClicked();
+        event->ignore();
+    } else {
+        qDebug("Closed for other reason");
+        event->accept();
+    }
+}
