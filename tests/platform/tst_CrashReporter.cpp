@@ -66,7 +66,9 @@ int crashChild(const char *how, const char *database, bool earlier)
 
     if (!std::strcmp(how, "segv")) {
         // Not null: the undefined-behaviour checks would stop at a null pointer before the fault.
-        *reinterpret_cast<volatile int *>(uintptr_t(16)) = 1;
+        // Read through a volatile, so the optimiser cannot see the address is bad and warn about it.
+        volatile uintptr_t address = 16;
+        *reinterpret_cast<volatile int *>(address) = 1;
     } else if (!std::strcmp(how, "stack")) {
         return overflowStack(0);
     } else if (!std::strcmp(how, "bus")) {
