@@ -1,0 +1,581 @@
+// The rows of the results window: building them from the store, reading, checking, sorting, removing.
+// Filters are in TImageModel_filters.cpp, thumbnails in TImageModel_thumbnails.cpp. GUI thread only;
+// group rows are built on the global pool from copies of the store's tables.
+#include "TImageModel.h"
+
+#include "ImageLoadTask.h"
+#include "SharedConstants.h"
+#include "SharedHelpers.h"
+#include "StoreCopies.h"
+
+#include <QFileInfo>
+#include <QIcon>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QSet>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <numeric>
+
+namespace
+{
+constexpr int columnTotal = 6;
+
+template <typename T> int compareValues(const T &a, const T &b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// <0 when a sorts before b in ascending order; the tie-break decides equal keys.
+int compareGroups(const GroupItem &a, const GroupItem &b, TImageModel::SortRole role)
+{
+    int c = 0;
+    switch (role) {
+    case TImageModel::SortByName:
+        return QString::compare(a.name, b.name, Qt::CaseSensitive);
+    case TImageModel::SortBySize:
+        return compareValues(a.size, b.size);
+    case TImageModel::SortByCount:
+        c = compareValues(a.fileCount, b.fileCount);
+        return c != 0 ? c : compareValues(a.selectedCount, b.selectedCount);
+    case TImageModel::SortByType:
+        c = compareValues(a.type, b.type);
+        return c != 0 ? c : compareValues(a.fileCount, b.fileCount);
+    case TImageModel::SortBySelected:
+        c = compareValues(a.selectedCount, b.selectedCount);
+        return c != 0 ? c : compareValues(a.fileCount, b.fileCount);
+    }
+    return 0;
+}
+
+QString dateTextOf(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QString();
+    return info.lastModified().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+}
+
+// Header only; a FIFO named like a picture is no regular file and is never opened.
+QString resolutionTextOf(const QString &path)
+{
+    if (QFileInfo(path).isFile()) {
+        const QSize size = QImageReader(path).size();
+        if (size.width() >= 1 && size.height() >= 1)
+            return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    }
+    return QStringLiteral("%1x%2").arg(QStringLiteral("-"), QStringLiteral("-"));
+}
+
+const QIcon &columnIcon(int column)
+{
+    static const QIcon hide(QStringLiteral(":/resource/hideFile.png"));
+    static const QIcon open(QStringLiteral(":/resource/openInFinder.png"));
+    return column == 4 ? hide : open;
+}
+} // namespace
+
+TImageModel::TImageModel(DataModel mode, int cacheSize)
+    : mode(mode)
+    , thumbnailCache(cacheSize)
+    , reader(defaultThumbnailReader())
+{
+    // Made here, on the GUI thread, so the icon theme can be read before any task asks for an icon.
+    (void)fileIconSource();
+}
+
+TImageModel::~TImageModel()
+{
+    cancelAllLoads();
+}
+
+int TImageModel::shownRowCount() const
+{
+    return mode == ListView ? int(shownGroupItems.size()) : int(shownImageItems.size());
+}
+
+int TImageModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : shownRowCount();
+}
+
+int TImageModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : columnTotal;
+}
+
+Qt::ItemFlags TImageModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    if (index.column() == 0)
+        return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+}
+
+QVariant TImageModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.model() != this || index.row() < 0 || index.row() >= shownRowCount()
+        || index.column() < 0 || index.column() >= columnTotal)
+        return QVariant();
+    if (mode == ListView)
+        return groupData(shownGroupItems.at(index.row()), index.column(), role, index.row());
+    return imageData(shownImageItems.at(index.row()), index.column(), role, index.row());
+}
+
+QVariant TImageModel::groupData(const GroupItem &item, int column, int role, int row) const
+{
+    if (item.path.isEmpty() || column != 0)
+        return QVariant();
+    switch (role) {
+    case PathRole:
+        return item.path;
+    case KeyRole:
+        return item.key;
+    case FilesRole:
+        return item.files;
+    case ThumbnailRole:
+        return thumbnailOf(item.path, row);
+    case NameRole:
+        return item.name;
+    case TypeRole:
+        return item.type;
+    case SizeTextRole:
+        return formatFileSize(item.size);
+    case FileCountRole:
+        return item.fileCount;
+    case SelectedCountRole:
+        return item.selectedCount;
+    case CheckedRole:
+        return false;
+    default:
+        return QVariant();
+    }
+}
+
+QVariant TImageModel::imageData(const ImageItem &item, int column, int role, int row) const
+{
+    switch (role) {
+    case PathRole:
+        return item.path;
+    case KeyRole:
+        return item.groupKey;
+    case ThumbnailRole:
+        return thumbnailOf(item.path, row);
+    case NameRole:
+        return item.fileName;
+    case TypeRole:
+        return item.type;
+    case DateRole:
+        return item.date.isEmpty() ? dateTextOf(item.path) : item.date;
+    case SizeTextRole:
+        return formatFileSize(item.size);
+    case ResolutionRole:
+        return resolutionTextOf(item.path);
+    case CheckedRole:
+        return item.selected;
+    case SimilarEntryRole:
+        return item.isSimilar;
+    case GroupIndexRole:
+        return item.groupIndex;
+    case SimilarityRole:
+        return item.similarity;
+    case Qt::CheckStateRole:
+        return column == 0 ? QVariant(int(item.selected ? Qt::Checked : Qt::Unchecked)) : QVariant();
+    case Qt::DisplayRole:
+        if (column == 1)
+            return item.path;
+        if (column == 2)
+            return formatFileSize(item.size);
+        if (column == 3)
+            return item.date.isEmpty() ? dateTextOf(item.path) : item.date;
+        return QVariant();
+    case Qt::DecorationRole:
+        return column == 4 || column == 5 ? QVariant(columnIcon(column)) : QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+bool TImageModel::setData(const QModelIndex &index, const QVariant &value, int role, bool updateComplated)
+{
+    if (!index.isValid() || index.model() != this || index.row() >= shownImageItems.size())
+        return false;
+    if (role != CheckedRole && !(role == Qt::CheckStateRole && index.column() == 0))
+        return false;
+    const bool checked = value.toBool();
+    ImageItem &item = shownImageItems[index.row()];
+    // Copies: a receiver of the signal may change the rows.
+    const QString key = item.groupKey;
+    const QString path = item.path;
+    const int groupIndex = item.groupIndex;
+    if (item.selected == checked) {
+        if (updateComplated)
+            emit onItemSelectedChange(key, path, checked, groupIndex, updateComplated);
+        return false;
+    }
+    item.selected = checked;
+    const int full = imageRowOf(key, path);
+    if (full >= 0)
+        allImageItems[full].selected = checked;
+    // The mark shows in the check column and in every column's CheckedRole.
+    emit dataChanged(
+        this->index(index.row(), 0), this->index(index.row(), columnTotal - 1), { CheckedRole, Qt::CheckStateRole });
+    emit onItemSelectedChange(key, path, checked, groupIndex, updateComplated);
+    return true;
+}
+
+GroupItem TImageModel::buildGroupItem(const QString &key, const QHash<QString, QStringList> &groups,
+    const QHash<QString, QStringList> &selection, const QHash<QString, QList<DirGroupEntry>> &dirGroups)
+{
+    GroupItem item;
+    item.key = key;
+    item.files = groups.value(key);
+    item.fileCount = int(item.files.size());
+    item.selectedCount = int(selection.value(key).size());
+    if (item.files.isEmpty())
+        return item;
+    item.path = realPathOfEntry(item.files.first());
+    const QFileInfo info(item.path);
+    item.name = info.fileName();
+    if (!info.exists()) {
+        item.type = CategoryOther;
+        item.size = 0;
+    } else if (info.isDir()) {
+        item.type = CategoryFolder;
+        for (const DirGroupEntry &entry : dirGroups.value(key))
+            item.size += entry.totalSize;
+    } else {
+        item.type = fileCategoryOfSuffix(info.suffix());
+        item.size = info.size() * item.fileCount;
+    }
+    return item;
+}
+
+void TImageModel::loadAllGroups(SortRole role)
+{
+    const StoreTables tables = copyStoreTables();
+    const QHash<QString, QStringList> groups = mergedGroups(tables);
+    const QStringList keys = groups.keys();
+    const std::function<GroupItem(const QString &)> build
+        = [&](const QString &key) { return buildGroupItem(key, groups, tables.selection, tables.dirGroups); };
+    const QList<GroupItem> rows
+        = QtConcurrent::blockingMapped<QList<GroupItem>>(QThreadPool::globalInstance(), keys, build);
+
+    beginResetModel();
+    cancelAllLoads();
+    allGroupItems = rows;
+    shownGroupItems = allGroupItems;
+    rebuildGroupRows();
+    endResetModel();
+    sortGroups(role, true);
+}
+
+void TImageModel::appendGroups(const QList<GroupItem> &chunk)
+{
+    if (chunk.isEmpty())
+        return;
+    for (const GroupItem &item : chunk) {
+        groupRowByKey.insert(item.key, int(allGroupItems.size()));
+        allGroupItems.append(item);
+    }
+    const int n = int(shownGroupItems.size());
+    beginInsertRows(QModelIndex(), n, n + int(chunk.size()) - 1);
+    shownGroupItems.append(chunk);
+    endInsertRows();
+}
+
+void TImageModel::sortGroups(SortRole role, bool descending)
+{
+    const int n = int(shownGroupItems.size());
+    if (n < 2 || role < SortByName || role > SortBySelected)
+        return;
+    // A layout change, not a data change: views move their highlight and current index with the rows.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QList<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+        const int c = compareGroups(shownGroupItems.at(x), shownGroupItems.at(y), role);
+        return descending ? c > 0 : c < 0;
+    });
+    QList<GroupItem> sorted;
+    sorted.reserve(n);
+    QList<int> newRowOf(n);
+    for (int i = 0; i < n; ++i) {
+        sorted.append(shownGroupItems.at(order.at(i)));
+        newRowOf[order.at(i)] = i;
+    }
+    shownGroupItems = sorted;
+    // Pending loads were asked for rows that now hold other groups.
+    cancelAllLoads();
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex &index : from)
+        to.append(index.row() < n ? this->index(newRowOf.at(index.row()), index.column()) : QModelIndex());
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TImageModel::refreshSelectedCounts(const QModelIndexList &indexes)
+{
+    if (mode != ListView)
+        return;
+    const QHash<QString, QStringList> selection = copyStoreSelection();
+    QModelIndexList changed;
+    for (const QModelIndex &index : indexes) {
+        if (!index.isValid() || index.model() != this || index.row() >= shownGroupItems.size())
+            continue;
+        GroupItem &item = shownGroupItems[index.row()];
+        const int count = int(selection.value(item.key).size());
+        if (item.selectedCount == count)
+            continue;
+        item.selectedCount = count;
+        const int full = groupRowOf(item.key);
+        if (full >= 0)
+            allGroupItems[full].selectedCount = count;
+        changed.append(index);
+    }
+    for (const QModelIndex &index : std::as_const(changed))
+        emit dataChanged(index, index);
+}
+
+void TImageModel::setSelectedCount(int row, int count)
+{
+    if (mode != ListView || row < 0 || row >= shownGroupItems.size())
+        return;
+    GroupItem &item = shownGroupItems[row];
+    item.selectedCount = count;
+    const int full = groupRowOf(item.key);
+    if (full >= 0)
+        allGroupItems[full].selectedCount = count;
+    const QModelIndex at = index(row, 0);
+    emit dataChanged(at, at, { SelectedCountRole });
+}
+
+void TImageModel::setSelectedCount(const QString &key, int count)
+{
+    const int row = shownGroupRowOf(key);
+    if (row >= 0) {
+        setSelectedCount(row, count);
+        return;
+    }
+    const int full = groupRowOf(key);
+    if (mode == ListView && full >= 0)
+        allGroupItems[full].selectedCount = count;
+}
+
+void TImageModel::removeShownGroupRow(int row)
+{
+    const QString key = shownGroupItems.at(row).key;
+    beginRemoveRows(QModelIndex(), row, row);
+    shownGroupItems.removeAt(row);
+    const int full = groupRowOf(key);
+    if (full >= 0)
+        allGroupItems.removeAt(full);
+    rebuildGroupRows();
+    cancelAllLoads();
+    endRemoveRows();
+}
+
+void TImageModel::removeGroupFile(const QString &key, const QString &path)
+{
+    const int row = shownGroupRowOf(key);
+    if (mode != ListView || row < 0)
+        return;
+    const GroupItem &item = shownGroupItems.at(row);
+    // An entry goes when it is the file or one of its similar-image entries; a real file whose own
+    // name ends like such an entry is another file and stays.
+    QStringList left;
+    for (const QString &entry : item.files) {
+        if (entry != path && realPathOfEntry(entry) != path)
+            left.append(entry);
+    }
+    if (left.size() <= 1) {
+        removeShownGroupRow(row);
+        return;
+    }
+    GroupItem changed = item;
+    changed.files = left;
+    changed.fileCount = int(left.size());
+    // The row shows its first entry, so when that one left, the next one takes its place.
+    changed.path = realPathOfEntry(left.first());
+    const QFileInfo first(changed.path);
+    changed.name = first.fileName();
+    changed.size = first.isFile() ? first.size() * changed.fileCount : 0;
+    shownGroupItems[row] = changed;
+    const int full = groupRowOf(key);
+    if (full >= 0)
+        allGroupItems[full] = changed;
+    const QModelIndex at = index(row, 0);
+    emit dataChanged(at, at);
+}
+
+bool TImageModel::removeGroup(const QString &key)
+{
+    const int row = shownGroupRowOf(key);
+    if (mode != ListView || row < 0)
+        return false;
+    removeShownGroupRow(row);
+    return true;
+}
+
+bool TImageModel::removeRows(int row, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || row < 0 || count < 1 || row + count > shownRowCount())
+        return false;
+    beginRemoveRows(parent, row, row + count - 1);
+    QSet<int> fullRows;
+    if (mode == ListView) {
+        for (int i = row; i < row + count; ++i)
+            fullRows.insert(groupRowOf(shownGroupItems.at(i).key));
+        shownGroupItems.remove(row, count);
+    } else {
+        for (int i = row; i < row + count; ++i)
+            fullRows.insert(imageRowOf(shownImageItems.at(i).groupKey, shownImageItems.at(i).path));
+        shownImageItems.remove(row, count);
+    }
+    fullRows.remove(-1);
+    QList<int> descending(fullRows.cbegin(), fullRows.cend());
+    std::sort(descending.begin(), descending.end(), std::greater<int>());
+    for (int full : std::as_const(descending)) {
+        if (mode == ListView)
+            allGroupItems.removeAt(full);
+        else
+            allImageItems.removeAt(full);
+    }
+    if (mode == ListView)
+        rebuildGroupRows();
+    else
+        rebuildImageRows();
+    cancelAllLoads();
+    endRemoveRows();
+    return true;
+}
+
+ImageItem TImageModel::buildImageItem(
+    const QString &key, const QString &entry, int groupIndex, int type, const QStringList &selectedPaths)
+{
+    static const QRegularExpression percent(similarPercentPattern.arg(QRegularExpression::escape(similarSuffix)));
+    ImageItem item;
+    item.groupKey = key;
+    item.groupIndex = groupIndex;
+    item.type = type;
+    item.path = realPathOfEntry(entry);
+    item.isSimilar = item.path != entry;
+    // A real file named like "x.jpg_simlar_5" is a file of its own, not a 5 % match.
+    if (item.isSimilar) {
+        const QRegularExpressionMatch match = percent.match(entry);
+        item.similarity = match.hasMatch() ? match.captured(1).toInt() : 100;
+    }
+    const QFileInfo info(item.path);
+    item.fileName = info.fileName();
+    item.size = info.size();
+    item.selected = selectedPaths.contains(item.path);
+    return item;
+}
+
+QList<ImageItem> TImageModel::buildImageItems(
+    const QString &key, const QStringList &entries, int groupIndex, int type, const QStringList &selectedPaths)
+{
+    QList<ImageItem> rows;
+    rows.reserve(entries.size());
+    for (const QString &entry : entries)
+        rows.append(buildImageItem(key, entry, groupIndex, type, selectedPaths));
+    return rows;
+}
+
+void TImageModel::setImages(const QList<ImageItem> &items)
+{
+    beginResetModel();
+    cancelAllLoads();
+    allImageItems = items;
+    shownImageItems = allImageItems;
+    rebuildImageRows();
+    endResetModel();
+}
+
+QList<std::pair<QString, QStringList>> TImageModel::shownFileGroups() const
+{
+    QList<std::pair<QString, QStringList>> groups;
+    QHash<QString, int> position;
+    for (const ImageItem &item : shownImageItems) {
+        auto it = position.constFind(item.groupKey);
+        if (it == position.constEnd()) {
+            it = position.insert(item.groupKey, int(groups.size()));
+            groups.append({ item.groupKey, QStringList() });
+        }
+        groups[*it].second.append(item.path);
+    }
+    return groups;
+}
+
+void TImageModel::refreshCheckStates()
+{
+    if (mode != IconView)
+        return;
+    const QHash<QString, QStringList> selection = copyStoreSelection();
+    // The full rows too: a rule replaces a group's whole selection, also of rows a filter hides, and
+    // the next filter change must not bring back a mark the store no longer holds.
+    for (ImageItem &item : allImageItems)
+        item.selected = selection.value(item.groupKey).contains(item.path);
+    QList<int> changed;
+    for (int row = 0; row < shownImageItems.size(); ++row) {
+        ImageItem &item = shownImageItems[row];
+        const bool selected = selection.value(item.groupKey).contains(item.path);
+        if (item.selected != selected) {
+            item.selected = selected;
+            changed.append(row);
+        }
+    }
+    for (int row : std::as_const(changed))
+        emit dataChanged(index(row, 0), index(row, columnTotal - 1), { CheckedRole, Qt::CheckStateRole });
+}
+
+int TImageModel::groupRowOf(const QString &key) const
+{
+    const int row = groupRowByKey.value(key, -1);
+    return row < allGroupItems.size() ? row : -1;
+}
+
+int TImageModel::imageRowOf(const QString &key, const QString &path) const
+{
+    const int row = imageRowByPath.value({ key, path }, -1);
+    return row < allImageItems.size() ? row : -1;
+}
+
+int TImageModel::shownGroupRowOf(const QString &key) const
+{
+    for (int row = 0; row < shownGroupItems.size(); ++row) {
+        if (shownGroupItems.at(row).key == key)
+            return row;
+    }
+    return -1;
+}
+
+int TImageModel::shownImageRowOf(const QString &key, const QString &path) const
+{
+    for (int row = 0; row < shownImageItems.size(); ++row) {
+        const ImageItem &item = shownImageItems.at(row);
+        if (item.path == path && item.groupKey == key)
+            return row;
+    }
+    return -1;
+}
+
+void TImageModel::rebuildGroupRows()
+{
+    groupRowByKey.clear();
+    for (int row = 0; row < allGroupItems.size(); ++row)
+        groupRowByKey.insert(allGroupItems.at(row).key, row);
+}
+
+void TImageModel::rebuildImageRows()
+{
+    imageRowByPath.clear();
+    for (int row = 0; row < allImageItems.size(); ++row) {
+        const ImageItem &item = allImageItems.at(row);
+        imageRowByPath.insert({ item.groupKey, item.path }, row);
+    }
+}

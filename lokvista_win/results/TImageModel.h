@@ -1,0 +1,182 @@
+#pragma once
+
+#include "TFileData.h"
+
+#include <QAbstractListModel>
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <utility>
+
+class IThumbnailReader;
+
+// One group of the store as a row of the group list.
+struct GroupItem {
+    QString key;
+    // The store's entries: paths, similar-image entries, or a folder group's folders.
+    QStringList files;
+    // The first entry's real path; empty for a group without entries.
+    QString path;
+    QString name;
+    qint64 size = 0;
+    int selectedCount = 0;
+    int fileCount = 0;
+    // File category of path, 6 for a folder, 7 when nothing exists at path.
+    int type = 7;
+};
+
+// One file of a chosen group as a row of the grid and the file table.
+struct ImageItem {
+    QString groupKey;
+    // The group's row in the group list when the rows were built; stale after a sort, filter or
+    // removal there: find the row by groupKey instead.
+    int groupIndex = -1;
+    // The real path: what a removal removes.
+    QString path;
+    QString fileName;
+    qint64 size = 0;
+    // Empty: computed when asked.
+    QString date;
+    bool isSimilar = false;
+    bool selected = false;
+    int type = 7;
+    int similarity = 100;
+};
+
+// The rows behind the results window: group rows (ListView) or file rows (IconView). Each mode keeps
+// the full list and the shown list (what filters leave); a change to a shown row is mirrored into the
+// full list, so a filter change never loses a check mark. GUI thread only.
+class TImageModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum DataModel { ListView = 0, IconView = 1 };
+    Q_ENUM(DataModel)
+
+    // Sort keys of group rows, in the order of the window's sort box.
+    enum SortRole { SortByName = 0, SortBySize = 1, SortByCount = 2, SortByType = 3, SortBySelected = 4 };
+    Q_ENUM(SortRole)
+
+    enum ItemRole {
+        PathRole = Qt::UserRole + 1,
+        KeyRole,
+        FilesRole,
+        ThumbnailRole,
+        NameRole,
+        TypeRole,
+        DateRole,
+        SizeTextRole,
+        FileCountRole,
+        SelectedCountRole,
+        ResolutionRole,
+        CheckedRole = Qt::UserRole + 14,
+        SimilarEntryRole,
+        GroupIndexRole,
+        SimilarityRole,
+    };
+
+    static constexpr int chunkSize = 1000;
+
+    TImageModel(DataModel mode, int cacheSize);
+    ~TImageModel() override;
+
+    DataModel dataMode() const { return mode; }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    using QAbstractListModel::setData;
+    // The check mark of a file row (CheckedRole in any column, Qt::CheckStateRole in column 0).
+    // updateComplated marks the last write of a series: the window refreshes its totals on it.
+    bool setData(const QModelIndex &index, const QVariant &value, int role, bool updateComplated);
+
+    // Group mode. Rebuilds every row from the store (blocking), drops filters, sorts descending.
+    void loadAllGroups(SortRole role);
+    void appendGroups(const QList<GroupItem> &chunk);
+    // groups: the store's file groups with the folder groups merged in (mergedGroups).
+    static GroupItem buildGroupItem(const QString &key, const QHash<QString, QStringList> &groups,
+        const QHash<QString, QStringList> &selection, const QHash<QString, QList<DirGroupEntry>> &dirGroups);
+    void sortGroups(SortRole role, bool descending);
+    void refreshSelectedCounts(const QModelIndexList &indexes);
+    void setSelectedCount(int row, int count);
+    // The same by key; reaches the full row also while a filter hides it.
+    void setSelectedCount(const QString &key, int count);
+    void removeGroupFile(const QString &key, const QString &path);
+    bool removeGroup(const QString &key);
+
+    // File mode. The rows of one group's entries, in entry order; selectedPaths is the group's selection.
+    // Pure apart from reading each file's size, so the window builds groups on pool threads.
+    static ImageItem buildImageItem(
+        const QString &key, const QString &entry, int groupIndex, int type, const QStringList &selectedPaths);
+    static QList<ImageItem> buildImageItems(
+        const QString &key, const QStringList &entries, int groupIndex, int type, const QStringList &selectedPaths);
+    void setImages(const QList<ImageItem> &items);
+    QList<std::pair<QString, QStringList>> shownFileGroups() const;
+    void refreshCheckStates();
+
+    // Rows in the full lists, and the shown row a caller should use now (-1 when absent or hidden).
+    int groupRowOf(const QString &key) const;
+    int imageRowOf(const QString &key, const QString &path) const;
+    int shownGroupRowOf(const QString &key) const;
+    int shownImageRowOf(const QString &key, const QString &path) const;
+    const QList<GroupItem> &shownGroups() const { return shownGroupItems; }
+    const QList<ImageItem> &shownImages() const { return shownImageItems; }
+
+    // Filters: each rebuilds the shown rows from the full list inside a model reset.
+    void filterByName(const QString &text);
+    // 9 shows every category.
+    void filterByType(int type);
+    // 0 exact duplicates only, 1 selected only, 2 all; each with similarity >= the threshold.
+    void filterByShow(int showType, int similarity);
+
+    // Thumbnails. Virtual so a test can watch which rows a view asks for.
+    virtual void requestThumbnail(int row);
+    virtual void cancelLoadTasksOutside(std::pair<int, int> range);
+    QPixmap cachedThumbnail(const QString &path);
+    bool hasThumbnail(const QString &path) const;
+    int pendingThumbnailCount() const { return int(loadTasks.size()); }
+    void setThumbnailReader(std::shared_ptr<const IThumbnailReader> reader);
+
+signals:
+    void onItemSelectedChange(
+        const QString &key, const QString &file, bool newValue, int groupIndex, bool updateComplated);
+
+public slots:
+    void onImageLoadTaskFinash(int row, bool cancel, const QString &imagefile, const QImage &image);
+
+private:
+    using CancelFlag = std::shared_ptr<std::atomic_bool>;
+
+    QVariant groupData(const GroupItem &item, int column, int role, int row) const;
+    QVariant imageData(const ImageItem &item, int column, int role, int row) const;
+    QVariant thumbnailOf(const QString &path, int row) const;
+    void handBack(const CancelFlag &flag, int row, bool cancel, const QString &imagefile, const QImage &image);
+    void cancelAllLoads();
+    void rebuildGroupRows();
+    void rebuildImageRows();
+    int shownRowCount() const;
+    void removeShownGroupRow(int row);
+
+    const DataModel mode;
+    QList<GroupItem> allGroupItems;
+    QList<GroupItem> shownGroupItems;
+    QHash<QString, int> groupRowByKey;
+    QList<ImageItem> allImageItems;
+    QList<ImageItem> shownImageItems;
+    // One file can stand in two groups, so a file row is known by its group and its path.
+    QHash<std::pair<QString, QString>, int> imageRowByPath;
+    QCache<QString, QPixmap> thumbnailCache;
+    // Pending loads by row. The task shares the flag and is never touched here: the pool deletes it.
+    QHash<int, CancelFlag> loadTasks;
+    std::shared_ptr<const IThumbnailReader> reader;
+};

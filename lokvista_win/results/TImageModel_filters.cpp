@@ -1,0 +1,63 @@
+// Filters of the results model: each rebuilds the shown rows from the full list on the global pool,
+// in the full list's order, while the GUI thread waits.
+#include "FastParallelFilter.h"
+#include "TImageModel.h"
+
+void TImageModel::filterByName(const QString &text)
+{
+    if (mode != ListView)
+        return;
+    beginResetModel();
+    cancelAllLoads();
+    if (text.isEmpty()) {
+        shownGroupItems = allGroupItems;
+    } else {
+        shownGroupItems = fastParallelFilter(
+            allGroupItems, [&text](const GroupItem &item) { return item.name.contains(text, Qt::CaseInsensitive); },
+            chunkSize);
+    }
+    endResetModel();
+}
+
+void TImageModel::filterByType(int type)
+{
+    if (mode != ListView)
+        return;
+    beginResetModel();
+    cancelAllLoads();
+    if (type == 9) {
+        shownGroupItems = allGroupItems;
+    } else {
+        shownGroupItems = fastParallelFilter(
+            allGroupItems, [type](const GroupItem &item) { return item.type == type; }, chunkSize);
+    }
+    endResetModel();
+}
+
+void TImageModel::filterByShow(int showType, int similarity)
+{
+    if (mode != IconView)
+        return;
+    beginResetModel();
+    cancelAllLoads();
+    switch (showType) {
+    case 0:
+        shownImageItems = fastParallelFilter(
+            allImageItems,
+            [similarity](const ImageItem &item) { return !item.isSimilar && item.similarity >= similarity; },
+            chunkSize);
+        break;
+    case 1:
+        shownImageItems = fastParallelFilter(
+            allImageItems,
+            [similarity](const ImageItem &item) { return item.selected && item.similarity >= similarity; }, chunkSize);
+        break;
+    case 2:
+        shownImageItems = fastParallelFilter(
+            allImageItems, [similarity](const ImageItem &item) { return item.similarity >= similarity; }, chunkSize);
+        break;
+    default:
+        break;
+    }
+    endResetModel();
+}

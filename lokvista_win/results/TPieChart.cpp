@@ -1,0 +1,102 @@
+#include "TPieChart.h"
+
+#include "SharedConstants.h"
+#include "SharedHelpers.h"
+
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QtConcurrent>
+
+namespace
+{
+int categoryOf(const QFileInfo &info)
+{
+    return info.isDir() ? int(CategoryFolder) : fileCategoryOfSuffix(info.suffix());
+}
+
+// Files and bytes one entry stands for: itself, or the plain files directly in a folder.
+std::pair<int, qint64> filesOf(const QFileInfo &info)
+{
+    if (!info.exists())
+        return { 0, 0 };
+    if (!info.isDir())
+        return { 1, info.size() };
+    qint64 size = 0;
+    int count = 0;
+    folderEntryStats(info.filePath(), &size, &count);
+    return { count, size };
+}
+
+void add(StatResult &result, int category, int count, qint64 size)
+{
+    FileCategoryStat &stat = result.map[category];
+    stat.count += count;
+    stat.totalSize += size;
+    result.count += count;
+    result.totalSize += size;
+}
+} // namespace
+
+TPieChart::TPieChart(QObject *parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<FileCategoryStatsMap>("FileCategoryStatsMap");
+}
+
+void TPieChart::start(const QHash<QString, QList<QString>> &groups)
+{
+    lastCount = 0;
+    lastTotalSize = 0;
+    lastResult.clear();
+    const QList<QStringList> lists = groups.values();
+    auto *watcher = new QFutureWatcher<StatResult>(this);
+    connect(watcher, &QFutureWatcher<StatResult>::finished, this, [this, watcher] {
+        const StatResult result = watcher->future().result();
+        lastResult = result.map;
+        lastCount = result.count;
+        lastTotalSize = result.totalSize;
+        emit statsReady(lastResult, lastCount, lastTotalSize);
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::mappedReduced<StatResult>(QThreadPool::globalInstance(), lists,
+        &TPieChart::countGroup, &TPieChart::mergeResult, QtConcurrent::UnorderedReduce));
+}
+
+StatResult TPieChart::countGroup(const QStringList &entries)
+{
+    StatResult result;
+    if (entries.isEmpty())
+        return result;
+    // A real file named like a similar-image entry is a plain entry, counted as itself.
+    QStringList plain;
+    QStringList similar;
+    for (const QString &entry : entries) {
+        const QString real = realPathOfEntry(entry);
+        if (real != entry)
+            similar.append(real);
+        else
+            plain.append(entry);
+    }
+    const QFileInfo representative(plain.isEmpty() ? similar.first() : plain.first());
+    const std::pair<int, qint64> one = plain.isEmpty() ? std::pair<int, qint64>(0, 0) : filesOf(representative);
+    add(result, categoryOf(representative), one.first * int(plain.size()), one.second * plain.size());
+    for (const QString &path : std::as_const(similar)) {
+        const QFileInfo info(path);
+        if (!info.exists())
+            continue;
+        const std::pair<int, qint64> files = filesOf(info);
+        add(result, categoryOf(info), files.first, files.second);
+    }
+    return result;
+}
+
+void TPieChart::mergeResult(StatResult &total, const StatResult &group)
+{
+    for (auto it = group.map.cbegin(); it != group.map.cend(); ++it) {
+        FileCategoryStat &stat = total.map[it.key()];
+        stat.count += it.value().count;
+        stat.totalSize += it.value().totalSize;
+    }
+    total.count += group.count;
+    total.totalSize += group.totalSize;
+}

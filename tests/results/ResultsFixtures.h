@@ -1,0 +1,89 @@
+#pragma once
+
+// Real files for the results tests and the tour: pictures drawn with QPainter, plain files of a given
+// size, and the result store filled with groups over them.
+#include "TFileData.h"
+#include "TImageModel.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
+namespace resultsfixtures
+{
+inline void writeBytes(const QString &path, const QByteArray &bytes, const QDateTime &time = QDateTime())
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("fixture: cannot write %s", qPrintable(path));
+    if (time.isValid())
+        file.setFileTime(time, QFileDevice::FileModificationTime);
+}
+
+// A picture with structure (so it is never one flat colour), seed changes the colours.
+inline QImage picture(int width, int height, int seed = 0)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    const QColor base = QColor::fromHsv((seed * 67) % 360, 120, 230);
+    image.fill(base);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(base.darker(160));
+    p.drawRect(QRectF(0, height * 0.62, width, height * 0.38));
+    p.setBrush(QColor::fromHsv((seed * 67 + 180) % 360, 160, 250));
+    p.drawEllipse(QPointF(width * 0.7, height * 0.3), width * 0.12, width * 0.12);
+    p.setBrush(base.darker(120));
+    p.drawPolygon(QPolygonF(
+        { QPointF(0, height * 0.7), QPointF(width * 0.35, height * 0.25), QPointF(width * 0.7, height * 0.75) }));
+    return image;
+}
+
+inline void writePicture(const QString &path, int width, int height, int seed = 0, const QDateTime &time = QDateTime())
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!picture(width, height, seed).save(path))
+        qFatal("fixture: cannot write %s", qPrintable(path));
+    if (time.isValid()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadWrite))
+            file.setFileTime(time, QFileDevice::FileModificationTime);
+    }
+}
+
+// A file row as the window builds them; callers set what their case needs.
+inline ImageItem fileRow(const QString &path, const QString &key = QStringLiteral("K"), int type = 1)
+{
+    ImageItem item;
+    item.groupKey = key;
+    item.path = path;
+    item.fileName = QFileInfo(path).fileName();
+    item.type = type;
+    return item;
+}
+
+// A group row of two copies, path and a twin in another folder.
+inline GroupItem groupRow(const QString &key, const QString &path, int type = 1)
+{
+    GroupItem item;
+    item.key = key;
+    item.path = path;
+    item.name = QFileInfo(path).fileName();
+    item.files = { path, QStringLiteral("/twin") + path };
+    item.fileCount = 2;
+    item.type = type;
+    return item;
+}
+
+inline TFileData &emptyStore()
+{
+    TFileData *store = TFileData::instance();
+    store->clear();
+    return *store;
+}
+} // namespace resultsfixtures
