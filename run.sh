@@ -9,8 +9,4 @@ BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 
-if [ -x "$BUILD_DIR/lokvista_win/shell/QuorixLokvista" ]; then
-    exec "$BUILD_DIR/lokvista_win/shell/QuorixLokvista" "$@"
-fi
-echo "The program's window is not built yet: the scan engine, its tests and benchmarks are."
-echo "A whole scan can be run headless with: $BUILD_DIR/bench/bench_scan FOLDER..."
+exec "$BUILD_DIR/lokvista_win/shell/app/QuorixLokvista" "$@"

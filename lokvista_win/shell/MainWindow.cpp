@@ -1,0 +1,164 @@
+// The main window's frame: construction, destruction, the title bar and closing.
+#include "MainWindow.h"
+
+#include "CListViewDelegate.h"
+#include "LanguageGlobals.h"
+#include "PxPreferences.h"
+#include "SharedConstants.h"
+#include "Startup.h"
+#include "TControlUI.h"
+#include "TFileData.h"
+#include "TLogger.h"
+#include "ui_MainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QImage>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QTimer>
+
+MainWindow::MainWindow(const QStringList &arguments)
+    : QMainWindow(nullptr)
+    , ui(new Ui::MainWindow)
+{
+    ui->setupUi(this);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/resource/lokvista128.png")));
+    m_arguments = arguments;
+
+    Startup::requestKeepAwake();
+    for (const QString &line : Startup::systemLines())
+        splog_d(line);
+
+    // No system frame, but the task bar can still minimise the window.
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+        | Qt::WindowMaximizeButtonHint);
+    m_dragging = false;
+
+    initFolderList();
+
+    TControlUI *controller = TControlUI::instance();
+    connect(controller, &TControlUI::onOpenProjectComplated, this, &MainWindow::onProjectOpenComplated);
+    connect(controller, &TControlUI::onOpenProjectProcess, this, &MainWindow::onOpenProjectProcess);
+    connect(controller, &TControlUI::onSaveProjectComplated, this, &MainWindow::onSaveProjectComplated);
+    connect(controller, &TControlUI::filesScaningChange, this, &MainWindow::filesCountChange);
+    connect(controller, &TControlUI::processChange, this, &MainWindow::onProcessChange);
+    connect(controller, &TControlUI::onAllComplate, this, &MainWindow::allThreadComplate);
+    connect(controller, &TControlUI::onDuplicateItemFound, this, &MainWindow::onItemFound);
+    connect(controller, &TControlUI::onUpdateTimer, this, &MainWindow::onUpdateTimer);
+    connect(ui->btn_close, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui->btn_minimize, &QPushButton::clicked, this, &QWidget::showMinimized);
+
+    const QRect list = ui->listview_path->geometry();
+    ui->listview_path->move(150, list.y());
+
+    ui->lab_scanImgbg_3->setPixmap(QPixmap::fromImage(QImage(QStringLiteral(":/resource/") + noDuplicatesBgName)));
+
+    initSystemMenu();
+    ui->stackedWidget->setCurrentIndex(0);
+    updateFolderCount();
+    initProductServices();
+    setupCrashReporterUser();
+    setAcceptDrops(true);
+
+    ui->progressBar->setRingWidth(2);
+    ui->progressBar->setArcWidth(12);
+    ui->progressBar->setDrawingOptions(-1);
+
+    if (m_arguments.size() > 1)
+        openProjectFile(m_arguments.at(1));
+
+    // Runs at the first turn of the event loop, once main() has shown the window.
+    QTimer::singleShot(0, this, [this] { checkAbnormalExit(); });
+}
+
+MainWindow::~MainWindow()
+{
+    splog_d(QStringLiteral("[MainWindows]: Program is exit........................................................."));
+
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window != this && window->isVisible())
+            window->close();
+    }
+
+    // The event loop may have ended without closeEvent (or a project was being opened): a stage or the
+    // project thread could still write into the preferences or the store that are about to go.
+    TControlUI *controller = TControlUI::instance();
+    controller->stop();
+    controller->openSaveThread.wait();
+
+    const QList<QAction *> actions { m_actOpenProject, m_actSaveProject, m_actLanguage, m_actShowLog, m_actUserGuide,
+        m_actFaq, m_actSupport, m_actCheckUpdates, m_actAbout, m_actNew };
+    for (auto it = actions.crbegin(); it != actions.crend(); ++it)
+        delete *it;
+    delete m_sysMenu;
+
+    // Its destructor writes "preferences.cfg" and clears the instance pointer.
+    delete PxPreferences::instance();
+    delete ui;
+}
+
+void MainWindow::setTitle()
+{
+    ui->label_title->setText(QStringLiteral("%1").arg(appDisplayName));
+}
+
+void MainWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const QPoint offset = event->position().toPoint();
+        if (ui->frame_title->frameRect().contains(offset))
+            m_dragging = true;
+        m_dragOffset = offset;
+    }
+    event->ignore();
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging)
+        move(event->globalPosition().toPoint() - m_dragOffset);
+    event->ignore();
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragging = false;
+    event->ignore();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    TControlUI *controller = TControlUI::instance();
+    if (TFileData::instance()->hasResults() && controller->projectPath.isEmpty()) {
+        // A scan that ends while the question is open must not open the results window and hide this one.
+        const bool autoShow = m_autoShowResults;
+        m_autoShowResults = false;
+        const QMessageBox::StandardButton answer = QMessageBox::question(nullptr, tr("Note"),
+            tr("The current scan results have not been saved. Do you want to save the file?"),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::NoButton);
+        if (answer == QMessageBox::Yes) {
+            controller->stop();
+            if (saveProjectDialog()) {
+                event->accept();
+                return;
+            }
+            m_autoShowResults = autoShow;
+            event->ignore();
+            return;
+        }
+        if (answer != QMessageBox::No) {
+            m_autoShowResults = autoShow;
+            event->ignore();
+            return;
+        }
+    }
+    // The completion that stopping causes must not open the results window.
+    m_autoShowResults = false;
+    controller->stop();
+    event->accept();
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QModelIndex>
+#include <QModelIndexList>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+class CListViewDelegate;
+class QAction;
+class QMenu;
+class QStandardItemModel;
+
+namespace Ui
+{
+class MainWindow;
+}
+
+// The program's first window: frameless, 602 x 452, with the folder page, the scan page and the
+// no-duplicates page. It drives the scan controller and opens the results window; the results window and
+// this one are never visible together. GUI thread only.
+//
+// Scan modes: 1 idle, 2 scanning, 4 finished, 5 opening a project.
+// Result states: 0 nothing to show, 1 results can be shown, 2 the scan found nothing.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(const QStringList &arguments);
+    ~MainWindow() override;
+
+    void setScanMode(int mode);
+    void setResultState(int state);
+    void showResultWindow();
+    void updateStatistics();
+
+    int scanMode() const { return m_scanMode; }
+    int resultState() const { return m_resultState; }
+    bool autoShowResults() const { return m_autoShowResults; }
+    bool resultWindowOpen() const { return m_resultWindowOpen; }
+    // The folders a scan gets, in the order of the list; nested ones are dropped when the scan starts.
+    QStringList folders() const { return m_folders; }
+
+    // The single entry point for a new folder; refusals show their own box.
+    void addFolder(const QString &path);
+
+signals:
+    void retranslateSignal();
+
+private slots:
+    void on_btn_scan_clicked();
+    void on_btn_pre_clicked();
+    void on_btn_next_clicked();
+    void on_listview_path_indexesMoved(QModelIndexList indexes);
+    void on_btn_add_clicked();
+    void on_btn_set_clicked();
+
+public slots:
+    void setTitle();
+    void languageSwitch();
+    void retranslate();
+    void onResultWindowClose(bool update);
+    void deleteSelectPath(QModelIndex index);
+    void setPushButtonEnable();
+    void onUpdateTimer(QString time);
+    void onSystemMenuEvent();
+    void onItemFound(int number, qlonglong total);
+    void filesCountChange(int fileCount);
+    void onProcessChange(double value);
+    void allThreadComplate();
+    void onProjectOpenComplated(int flag, int files, qlonglong size, qlonglong scanFiles, QString scanTime);
+    void onOpenProjectProcess(double cur, double total);
+    void onSaveProjectComplated(int flag);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void initFolderList();
+    // The folder dialog behind the plus button while idle.
+    void chooseFolder();
+    void updateFolderCount();
+    void startScan();
+
+    void initSystemMenu();
+    void initProductServices();
+    void setupCrashReporterUser();
+    bool openProjectFile(const QString &path);
+    bool newScan();
+    void checkAbnormalExit();
+    // True only when the project file is really on disk; a failed write is reported in a box.
+    bool saveProjectDialog();
+
+    Ui::MainWindow *ui;
+    bool m_dragging = false;
+    QPoint m_dragOffset;
+    QStringList m_arguments;
+    QStringList m_folders;
+    QStandardItemModel *m_folderModel = nullptr;
+    CListViewDelegate *m_folderDelegate = nullptr;
+    int m_resultState = 0;
+    int m_scanMode = 1;
+    bool m_autoShowResults = true;
+    QMenu *m_sysMenu = nullptr;
+    QAction *m_actOpenProject = nullptr;
+    QAction *m_actSaveProject = nullptr;
+    QAction *m_actLanguage = nullptr;
+    QAction *m_actShowLog = nullptr;
+    QAction *m_actUserGuide = nullptr;
+    QAction *m_actFaq = nullptr;
+    QAction *m_actSupport = nullptr;
+    QAction *m_actCheckUpdates = nullptr;
+    QAction *m_actAbout = nullptr;
+    QAction *m_actNew = nullptr;
+    bool m_resultWindowOpen = false;
+    // What the controller's last save reported (1 saved); -1 while none has arrived.
+    int m_lastSaveFlag = -1;
+};

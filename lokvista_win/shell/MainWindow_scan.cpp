@@ -1,0 +1,232 @@
+// The main window's scan states: modes, result states, the scan and plus buttons, progress, completion,
+// statistics and the results window.
+#include "MainWindow.h"
+
+#include "SharedHelpers.h"
+#include "TControlUI.h"
+#include "TFileData.h"
+#include "TPieChart.h"
+#include "ui_MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+
+namespace
+{
+// The plus button while it reads "Stop" or "New Scan"; the stray spaces in the pressed rule are how the
+// button has always been styled (the rule matches nothing).
+const QString blueButtonStyle = QStringLiteral(
+    "\t\tQPushButton#btn_add{\t\t\tcolor: #F0F0F0;\t\t\tpadding: 0px;\t\t\tborder-radius:3px;\t\t\tborder:none;\t\t\t"
+    "background: rgb(74, 144, 226);}        QPushButton#btn_add:hover{background: rgb(74,133,226);}        "
+    "QPushButton#btn_add:pressed{\t\t\tpadding - right:-1px;               padding - bottom:-1px;        }");
+
+void showAsBlueButton(QPushButton *button, const QString &text)
+{
+    button->setEnabled(true);
+    button->setIcon(QIcon());
+    button->setText(text);
+    button->setStyleSheet(blueButtonStyle);
+}
+
+// The system menu's actions exist once the menu is built.
+void enableActions(std::initializer_list<std::pair<QAction *, bool>> states)
+{
+    for (const auto &[action, on] : states) {
+        if (action)
+            action->setEnabled(on);
+    }
+}
+} // namespace
+
+void MainWindow::setScanMode(int mode)
+{
+    m_scanMode = mode;
+    switch (mode) {
+    case 1:
+        ui->btn_add->setEnabled(true);
+        ui->btn_add->setIcon(QIcon(QStringLiteral(":/resource/button_plus_enable.png")));
+        ui->btn_add->setText(QString());
+        ui->btn_add->setStyleSheet(QString());
+        ui->btn_scan->setText(tr("Scan"));
+        ui->btn_scan->setEnabled(false);
+        enableActions(
+            { { m_actLanguage, true }, { m_actOpenProject, true }, { m_actSaveProject, false }, { m_actNew, false } });
+        ui->progressBar->setValue(0);
+        ui->progressBar->update();
+        ui->lab_progress->setText(QStringLiteral("0.00%"));
+        ui->lab_fileNumber->setText(QStringLiteral("0"));
+        ui->lab_findNumber->setText(QStringLiteral("0"));
+        ui->lab_findSize->setText(QStringLiteral("0M"));
+        break;
+    case 2:
+        showAsBlueButton(ui->btn_add, tr("Stop"));
+        enableActions({ { m_actLanguage, false }, { m_actOpenProject, false }, { m_actSaveProject, false },
+            { m_actNew, false } });
+        ui->lag_imgAnimation->setRotating(true);
+        break;
+    case 4:
+        showAsBlueButton(ui->btn_add, tr("New Scan"));
+        if (m_resultState == 1) {
+            ui->btn_scan->setText(tr("Show results"));
+            ui->btn_scan->setEnabled(true);
+        }
+        enableActions(
+            { { m_actLanguage, true }, { m_actOpenProject, true }, { m_actSaveProject, true }, { m_actNew, true } });
+        ui->lag_imgAnimation->setRotating(false);
+        ui->lag_imgAnimation->update();
+        break;
+    case 5:
+        ui->btn_add->setEnabled(false);
+        // The project thread is still filling the store: results shown now would never be refreshed.
+        ui->btn_scan->setEnabled(false);
+        enableActions({ { m_actOpenProject, false }, { m_actSaveProject, false }, { m_actNew, false } });
+        ui->stackedWidget->setCurrentIndex(1);
+        ui->progressBar->setValue(0);
+        ui->progressBar->update();
+        ui->lag_imgAnimation->setRotating(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::setResultState(int state)
+{
+    m_resultState = state;
+    switch (state) {
+    case 0:
+        ui->btn_scan->setText(tr("Scan"));
+        break;
+    case 1:
+        ui->btn_scan->setText(tr("Show results"));
+        break;
+    case 2:
+        ui->stackedWidget->setCurrentIndex(2);
+        break;
+    default:
+        return;
+    }
+    ui->btn_scan->setEnabled(state == 1);
+}
+
+void MainWindow::on_btn_scan_clicked()
+{
+    if (m_scanMode != 1) {
+        showResultWindow();
+        return;
+    }
+    if (m_folders.isEmpty())
+        return;
+    startScan();
+    ui->stackedWidget->setCurrentIndex(1);
+    setScanMode(2);
+    setResultState(0);
+}
+
+void MainWindow::on_btn_add_clicked()
+{
+    switch (m_scanMode) {
+    case 1:
+        chooseFolder();
+        break;
+    case 2:
+        // Returns once the running stage has ended.
+        TControlUI::instance()->stop();
+        setScanMode(4);
+        break;
+    case 4:
+        newScan();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::onProcessChange(double value)
+{
+    ui->lab_progress->setText(QString::number(value, 'f', 2) + QLatin1Char('%'));
+    ui->progressBar->setValue(float(value));
+    ui->progressBar->update();
+}
+
+void MainWindow::onItemFound(int number, qlonglong total)
+{
+    ui->lab_findNumber->setText(QStringLiteral("%1").arg(number));
+    ui->lab_findSize->setText(formatFileSize(total));
+}
+
+void MainWindow::filesCountChange(int fileCount)
+{
+    ui->lab_fileNumber->setText(QStringLiteral("%1").arg(fileCount));
+}
+
+void MainWindow::onUpdateTimer(QString time)
+{
+    ui->lab_findTime->setText(time);
+}
+
+void MainWindow::allThreadComplate()
+{
+    setScanMode(4);
+    onProcessChange(100.0);
+    TFileData *store = TFileData::instance();
+    const bool results = store->hasResults();
+    if (results) {
+        setResultState(1);
+        qsizetype folderGroups = 0;
+        {
+            TFileData::ReadLocker locker(&store->lock);
+            folderGroups = store->dirGroups.size();
+        }
+        // Folder groups are not in the counts the stages sent: recount everything.
+        if (folderGroups > 0)
+            updateStatistics();
+    } else {
+        m_resultState = 2;
+        ui->stackedWidget->setCurrentIndex(2);
+        ui->btn_scan->setEnabled(false);
+    }
+    // Only the first completion after a new scan or an opened project opens the results by itself.
+    if (m_autoShowResults && results) {
+        showResultWindow();
+        m_autoShowResults = false;
+    }
+    store->dumpCounts();
+}
+
+void MainWindow::updateStatistics()
+{
+    TFileData *store = TFileData::instance();
+    QHash<QString, QList<QString>> groups;
+    {
+        TFileData::ReadLocker locker(&store->lock);
+        groups = store->fileGroups;
+        for (auto it = store->dirGroups.cbegin(); it != store->dirGroups.cend(); ++it) {
+            QStringList paths;
+            paths.reserve(it.value().size());
+            for (const DirGroupEntry &entry : it.value())
+                paths.append(entry.path);
+            groups.insert(it.key(), paths);
+        }
+    }
+    auto *chart = new TPieChart(this);
+    connect(chart, &TPieChart::statsReady, this,
+        [this](FileCategoryStatsMap, int count, qlonglong totalSize) { onItemFound(count, totalSize); });
+    chart->start(groups);
+}
+
+void MainWindow::showResultWindow()
+{
+    if (m_resultWindowOpen)
+        return;
+}
+
+void MainWindow::onResultWindowClose(bool update)
+{
+    show();
+    QApplication::setQuitOnLastWindowClosed(true);
+    m_resultWindowOpen = false;
+    setTitle();
+    if (update)
+        updateStatistics();
+}

@@ -1,0 +1,28 @@
+// Quorix Lokvista: the start-up and shut-down steps in their order; everything else is in lokvista_shell.
+#include "MainWindow.h"
+#include "Startup.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    const QString dataFolder = Startup::dataFolder();
+    Startup::makeDataFolders(dataFolder);
+    Startup::startLog(dataFolder);
+    // Before any Qt application object: a crash while it starts is noted too.
+    Startup::startCrashReporter(dataFolder);
+
+    QApplication app(argc, argv);
+    Startup::applyStyleSheet(app);
+    // Before the window is built, so every text of it is translated from the start.
+    Startup::installSavedLanguage(app);
+
+    int code = 0;
+    {
+        MainWindow window(QCoreApplication::arguments());
+        Startup::placeAndShow(window);
+        code = app.exec();
+        Startup::stopCrashReporter();
+    }
+    return code;
+}

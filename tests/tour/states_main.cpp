@@ -1,0 +1,233 @@
+// The main window: the folder page empty (in three languages), with one and four folders, a scan under
+// way, a finished scan, no duplicates, and the boxes of the folder rules and of closing.
+#include "IKeepAwake.h"
+#include "LanguageGlobals.h"
+#include "MainWindow.h"
+#include "SharedConstants.h"
+#include "SharedHelpers.h"
+#include "Startup.h"
+#include "TControlUI.h"
+#include "TFileData.h"
+#include "Tour.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+
+namespace
+{
+// The tour never asks the desktop to stay awake.
+class QuietKeepAwake final : public IKeepAwake
+{
+public:
+    void request(const QString &, const QString &, const std::function<void(const Result &)> &done) override
+    {
+        done(Result { true, true, {} });
+    }
+};
+
+// What a window of the tour needs around it, put back when the state ends: the program's style sheet,
+// the saved language, and an empty result store.
+class Program
+{
+public:
+    explicit Program(int language = 1)
+        : m_styleSheet(qApp->styleSheet())
+    {
+        setKeepAwakeOverride(&m_keepAwake);
+        // The pointer of the X server would otherwise hover whatever lies at the screen's centre.
+        QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
+        Startup::applyStyleSheet(*qApp);
+        setLanguage(language);
+        Startup::installSavedLanguage(*qApp);
+    }
+    ~Program()
+    {
+        TControlUI::instance()->stop();
+        TControlUI::instance()->openSaveThread.wait();
+        TFileData::instance()->clear();
+        TControlUI::instance()->projectPath.clear();
+        setLanguage(1);
+        switchLanguage(1);
+        qApp->setStyleSheet(m_styleSheet);
+        setKeepAwakeOverride(nullptr);
+    }
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+private:
+    static void setLanguage(int code)
+    {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, appBrand, appDisplayName);
+        settings.setValue(QStringLiteral("Language"), code);
+    }
+
+    QString m_styleSheet;
+    QuietKeepAwake m_keepAwake;
+};
+
+// The program's surroundings and its main window, placed as main() places it.
+struct Scene {
+    explicit Scene(int language = 1)
+        : program(language)
+    {
+        Startup::placeAndShow(window);
+    }
+    Program program;
+    MainWindow window { QStringList { "QuorixLokvista" } };
+};
+
+// Folders named as a user's are, under the state's own folder.
+QStringList makeFolders(const QString &root, const QStringList &names)
+{
+    QStringList paths;
+    for (const QString &name : names) {
+        const QString path = root + QLatin1Char('/') + name;
+        QDir().mkpath(path);
+        paths << path;
+    }
+    return paths;
+}
+
+// Three copies of a report, two of a song and a file of its own: two groups of duplicates.
+QString makeDuplicatesTree(const QString &root)
+{
+    const QString tree = root + QStringLiteral("/Documents");
+    const QByteArray report(1536 * 1024, 'r');
+    const QByteArray song(3 * 1024 * 1024 + 512 * 1024, 's');
+    Tour::writeFile(tree + "/report.pdf", report);
+    Tour::writeFile(tree + "/Backup/report.pdf", report);
+    Tour::writeFile(tree + "/Mail/report (1).pdf", report);
+    Tour::writeFile(tree + "/Music/song.mp3", song);
+    Tour::writeFile(tree + "/Backup/song.mp3", song);
+    Tour::writeFile(tree + "/notes.txt", QByteArray("a note of its own\n"));
+    return tree;
+}
+
+QString makeUniqueTree(const QString &root)
+{
+    const QString tree = root + QStringLiteral("/Pictures");
+    for (int i = 0; i < 12; ++i)
+        Tour::writeFile(tree + QStringLiteral("/page-%1.txt").arg(i), QByteArray(1000 + i * 17, char('a' + i)));
+    return tree;
+}
+
+// Adds the folder, presses Scan and lets the real scan run to its end. A results window that opened by
+// itself is closed again, which brings the main window back.
+void scanToTheEnd(MainWindow &window, const QString &folder)
+{
+    window.addFolder(folder);
+    window.findChild<QPushButton *>(QStringLiteral("btn_scan"))->click();
+    QElapsedTimer clock;
+    clock.start();
+    while (window.scanMode() != 4 && clock.elapsed() < 30000)
+        Tour::settle(20);
+    Tour::settle(100);
+    for (QWidget *other : QApplication::topLevelWidgets()) {
+        if (other != &window && other->isVisible())
+            other->close();
+    }
+    Tour::settle(100);
+}
+
+// Grabs the window with the box the action opens over it, then closes the box.
+QImage grabWithBox(MainWindow &window, const std::function<void()> &action)
+{
+    QImage image;
+    QTimer::singleShot(0, &window, [&image] {
+        Tour::settle(100);
+        image = Tour::grabTopLevels();
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+    });
+    action();
+    return image;
+}
+
+QImage emptyWindow(int language)
+{
+    Scene scene(language);
+    return Tour::grab(&scene.window);
+}
+} // namespace
+
+TOUR_STATE(
+    "main-empty", [](const Tour::Context &) { return emptyWindow(1); }, true);
+TOUR_STATE("main-empty-de", [](const Tour::Context &) { return emptyWindow(5); });
+TOUR_STATE("main-empty-ja", [](const Tour::Context &) { return emptyWindow(7); });
+
+TOUR_STATE("main-one-folder", [](const Tour::Context &ctx) {
+    Scene scene;
+    scene.window.addFolder(makeFolders(ctx.dataDir, { "Pictures" }).constFirst());
+    return Tour::grab(&scene.window);
+});
+
+TOUR_STATE(
+    "main-four-folders",
+    [](const Tour::Context &ctx) {
+        Scene scene;
+        for (const QString &folder :
+            makeFolders(ctx.dataDir, { "Pictures", "Documents", "holiday-pictures-2024", "Music" }))
+            scene.window.addFolder(folder);
+        return Tour::grab(&scene.window);
+    },
+    true);
+
+TOUR_STATE(
+    "main-scanning",
+    [](const Tour::Context &) {
+        Scene scene;
+        MainWindow &window = scene.window;
+        // The figures a scan reports halfway through a large folder.
+        window.findChild<QWidget *>(QStringLiteral("stackedWidget"))->setProperty("currentIndex", 1);
+        window.setScanMode(2);
+        window.setResultState(0);
+        window.filesCountChange(48213);
+        window.onItemFound(1372, qlonglong(2147483648LL) + 734003200LL);
+        window.onUpdateTimer(QStringLiteral("00:01:27"));
+        window.onProcessChange(42.5);
+        return Tour::grab(&window);
+    },
+    true);
+
+TOUR_STATE("main-finished", [](const Tour::Context &ctx) {
+    Scene scene;
+    scanToTheEnd(scene.window, makeDuplicatesTree(ctx.dataDir));
+    return Tour::grab(&scene.window);
+});
+
+TOUR_STATE(
+    "main-no-duplicates",
+    [](const Tour::Context &ctx) {
+        Scene scene;
+        scanToTheEnd(scene.window, makeUniqueTree(ctx.dataDir));
+        return Tour::grab(&scene.window);
+    },
+    true);
+
+TOUR_STATE("main-folder-added-box", [](const Tour::Context &ctx) {
+    Scene scene;
+    const QStringList folders = makeFolders(ctx.dataDir, { "Pictures", "Pictures/2024" });
+    scene.window.addFolder(folders.at(0));
+    Tour::settle();
+    return grabWithBox(scene.window, [&] { scene.window.addFolder(folders.at(1)); });
+});
+
+TOUR_STATE("main-system-disk-box", [](const Tour::Context &) {
+    Scene scene;
+    Tour::settle();
+    return grabWithBox(scene.window, [&] { scene.window.addFolder(QDir::rootPath()); });
+});
+
+TOUR_STATE("main-close-question", [](const Tour::Context &ctx) {
+    Scene scene;
+    scanToTheEnd(scene.window, makeDuplicatesTree(ctx.dataDir));
+    // Unsaved results: closing asks first; the box is closed again (Cancel), so the window stays.
+    return grabWithBox(scene.window, [&] { scene.window.close(); });
+});
