@@ -1,0 +1,119 @@
+#pragma once
+
+// What the main window's tests share: a keep-awake that never reaches a bus, a scripted answerer for the
+// modal boxes and dialogs the window opens, access to the form's widgets, and a clean controller and store.
+#include "IKeepAwake.h"
+#include "MainWindow.h"
+#include "TControlUI.h"
+#include "TFileData.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+namespace mainwindowfixtures
+{
+class QuietKeepAwake final : public IKeepAwake
+{
+public:
+    int requests = 0;
+    void request(const QString &, const QString &, const std::function<void(const Result &)> &done) override
+    {
+        ++requests;
+        done(Result { true, true, {} });
+    }
+};
+
+template <typename T> T *child(const MainWindow &window, const char *name)
+{
+    T *widget = window.findChild<T *>(QLatin1String(name));
+    if (!widget)
+        qFatal("the form has no %s", name);
+    return widget;
+}
+
+// Answers each modal box or dialog as it opens, with the next step of the script; with no step left it
+// rejects what opens. Records what it saw: a box's text, a dialog's title.
+class ModalScript : public QObject
+{
+public:
+    using Step = std::function<void(QWidget *)>;
+
+    explicit ModalScript(QList<Step> steps = {})
+        : m_steps(std::move(steps))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start(5);
+    }
+
+    QStringList seen;
+    // Runs when a modal opens, before its step; lets a test look at the window at that moment.
+    std::function<void()> onOpen;
+
+    static Step press(QMessageBox::StandardButton button)
+    {
+        return [button](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (box && box->button(button))
+                box->button(button)->click();
+            else
+                w->close();
+        };
+    }
+    static Step saveAs(const QString &path)
+    {
+        return [path](QWidget *w) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(w)) {
+                dialog->selectFile(path);
+                static_cast<QDialog *>(dialog)->accept();
+            } else {
+                w->close();
+            }
+        };
+    }
+    static Step cancel()
+    {
+        return [](QWidget *w) {
+            if (auto *dialog = qobject_cast<QDialog *>(w))
+                dialog->reject();
+            else
+                w->close();
+        };
+    }
+
+private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            seen << box->text();
+        else
+            seen << modal->windowTitle();
+        if (onOpen)
+            onOpen();
+        const Step step = m_steps.isEmpty() ? cancel() : m_steps.takeFirst();
+        step(modal);
+    }
+
+    QList<Step> m_steps;
+    QTimer m_timer;
+};
+
+// Between tests: nothing running, nothing in the store, no project.
+inline void resetProgram()
+{
+    TControlUI *controller = TControlUI::instance();
+    controller->stop();
+    controller->openSaveThread.wait();
+    QCoreApplication::processEvents();
+    TFileData::instance()->clear();
+    controller->projectPath.clear();
+}
+} // namespace mainwindowfixtures

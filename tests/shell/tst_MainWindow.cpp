@@ -1,0 +1,556 @@
+// The main window's frame and scan states: the form as built, the mode and result-state tables, progress,
+// real scans to their end or stopped, closing with and without unsaved results, the title bar and the
+// destructor. Folders and drops are in tst_MainWindowFolders.
+#include "MainWindowFixtures.h"
+
+#include "CRotateLabel.h"
+#include "PxPreferences.h"
+#include "RoundProgressBar.h"
+#include "SharedHelpers.h"
+#include "Startup.h"
+#include "TLogger.h"
+#include "TPieChart.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace mainwindowfixtures;
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void formAsBuilt();
+    void scanMode_data();
+    void scanMode();
+    void resultState_data();
+    void resultState();
+    void progressSlots();
+    void scanToTheEnd_data();
+    void scanToTheEnd();
+    void stopDuringScan();
+    void closePaths_data();
+    void closePaths();
+    void closeQuestionHoldsBackTheResultsWindow();
+    void titleBarDragging();
+    void destructorClosesOtherWindowsBeforeWritingPreferences();
+    void destructorWaitsForProjectThread();
+
+private:
+    QString preferencesFile() const;
+    // Two groups of real files in the store, as a scan leaves them.
+    void fillStore();
+
+    QuietKeepAwake m_keepAwake;
+    QTemporaryDir m_files;
+};
+
+namespace
+{
+QString text(const MainWindow &window, const char *name)
+{
+    if (auto *button = window.findChild<QPushButton *>(QLatin1String(name)))
+        return button->text();
+    return child<QLabel>(window, name)->text();
+}
+
+int page(const MainWindow &window)
+{
+    return child<QStackedWidget>(window, "stackedWidget")->currentIndex();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Remembers what "preferences.cfg" held when it was closed.
+class Witness : public QWidget
+{
+public:
+    explicit Witness(const QString &file)
+        : m_file(file)
+    {
+    }
+    bool closed = false;
+    QByteArray preferencesAtClose;
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        closed = true;
+        QFile file(m_file);
+        if (file.open(QIODevice::ReadOnly))
+            preferencesAtClose = file.readAll();
+        QWidget::closeEvent(event);
+    }
+
+private:
+    QString m_file;
+};
+} // namespace
+
+void tst_MainWindow::initTestCase()
+{
+    setKeepAwakeOverride(&m_keepAwake);
+    QVERIFY(m_files.isValid());
+    TLogger::instance().init(QDir::tempPath() + "/lokvista-mainwindow-log");
+    // As main() does before the window: the localized picture names are set here.
+    Startup::installSavedLanguage(*qApp);
+}
+
+void tst_MainWindow::cleanupTestCase()
+{
+    setKeepAwakeOverride(nullptr);
+}
+
+void tst_MainWindow::init()
+{
+    resetProgram();
+}
+
+void tst_MainWindow::cleanup()
+{
+    resetProgram();
+}
+
+QString tst_MainWindow::preferencesFile() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + "/Quorix/Quorix Lokvista/preferences.cfg";
+}
+
+void tst_MainWindow::fillStore()
+{
+    const QString a = m_files.filePath("a.txt");
+    const QString b = m_files.filePath("copy/a.txt");
+    writeFile(a, "same bytes");
+    writeFile(b, "same bytes");
+    TFileData::instance()->addFileGroup(md5HexUpper(a), { a, b });
+}
+
+void tst_MainWindow::formAsBuilt()
+{
+    const int requestsBefore = m_keepAwake.requests;
+    MainWindow window(QStringList { "QuorixLokvista" });
+    QCOMPARE(m_keepAwake.requests, requestsBefore + 1);
+    QCOMPARE(window.size(), QSize(602, 452));
+    QCOMPARE(window.minimumSize(), QSize(602, 452));
+    QCOMPARE(window.maximumSize(), QSize(602, 452));
+    QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(window.acceptDrops());
+    QCOMPARE(text(window, "label_title"), QStringLiteral("Quorix Lokvista"));
+
+    // The folder page, empty: only the drop picture, nothing to scan.
+    QCOMPARE(page(window), 0);
+    QCOMPARE(window.scanMode(), 1);
+    QCOMPARE(window.resultState(), 0);
+    QVERIFY(window.autoShowResults());
+    QVERIFY(!child<QPushButton>(window, "btn_scan")->isEnabled());
+    QCOMPARE(child<QListView>(window, "listview_path")->x(), 150);
+    QVERIFY(!child<QLabel>(window, "lab_scanImgbg_3")->pixmap().isNull());
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(child<QLabel>(window, "lab_imgDrag")->isVisible());
+    QVERIFY(!child<QLabel>(window, "lab_number")->isVisible());
+    QVERIFY(!child<QPushButton>(window, "btn_pre")->isVisible());
+    QVERIFY(!child<QPushButton>(window, "btn_next")->isVisible());
+
+    // The ring's widths and options are set before it is first laid out.
+    auto *ring = child<RoundProgressBar>(window, "progressBar");
+    child<QStackedWidget>(window, "stackedWidget")->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    const RoundProgressBar::RingGeometry geometry = ring->ringGeometry();
+    QCOMPARE(ring->minimumSize(), QSize(96, 96));
+    QCOMPARE(geometry.arc, QRectF(7, 7, 340, 340));
+    QCOMPARE(geometry.circle, QRectF(1, 1, 352, 352));
+    QCOMPARE(geometry.dot, QRect(175, 5, 4, 4));
+    QVERIFY(geometry.gradient);
+}
+
+void tst_MainWindow::scanMode_data()
+{
+    QTest::addColumn<int>("resultState");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("addEnabled");
+    QTest::addColumn<QString>("addText");
+    QTest::addColumn<bool>("addIcon");
+    QTest::addColumn<bool>("blue");
+    QTest::addColumn<QString>("scanText");
+    QTest::addColumn<bool>("scanEnabled");
+    QTest::addColumn<bool>("rotating");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("percent");
+
+    // Before each row the scan page shows a scan's figures and "Scan" is enabled.
+    QTest::newRow("1 idle resets the figures")
+        << 0 << 1 << true << "" << true << false << "Scan" << false << false << 1 << "0.00%";
+    QTest::newRow("2 scanning") << 0 << 2 << true << "Stop" << false << true << "Scan" << true << true << 1 << "37.25%";
+    QTest::newRow("4 finished with results")
+        << 1 << 4 << true << "New Scan" << false << true << "Show results" << true << false << 1 << "37.25%";
+    QTest::newRow("4 finished, nothing found")
+        << 2 << 4 << true << "New Scan" << false << true << "Scan" << true << false << 1 << "37.25%";
+    QTest::newRow("5 opening a project") << 0 << 5 << false << "" << true << false << "Scan" << false << true << 1
+                                         << "37.25%";
+    QTest::newRow("3 is stored only") << 0 << 3 << true << "" << true << false << "Scan" << true << false << 0
+                                      << "37.25%";
+}
+
+void tst_MainWindow::scanMode()
+{
+    QFETCH(int, resultState);
+    QFETCH(int, mode);
+    MainWindow window(QStringList { "QuorixLokvista" });
+    window.show();
+    // The state a completion or a project left, then the page and figures of a scan under way.
+    window.setResultState(resultState);
+    child<QStackedWidget>(window, "stackedWidget")->setCurrentIndex(mode == 3 ? 0 : 1);
+    window.onProcessChange(37.25);
+    window.filesCountChange(1200);
+    window.onItemFound(42, 4096);
+    auto *scan = child<QPushButton>(window, "btn_scan");
+    scan->setText("Scan");
+    scan->setEnabled(true);
+
+    window.setScanMode(mode);
+
+    QCOMPARE(window.scanMode(), mode);
+    auto *add = child<QPushButton>(window, "btn_add");
+    QTEST(add->isEnabled(), "addEnabled");
+    QTEST(add->text(), "addText");
+    QTEST(!add->icon().isNull(), "addIcon");
+    QTEST(add->styleSheet().contains("QPushButton#btn_add{"), "blue");
+    QTEST(scan->text(), "scanText");
+    QTEST(scan->isEnabled(), "scanEnabled");
+    QTEST(child<CRotateLabel>(window, "lag_imgAnimation")->isRotating(), "rotating");
+    QTEST(page(window), "page");
+    QTEST(text(window, "lab_progress"), "percent");
+    if (mode == 1) {
+        QCOMPARE(child<RoundProgressBar>(window, "progressBar")->value(), 0.0f);
+        QCOMPARE(text(window, "lab_fileNumber"), QStringLiteral("0"));
+        QCOMPARE(text(window, "lab_findNumber"), QStringLiteral("0"));
+        QCOMPARE(text(window, "lab_findSize"), QStringLiteral("0M"));
+    } else if (mode == 5) {
+        QCOMPARE(child<RoundProgressBar>(window, "progressBar")->value(), 0.0f);
+        QCOMPARE(text(window, "lab_fileNumber"), QStringLiteral("1200"));
+    }
+}
+
+void tst_MainWindow::resultState_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("scanText");
+    QTest::addColumn<bool>("scanEnabled");
+    QTest::addColumn<int>("page");
+
+    QTest::newRow("0 nothing yet") << 0 << "Scan" << false << 1;
+    QTest::newRow("1 results") << 1 << "Show results" << true << 1;
+    QTest::newRow("2 nothing found") << 2 << "Previous" << false << 2;
+    QTest::newRow("7 stored only") << 7 << "Previous" << true << 1;
+}
+
+void tst_MainWindow::resultState()
+{
+    QFETCH(int, state);
+    MainWindow window(QStringList { "QuorixLokvista" });
+    child<QStackedWidget>(window, "stackedWidget")->setCurrentIndex(1);
+    auto *scan = child<QPushButton>(window, "btn_scan");
+    scan->setText("Previous");
+    scan->setEnabled(true);
+
+    window.setResultState(state);
+
+    QCOMPARE(window.resultState(), state);
+    QTEST(scan->text(), "scanText");
+    QTEST(scan->isEnabled(), "scanEnabled");
+    QTEST(page(window), "page");
+}
+
+void tst_MainWindow::progressSlots()
+{
+    MainWindow window(QStringList { "QuorixLokvista" });
+    auto *ring = child<RoundProgressBar>(window, "progressBar");
+
+    window.onProcessChange(99.999);
+    QCOMPARE(text(window, "lab_progress"), QStringLiteral("100.00%"));
+    QCOMPARE(ring->value(), 99.999f);
+    window.onProcessChange(42.5);
+    QCOMPARE(text(window, "lab_progress"), QStringLiteral("42.50%"));
+
+    window.onItemFound(1372, 1536 * 1024);
+    QCOMPARE(text(window, "lab_findNumber"), QStringLiteral("1372"));
+    QCOMPARE(text(window, "lab_findSize"), formatFileSize(1536 * 1024));
+    window.filesCountChange(48213);
+    QCOMPARE(text(window, "lab_fileNumber"), QStringLiteral("48213"));
+    window.onUpdateTimer("00:01:27");
+    QCOMPARE(text(window, "lab_findTime"), QStringLiteral("00:01:27"));
+}
+
+void tst_MainWindow::scanToTheEnd_data()
+{
+    QTest::addColumn<bool>("duplicates");
+    QTest::addColumn<bool>("folders");
+
+    QTest::newRow("duplicate files") << true << false;
+    QTest::newRow("duplicate files and folders") << true << true;
+    QTest::newRow("nothing found") << false << false;
+}
+
+void tst_MainWindow::scanToTheEnd()
+{
+    QFETCH(bool, duplicates);
+    QFETCH(bool, folders);
+    PxPreferences::instance()->selectionPreferences->scanDupDirectory = folders;
+    PxPreferences::instance()->generalPreferences->hasSimilar = false;
+    const auto restore = qScopeGuard([] {
+        PxPreferences::instance()->selectionPreferences->scanDupDirectory = false;
+        PxPreferences::instance()->generalPreferences->hasSimilar = true;
+    });
+
+    QTemporaryDir tree;
+    writeFile(tree.filePath("one/report.pdf"), QByteArray(4096, 'r'));
+    writeFile(tree.filePath("two/report.pdf"), duplicates ? QByteArray(4096, 'r') : QByteArray(4096, 'x'));
+    writeFile(tree.filePath("one/notes.txt"), QByteArray(700, 'n'));
+    writeFile(tree.filePath("two/notes.txt"), duplicates ? QByteArray(700, 'n') : QByteArray(700, 'm'));
+
+    MainWindow window(QStringList { "QuorixLokvista" });
+    window.show();
+    window.addFolder(tree.path());
+    QSignalSpy done(TControlUI::instance(), &TControlUI::onAllComplate);
+    QTest::mouseClick(child<QPushButton>(window, "btn_scan"), Qt::LeftButton);
+    QCOMPARE(window.scanMode(), 2);
+    QCOMPARE(page(window), 1);
+    QCOMPARE(text(window, "btn_add"), QStringLiteral("Stop"));
+    QVERIFY(done.wait(60000));
+
+    QCOMPARE(window.scanMode(), 4);
+    QCOMPARE(text(window, "btn_add"), QStringLiteral("New Scan"));
+    QCOMPARE(text(window, "lab_progress"), QStringLiteral("100.00%"));
+    QCOMPARE(text(window, "lab_fileNumber"), QStringLiteral("4"));
+    QVERIFY(!child<CRotateLabel>(window, "lag_imgAnimation")->isRotating());
+    if (!duplicates) {
+        QCOMPARE(window.resultState(), 2);
+        QCOMPARE(page(window), 2);
+        QVERIFY(!child<QPushButton>(window, "btn_scan")->isEnabled());
+        QVERIFY(window.autoShowResults());
+        return;
+    }
+    QCOMPARE(window.resultState(), 1);
+    QCOMPARE(page(window), 1);
+    QCOMPARE(text(window, "btn_scan"), QStringLiteral("Show results"));
+    QVERIFY(child<QPushButton>(window, "btn_scan")->isEnabled());
+    // Only the first completion opens the results by itself.
+    QVERIFY(!window.autoShowResults());
+    // With folder groups the totals are recounted by a chart (the same four files, now inside the two
+    // folders); without, the figures the scan sent stay.
+    QCOMPARE(window.findChildren<TPieChart *>().size(), folders ? 1 : 0);
+    QTRY_COMPARE(text(window, "lab_findNumber"), QStringLiteral("4"));
+    QCOMPARE(text(window, "lab_findSize"), formatFileSize(2 * (4096 + 700)));
+}
+
+void tst_MainWindow::stopDuringScan()
+{
+    QTemporaryDir tree;
+    for (int i = 0; i < 400; ++i)
+        writeFile(tree.filePath(QStringLiteral("d%1/f%2.bin").arg(i % 20).arg(i)), QByteArray(64 + i, char(i)));
+
+    MainWindow window(QStringList { "QuorixLokvista" });
+    window.addFolder(tree.path());
+    QSignalSpy done(TControlUI::instance(), &TControlUI::onAllComplate);
+    QTest::mouseClick(child<QPushButton>(window, "btn_scan"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(window, "btn_add"), Qt::LeftButton);
+
+    // Stop returns once the stage has ended: the controller is stopped before the button changes.
+    QCOMPARE(TControlUI::instance()->threadStatus, TControlUI::Stoped);
+    QCOMPARE(window.scanMode(), 4);
+    QCOMPARE(text(window, "btn_add"), QStringLiteral("New Scan"));
+    QVERIFY(done.wait(60000));
+    QCOMPARE(window.scanMode(), 4);
+}
+
+void tst_MainWindow::closePaths_data()
+{
+    QTest::addColumn<bool>("results");
+    QTest::addColumn<bool>("projectSet");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<int>("boxes");
+    QTest::addColumn<QString>("savedAs");
+
+    const QStringList none;
+    QTest::newRow("no results") << false << false << none << true << 0 << "";
+    QTest::newRow("results from a project") << true << true << none << true << 0 << "";
+    QTest::newRow("Cancel") << true << false << QStringList { "cancel" } << false << 1 << "";
+    QTest::newRow("No") << true << false << QStringList { "no" } << true << 1 << "";
+    QTest::newRow("Yes, dialog cancelled") << true << false << QStringList { "yes", "cancel" } << false << 2 << "";
+    QTest::newRow("Yes, saved with the suffix added")
+        << true << false << QStringList { "yes", "save:results" } << true << 2 << "results.dupproj";
+    QTest::newRow("Yes, the save fails") << true << false << QStringList { "yes", "save:/proc/lokvista-test", "ok" }
+                                         << false << 3 << "";
+}
+
+void tst_MainWindow::closePaths()
+{
+    QFETCH(bool, results);
+    QFETCH(bool, projectSet);
+    QFETCH(QStringList, answers);
+    QFETCH(QString, savedAs);
+    if (results)
+        fillStore();
+    if (projectSet)
+        TControlUI::instance()->projectPath = m_files.filePath("opened.dupproj");
+    QTemporaryDir saveDir;
+
+    QList<ModalScript::Step> steps;
+    for (const QString &answer : answers) {
+        if (answer == "yes")
+            steps << ModalScript::press(QMessageBox::Yes);
+        else if (answer == "no")
+            steps << ModalScript::press(QMessageBox::No);
+        else if (answer == "ok")
+            steps << ModalScript::press(QMessageBox::Ok);
+        else if (answer.startsWith("save:"))
+            steps << ModalScript::saveAs(QDir(saveDir.path()).filePath(answer.mid(5)));
+        else
+            steps << ModalScript::cancel();
+    }
+    MainWindow window(QStringList { "QuorixLokvista" });
+    window.show();
+    ModalScript script(steps);
+
+    QTEST(window.close(), "closed");
+    QTEST(int(script.seen.size()), "boxes");
+    if (!script.seen.isEmpty())
+        QCOMPARE(script.seen.first(),
+            QStringLiteral("The current scan results have not been saved. Do you want to save the file?"));
+    QTEST(!window.isVisible(), "closed");
+    // Whatever the answer, a window that stays still opens the results after the next completion.
+    QFETCH(bool, closed);
+    if (!closed)
+        QVERIFY(window.autoShowResults());
+    if (!savedAs.isEmpty()) {
+        const QString file = QDir(saveDir.path()).filePath(savedAs);
+        QVERIFY(QFileInfo(file).isFile());
+        QCOMPARE(TControlUI::instance()->projectPath, file);
+    } else if (!projectSet) {
+        // Only a file that is really on disk counts as saved.
+        QVERIFY(TControlUI::instance()->projectPath.isEmpty());
+    }
+    if (answers.contains("ok"))
+        QVERIFY(script.seen.at(2).contains("/proc/lokvista-test.dupproj"));
+}
+
+void tst_MainWindow::closeQuestionHoldsBackTheResultsWindow()
+{
+    fillStore();
+    MainWindow window(QStringList { "QuorixLokvista" });
+    window.show();
+    bool autoShowWhileAsking = true;
+    ModalScript script({ ModalScript::press(QMessageBox::Cancel) });
+    script.onOpen = [&] {
+        autoShowWhileAsking = window.autoShowResults();
+        // A scan that ends under the box.
+        window.allThreadComplate();
+    };
+
+    QVERIFY(!window.close());
+    QCOMPARE(script.seen.size(), 1);
+    QVERIFY(!autoShowWhileAsking);
+    QVERIFY(!window.resultWindowOpen());
+    QVERIFY(window.isVisible());
+    QVERIFY(window.autoShowResults());
+}
+
+void tst_MainWindow::titleBarDragging()
+{
+    MainWindow window(QStringList { "QuorixLokvista" });
+    window.move(100, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QPoint start = window.pos();
+
+    auto drag = [&](QPoint local, QPoint by) {
+        const QPoint global = window.mapToGlobal(local);
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &press);
+        QMouseEvent move(QEvent::MouseMove, local + by, global + by, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &move);
+        QMouseEvent release(
+            QEvent::MouseButtonRelease, local + by, global + by, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &release);
+    };
+
+    // Below the title bar nothing moves.
+    drag(QPoint(300, 200), QPoint(40, 30));
+    QCOMPARE(window.pos(), start);
+    drag(QPoint(300, 15), QPoint(40, 30));
+    QCOMPARE(window.pos(), start + QPoint(40, 30));
+    // After the release, moving the mouse moves nothing.
+    const QPoint after = window.pos();
+    QMouseEvent move(QEvent::MouseMove, QPoint(10, 10), window.mapToGlobal(QPoint(10, 10)) + QPoint(80, 80),
+        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &move);
+    QCOMPARE(window.pos(), after);
+}
+
+void tst_MainWindow::destructorClosesOtherWindowsBeforeWritingPreferences()
+{
+    QFile::remove(preferencesFile());
+    Witness other(preferencesFile());
+    {
+        MainWindow window(QStringList { "QuorixLokvista" });
+        window.show();
+        window.addFolder(m_files.path());
+        other.show();
+    }
+    const QByteArray folderName = QFileInfo(m_files.path()).fileName().toUtf8();
+    QVERIFY(other.closed);
+    QVERIFY(!other.preferencesAtClose.contains(folderName));
+    // The preferences went with the window, and were written then.
+    QFile file(preferencesFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains(folderName));
+}
+
+void tst_MainWindow::destructorWaitsForProjectThread()
+{
+    // A project large enough that reading it takes a while.
+    for (int i = 0; i < 20000; ++i) {
+        const QString a = QStringLiteral("/data/photos/%1/a.jpg").arg(i);
+        TFileData::instance()->addFileGroup(md5HexUpper(a), { a, QStringLiteral("/data/copy/%1/a.jpg").arg(i) });
+    }
+    const QString project = m_files.filePath("large.dupproj");
+    TControlUI *controller = TControlUI::instance();
+    controller->saveProject(project);
+    controller->openSaveThread.wait();
+    QCoreApplication::processEvents();
+    TFileData::instance()->clear();
+    QVERIFY(QFileInfo(project).size() > 100000);
+
+    {
+        MainWindow window(QStringList { "QuorixLokvista" });
+        QVERIFY(controller->openSaveThread.openProject(project));
+    }
+    QVERIFY(!controller->openSaveThread.isRunning());
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_MainWindow.moc"
