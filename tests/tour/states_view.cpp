@@ -188,12 +188,15 @@ TOUR_STATE(
 TOUR_STATE(
     "view-empty",
     [](const Tour::Context &) {
-        // The picture's name comes from the language switch, read once when the view is made.
-        const QString before = noSelectionLiteBgName;
+        // The picture's name comes from the language switch, read once when the view is made; the
+        // names go back as they were.
+        const QStringList before { noSelectionLiteBgName, noSelectionBgName, noDuplicatesBgName };
         switchLanguage(1);
         TImageModel model(TImageModel::IconView, 300);
         TImageListView view;
-        noSelectionLiteBgName = before;
+        noSelectionLiteBgName = before.at(0);
+        noSelectionBgName = before.at(1);
+        noDuplicatesBgName = before.at(2);
         view.resize(560, 440);
         view.setModel(&model);
         view.setViewMode(TImageListView::IconView);
