@@ -42,6 +42,28 @@ private slots:
         switchLanguage(1);
     }
 
+    // Every picture the view loads, the empty-view one in each language the language switch names.
+    void picturesArePresent_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name :
+            { "unchkImage.png", "chkImage.png", "selected_del.png", "tipsBg_normal.png", "tipsBg_selected.png" })
+            QTest::newRow(name) << QString(name);
+        const QString before = noSelectionLiteBgName;
+        for (int code = 1; code <= 7; ++code) {
+            switchLanguage(code);
+            QTest::newRow(qPrintable(noSelectionLiteBgName)) << noSelectionLiteBgName;
+        }
+        switchLanguage(1);
+        QCOMPARE(noSelectionLiteBgName, before);
+    }
+
+    void picturesArePresent()
+    {
+        QFETCH(QString, name);
+        QVERIFY(!QImage(":/resource/" + name).isNull());
+    }
+
     void newViewAndModes()
     {
         TImageListView fresh;
