@@ -1,6 +1,20 @@
+// Third stage of a scan: similar images, on the stage's own thread, the work in blocking maps on the pool.
+//
+// In: the heads of the duplicate groups whose first file is an image, and the images without a duplicate.
+// Passes, in order:
+//   1. loadImages: each image is read once (TReadImage) into its perceptual hash or histogram, kept in the
+//      image cache; an unreadable image takes part in no pair.
+//   2. hashCompare: all pairs, the cheap suffix and aspect filters first, then the score against the
+//      threshold; two duplicate-group heads are never paired. Groups are grown from the similar pairs,
+//      each member similar to all others; groups of one drop out.
+//   3. orbFeatureMatch (when asked): members whose feature points do not match the group's first image drop.
+//   4. buildSimilarGroups (ImageCompareThread_output.cpp): "path_simlar_P" entries into the store, merged
+//      into the head's duplicate group, with the selection of the preferences.
+// A stop leaves the current pass at its next image or row; groups found so far are still written.
 #include "ImageCompareThread.h"
 
 #include "ImageCacheManager.h"
+#include "PxPreferences.h"
 #include "TLogger.h"
 
 #include <QMutexLocker>
@@ -104,9 +118,9 @@ void ImageCompareThread::loadImages(QList<ImageData> &images)
         images.append(ImageData(path, false));
 
     const int count = int(images.size());
-    if (algorithmHint == 2)
+    if (algorithmHint == PxSelectionPreferences::rbPhash)
         usePHash = true;
-    else if (algorithmHint == 1)
+    else if (algorithmHint == PxSelectionPreferences::rbHistogram)
         usePHash = false;
     else
         usePHash = count > 10000; // a hash is 8 bytes, a histogram 12,000

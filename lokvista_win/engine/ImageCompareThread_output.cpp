@@ -2,12 +2,13 @@
 #include "ImageCompareThread.h"
 
 #include "GroupItemAutoSelector.h"
+#include "GroupRules.h"
+#include "PxPreferences.h"
 #include "SharedConstants.h"
 #include "TFileData.h"
 #include "TLogger.h"
 
 #include <QFileInfo>
-#include <QReadLocker>
 #include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
@@ -122,8 +123,7 @@ std::pair<QString, QStringList> ImageCompareThread::mergeIntoDuplicateGroup(cons
         present.insert(paths.at(i));
         entries.append(QStringLiteral("%1%2_%3").arg(paths.at(i), similarSuffix).arg(percents.value(i, 100)));
     }
-    entries.removeDuplicates();
-    return { key, entries };
+    return { key, GroupRules::eachPathOnce(entries) };
 }
 
 void ImageCompareThread::buildSimilarGroups(QList<ImageData> &group)
@@ -159,12 +159,8 @@ void ImageCompareThread::buildSimilarGroups(QList<ImageData> &group)
     }
 
     QMap<QString, QStringList> duplicateGroups;
-    {
-        QReadLocker locker(&store->lock);
-        const auto it = store->fileGroups.constFind(key);
-        if (it != store->fileGroups.cend())
-            duplicateGroups.insert(key, it.value());
-    }
+    if (const QStringList group = store->groupFiles(key); !group.isEmpty())
+        duplicateGroups.insert(key, group);
     const auto merged = mergeIntoDuplicateGroup(headKeys, paths, duplicateGroups, percents);
     store->addSimilarGroup(merged.first, merged.second);
     if (!selectedSimilar)
@@ -183,12 +179,8 @@ void ImageCompareThread::buildSimilarGroups(QList<ImageData> &group)
 
 void ImageCompareThread::selectInGroup(const QString &key, const QStringList &entries)
 {
-    if (selectionHint == GroupItemAutoSelector::SelectAll)
-        return; // the preferences' "no automatic selection"
-    QStringList selected;
-    if (selectionHint == GroupItemAutoSelector::SelectByPriority)
-        selected = GroupItemAutoSelector::selectByPriority(entries, mapPriority);
-    else if (selectionHint >= GroupItemAutoSelector::SelectNewest && selectionHint <= GroupItemAutoSelector::SelectNone)
-        selected = GroupItemAutoSelector::autoSelect(entries, GroupItemAutoSelector::AutoSelectRule(selectionHint));
-    TFileData::instance()->setSelectedFiles(key, selected);
+    if (selectionHint == PxSelectionPreferences::NoSelected)
+        return;
+    TFileData::instance()->setSelectedFiles(
+        key, GroupItemAutoSelector::selectByHint(entries, selectionHint, mapPriority));
 }

@@ -1,3 +1,15 @@
+// The scan controller, on the GUI thread. The signals of one scan, in order:
+//   startScan -> TFileScanner (own thread): fileFound per file -> processFile (filed by size; a size seen twice
+//       is handed to the matcher to key ahead), progressUpdated -> filesScaningChange, scanFinished ->
+//       scanComplated, which hands the size groups to the matcher.
+//   DuplicateFileFinder (own thread and the pool): progressUpdated -> duplicateProcess -> processChange,
+//       onFindItem -> onDuplicateItemFound, scanFinished -> duplicateComplated, which starts the
+//       similar-image stage when it is enabled.
+//   ImageCompareThread (own thread and the pool): progressChanged -> similarProcess -> processChange,
+//       finished -> similarComplaged.
+//   After the last enabled stage (or a stop): onAllComplate, once. The one-second timer sends onUpdateTimer
+//   while the scan runs. Project opening and saving report through TOpenSaveThread's three signals.
+// Every connection is queued: the stages emit from their own threads, the slots run here.
 #include "TControlUI.h"
 
 #include "PxPreferences.h"
@@ -135,9 +147,7 @@ void TControlUI::processFile(qlonglong size, QString path, int driveType)
     // A size seen twice may hold duplicates: the matcher starts keying those files while the walk goes on.
     if (threadStatus != Starting || files.size() < 2)
         return;
-    if (files.size() == 2)
-        duplicateMatcher.prefetchKey(files.constFirst(), 0);
-    duplicateMatcher.prefetchKey(files.constLast(), int(files.size() - 1));
+    duplicateMatcher.prefetchGroup(files);
 }
 
 void TControlUI::scanComplated()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TFileData.h"
+#include "GroupRules.h"
 
 #include <QString>
 

@@ -1,5 +1,14 @@
+// First stage of a scan: the file walk, on the scanner's own thread and a pool of its own.
+//
+// In: the chosen folders and the common settings block. For each root in turn, worker threads take folders
+// from one queue and list them: links are dropped (never followed, never reported), a folder already listed
+// in this scan (same device and inode) is dropped, hidden entries are dropped when asked, and so are names
+// that are not valid UTF-8, ignored paths, files outside the size limits or the suffix lists, and anything
+// that is not a regular file. Subfolders go back on the queue; files go to the scanner's thread, which emits
+// one fileFound per file, in each folder's listing order, then scanFinished once.
 #include "TFileScanner.h"
 
+#include "FolderEntries.h"
 #include "IDriveProbe.h"
 #include "TLogger.h"
 
@@ -293,6 +302,9 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder)
 {
     if (stopRequested || walk.isIgnored(folder.path))
         return;
+    // The one listing of the engine that keeps its own opendir/fstatat rather than FolderEntries: this is the
+    // walk's hot loop, which filters names before it asks for any status, builds each path once in place and
+    // hands files on in batches; a list of every entry with its status first would add a pass over the tree.
     DIR *dir = ::opendir(folder.nativePath.constData());
     if (!dir)
         return; // vanished or unreadable: no entries, no message
@@ -322,8 +334,9 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder)
             if (isAscii(name, nameLength)) {
                 path.append(QLatin1String(name, qsizetype(nameLength)));
             } else {
-                const QString decoded = QFile::decodeName(QByteArray::fromRawData(name, qsizetype(nameLength)));
-                if (QFile::encodeName(decoded) != QByteArrayView(name, qsizetype(nameLength))) {
+                const QByteArrayView bytes(name, qsizetype(nameLength));
+                const QString decoded = decodeFileName(bytes);
+                if (QFile::encodeName(decoded) != bytes) {
                     // The decoded name is lossy and could even name another, real file.
                     splog_d(QStringLiteral("[TFileScanner]: skipped an entry whose name is not valid UTF-8 in: %1")
                                 .arg(folder.path));

@@ -3,6 +3,7 @@
 #include "TControlUI.h"
 #include "TFileData.h"
 #include "TLogger.h"
+#include "TestTree.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,14 +41,7 @@ private:
             lines << line.section("]:", 1);
         return lines;
     }
-    void write(const QString &name, const QByteArray &bytes)
-    {
-        const QString file = tree + "/" + name;
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        QCOMPARE(out.write(bytes), bytes.size());
-    }
+    void write(const QString &name, const QByteArray &bytes) { writeFile(tree + "/" + name, bytes); }
     // Starts a scan and waits for its end; false when onAllComplate never came.
     bool scan(const QStringList &folders, QSignalSpy &done)
     {

@@ -1,4 +1,5 @@
 #include "TImageDeleteWorker.h"
+#include "TestTree.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,14 +23,6 @@ struct Outcome {
     QList<int> progress;
     bool arrived = false;
 };
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(content);
-}
 
 DirGroupEntry makeFolder(const QString &path)
 {
