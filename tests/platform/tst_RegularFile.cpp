@@ -1,11 +1,10 @@
+#include "Fifo.h"
 #include "FolderEntries.h"
 #include "RegularFile.h"
 #include "TestTree.h"
 
-#include <QFuture>
 #include <QMap>
 #include <QTest>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstring>
 
@@ -72,7 +71,7 @@ private slots:
         if (kind == "file")
             tree.write("item", "twelve bytes");
         else if (kind == "fifo")
-            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+            QVERIFY(makeFifo(path));
         else if (kind == "socket" && !makeSocket(path))
             QSKIP("no socket can be made here");
         else if (kind == "folder")
@@ -80,32 +79,26 @@ private slots:
         else if (kind == "link")
             QCOMPARE(::symlink(QFile::encodeName(target).constData(), name.constData()), 0);
         else if (kind == "fifo link") {
-            QCOMPARE(::mkfifo(QFile::encodeName(tree.path("pipe")).constData(), 0600), 0);
+            QVERIFY(makeFifo(tree.path("pipe")));
             QCOMPARE(::symlink("pipe", name.constData()), 0);
         } else if (kind == "dangling")
             QCOMPARE(::symlink("nowhere", name.constData()), 0);
 
-        // Opened on the pool, so a fault shows as a failure, not as a test that never ends.
-        QFuture<std::tuple<bool, bool, int, QByteArray>> opening = QtConcurrent::run([path, links] {
-            RegularFile file;
-            const bool isOpen = file.openForReading(path, RegularFile::Links(links));
-            QByteArray bytes;
-            if (isOpen)
-                file.readAll(bytes, 1024);
-            return std::make_tuple(isOpen, file.isNotRegular(), file.error(), bytes);
-        });
-        for (int i = 0; i < 1000 && !opening.isFinished(); ++i)
-            QTest::qWait(10);
-        if (!opening.isFinished()) {
-            // Let the hung open go, then fail.
-            const int writer = ::open(QFile::encodeName(tree.path("pipe")).constData(), O_WRONLY | O_NONBLOCK);
-            const int writer2 = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
-            opening.waitForFinished();
-            ::close(writer);
-            ::close(writer2);
-            QFAIL("the open blocked");
-        }
-        const auto [isOpen, isNotRegular, err, bytes] = opening.result();
+        bool isOpen = false;
+        bool isNotRegular = false;
+        int err = 0;
+        QByteArray bytes;
+        const bool ended = endsWithoutAWriter(
+            [&] {
+                RegularFile file;
+                isOpen = file.openForReading(path, RegularFile::Links(links));
+                if (isOpen)
+                    file.readAll(bytes, 1024);
+                isNotRegular = file.isNotRegular();
+                err = file.error();
+            },
+            { path, tree.path("pipe") });
+        QVERIFY2(ended, "the open blocked");
         QCOMPARE(isOpen, opens);
         QCOMPARE(isNotRegular, notRegular);
         QCOMPARE(err, error);
