@@ -14,6 +14,7 @@
 
 #include "GroupItemAutoSelector.h"
 #include "GroupRules.h"
+#include "PoolTasks.h"
 #include "PxPreferences.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
@@ -23,8 +24,6 @@
 #include <QFileInfo>
 #include <QJsonValue>
 #include <QMutexLocker>
-#include <QThreadPool>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <exception>
@@ -49,6 +48,7 @@ void DuplicateFileFinder::requestStop()
 
 void DuplicateFileFinder::setConfig(const QJsonObject &block)
 {
+    tsan::acquire(this); // after the last run
     const QJsonValue method = block.value(QStringLiteral("scanMethod"));
     if (method.isDouble())
         scanMethod = method.toInt();
@@ -69,6 +69,7 @@ void DuplicateFileFinder::setConfig(const QJsonObject &block)
 
 void DuplicateFileFinder::setData(const QHash<qint64, QList<FileMeta>> &groups, const QStringList &files)
 {
+    tsan::acquire(this); // after the last run
     sizeGroups = groups;
     allFiles = files;
     // Cleared here, on the controller's thread right before start(), rather than when run begins: a stop
@@ -109,8 +110,7 @@ void DuplicateFileFinder::run()
         folderSeconds = clock.nsecsElapsed() / 1e9;
     }
     // Hundreds of thousands of small blocks: freed on the pool, so the next stage need not wait for it.
-    QThreadPool::globalInstance()->start(
-        [groups = std::move(sizeGroups), files = std::move(allFiles), keys = std::move(prefetched)] {});
+    pool::detach([groups = std::move(sizeGroups), files = std::move(allFiles), keys = std::move(prefetched)] {});
     sizeGroups = {};
     allFiles = {};
     prefetched = {};
@@ -118,6 +118,8 @@ void DuplicateFileFinder::run()
         QMutexLocker locker(&mutex);
         folderRecords = {};
     }
+    // What this run wrote is read on the controller's thread, through a queued signal TSan cannot see.
+    tsan::release(this);
     emit scanFinished();
 }
 
@@ -142,8 +144,7 @@ void DuplicateFileFinder::processDuplicates()
             single.append(it->constFirst().filePath);
         }
     }
-    single = QtConcurrent::blockingFiltered(
-        QThreadPool::globalInstance(), single, [](const QString &path) { return isImageFile(path); });
+    single = pool::blockingFiltered(single, [](const QString &path) { return isImageFile(path); });
     {
         QMutexLocker locker(&mutex);
         uniqueImages.append(single);
@@ -157,8 +158,7 @@ void DuplicateFileFinder::processDuplicates()
     for (int offset = 0; offset < workTotal; offset += chunk) {
         WorkItem *begin = work.data() + offset;
         WorkItem *end = work.data() + std::min(workTotal, offset + chunk);
-        QtConcurrent::blockingMap(
-            QThreadPool::globalInstance(), begin, end, [this](WorkItem &item) { processSizeGroup(item); });
+        pool::blockingMap(begin, end, [this](WorkItem &item) { processSizeGroup(item); });
         flushItems(begin, end);
         if (stopRequested)
             break;

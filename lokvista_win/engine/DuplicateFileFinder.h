@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IDriveProbe.h"
+#include "PoolTasks.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -140,7 +141,7 @@ private:
     // Keys computed during the walk: written by pool tasks under prefetchMutex, read-only once run waited.
     QList<PrefetchItem> prefetchBatch;
     QHash<qint64, int> prefetchQueued; // size -> files of that size group queued so far
-    QList<QFuture<void>> prefetchTasks;
+    pool::TaskGroup prefetchTasks;
     std::atomic_bool prefetchCancelled { false };
     QMutex prefetchMutex;
     // Keyed by (size, index in the size group): cheaper to find than a path.

@@ -11,6 +11,7 @@
 
 #include "FolderEntries.h"
 #include "GroupRules.h"
+#include "PoolTasks.h"
 #include "SharedHelpers.h"
 #include "TFileData.h"
 #include "TLogger.h"
@@ -19,8 +20,6 @@
 #include <QDir>
 #include <QMutexLocker>
 #include <QSet>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 
@@ -39,8 +38,7 @@ void DuplicateFileFinder::processDirectories()
                 .arg(folders.size()));
     foldersSigned = 0;
     folderTotal = folders.size();
-    QtConcurrent::blockingMap(
-        QThreadPool::globalInstance(), folders, [this](const QString &folder) { signFolder(folder); });
+    pool::blockingMap(folders, [this](const QString &folder) { signFolder(folder); });
     if (stopRequested) {
         emit progressUpdated(1, 0.0);
         return;

@@ -2,12 +2,11 @@
 // and the keys of its files are computed on the global pool, so matching finds most of them ready.
 #include "DuplicateFileFinder_p.h"
 
+#include "PoolTasks.h"
 #include "PxPreferences.h"
 #include "TLogger.h"
 
 #include <QMutexLocker>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 
@@ -37,7 +36,7 @@ void DuplicateFileFinder::flushPrefetch()
     if (prefetchBatch.isEmpty())
         return;
     const int method = scanMethod;
-    prefetchTasks.append(QtConcurrent::run(QThreadPool::globalInstance(), [this, method, batch = prefetchBatch] {
+    prefetchTasks.start([this, method, batch = prefetchBatch] {
         try {
             QList<Prefetched> keys;
             keys.reserve(batch.size());
@@ -59,16 +58,15 @@ void DuplicateFileFinder::flushPrefetch()
             splog_d(
                 QStringLiteral("%1Exception while keying ahead: [%2].").arg(logTag, QString::fromLocal8Bit(e.what())));
         }
-    }));
+    });
     prefetchBatch.clear();
 }
 
 void DuplicateFileFinder::cancelPrefetch()
 {
+    tsan::acquire(this); // after the last run
     prefetchCancelled = true;
-    for (QFuture<void> &task : prefetchTasks)
-        task.waitForFinished();
-    prefetchTasks.clear();
+    prefetchTasks.wait();
     prefetchBatch.clear();
     prefetchQueued.clear();
     prefetched.clear();
@@ -77,9 +75,7 @@ void DuplicateFileFinder::cancelPrefetch()
 
 void DuplicateFileFinder::waitPrefetch()
 {
-    for (QFuture<void> &task : prefetchTasks)
-        task.waitForFinished();
-    prefetchTasks.clear();
+    prefetchTasks.wait();
     prefetchQueued.clear();
 }
 

@@ -1,18 +1,16 @@
 #include "GroupItemAutoSelector.h"
 
 #include "GroupRules.h"
+#include "PoolTasks.h"
 #include "PxPreferences.h"
 #include "RegularFile.h"
 #include "SharedConstants.h"
 #include "TFileData.h"
-#include "TsanAnnotations.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <functional>
@@ -337,16 +335,12 @@ void GroupItemAutoSelector::autoSelectAllEx(QList<std::pair<QString, QList<QStri
     if (rule == SelectByPriority)
         mapPriority = PxPreferences::instance()->selectionPreferences->mapPriority;
 
-    // The pool hands the groups over inside QtCore, where ThreadSanitizer cannot see it.
-    tsan::release(&groups);
-    QtConcurrent::blockingMap(QThreadPool::globalInstance(), groups,
-        [rule, &mapPriority, &groups](std::pair<QString, QList<QString>> &group) {
-            tsan::acquire(&groups);
-            const QStringList selected = rule == SelectByPriority ? selectByPriority(group.second, mapPriority)
-                                                                  : autoSelect(group.second, rule);
-            if (!selected.isEmpty())
-                TFileData::instance()->setSelectedFiles(group.first, selected);
-            else
-                TFileData::instance()->removeSelection(group.first);
-        });
+    pool::blockingMap(groups, [rule, &mapPriority](std::pair<QString, QList<QString>> &group) {
+        const QStringList selected
+            = rule == SelectByPriority ? selectByPriority(group.second, mapPriority) : autoSelect(group.second, rule);
+        if (!selected.isEmpty())
+            TFileData::instance()->setSelectedFiles(group.first, selected);
+        else
+            TFileData::instance()->removeSelection(group.first);
+    });
 }

@@ -4,15 +4,14 @@
 #include "IMemoryInfo.h"
 #include "RegularFile.h"
 #include "TLogger.h"
+#include "TsanAnnotations.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QReadLocker>
 #include <QStandardPaths>
 #include <QStorageInfo>
-#include <QWriteLocker>
 
 #include <opencv2/core.hpp>
 
@@ -115,7 +114,7 @@ void ImageCacheManager::setMaxCache()
 
     QString folder;
     {
-        QReadLocker locker(&lock);
+        tsan::ReadLocker locker(&lock);
         folder = cacheDir;
     }
     qint64 freeDisk = oneGiB;
@@ -135,7 +134,7 @@ void ImageCacheManager::setMaxCache()
 
 void ImageCacheManager::setLimits(qint64 maxMemoryBytes, qint64 maxDiskBytes)
 {
-    QWriteLocker locker(&lock);
+    tsan::WriteLocker locker(&lock);
     diskFull = false;
     maxMemoryUsage = maxMemoryBytes;
     maxDiskUsage = maxDiskBytes;
@@ -147,7 +146,7 @@ void ImageCacheManager::setLimits(qint64 maxMemoryBytes, qint64 maxDiskBytes)
 bool ImageCacheManager::insert(const QString &path, const cv::Mat &image)
 {
     try {
-        QWriteLocker locker(&lock);
+        tsan::WriteLocker locker(&lock);
         if (memoryCache.contains(path))
             return true;
         const qint64 n = matBytes(image);
@@ -178,7 +177,7 @@ bool ImageCacheManager::writeToDisk(const QString &path, const cv::Mat &image)
 {
     QString folder;
     {
-        QReadLocker locker(&lock);
+        tsan::ReadLocker locker(&lock);
         if (diskFull)
             return false;
         folder = cacheDir;
@@ -192,7 +191,7 @@ bool ImageCacheManager::writeToDisk(const QString &path, const cv::Mat &image)
 
     const qint64 n = matBytes(image) + headerBytes;
     {
-        QWriteLocker locker(&lock);
+        tsan::WriteLocker locker(&lock);
         if (diskUsage + n > maxDiskUsage) {
             diskFull = true;
             if (diskFullLogBudget-- > 0)
@@ -202,7 +201,7 @@ bool ImageCacheManager::writeToDisk(const QString &path, const cv::Mat &image)
         diskUsage += n; // reserved before writing, so concurrent writers never overshoot the limit
     }
     auto giveBack = [&] {
-        QWriteLocker locker(&lock);
+        tsan::WriteLocker locker(&lock);
         diskUsage -= n;
     };
 
@@ -244,7 +243,7 @@ bool ImageCacheManager::writeToDisk(const QString &path, const cv::Mat &image)
 bool ImageCacheManager::get(const QString &path, cv::Mat &out)
 {
     {
-        QReadLocker locker(&lock);
+        tsan::ReadLocker locker(&lock);
         const auto it = memoryCache.constFind(path);
         if (it != memoryCache.constEnd()) {
             out = it.value().clone();
@@ -258,7 +257,7 @@ bool ImageCacheManager::readFromDisk(const QString &path, cv::Mat &out) const
 {
     QString folder;
     {
-        QReadLocker locker(&lock);
+        tsan::ReadLocker locker(&lock);
         folder = cacheDir;
     }
     if (folder.isEmpty())
@@ -313,7 +312,7 @@ QString ImageCacheManager::cacheFilePath(const QString &path) const
 
 void ImageCacheManager::clear()
 {
-    QWriteLocker locker(&lock);
+    tsan::WriteLocker locker(&lock);
     memoryCache.clear();
     memoryUsage = 0;
     removeCacheFiles();
@@ -337,36 +336,36 @@ void ImageCacheManager::removeCacheFiles()
 
 bool ImageCacheManager::isDiskCacheFull() const
 {
-    QReadLocker locker(&lock);
+    tsan::ReadLocker locker(&lock);
     return diskFull;
 }
 
 qint64 ImageCacheManager::memoryUsageBytes() const
 {
-    QReadLocker locker(&lock);
+    tsan::ReadLocker locker(&lock);
     return memoryUsage;
 }
 
 qint64 ImageCacheManager::diskUsageBytes() const
 {
-    QReadLocker locker(&lock);
+    tsan::ReadLocker locker(&lock);
     return diskUsage;
 }
 
 qint64 ImageCacheManager::memoryLimitBytes() const
 {
-    QReadLocker locker(&lock);
+    tsan::ReadLocker locker(&lock);
     return maxMemoryUsage;
 }
 
 qint64 ImageCacheManager::diskLimitBytes() const
 {
-    QReadLocker locker(&lock);
+    tsan::ReadLocker locker(&lock);
     return maxDiskUsage;
 }
 
 QString ImageCacheManager::cacheDirectory() const
 {
-    QReadLocker locker(&lock);
+    tsan::ReadLocker locker(&lock);
     return cacheDir;
 }

@@ -14,12 +14,12 @@
 #include "ImageCompareThread.h"
 
 #include "ImageCacheManager.h"
+#include "PoolTasks.h"
 #include "PxPreferences.h"
 #include "TLogger.h"
 
 #include <QMutexLocker>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -48,6 +48,7 @@ std::vector<int> indexRange(int count)
 
 void ImageCompareThread::setConfig(const QJsonObject &config)
 {
+    tsan::acquire(this); // after the last run
     similarityThreshold = float(config.value(QStringLiteral("SimilarityValue")).toDouble(0)) / 100;
     featuresThreshold = float(config.value(QStringLiteral("FeaturesValue")).toDouble(0)) / 100;
     selectedSimilar = config.value(QStringLiteral("selectedSimilar")).toBool(false);
@@ -83,7 +84,7 @@ void ImageCompareThread::run()
             orbFeatureMatch(groups);
         orbSeconds = timer.elapsed() / 1000.0;
         // Groups found before a stop are still written.
-        QtConcurrent::blockingMap(QThreadPool::globalInstance(), groups, [this](QList<ImageData> &group) {
+        pool::blockingMap(groups, [this](QList<ImageData> &group) {
             try {
                 buildSimilarGroups(group);
             } catch (const std::exception &e) {
@@ -101,6 +102,7 @@ void ImageCompareThread::run()
         splog_d(QStringLiteral("[TImageCompareThread]: Unknown exception."));
         cache->clear();
     }
+    tsan::release(this); // read on the controller's thread after the queued end
     emit finished(foundCount.load(), foundSize.load());
 }
 
@@ -133,7 +135,7 @@ void ImageCompareThread::loadImages(QList<ImageData> &images)
     progressTimer.start();
     ImageData *records = images.data();
     const std::vector<int> indices = indexRange(count);
-    QtConcurrent::blockingMap(QThreadPool::globalInstance(), indices, [&](int i) {
+    pool::blockingMap(indices, [&](int i) {
         ImageData &record = records[i];
         if (!stopRequested) {
             try {
@@ -173,7 +175,7 @@ void ImageCompareThread::hashCompare(QList<ImageData> &images, QList<QList<Image
     m_pairs.clear();
     m_rowsDone = 0;
     const std::vector<int> indices = indexRange(count);
-    QtConcurrent::blockingMap(QThreadPool::globalInstance(), indices, [this](int i) { hashCompareRow(i); });
+    pool::blockingMap(indices, [this](int i) { hashCompareRow(i); });
     m_rows = nullptr;
     m_rowCount = 0;
 

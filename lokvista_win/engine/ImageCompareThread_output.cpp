@@ -3,6 +3,7 @@
 
 #include "GroupItemAutoSelector.h"
 #include "GroupRules.h"
+#include "PoolTasks.h"
 #include "PxPreferences.h"
 #include "SharedConstants.h"
 #include "TFileData.h"
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <opencv2/core.hpp>
 #include <opencv2/flann.hpp>
@@ -28,8 +28,7 @@ void ImageCompareThread::orbFeatureMatch(QList<QList<ImageData>> &groups)
         total += int(group.size());
     m_orbTotal = total;
     m_orbDone = 0;
-    QtConcurrent::blockingMap(
-        QThreadPool::globalInstance(), groups, [this](QList<ImageData> &group) { orbCompareRow(group); });
+    pool::blockingMap(groups, [this](QList<ImageData> &group) { orbCompareRow(group); });
     emit progressChanged(4, 100);
     splog_d(QStringLiteral(
         "[TImageCompareThread]: OBR special point deduplication completed. Time taken: [%1] seconds. Quantity: [%2]")

@@ -15,6 +15,7 @@
 #include "PxPreferences.h"
 #include "TFileData.h"
 #include "TLogger.h"
+#include "TsanAnnotations.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
@@ -152,6 +153,7 @@ void TControlUI::processFile(qlonglong size, QString path, int driveType)
 
 void TControlUI::scanComplated()
 {
+    tsan::acquire(&fileScanner);
     times.walk = elapsedTimer.nsecsElapsed() / 1e9;
     computeWeights();
     if (threadStatus == Stoped) {
@@ -181,6 +183,7 @@ void TControlUI::duplicateProcess(int progressType, double value)
 
 void TControlUI::duplicateComplated()
 {
+    tsan::acquire(&duplicateMatcher);
     times.match = duplicateMatcher.matchSeconds;
     times.folders = duplicateMatcher.folderSeconds;
     if (threadStatus == Stoped) {
@@ -222,6 +225,7 @@ void TControlUI::similarProcess(int progressType, int value)
 
 void TControlUI::similarComplaged(int count, qlonglong size)
 {
+    tsan::acquire(&compareThread);
     times.similar = (elapsedTimer.nsecsElapsed() - similarStarted) / 1e9;
     if (threadStatus != Stoped) {
         threadStatus = Stoped;
@@ -243,6 +247,7 @@ void TControlUI::saveProject(const QString &path)
 
 void TControlUI::saveComplated(int flag)
 {
+    tsan::acquire(&openSaveThread);
     threadStatus = Stoped;
     // Only a project that is really on disk lets the program close without asking.
     if (flag == 1)
@@ -257,6 +262,7 @@ void TControlUI::openProjectProcess(double cur, double total)
 
 void TControlUI::openProjectComplated(int flag, int files, qlonglong size)
 {
+    tsan::acquire(&openSaveThread);
     threadStatus = Stoped;
     qlonglong scanFiles = 0;
     QString scanTime = QStringLiteral("00:00:00");

@@ -62,53 +62,9 @@ public:
     // All three tables become those of tables.
     void replaceGroups(const GroupTables &tables);
 
-    // Drop-in for QReadLocker / QWriteLocker on `lock`. QReadWriteLock synchronises inside QtCore, which
-    // ThreadSanitizer cannot see; these also announce the lock to it, so a TSan build checks the tables.
-    class ReadLocker
-    {
-    public:
-        explicit ReadLocker(QReadWriteLock *lock)
-            : m_lock(lock)
-        {
-            tsan::beforeLock(m_lock, true);
-            m_lock->lockForRead();
-            tsan::afterLock(m_lock, true);
-        }
-        ~ReadLocker()
-        {
-            tsan::beforeUnlock(m_lock, true);
-            m_lock->unlock();
-            tsan::afterUnlock(m_lock, true);
-        }
-        ReadLocker(const ReadLocker &) = delete;
-        ReadLocker &operator=(const ReadLocker &) = delete;
-
-    private:
-        QReadWriteLock *m_lock;
-    };
-
-    class WriteLocker
-    {
-    public:
-        explicit WriteLocker(QReadWriteLock *lock)
-            : m_lock(lock)
-        {
-            tsan::beforeLock(m_lock, false);
-            m_lock->lockForWrite();
-            tsan::afterLock(m_lock, false);
-        }
-        ~WriteLocker()
-        {
-            tsan::beforeUnlock(m_lock, false);
-            m_lock->unlock();
-            tsan::afterUnlock(m_lock, false);
-        }
-        WriteLocker(const WriteLocker &) = delete;
-        WriteLocker &operator=(const WriteLocker &) = delete;
-
-    private:
-        QReadWriteLock *m_lock;
-    };
+    // Drop-ins for QReadLocker / QWriteLocker on `lock`, visible to ThreadSanitizer.
+    using ReadLocker = tsan::ReadLocker;
+    using WriteLocker = tsan::WriteLocker;
 
     QHash<QString, QStringList> fileGroups;
     QHash<QString, QList<DirGroupEntry>> dirGroups;

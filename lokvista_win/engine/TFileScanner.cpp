@@ -10,6 +10,7 @@
 
 #include "FolderEntries.h"
 #include "IDriveProbe.h"
+#include "PoolTasks.h"
 #include "TLogger.h"
 
 #include <QDeadlineTimer>
@@ -20,7 +21,6 @@
 #include <QJsonArray>
 #include <QSet>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 #include <cmath>
@@ -166,6 +166,7 @@ TFileScanner::~TFileScanner()
 
 void TFileScanner::setConfig(const QJsonObject &block)
 {
+    tsan::acquire(this); // after the last run
     minFileSize = sizeInBytes(block.value(QStringLiteral("MinFileSize")).toDouble(0.0), 10);
     maxFileSize = sizeInBytes(block.value(QStringLiteral("MaxFileSize")).toDouble(100000.0), 20);
     skipHiddenSystem = block.value(QStringLiteral("IgnoreSystemHidden")).toBool(true);
@@ -190,6 +191,7 @@ void TFileScanner::run()
             break;
         walkRoot(root, visited);
     }
+    tsan::release(this); // read on the controller's thread after the queued end
     emit scanFinished();
 }
 
@@ -220,13 +222,14 @@ void TFileScanner::walkRoot(const QString &rootIn, VisitedFolders &visited)
         walk.queue.push_back(std::move(first));
 
     if (!walk.queue.empty()) {
-        QThreadPool pool;
+        QThreadPool threads;
         const int workers = QThread::idealThreadCount();
-        pool.setMaxThreadCount(workers);
+        threads.setMaxThreadCount(workers);
+        pool::TaskGroup tasks(&threads);
         for (int i = 0; i < workers; ++i)
-            (void)QtConcurrent::run(&pool, [this, &walk] { worker(walk); });
+            tasks.start([this, &walk] { worker(walk); });
         reportFound(walk);
-        pool.waitForDone(-1);
+        tasks.wait();
     }
     emit progressUpdated(scannedCount.load());
 }

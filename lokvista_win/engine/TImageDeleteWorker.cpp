@@ -15,6 +15,7 @@
 #include "SharedConstants.h"
 #include "TFileDeleter.h"
 #include "TLogger.h"
+#include "TsanAnnotations.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -76,6 +77,7 @@ TImageDeleteWorker::TImageDeleteWorker(const GroupTables &snapshot, const QHash<
 
 GroupTables TImageDeleteWorker::result() const
 {
+    tsan::acquire(const_cast<TImageDeleteWorker *>(this));
     GroupTables tables;
     tables.fileGroups = files;
     tables.selection = selected;
@@ -89,12 +91,24 @@ GroupTables TImageDeleteWorker::result() const
     return tables;
 }
 
+QStringList TImageDeleteWorker::scope() const
+{
+    return m_scope;
+}
+
+QList<DeleteResult> TImageDeleteWorker::failures() const
+{
+    tsan::acquire(const_cast<TImageDeleteWorker *>(this));
+    return m_failures;
+}
+
 void TImageDeleteWorker::doDelete()
 {
     int counter = 0;
     m_failures.clear();
     deleteGroups(files, false, counter);
     deleteGroups(dirs, true, counter);
+    tsan::release(this); // result() and failures() are read on the receiver's thread
     emit finished(files, dirs, selected);
 }
 

@@ -39,10 +39,10 @@ public:
     // After finished: the tables of the keys in scope() as the removal left them, for
     // TFileData::replaceGroups(result(), scope()).
     GroupTables result() const;
-    QStringList scope() const { return m_scope; }
+    QStringList scope() const;
     // After finished: every entry that was asked for and is still there, with the reason (path, errorCode,
     // message as TFileDeleter gives them, or NoKeptCopy with the guard's reason).
-    QList<DeleteResult> failures() const { return m_failures; }
+    QList<DeleteResult> failures() const;
 
 signals:
     void progressChanged(int value); // entries handled so far, files and folders together

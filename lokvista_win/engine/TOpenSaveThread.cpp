@@ -6,6 +6,7 @@
 #include "SharedHelpers.h"
 #include "TFileData.h"
 #include "TLogger.h"
+#include "TsanAnnotations.h"
 
 #include <QDebug>
 #include <QDir>
@@ -82,11 +83,24 @@ bool TOpenSaveThread::isAcceptableXml(const QByteArray &data, QString *reason)
     return true;
 }
 
+void TOpenSaveThread::reportOpened(int falg, int files, qint64 size)
+{
+    tsan::release(this); // what the job wrote is read on the controller's thread, after the queued signal
+    emit openProjectComplated(falg, files, size);
+}
+
+void TOpenSaveThread::reportSaved(int falg)
+{
+    tsan::release(this);
+    emit saveComplated(falg);
+}
+
 bool TOpenSaveThread::openProject(QString filepath)
 {
     splog_d(QStringLiteral("Begin open project"));
     // start() on a thread still running does nothing; a job that has reported is about to end.
     wait();
+    tsan::acquire(this);
     openMode = true;
     saveMode = false;
     openPath = filepath;
@@ -104,6 +118,7 @@ bool TOpenSaveThread::openProject(QString filepath)
 bool TOpenSaveThread::saveProject(QString filepath, qlonglong count, QString time)
 {
     wait();
+    tsan::acquire(this);
     saveMode = true;
     openMode = false;
     savePath = filepath;
@@ -125,15 +140,15 @@ void TOpenSaveThread::run()
     } catch (const std::exception &e) {
         splog_d(QStringLiteral("[TOpenSaveThread]: std::exception: [%1].").arg(QString::fromUtf8(e.what())));
         if (openMode)
-            emit openProjectComplated(0, 0, 0);
+            reportOpened(0, 0, 0);
         else
-            emit saveComplated(0);
+            reportSaved(0);
     } catch (...) {
         splog_d(QStringLiteral("[TOpenSaveThread]: Unknown exception."));
         if (openMode)
-            emit openProjectComplated(0, 0, 0);
+            reportOpened(0, 0, 0);
         else
-            emit saveComplated(0);
+            reportSaved(0);
     }
 }
 
@@ -145,7 +160,7 @@ void TOpenSaveThread::saveDocument()
     if (!file.open(QIODevice::WriteOnly)) {
         qDebug() << "Failed to WriteOnly.";
         splog_d(QStringLiteral("Failed to WriteOnly! file=%1").arg(savePath));
-        emit saveComplated(0);
+        reportSaved(0);
         return;
     }
     QXmlStreamWriter writer(&file);
@@ -163,10 +178,10 @@ void TOpenSaveThread::saveDocument()
         qDebug() << "Failed to write project." << file.errorString();
         splog_d(QStringLiteral("Failed to write project! file=%1, error=%2").arg(savePath, file.errorString()));
         file.cancelWriting();
-        emit saveComplated(0);
+        reportSaved(0);
         return;
     }
-    emit saveComplated(1);
+    reportSaved(1);
 }
 
 void TOpenSaveThread::writeGroups(QXmlStreamWriter &writer)
@@ -204,7 +219,7 @@ bool TOpenSaveThread::openDocument()
     if (!file.isOpen() || !file.readAll(data, maxProjectBytes)) {
         qDebug() << "Failed to open XML file." << file.errorText();
         splog_d(QStringLiteral("Failed to open project file! file=%1").arg(openPath));
-        emit openProjectComplated(0, 0, 0);
+        reportOpened(0, 0, 0);
         return false;
     }
     splog_d(QStringLiteral("file.open success."));
@@ -215,7 +230,7 @@ bool TOpenSaveThread::openDocument()
     if (!isAcceptableXml(data, &reason) || !doc.setContent(data, &reason)) {
         qDebug() << "Failed to parse XML content." << reason;
         splog_d(QStringLiteral("Failed to parse XML content! file=%1").arg(openPath));
-        emit openProjectComplated(0, 0, 0);
+        reportOpened(0, 0, 0);
         return false;
     }
     splog_d(QStringLiteral("doc.setContent success."));
@@ -224,7 +239,7 @@ bool TOpenSaveThread::openDocument()
     if (root.tagName() != projectRootName) {
         qDebug() << "Failed to open Project.";
         splog_d(QStringLiteral("Failed to open Project! file=%1").arg(openPath));
-        emit openProjectComplated(0, 0, 0);
+        reportOpened(0, 0, 0);
         return false;
     }
     fileCount = root.attribute(QStringLiteral("fileCount"), QStringLiteral("0")).toInt(nullptr, 10);
@@ -244,7 +259,7 @@ bool TOpenSaveThread::openDocument()
     opened = GroupTables {};
     openedKeys.clear();
 
-    emit openProjectComplated(1, int(openedFiles), openedSize);
+    reportOpened(1, int(openedFiles), openedSize);
     return true;
 }
 

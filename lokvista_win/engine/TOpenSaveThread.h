@@ -50,6 +50,8 @@ protected:
     void run() override;
 
 private:
+    void reportOpened(int falg, int files, qint64 size);
+    void reportSaved(int falg);
     void saveDocument();
     void writeGroups(QXmlStreamWriter &writer);
     bool openDocument();

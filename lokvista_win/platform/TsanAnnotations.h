@@ -4,6 +4,8 @@
 // where TSan cannot see. Code that relies on them says so through these; outside a TSan build they are
 // empty and cost nothing.
 
+#include <QReadWriteLock>
+
 #if defined(__SANITIZE_THREAD__) && __has_include(<sanitizer/tsan_interface.h>)
 #include <sanitizer/tsan_interface.h>
 #define LV_TSAN_ANNOTATIONS 1
@@ -50,4 +52,59 @@ inline void acquire([[maybe_unused]] void *addr)
     __tsan_acquire(addr);
 #endif
 }
+
+// Drop-ins for QReadLocker / QWriteLocker that also announce the lock, so a TSan build checks what it guards.
+class ReadLocker
+{
+public:
+    explicit ReadLocker(QReadWriteLock *lock)
+        : m_lock(lock)
+    {
+        beforeLock(m_lock, true);
+        m_lock->lockForRead();
+        afterLock(m_lock, true);
+    }
+    ~ReadLocker() { unlock(); }
+    void unlock()
+    {
+        if (!m_lock)
+            return;
+        beforeUnlock(m_lock, true);
+        m_lock->unlock();
+        afterUnlock(m_lock, true);
+        m_lock = nullptr;
+    }
+    ReadLocker(const ReadLocker &) = delete;
+    ReadLocker &operator=(const ReadLocker &) = delete;
+
+private:
+    QReadWriteLock *m_lock;
+};
+
+class WriteLocker
+{
+public:
+    explicit WriteLocker(QReadWriteLock *lock)
+        : m_lock(lock)
+    {
+        beforeLock(m_lock, false);
+        m_lock->lockForWrite();
+        afterLock(m_lock, false);
+    }
+    ~WriteLocker() { unlock(); }
+    void unlock()
+    {
+        if (!m_lock)
+            return;
+        beforeUnlock(m_lock, false);
+        m_lock->unlock();
+        afterUnlock(m_lock, false);
+        m_lock = nullptr;
+    }
+    WriteLocker(const WriteLocker &) = delete;
+    WriteLocker &operator=(const WriteLocker &) = delete;
+
+private:
+    QReadWriteLock *m_lock;
+};
 } // namespace tsan
