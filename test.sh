@@ -1,14 +1,30 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UBSan, runs every test with ctest.
+# SANITIZER=thread builds with ThreadSanitizer instead (in build-tsan); extra arguments go to ctest, e.g.
+# `SANITIZER=thread ./test.sh -L 'engine|platform'`.
 # Tests get a private HOME and XDG folders, so the user's settings, trash and logs are never touched.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
 
-BUILD_DIR=${BUILD_DIR:-build-asan}
+SANITIZER=${SANITIZER:-address}
+case "$SANITIZER" in
+address)
+    BUILD_DIR=${BUILD_DIR:-build-asan}
+    SANITIZER_FLAGS=(-DLV_SANITIZE=ON -DLV_TSAN=OFF)
+    ;;
+thread)
+    BUILD_DIR=${BUILD_DIR:-build-tsan}
+    SANITIZER_FLAGS=(-DLV_SANITIZE=OFF -DLV_TSAN=ON)
+    ;;
+*)
+    echo "test.sh: SANITIZER is address or thread, not $SANITIZER" >&2
+    exit 2
+    ;;
+esac
 JOBS=${JOBS:-$(nproc)}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_SANITIZE=ON >/dev/null
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${SANITIZER_FLAGS[@]}" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
 SANDBOX=$(mktemp -d -t lokvista-test.XXXXXX)
@@ -26,6 +42,9 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Debian's Qt is not built with ThreadSanitizer: its own internals are suppressed, never our code. A QProcess
+# child may start a thread between fork and exec, which TSan would otherwise refuse.
+export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$PWD/tests/tsan.supp:ignore_noninstrumented_modules=1:die_after_fork=0:second_deadlock_stack=1}
 
 cd "$BUILD_DIR"
 ctest --output-on-failure -j "$JOBS" "$@"

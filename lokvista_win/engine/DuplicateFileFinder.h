@@ -1,5 +1,8 @@
 #pragma once
 
+#include "IDriveProbe.h"
+#include "PoolTasks.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFuture>
@@ -34,7 +37,7 @@ public:
     struct FileMeta {
         qint64 size = 0;
         QString filePath;
-        int driveType = 3; // 0 solid state, 1 rotating, 2 other bus, 3 unknown
+        int driveType = IDriveProbe::Unknown; // IDriveProbe::DriveType
     };
 
     DuplicateFileFinder();
@@ -56,10 +59,10 @@ public:
     // Name key: upper-case MD5 hex of the file name.
     static QByteArray nameKey(const QString &path);
 
-    // GUI thread, during the walk: a file whose size an earlier file shares. Its key is computed on the
-    // global pool while the walk goes on, so that matching finds most keys ready when it starts.
-    // index: the file's place in the list of its size, as setData will hand it over.
-    void prefetchKey(const FileMeta &file, int index);
+    // GUI thread, during the walk: the size group a file just joined, once it holds two or more files, as
+    // the list setData will hand over. The keys of its files not yet queued are computed on the global
+    // pool while the walk goes on, so that matching finds most keys ready when it starts.
+    void prefetchGroup(const QList<FileMeta> &files);
     // GUI thread: hands over the last files before start(); a stop or a new scan drops everything.
     void flushPrefetch();
     void cancelPrefetch();
@@ -95,8 +98,8 @@ private:
         int index;
     };
 
-    // The key of the index-th file of its size group as the method computes it, taken from the
-    // prefetched ones when there.
+    // The key of the index-th file of its size group as the method computes it, taken from the keys
+    // computed ahead when there.
     QByteArray keyOf(const FileMeta &file, int index, qint64 *currentSize) const;
     void waitPrefetch();
 
@@ -137,7 +140,8 @@ private:
 
     // Keys computed during the walk: written by pool tasks under prefetchMutex, read-only once run waited.
     QList<PrefetchItem> prefetchBatch;
-    QList<QFuture<void>> prefetchTasks;
+    QHash<qint64, int> prefetchQueued; // size -> files of that size group queued so far
+    pool::TaskGroup prefetchTasks;
     std::atomic_bool prefetchCancelled { false };
     QMutex prefetchMutex;
     // Keyed by (size, index in the size group): cheaper to find than a path.

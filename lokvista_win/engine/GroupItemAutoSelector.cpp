@@ -1,6 +1,9 @@
 #include "GroupItemAutoSelector.h"
 
+#include "GroupRules.h"
+#include "PoolTasks.h"
 #include "PxPreferences.h"
+#include "RegularFile.h"
 #include "SharedConstants.h"
 #include "TFileData.h"
 
@@ -8,27 +11,25 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
-#include <QSet>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <functional>
 #include <limits>
 
-#if defined(__SANITIZE_THREAD__) && __has_include(<sanitizer/tsan_interface.h>)
-#include <sanitizer/tsan_interface.h>
-// The pool hands tasks over inside QtCore, where ThreadSanitizer cannot see it; say so explicitly.
-#define LV_TSAN_HANDOVER_RELEASE(addr) __tsan_release(addr)
-#define LV_TSAN_HANDOVER_ACQUIRE(addr) __tsan_acquire(addr)
-#else
-#define LV_TSAN_HANDOVER_RELEASE(addr) ((void)(addr))
-#define LV_TSAN_HANDOVER_ACQUIRE(addr) ((void)(addr))
-#endif
-
 namespace
 {
 using Rule = GroupItemAutoSelector::AutoSelectRule;
+using Hint = PxSelectionPreferences::PxSelectionHint;
+
+// The rules 0 to 7 are the preference's selection hints of the same number.
+static_assert(int(GroupItemAutoSelector::SelectNewest) == int(PxSelectionPreferences::selectNewest));
+static_assert(int(GroupItemAutoSelector::SelectOldest) == int(PxSelectionPreferences::selectOldest));
+static_assert(int(GroupItemAutoSelector::SelectByFileName) == int(PxSelectionPreferences::autoSelect));
+static_assert(int(GroupItemAutoSelector::SelectByPriority) == int(PxSelectionPreferences::selectPriority));
+static_assert(int(GroupItemAutoSelector::SelectHighResolution) == int(PxSelectionPreferences::selectHighResolution));
+static_assert(int(GroupItemAutoSelector::SelectLowResolution) == int(PxSelectionPreferences::selectLowResolution));
+static_assert(int(GroupItemAutoSelector::SelectHighQuality) == int(PxSelectionPreferences::selectHighQuality));
+static_assert(int(GroupItemAutoSelector::SelectLowQuality) == int(PxSelectionPreferences::selectLowQuality));
 
 // Invalid times share one key that orders before every valid time.
 qint64 modifiedKey(const QString &path)
@@ -117,21 +118,23 @@ QStringList realPaths(const QStringList &group)
     return list;
 }
 
-// A missing file has the oldest time and no bytes, so a rule may keep it and select every copy still on
-// disk, the user's last one among them. The rule then chooses again among the copies that exist.
+// Only a regular file that is there now is a copy: a missing file (oldest time, no bytes), a link (whose
+// target may be the very file selected beside it) or a FIFO holds nothing a rule may count on keeping.
+bool isCopyOnDisk(const QString &path)
+{
+    return FileStatus::of(path).kind == FileStatus::File;
+}
+
+// When the rule kept no copy on disk, it would select the user's last ones: it chooses again among the copies
+// that are on disk, and with one such copy left selects nothing.
 QStringList keepingOneOnDisk(
     const QStringList &list, const QStringList &selection, const std::function<QStringList(const QStringList &)> &rule)
 {
-    if (selection.isEmpty())
+    if (selection.isEmpty() || GroupRules::selectionLeavesCopy(list, selection, isCopyOnDisk))
         return selection;
-    const QSet<QString> chosen(selection.cbegin(), selection.cend());
-    for (const QString &entry : list) {
-        if (!chosen.contains(entry) && QFileInfo::exists(entry))
-            return selection;
-    }
     QStringList onDisk;
     for (const QString &entry : list) {
-        if (QFileInfo::exists(entry))
+        if (isCopyOnDisk(entry))
             onDisk.append(entry);
     }
     if (onDisk.isEmpty())
@@ -315,6 +318,16 @@ QStringList GroupItemAutoSelector::priorityRule(const QStringList &list, const Q
     return selected;
 }
 
+QStringList GroupItemAutoSelector::selectByHint(
+    const QStringList &group, int hint, const QMap<QString, int> &mapPriority)
+{
+    if (hint == PxSelectionPreferences::selectPriority)
+        return selectByPriority(group, mapPriority);
+    if (hint < PxSelectionPreferences::selectNewest || hint >= PxSelectionPreferences::NoSelected)
+        return {};
+    return autoSelect(group, Rule(hint));
+}
+
 void GroupItemAutoSelector::autoSelectAllEx(QList<std::pair<QString, QList<QString>>> &groups, AutoSelectRule rule)
 {
     // Copied once up front: a preference change during the run must not reach half the groups.
@@ -322,15 +335,12 @@ void GroupItemAutoSelector::autoSelectAllEx(QList<std::pair<QString, QList<QStri
     if (rule == SelectByPriority)
         mapPriority = PxPreferences::instance()->selectionPreferences->mapPriority;
 
-    LV_TSAN_HANDOVER_RELEASE(&groups);
-    QtConcurrent::blockingMap(QThreadPool::globalInstance(), groups,
-        [rule, &mapPriority, &groups](std::pair<QString, QList<QString>> &group) {
-            LV_TSAN_HANDOVER_ACQUIRE(&groups);
-            const QStringList selected = rule == SelectByPriority ? selectByPriority(group.second, mapPriority)
-                                                                  : autoSelect(group.second, rule);
-            if (!selected.isEmpty())
-                TFileData::instance()->setSelectedFiles(group.first, selected);
-            else
-                TFileData::instance()->removeSelection(group.first);
-        });
+    pool::blockingMap(groups, [rule, &mapPriority](std::pair<QString, QList<QString>> &group) {
+        const QStringList selected
+            = rule == SelectByPriority ? selectByPriority(group.second, mapPriority) : autoSelect(group.second, rule);
+        if (!selected.isEmpty())
+            TFileData::instance()->setSelectedFiles(group.first, selected);
+        else
+            TFileData::instance()->removeSelection(group.first);
+    });
 }

@@ -33,6 +33,9 @@ public:
     static QStringList autoSelect(const QStringList &group, AutoSelectRule rule);
     // Larger priority = removed earlier; folders outside the map count 0, negative ones are always kept.
     static QStringList selectByPriority(const QStringList &group, const QMap<QString, int> &mapPriority);
+    // The automatic selection of a scan for a PxSelectionHint: the priority rule for selectPriority, the
+    // rule of the same number otherwise; NoSelected (and any value outside the hints) selects nothing.
+    static QStringList selectByHint(const QStringList &group, int hint, const QMap<QString, int> &mapPriority);
     // Applies one rule to every (key, entries) pair on the global pool and writes each selection into
     // TFileData; blocks until all are done. The groups are not changed.
     static void autoSelectAllEx(QList<std::pair<QString, QList<QString>>> &groups, AutoSelectRule rule);

@@ -1,16 +1,17 @@
 #include "ImageCacheManager.h"
 
+#include "FolderEntries.h"
 #include "IMemoryInfo.h"
+#include "RegularFile.h"
 #include "TLogger.h"
+#include "TsanAnnotations.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QReadLocker>
 #include <QStandardPaths>
 #include <QStorageInfo>
-#include <QWriteLocker>
 
 #include <opencv2/core.hpp>
 
@@ -45,41 +46,6 @@ void putBigEndian32(uchar *at, qint32 value)
 qint32 getBigEndian32(const uchar *at)
 {
     return qint32(quint32(at[0]) << 24 | quint32(at[1]) << 16 | quint32(at[2]) << 8 | quint32(at[3]));
-}
-
-bool writeAll(int fd, const void *data, size_t size)
-{
-    const char *p = static_cast<const char *>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-bool readAll(int fd, void *data, size_t size, off_t offset)
-{
-    char *p = static_cast<char *>(data);
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, p, size, offset);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            return false;
-        p += n;
-        size -= size_t(n);
-        offset += n;
-    }
-    return true;
 }
 
 int bytesPerSample(int depth)
@@ -148,7 +114,7 @@ void ImageCacheManager::setMaxCache()
 
     QString folder;
     {
-        QReadLocker locker(&lock);
+        tsan::ReadLocker locker(&lock);
         folder = cacheDir;
     }
     qint64 freeDisk = oneGiB;
@@ -168,7 +134,7 @@ void ImageCacheManager::setMaxCache()
 
 void ImageCacheManager::setLimits(qint64 maxMemoryBytes, qint64 maxDiskBytes)
 {
-    QWriteLocker locker(&lock);
+    tsan::WriteLocker locker(&lock);
     diskFull = false;
     maxMemoryUsage = maxMemoryBytes;
     maxDiskUsage = maxDiskBytes;
@@ -180,7 +146,7 @@ void ImageCacheManager::setLimits(qint64 maxMemoryBytes, qint64 maxDiskBytes)
 bool ImageCacheManager::insert(const QString &path, const cv::Mat &image)
 {
     try {
-        QWriteLocker locker(&lock);
+        tsan::WriteLocker locker(&lock);
         if (memoryCache.contains(path))
             return true;
         const qint64 n = matBytes(image);
@@ -211,7 +177,7 @@ bool ImageCacheManager::writeToDisk(const QString &path, const cv::Mat &image)
 {
     QString folder;
     {
-        QReadLocker locker(&lock);
+        tsan::ReadLocker locker(&lock);
         if (diskFull)
             return false;
         folder = cacheDir;
@@ -225,7 +191,7 @@ bool ImageCacheManager::writeToDisk(const QString &path, const cv::Mat &image)
 
     const qint64 n = matBytes(image) + headerBytes;
     {
-        QWriteLocker locker(&lock);
+        tsan::WriteLocker locker(&lock);
         if (diskUsage + n > maxDiskUsage) {
             diskFull = true;
             if (diskFullLogBudget-- > 0)
@@ -235,28 +201,28 @@ bool ImageCacheManager::writeToDisk(const QString &path, const cv::Mat &image)
         diskUsage += n; // reserved before writing, so concurrent writers never overshoot the limit
     }
     auto giveBack = [&] {
-        QWriteLocker locker(&lock);
+        tsan::WriteLocker locker(&lock);
         diskUsage -= n;
     };
 
-    const int fd = ::open(fileName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    RegularFile file;
+    if (!file.createNew(cacheFilePath(path), 0600)) {
         giveBack();
-        return errno == EEXIST; // another task of this run wrote it meanwhile
+        return file.error() == EEXIST; // another task of this run wrote it meanwhile
     }
     bool ok = false;
     try {
-        uchar header[headerBytes];
-        putBigEndian32(header, image.flags & 0xFFF);
-        putBigEndian32(header + 4, image.rows);
-        putBigEndian32(header + 8, image.cols);
-        ok = writeAll(fd, header, sizeof header);
+        char header[headerBytes];
+        putBigEndian32(reinterpret_cast<uchar *>(header), image.flags & 0xFFF);
+        putBigEndian32(reinterpret_cast<uchar *>(header) + 4, image.rows);
+        putBigEndian32(reinterpret_cast<uchar *>(header) + 8, image.cols);
+        ok = file.writeAll(header, sizeof header);
         if (ok && image.isContinuous()) {
-            ok = writeAll(fd, image.data, size_t(matBytes(image)));
+            ok = file.writeAll(reinterpret_cast<const char *>(image.data), matBytes(image));
         } else {
-            const size_t rowBytes = size_t(image.cols) * image.elemSize();
+            const qint64 rowBytes = qint64(image.cols) * qint64(image.elemSize());
             for (int y = 0; ok && y < image.rows; ++y)
-                ok = writeAll(fd, image.ptr(y), rowBytes);
+                ok = file.writeAll(reinterpret_cast<const char *>(image.ptr(y)), rowBytes);
         }
     } catch (const std::exception &e) {
         splog_d(QString("[ImageCacheManager] writeToDisk exception: %1").arg(QString::fromUtf8(e.what())));
@@ -265,7 +231,7 @@ bool ImageCacheManager::writeToDisk(const QString &path, const cv::Mat &image)
         splog_d("[ImageCacheManager] writeToDisk unknown exception.");
         ok = false;
     }
-    if (::close(fd) != 0)
+    if (!file.close())
         ok = false;
     if (!ok) {
         ::unlink(fileName.constData()); // a short file must not be found by a later get
@@ -277,7 +243,7 @@ bool ImageCacheManager::writeToDisk(const QString &path, const cv::Mat &image)
 bool ImageCacheManager::get(const QString &path, cv::Mat &out)
 {
     {
-        QReadLocker locker(&lock);
+        tsan::ReadLocker locker(&lock);
         const auto it = memoryCache.constFind(path);
         if (it != memoryCache.constEnd()) {
             out = it.value().clone();
@@ -291,27 +257,20 @@ bool ImageCacheManager::readFromDisk(const QString &path, cv::Mat &out) const
 {
     QString folder;
     {
-        QReadLocker locker(&lock);
+        tsan::ReadLocker locker(&lock);
         folder = cacheDir;
     }
     if (folder.isEmpty())
         return false;
     try {
-        const QByteArray fileName = QFile::encodeName(cacheFilePath(path));
-        const int fd = ::open(fileName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
+        const RegularFile file(cacheFilePath(path), RegularFile::RefuseLinks);
+        const qint64 size = file.size();
+        if (size < headerBytes)
             return false;
-        struct Closer {
-            int fd;
-            ~Closer() { ::close(fd); }
-        } closer { fd };
-
-        struct stat st;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < headerBytes)
+        char bytes[headerBytes];
+        if (file.readAt(bytes, headerBytes, 0) != headerBytes)
             return false;
-        uchar header[headerBytes];
-        if (!readAll(fd, header, sizeof header, 0))
-            return false;
+        const uchar *header = reinterpret_cast<const uchar *>(bytes);
         const int type = getBigEndian32(header);
         const int rows = getBigEndian32(header + 4);
         const int cols = getBigEndian32(header + 8);
@@ -321,11 +280,11 @@ bool ImageCacheManager::readFromDisk(const QString &path, cv::Mat &out) const
         if (expected <= 0 || expected > maxSampleBytes)
             return false;
         // Mapping past the end of a short file would kill the process on first touch.
-        if (qint64(st.st_size) < headerBytes + expected)
+        if (size < headerBytes + expected)
             return false;
 
         const size_t mapped = size_t(headerBytes + expected);
-        void *map = ::mmap(nullptr, mapped, PROT_READ, MAP_PRIVATE, fd, 0);
+        void *map = ::mmap(nullptr, mapped, PROT_READ, MAP_PRIVATE, file.descriptor(), 0);
         if (map != MAP_FAILED) {
             const cv::Mat view(rows, cols, type, static_cast<uchar *>(map) + headerBytes);
             out = view.clone();
@@ -333,7 +292,7 @@ bool ImageCacheManager::readFromDisk(const QString &path, cv::Mat &out) const
             return true;
         }
         cv::Mat data(rows, cols, type);
-        if (!readAll(fd, data.data, size_t(expected), headerBytes))
+        if (file.readAt(reinterpret_cast<char *>(data.data), expected, headerBytes) != expected)
             return false;
         out = data;
         return true;
@@ -353,7 +312,7 @@ QString ImageCacheManager::cacheFilePath(const QString &path) const
 
 void ImageCacheManager::clear()
 {
-    QWriteLocker locker(&lock);
+    tsan::WriteLocker locker(&lock);
     memoryCache.clear();
     memoryUsage = 0;
     removeCacheFiles();
@@ -365,47 +324,48 @@ void ImageCacheManager::removeCacheFiles()
 {
     if (cacheDir.isEmpty())
         return;
-    // Links count too: a planted link is removed, never followed.
-    const QFileInfoList files = QDir(cacheDir).entryInfoList(
-        { QStringLiteral("*.cache") }, QDir::Files | QDir::System | QDir::Hidden, QDir::Unsorted);
-    for (const QFileInfo &file : files) {
-        diskUsage -= file.isSymLink() ? 0 : file.size();
-        QFile::remove(file.absoluteFilePath());
+    // Links and anything else of that name count too: a planted link is removed, never followed.
+    const FolderEntries listing(cacheDir, FolderEntries::WithStatus, FolderEntries::RefuseLinks);
+    for (const FolderEntry &entry : listing.entries()) {
+        if (!entry.name.endsWith(".cache") || entry.status.kind == FileStatus::Folder)
+            continue;
+        diskUsage -= entry.status.kind == FileStatus::File ? entry.status.size : 0;
+        ::unlinkat(listing.descriptor(), entry.name.constData(), 0);
     }
 }
 
 bool ImageCacheManager::isDiskCacheFull() const
 {
-    QReadLocker locker(&lock);
+    tsan::ReadLocker locker(&lock);
     return diskFull;
 }
 
 qint64 ImageCacheManager::memoryUsageBytes() const
 {
-    QReadLocker locker(&lock);
+    tsan::ReadLocker locker(&lock);
     return memoryUsage;
 }
 
 qint64 ImageCacheManager::diskUsageBytes() const
 {
-    QReadLocker locker(&lock);
+    tsan::ReadLocker locker(&lock);
     return diskUsage;
 }
 
 qint64 ImageCacheManager::memoryLimitBytes() const
 {
-    QReadLocker locker(&lock);
+    tsan::ReadLocker locker(&lock);
     return maxMemoryUsage;
 }
 
 qint64 ImageCacheManager::diskLimitBytes() const
 {
-    QReadLocker locker(&lock);
+    tsan::ReadLocker locker(&lock);
     return maxDiskUsage;
 }
 
 QString ImageCacheManager::cacheDirectory() const
 {
-    QReadLocker locker(&lock);
+    tsan::ReadLocker locker(&lock);
     return cacheDir;
 }

@@ -1,11 +1,25 @@
+// Third stage of a scan: similar images, on the stage's own thread, the work in blocking maps on the pool.
+//
+// In: the heads of the duplicate groups whose first file is an image, and the images without a duplicate.
+// Passes, in order:
+//   1. loadImages: each image is read once (TReadImage) into its perceptual hash or histogram, kept in the
+//      image cache; an unreadable image takes part in no pair.
+//   2. hashCompare: all pairs, the cheap suffix and aspect filters first, then the score against the
+//      threshold; two duplicate-group heads are never paired. Groups are grown from the similar pairs,
+//      each member similar to all others; groups of one drop out.
+//   3. orbFeatureMatch (when asked): members whose feature points do not match the group's first image drop.
+//   4. buildSimilarGroups (ImageCompareThread_output.cpp): "path_simlar_P" entries into the store, merged
+//      into the head's duplicate group, with the selection of the preferences.
+// A stop leaves the current pass at its next image or row; groups found so far are still written.
 #include "ImageCompareThread.h"
 
 #include "ImageCacheManager.h"
+#include "PoolTasks.h"
+#include "PxPreferences.h"
 #include "TLogger.h"
 
 #include <QMutexLocker>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -34,6 +48,7 @@ std::vector<int> indexRange(int count)
 
 void ImageCompareThread::setConfig(const QJsonObject &config)
 {
+    tsan::acquire(this); // after the last run
     similarityThreshold = float(config.value(QStringLiteral("SimilarityValue")).toDouble(0)) / 100;
     featuresThreshold = float(config.value(QStringLiteral("FeaturesValue")).toDouble(0)) / 100;
     selectedSimilar = config.value(QStringLiteral("selectedSimilar")).toBool(false);
@@ -69,7 +84,7 @@ void ImageCompareThread::run()
             orbFeatureMatch(groups);
         orbSeconds = timer.elapsed() / 1000.0;
         // Groups found before a stop are still written.
-        QtConcurrent::blockingMap(QThreadPool::globalInstance(), groups, [this](QList<ImageData> &group) {
+        pool::blockingMap(groups, [this](QList<ImageData> &group) {
             try {
                 buildSimilarGroups(group);
             } catch (const std::exception &e) {
@@ -87,6 +102,7 @@ void ImageCompareThread::run()
         splog_d(QStringLiteral("[TImageCompareThread]: Unknown exception."));
         cache->clear();
     }
+    tsan::release(this); // read on the controller's thread after the queued end
     emit finished(foundCount.load(), foundSize.load());
 }
 
@@ -104,9 +120,9 @@ void ImageCompareThread::loadImages(QList<ImageData> &images)
         images.append(ImageData(path, false));
 
     const int count = int(images.size());
-    if (algorithmHint == 2)
+    if (algorithmHint == PxSelectionPreferences::rbPhash)
         usePHash = true;
-    else if (algorithmHint == 1)
+    else if (algorithmHint == PxSelectionPreferences::rbHistogram)
         usePHash = false;
     else
         usePHash = count > 10000; // a hash is 8 bytes, a histogram 12,000
@@ -119,7 +135,7 @@ void ImageCompareThread::loadImages(QList<ImageData> &images)
     progressTimer.start();
     ImageData *records = images.data();
     const std::vector<int> indices = indexRange(count);
-    QtConcurrent::blockingMap(QThreadPool::globalInstance(), indices, [&](int i) {
+    pool::blockingMap(indices, [&](int i) {
         ImageData &record = records[i];
         if (!stopRequested) {
             try {
@@ -159,7 +175,7 @@ void ImageCompareThread::hashCompare(QList<ImageData> &images, QList<QList<Image
     m_pairs.clear();
     m_rowsDone = 0;
     const std::vector<int> indices = indexRange(count);
-    QtConcurrent::blockingMap(QThreadPool::globalInstance(), indices, [this](int i) { hashCompareRow(i); });
+    pool::blockingMap(indices, [this](int i) { hashCompareRow(i); });
     m_rows = nullptr;
     m_rowCount = 0;
 

@@ -2,15 +2,16 @@
 #include "ImageCompareThread.h"
 
 #include "GroupItemAutoSelector.h"
+#include "GroupRules.h"
+#include "PoolTasks.h"
+#include "PxPreferences.h"
 #include "SharedConstants.h"
 #include "TFileData.h"
 #include "TLogger.h"
 
 #include <QFileInfo>
-#include <QReadLocker>
 #include <QSet>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <opencv2/core.hpp>
 #include <opencv2/flann.hpp>
@@ -27,8 +28,7 @@ void ImageCompareThread::orbFeatureMatch(QList<QList<ImageData>> &groups)
         total += int(group.size());
     m_orbTotal = total;
     m_orbDone = 0;
-    QtConcurrent::blockingMap(
-        QThreadPool::globalInstance(), groups, [this](QList<ImageData> &group) { orbCompareRow(group); });
+    pool::blockingMap(groups, [this](QList<ImageData> &group) { orbCompareRow(group); });
     emit progressChanged(4, 100);
     splog_d(QStringLiteral(
         "[TImageCompareThread]: OBR special point deduplication completed. Time taken: [%1] seconds. Quantity: [%2]")
@@ -122,8 +122,7 @@ std::pair<QString, QStringList> ImageCompareThread::mergeIntoDuplicateGroup(cons
         present.insert(paths.at(i));
         entries.append(QStringLiteral("%1%2_%3").arg(paths.at(i), similarSuffix).arg(percents.value(i, 100)));
     }
-    entries.removeDuplicates();
-    return { key, entries };
+    return { key, GroupRules::eachPathOnce(entries) };
 }
 
 void ImageCompareThread::buildSimilarGroups(QList<ImageData> &group)
@@ -159,12 +158,8 @@ void ImageCompareThread::buildSimilarGroups(QList<ImageData> &group)
     }
 
     QMap<QString, QStringList> duplicateGroups;
-    {
-        QReadLocker locker(&store->lock);
-        const auto it = store->fileGroups.constFind(key);
-        if (it != store->fileGroups.cend())
-            duplicateGroups.insert(key, it.value());
-    }
+    if (const QStringList group = store->groupFiles(key); !group.isEmpty())
+        duplicateGroups.insert(key, group);
     const auto merged = mergeIntoDuplicateGroup(headKeys, paths, duplicateGroups, percents);
     store->addSimilarGroup(merged.first, merged.second);
     if (!selectedSimilar)
@@ -183,12 +178,8 @@ void ImageCompareThread::buildSimilarGroups(QList<ImageData> &group)
 
 void ImageCompareThread::selectInGroup(const QString &key, const QStringList &entries)
 {
-    if (selectionHint == GroupItemAutoSelector::SelectAll)
-        return; // the preferences' "no automatic selection"
-    QStringList selected;
-    if (selectionHint == GroupItemAutoSelector::SelectByPriority)
-        selected = GroupItemAutoSelector::selectByPriority(entries, mapPriority);
-    else if (selectionHint >= GroupItemAutoSelector::SelectNewest && selectionHint <= GroupItemAutoSelector::SelectNone)
-        selected = GroupItemAutoSelector::autoSelect(entries, GroupItemAutoSelector::AutoSelectRule(selectionHint));
-    TFileData::instance()->setSelectedFiles(key, selected);
+    if (selectionHint == PxSelectionPreferences::NoSelected)
+        return;
+    TFileData::instance()->setSelectedFiles(
+        key, GroupItemAutoSelector::selectByHint(entries, selectionHint, mapPriority));
 }

@@ -1,5 +1,6 @@
 #include "SharedHelpers.h"
 
+#include "FolderEntries.h"
 #include "IVolumeList.h"
 #include "LanguageGlobals.h"
 #include "SharedConstants.h"
@@ -109,51 +110,48 @@ void folderEntryStats(const QString &folder, qint64 *totalSize, int *count)
 {
     *totalSize = 0;
     *count = 0;
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files, QDir::NoSort);
-    for (const QFileInfo &entry : entries) {
-        *totalSize += entry.size();
+    const FolderEntries listing(folder);
+    for (const FolderEntry &entry : listing.entries()) {
+        if (entry.isHidden() || entry.status.kind != FileStatus::File)
+            continue;
+        *totalSize += entry.status.size;
         *count += 1;
     }
 }
 
-namespace
+const QList<LanguageInfo> &languageTable()
 {
-struct LanguageFiles {
-    const char *app;
-    const char *qt;
-    const char *suffix;
-};
-
-LanguageFiles languageFiles(int code)
-{
-    switch (code) {
-    case 2:
-        return { "Lokvista-win_fr.qm", "qt_fr.qm", "_fr" };
-    case 3:
-        return { "Lokvista-win_pt.qm", "qt_pt.qm", "_pt" };
-    case 4:
-        return { "Lokvista-win_it.qm", "qt_it.qm", "_it" };
-    case 5:
-        return { "Lokvista-win_de.qm", "qt_de.qm", "_de" };
-    case 6:
-        return { "Lokvista-win_es.qm", "qt_es.qm", "_es" };
-    case 7:
-        return { "Lokvista-win_ja.qm", "qt_ja.qm", "_ja" };
-    default:
-        return { "Lokvista_en.qm", "qt_en.qm", "" };
-    }
+    static const QList<LanguageInfo> table {
+        { 1, "Lokvista_en.qm", "qt_en.qm", "", nullptr, 0 },
+        { 2, "Lokvista-win_fr.qm", "qt_fr.qm", "_fr", "fr/", 2 },
+        { 3, "Lokvista-win_pt.qm", "qt_pt.qm", "_pt", "pt/", 6 },
+        { 4, "Lokvista-win_it.qm", "qt_it.qm", "_it", "it/", 4 },
+        { 5, "Lokvista-win_de.qm", "qt_de.qm", "_de", "de/", 3 },
+        { 6, "Lokvista-win_es.qm", "qt_es.qm", "_es", "es/", 5 },
+        { 7, "Lokvista-win_ja.qm", "qt_ja.qm", "_ja", "jp/", 1 },
+    };
+    return table;
 }
-} // namespace
+
+const LanguageInfo &languageInfo(int code)
+{
+    const QList<LanguageInfo> &table = languageTable();
+    for (const LanguageInfo &language : table) {
+        if (language.code == code)
+            return language;
+    }
+    return table.constFirst();
+}
 
 void switchLanguage(int code)
 {
-    const LanguageFiles files = languageFiles(code);
+    const LanguageInfo &language = languageInfo(code);
     const QString folder = QStringLiteral(":/translations/language/");
     // A file that does not load leaves its translator empty, and the English source texts show.
-    (void)translatorApp.load(folder + QLatin1String(files.app), QString(), QString(), QString());
-    (void)translatorQt.load(folder + QLatin1String(files.qt), QString(), QString(), QString());
+    (void)translatorApp.load(folder + QLatin1String(language.appTranslation), QString(), QString(), QString());
+    (void)translatorQt.load(folder + QLatin1String(language.qtTranslation), QString(), QString(), QString());
 
-    const QString suffix = QLatin1String(files.suffix);
+    const QString suffix = QLatin1String(language.suffix);
     noSelectionLiteBgName = QStringLiteral("noSelection_LiteBG") + suffix + QStringLiteral(".png");
     noSelectionBgName = QStringLiteral("noSelection_bg") + suffix + QStringLiteral(".png");
     noDuplicatesBgName = QStringLiteral("noduplicatesfound_bg") + suffix + QStringLiteral(".png");
@@ -163,30 +161,9 @@ QString localizedUrl(const QString &url)
 {
     const QSettings settings(appBrand, appDisplayName);
     const int code = settings.value(QStringLiteral("Language"), 0).toInt();
-
-    const char *folder = nullptr;
-    switch (code) {
-    case 2:
-        folder = "fr/";
-        break;
-    case 3:
-        folder = "pt/";
-        break;
-    case 4:
-        folder = "it/";
-        break;
-    case 5:
-        folder = "de/";
-        break;
-    case 6:
-        folder = "es/";
-        break;
-    case 7:
-        folder = "jp/";
-        break;
-    default:
+    const char *folder = languageInfo(code).webFolder;
+    if (!folder)
         return url;
-    }
     // Every address of the program shares the product page's site root; the language folder goes behind it.
     const int position = appProductPageUrl.indexOf(QStringLiteral("lokvista/"), 0, Qt::CaseSensitive);
     QString result = url;

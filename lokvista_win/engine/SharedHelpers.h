@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,19 @@ void collectParentFolders(QString path, QStringList &out);
 bool findFallbackFolder(QString &path, const QString &folderName);
 // Count and total size of the plain, visible files directly inside folder.
 void folderEntryStats(const QString &folder, qint64 *totalSize, int *count);
+
+// One row per interface language of the program.
+struct LanguageInfo {
+    int code; // the program's: 1 English, 2 French, 3 Portuguese, 4 Italian, 5 German, 6 Spanish, 7 Japanese
+    const char *appTranslation; // the program's translation file
+    const char *qtTranslation; // Qt's own
+    const char *suffix; // of the localized background pictures; empty for English
+    const char *webFolder; // behind the web site's root; null for English
+    int libraryCode; // the foundation library's KvLanguageCode
+};
+const QList<LanguageInfo> &languageTable();
+// The row of a code; English for any code not in the table.
+const LanguageInfo &languageInfo(int code);
 
 // Loads the program's and Qt's translation of a language into the language globals and sets the
 // localized background names. Language codes: 1 English ... 7 Japanese; any other code is English.

@@ -1,8 +1,21 @@
+// The scan controller, on the GUI thread. The signals of one scan, in order:
+//   startScan -> TFileScanner (own thread): fileFound per file -> processFile (filed by size; a size seen twice
+//       is handed to the matcher to key ahead), progressUpdated -> filesScaningChange, scanFinished ->
+//       scanComplated, which hands the size groups to the matcher.
+//   DuplicateFileFinder (own thread and the pool): progressUpdated -> duplicateProcess -> processChange,
+//       onFindItem -> onDuplicateItemFound, scanFinished -> duplicateComplated, which starts the
+//       similar-image stage when it is enabled.
+//   ImageCompareThread (own thread and the pool): progressChanged -> similarProcess -> processChange,
+//       finished -> similarComplaged.
+//   After the last enabled stage (or a stop): onAllComplate, once. The one-second timer sends onUpdateTimer
+//   while the scan runs. Project opening and saving report through TOpenSaveThread's three signals.
+// Every connection is queued: the stages emit from their own threads, the slots run here.
 #include "TControlUI.h"
 
 #include "PxPreferences.h"
 #include "TFileData.h"
 #include "TLogger.h"
+#include "TsanAnnotations.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
@@ -135,13 +148,12 @@ void TControlUI::processFile(qlonglong size, QString path, int driveType)
     // A size seen twice may hold duplicates: the matcher starts keying those files while the walk goes on.
     if (threadStatus != Starting || files.size() < 2)
         return;
-    if (files.size() == 2)
-        duplicateMatcher.prefetchKey(files.constFirst(), 0);
-    duplicateMatcher.prefetchKey(files.constLast(), int(files.size() - 1));
+    duplicateMatcher.prefetchGroup(files);
 }
 
 void TControlUI::scanComplated()
 {
+    tsan::acquire(&fileScanner);
     times.walk = elapsedTimer.nsecsElapsed() / 1e9;
     computeWeights();
     if (threadStatus == Stoped) {
@@ -171,6 +183,7 @@ void TControlUI::duplicateProcess(int progressType, double value)
 
 void TControlUI::duplicateComplated()
 {
+    tsan::acquire(&duplicateMatcher);
     times.match = duplicateMatcher.matchSeconds;
     times.folders = duplicateMatcher.folderSeconds;
     if (threadStatus == Stoped) {
@@ -212,6 +225,7 @@ void TControlUI::similarProcess(int progressType, int value)
 
 void TControlUI::similarComplaged(int count, qlonglong size)
 {
+    tsan::acquire(&compareThread);
     times.similar = (elapsedTimer.nsecsElapsed() - similarStarted) / 1e9;
     if (threadStatus != Stoped) {
         threadStatus = Stoped;
@@ -233,6 +247,7 @@ void TControlUI::saveProject(const QString &path)
 
 void TControlUI::saveComplated(int flag)
 {
+    tsan::acquire(&openSaveThread);
     threadStatus = Stoped;
     // Only a project that is really on disk lets the program close without asking.
     if (flag == 1)
@@ -247,6 +262,7 @@ void TControlUI::openProjectProcess(double cur, double total)
 
 void TControlUI::openProjectComplated(int flag, int files, qlonglong size)
 {
+    tsan::acquire(&openSaveThread);
     threadStatus = Stoped;
     qlonglong scanFiles = 0;
     QString scanTime = QStringLiteral("00:00:00");

@@ -3,7 +3,6 @@
 #include "SharedConstants.h"
 
 #include <QDebug>
-#include <QRegularExpression>
 
 TFileData *TFileData::instance()
 {
@@ -74,11 +73,9 @@ QList<std::pair<QString, QStringList>> TFileData::allGroups()
 
 void TFileData::setSelectedFiles(const QString &key, const QStringList &files)
 {
-    // A path named twice (a group that lists a file twice) would be counted and deleted twice.
-    QStringList unique = files;
-    unique.removeDuplicates();
+    const QStringList once = GroupRules::eachPathOnce(files);
     WriteLocker locker(&lock);
-    selection.insert(key, unique);
+    selection.insert(key, once);
 }
 
 bool TFileData::removeSelection(const QString &key)
@@ -159,39 +156,8 @@ QStringList TFileData::selectedFiles(const QString &key)
 
 bool TFileData::removeFile(const QString &key, const QString &path)
 {
-    const QRegularExpression similarForm(similarEntryPattern.arg(QRegularExpression::escape(path), similarSuffix));
-    const auto isEntryOfPath
-        = [&](const QString &entry) { return entry == path || similarForm.match(entry).hasMatch(); };
-
     WriteLocker locker(&lock);
-    bool changed = false;
-    bool dropped = false;
-    if (auto fit = fileGroups.find(key); fit != fileGroups.end()) {
-        const qsizetype before = fit->size();
-        fit->removeIf(isEntryOfPath);
-        changed = fit->size() != before;
-        if (fit->size() < 2) {
-            fileGroups.erase(fit);
-            dropped = true;
-        }
-    } else if (auto dit = dirGroups.find(key); dit != dirGroups.end()) {
-        const qsizetype before = dit->size();
-        dit->removeIf([&](const DirGroupEntry &entry) { return isEntryOfPath(entry.path); });
-        changed = dit->size() != before;
-        if (dit->size() < 2) {
-            dirGroups.erase(dit);
-            dropped = true;
-        }
-    }
-
-    if (dropped) {
-        selection.remove(key);
-    } else if (auto sit = selection.find(key); sit != selection.end()) {
-        sit->removeAll(path);
-        if (sit->isEmpty())
-            selection.erase(sit);
-    }
-    return changed;
+    return GroupRules::dropPath(fileGroups, dirGroups, selection, key, path).changed;
 }
 
 void TFileData::dumpCounts()
@@ -207,4 +173,35 @@ void TFileData::dumpCounts()
     qDebug() << "Duplicate File count=" << fileCount;
     qDebug() << "Dirs Group count=" << dirGroups.size();
     qDebug() << "Duplicate dirsCount count=" << dirCount;
+}
+
+GroupTables TFileData::snapshot()
+{
+    ReadLocker locker(&lock);
+    return GroupTables { fileGroups, dirGroups, selection };
+}
+
+void TFileData::replaceGroups(const GroupTables &tables, const QStringList &keys)
+{
+    const auto take = [](auto &table, const auto &from, const QString &key) {
+        const auto it = from.constFind(key);
+        if (it == from.cend())
+            table.remove(key);
+        else
+            table.insert(key, it.value());
+    };
+    WriteLocker locker(&lock);
+    for (const QString &key : keys) {
+        take(fileGroups, tables.fileGroups, key);
+        take(dirGroups, tables.dirGroups, key);
+        take(selection, tables.selection, key);
+    }
+}
+
+void TFileData::replaceGroups(const GroupTables &tables)
+{
+    WriteLocker locker(&lock);
+    fileGroups = tables.fileGroups;
+    dirGroups = tables.dirGroups;
+    selection = tables.selection;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "GroupRules.h"
+#include "TsanAnnotations.h"
+
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -10,20 +13,10 @@
 
 #include <utility>
 
-#if defined(__SANITIZE_THREAD__) && __has_include(<sanitizer/tsan_interface.h>)
-#include <sanitizer/tsan_interface.h>
-#define LV_TSAN_ANNOTATE_LOCKS 1
-#endif
-
-// One folder of a duplicate-folder group.
-struct DirGroupEntry {
-    QString path;
-    int fileCount = 0;
-    qint64 totalSize = 0;
-};
-
 // The process-wide store of a scan's groups and of the paths selected for removal in each group.
 // Every operation takes the lock itself; never call one while holding `lock`. Results are copies.
+// Only this class and the matcher's bulk writers touch the tables directly; everyone else works on a
+// snapshot() and hands it back with replaceGroups(). The rules that keep the tables sound are GroupRules.
 class TFileData : public QObject
 {
     Q_OBJECT
@@ -60,69 +53,18 @@ public:
     bool removeFile(const QString &key, const QString &path);
     void dumpCounts();
 
-    // Drop-in for QReadLocker / QWriteLocker on `lock`. QReadWriteLock synchronises inside QtCore, which
-    // ThreadSanitizer cannot see; these also announce the lock to it, so a TSan build checks the tables.
-    class ReadLocker
-    {
-    public:
-        explicit ReadLocker(QReadWriteLock *lock)
-            : m_lock(lock)
-        {
-#ifdef LV_TSAN_ANNOTATE_LOCKS
-            __tsan_mutex_pre_lock(m_lock, __tsan_mutex_read_lock);
-#endif
-            m_lock->lockForRead();
-#ifdef LV_TSAN_ANNOTATE_LOCKS
-            __tsan_mutex_post_lock(m_lock, __tsan_mutex_read_lock, 0);
-#endif
-        }
-        ~ReadLocker()
-        {
-#ifdef LV_TSAN_ANNOTATE_LOCKS
-            __tsan_mutex_pre_unlock(m_lock, __tsan_mutex_read_lock);
-#endif
-            m_lock->unlock();
-#ifdef LV_TSAN_ANNOTATE_LOCKS
-            __tsan_mutex_post_unlock(m_lock, __tsan_mutex_read_lock);
-#endif
-        }
-        ReadLocker(const ReadLocker &) = delete;
-        ReadLocker &operator=(const ReadLocker &) = delete;
+    // The three tables, copied under one read lock: what the results window, the delete worker and the
+    // project writer work on, so none of them holds the lock while it reads the disk.
+    GroupTables snapshot();
+    // Takes back what a deletion or a project opening returns. For each key of keys, each of the three
+    // tables takes the key's value in tables, or loses the key where tables has none; other keys stay.
+    void replaceGroups(const GroupTables &tables, const QStringList &keys);
+    // All three tables become those of tables.
+    void replaceGroups(const GroupTables &tables);
 
-    private:
-        QReadWriteLock *m_lock;
-    };
-
-    class WriteLocker
-    {
-    public:
-        explicit WriteLocker(QReadWriteLock *lock)
-            : m_lock(lock)
-        {
-#ifdef LV_TSAN_ANNOTATE_LOCKS
-            __tsan_mutex_pre_lock(m_lock, 0);
-#endif
-            m_lock->lockForWrite();
-#ifdef LV_TSAN_ANNOTATE_LOCKS
-            __tsan_mutex_post_lock(m_lock, 0, 0);
-#endif
-        }
-        ~WriteLocker()
-        {
-#ifdef LV_TSAN_ANNOTATE_LOCKS
-            __tsan_mutex_pre_unlock(m_lock, 0);
-#endif
-            m_lock->unlock();
-#ifdef LV_TSAN_ANNOTATE_LOCKS
-            __tsan_mutex_post_unlock(m_lock, 0);
-#endif
-        }
-        WriteLocker(const WriteLocker &) = delete;
-        WriteLocker &operator=(const WriteLocker &) = delete;
-
-    private:
-        QReadWriteLock *m_lock;
-    };
+    // Drop-ins for QReadLocker / QWriteLocker on `lock`, visible to ThreadSanitizer.
+    using ReadLocker = tsan::ReadLocker;
+    using WriteLocker = tsan::WriteLocker;
 
     QHash<QString, QStringList> fileGroups;
     QHash<QString, QList<DirGroupEntry>> dirGroups;

@@ -1,5 +1,8 @@
 #include "TFileDeleter.h"
 
+#include "FolderEntries.h"
+#include "PxPreferences.h"
+#include "RegularFile.h"
 #include "TLogger.h"
 
 #include <QDir>
@@ -7,13 +10,15 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+// The removal methods are the preference's, by number.
+static_assert(int(TFileDeleter::MoveToTrash) == int(PxIgnoreListPreferences::moveToTrash));
+static_assert(int(TFileDeleter::RemovePermanently) == int(PxIgnoreListPreferences::removePermanently));
+static_assert(int(TFileDeleter::MoveToFolder) == int(PxIgnoreListPreferences::moveToFolder));
 
 namespace
 {
@@ -63,86 +68,57 @@ int renameNoReplace(const QByteArray &from, const QByteArray &to, bool isFolder)
     return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
-int writeAll(int fd, const char *data, ssize_t size)
-{
-    ssize_t done = 0;
-    while (done < size) {
-        const ssize_t put = ::write(fd, data + done, static_cast<size_t>(size - done));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        done += put;
-    }
-    return 0;
-}
-
 // Copies into a temporary file of the target folder and checks that every byte arrived before the copy
 // takes its name and the source goes; on any error the copy is dropped and the source stays.
 bool copyAcrossVolumes(const QString &path, const QDir &target, const QString &name)
 {
     const QByteArray source = QFile::encodeName(path);
     QString reason;
-    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: %1. file: %2")
-                    .arg(TFileDeleter::systemErrorText(errno), path));
+    RegularFile in(path);
+    if (!in.isOpen()) {
+        splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: %1. file: %2").arg(in.errorText(), path));
         return false;
     }
-    QByteArray temporary = QFile::encodeName(target.filePath(QStringLiteral(".lokvista-move-XXXXXX")));
-    const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (out < 0) {
-        const int err = errno;
-        ::close(in);
-        splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: %1. file: %2")
-                    .arg(TFileDeleter::systemErrorText(err), path));
+    RegularFile out;
+    if (!out.createTemporary(target.path(), QStringLiteral(".lokvista-move-"))) {
+        splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: %1. file: %2").arg(out.errorText(), path));
         return false;
     }
+    const QByteArray temporary = QFile::encodeName(out.path());
 
     int err = 0;
-    struct stat before {
-    };
-    struct stat after {
-    };
-    struct stat written {
-    };
+    const FileStatus before = in.status();
     qint64 copied = 0;
-    if (::fstat(in, &before) != 0)
-        err = errno;
     std::vector<char> buffer(1 << 20);
     while (err == 0) {
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno != EINTR)
-                err = errno;
-            continue;
-        }
-        if (got == 0)
+        const qint64 got = in.readAt(buffer.data(), qint64(buffer.size()), copied);
+        if (got < 0)
+            err = in.error();
+        else if (got == 0)
             break;
-        err = writeAll(out, buffer.data(), got);
-        copied += got;
+        else if (!out.writeAll(buffer.data(), got))
+            err = out.error();
+        else
+            copied += got;
     }
-    if (err == 0 && ::fstat(in, &after) != 0)
-        err = errno;
-    if (err == 0
-        && (copied != before.st_size || after.st_size != before.st_size || after.st_mtim.tv_sec != before.st_mtim.tv_sec
-            || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec))
+    const FileStatus after = in.status();
+    if (err == 0 && (copied != before.size || after.size != before.size || after.modifiedNs != before.modifiedNs))
         reason = QStringLiteral("the file changed while it was copied");
     if (err == 0 && reason.isEmpty()) {
-        ::fchmod(out, before.st_mode & 07777);
-        const timespec times[2] = { before.st_atim, before.st_mtim };
-        ::futimens(out, times);
-        if (::fsync(out) != 0)
-            err = errno;
-        else if (::fstat(out, &written) != 0)
-            err = errno;
-        else if (written.st_size != copied)
+        struct stat st;
+        if (::fstat(in.descriptor(), &st) == 0) {
+            ::fchmod(out.descriptor(), st.st_mode & 07777);
+            const timespec times[2] = { st.st_atim, st.st_mtim };
+            ::futimens(out.descriptor(), times);
+        }
+        if (!out.sync())
+            err = out.error();
+        else if (out.size() != copied)
             reason = QStringLiteral("the copy is incomplete");
     }
-    if (::close(out) != 0 && err == 0)
-        err = errno;
-    ::close(in);
+    if (!out.close() && err == 0)
+        err = out.error();
+    in.close();
 
     if (err == 0 && reason.isEmpty()) {
         err = EEXIST;
@@ -225,25 +201,17 @@ bool moveInto(const QString &path, const QString &targetFolder, bool isFolder)
 // and the final rmdir then fails, so the removal is reported as failed.
 bool removeCheckedFolder(const QString &folder)
 {
-    const QByteArray name = QFile::encodeName(folder);
-    DIR *dir = ::opendir(name.constData());
-    if (!dir)
-        return false;
-    const int fd = ::dirfd(dir);
-    while (const dirent *entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.')
+    const FolderEntries listing(folder, FolderEntries::NamesOnly, FolderEntries::RefuseLinks);
+    for (const FolderEntry &entry : listing.entries()) {
+        if (entry.isHidden() || entry.status.kind != FileStatus::File)
             continue;
-        struct stat st;
-        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-            && ::unlinkat(fd, entry->d_name, 0) != 0 && errno != ENOENT) {
+        if (::unlinkat(listing.descriptor(), entry.name.constData(), 0) != 0 && errno != ENOENT) {
             splog_d(QStringLiteral("[TFileDeleter]: File in folder not removed: %1. reason: %2")
-                        .arg(QFile::decodeName(entry->d_name), TFileDeleter::systemErrorText(errno)));
+                        .arg(entry.decodedName(), errnoText(errno)));
         }
     }
-    ::closedir(dir);
-    if (::rmdir(name.constData()) != 0) {
-        splog_d(QStringLiteral("[TFileDeleter]: Folder not removed: %1. reason: %2")
-                    .arg(folder, TFileDeleter::systemErrorText(errno)));
+    if (::rmdir(QFile::encodeName(folder).constData()) != 0) {
+        splog_d(QStringLiteral("[TFileDeleter]: Folder not removed: %1. reason: %2").arg(folder, errnoText(errno)));
         return false;
     }
     return true;
@@ -381,41 +349,39 @@ bool TFileDeleter::folderStillMatches(const QString &path, const DirGroupEntry *
         *reason = QStringLiteral("the folder is a symbolic link");
         return false;
     }
-    DIR *dir = ::opendir(QFile::encodeName(path).constData());
-    if (!dir) {
-        *reason = QStringLiteral("the folder cannot be listed (%1)").arg(systemErrorText(errno));
+    const FolderEntries listing(path);
+    if (!listing.isListed()) {
+        *reason = QStringLiteral("the folder cannot be listed (%1)").arg(errnoText(listing.error()));
         return false;
     }
     int count = 0;
     qint64 total = 0;
     reason->clear();
-    errno = 0;
-    while (const dirent *entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        const QString name = QFile::decodeName(entry->d_name);
-        struct stat st;
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            *reason = QStringLiteral("an entry cannot be read: %1 (%2)").arg(name, systemErrorText(errno));
-        else if (S_ISDIR(st.st_mode))
-            *reason = QStringLiteral("it holds a subfolder: %1").arg(name);
-        else if (S_ISLNK(st.st_mode))
-            *reason = QStringLiteral("it holds a symbolic link: %1").arg(name);
-        else if (!S_ISREG(st.st_mode))
-            *reason = QStringLiteral("it holds an entry that is not a file: %1").arg(name);
-        else if (name.startsWith(QLatin1Char('.')))
-            *reason = QStringLiteral("it holds a hidden file: %1").arg(name);
-        if (!reason->isEmpty())
+    for (const FolderEntry &entry : listing.entries()) {
+        const QString name = entry.decodedName();
+        switch (entry.status.kind) {
+        case FileStatus::Missing:
+            *reason = QStringLiteral("an entry cannot be read: %1 (%2)").arg(name, errnoText(entry.status.error));
             break;
+        case FileStatus::Folder:
+            *reason = QStringLiteral("it holds a subfolder: %1").arg(name);
+            break;
+        case FileStatus::Link:
+            *reason = QStringLiteral("it holds a symbolic link: %1").arg(name);
+            break;
+        case FileStatus::Other:
+            *reason = QStringLiteral("it holds an entry that is not a file: %1").arg(name);
+            break;
+        case FileStatus::File:
+            if (entry.isHidden())
+                *reason = QStringLiteral("it holds a hidden file: %1").arg(name);
+            break;
+        }
+        if (!reason->isEmpty())
+            return false;
         ++count;
-        total += st.st_size;
-        errno = 0;
+        total += entry.status.size;
     }
-    if (reason->isEmpty() && errno != 0)
-        *reason = QStringLiteral("the folder cannot be listed (%1)").arg(systemErrorText(errno));
-    ::closedir(dir);
-    if (!reason->isEmpty())
-        return false;
     if (expected && (count != expected->fileCount || total != expected->totalSize)) {
         *reason = QStringLiteral("it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes")
                       .arg(count)
@@ -429,11 +395,5 @@ bool TFileDeleter::folderStillMatches(const QString &path, const DirGroupEntry *
 
 QString TFileDeleter::systemErrorText(int code, bool lowWordOnly)
 {
-    const int value = lowWordOnly ? (code & 0xFFFF) : code;
-    // Only codes the C library has a name for have a text; for others strerror makes one up.
-    const char *text = ::strerrorname_np(value) ? ::strerrordesc_np(value) : nullptr;
-    const QString result = text ? QString::fromUtf8(text).trimmed() : QString();
-    if (result.isEmpty())
-        return QStringLiteral("Unknown error code: %1").arg(value);
-    return result;
+    return errnoText(lowWordOnly ? (code & 0xFFFF) : code);
 }

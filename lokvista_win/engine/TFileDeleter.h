@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TFileData.h"
+#include "GroupRules.h"
 
 #include <QString>
 
@@ -8,17 +8,20 @@
 struct DeleteResult {
     QString path;
     bool success = false;
-    qint32 errorCode = 0; // 0 none, 2 not a file, 3 not a folder, 6 move into the target folder failed, 9 other
+    // 0 none, 2 not a file, 3 not a folder, 6 move into the target folder failed, 9 other; from the delete
+    // worker also 10, no real copy of the group would stay in place (message says which and why).
+    qint32 errorCode = 0;
     QString message;
 };
 
 // Removes one file or folder by a PxRemovalMethod: 0 to the trash, 1 for good, 2 into targetFolder.
-// Stateless; any thread, several at once.
+// Stateless; any thread, several at once. It knows nothing of groups: entries of a group are removed through
+// TImageDeleteWorker, which first makes sure a copy stays.
 class TFileDeleter
 {
 public:
     enum Method { MoveToTrash = 0, RemovePermanently = 1, MoveToFolder = 2 };
-    enum ErrorCode { NoError = 0, NotAFile = 2, NotAFolder = 3, MoveFailed = 6, OtherFailure = 9 };
+    enum ErrorCode { NoError = 0, NotAFile = 2, NotAFolder = 3, MoveFailed = 6, OtherFailure = 9, NoKeptCopy = 10 };
 
     // A folder is removed only while it holds nothing but visible plain files; with expectedFolder its
     // file count and total size must also still be those of the group entry.

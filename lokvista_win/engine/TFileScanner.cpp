@@ -1,6 +1,16 @@
+// First stage of a scan: the file walk, on the scanner's own thread and a pool of its own.
+//
+// In: the chosen folders and the common settings block. For each root in turn, worker threads take folders
+// from one queue and list them: links are dropped (never followed, never reported), a folder already listed
+// in this scan (same device and inode) is dropped, hidden entries are dropped when asked, and so are names
+// that are not valid UTF-8, ignored paths, files outside the size limits or the suffix lists, and anything
+// that is not a regular file. Subfolders go back on the queue; files go to the scanner's thread, which emits
+// one fileFound per file, in each folder's listing order, then scanFinished once.
 #include "TFileScanner.h"
 
+#include "FolderEntries.h"
 #include "IDriveProbe.h"
+#include "PoolTasks.h"
 #include "TLogger.h"
 
 #include <QDeadlineTimer>
@@ -11,7 +21,6 @@
 #include <QJsonArray>
 #include <QSet>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 #include <cmath>
@@ -157,6 +166,7 @@ TFileScanner::~TFileScanner()
 
 void TFileScanner::setConfig(const QJsonObject &block)
 {
+    tsan::acquire(this); // after the last run
     minFileSize = sizeInBytes(block.value(QStringLiteral("MinFileSize")).toDouble(0.0), 10);
     maxFileSize = sizeInBytes(block.value(QStringLiteral("MaxFileSize")).toDouble(100000.0), 20);
     skipHiddenSystem = block.value(QStringLiteral("IgnoreSystemHidden")).toBool(true);
@@ -181,6 +191,7 @@ void TFileScanner::run()
             break;
         walkRoot(root, visited);
     }
+    tsan::release(this); // read on the controller's thread after the queued end
     emit scanFinished();
 }
 
@@ -211,13 +222,14 @@ void TFileScanner::walkRoot(const QString &rootIn, VisitedFolders &visited)
         walk.queue.push_back(std::move(first));
 
     if (!walk.queue.empty()) {
-        QThreadPool pool;
+        QThreadPool threads;
         const int workers = QThread::idealThreadCount();
-        pool.setMaxThreadCount(workers);
+        threads.setMaxThreadCount(workers);
+        pool::TaskGroup tasks(&threads);
         for (int i = 0; i < workers; ++i)
-            (void)QtConcurrent::run(&pool, [this, &walk] { worker(walk); });
+            tasks.start([this, &walk] { worker(walk); });
         reportFound(walk);
-        pool.waitForDone(-1);
+        tasks.wait();
     }
     emit progressUpdated(scannedCount.load());
 }
@@ -293,6 +305,9 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder)
 {
     if (stopRequested || walk.isIgnored(folder.path))
         return;
+    // The one listing of the engine that keeps its own opendir/fstatat rather than FolderEntries: this is the
+    // walk's hot loop, which filters names before it asks for any status, builds each path once in place and
+    // hands files on in batches; a list of every entry with its status first would add a pass over the tree.
     DIR *dir = ::opendir(folder.nativePath.constData());
     if (!dir)
         return; // vanished or unreadable: no entries, no message
@@ -322,8 +337,9 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder)
             if (isAscii(name, nameLength)) {
                 path.append(QLatin1String(name, qsizetype(nameLength)));
             } else {
-                const QString decoded = QFile::decodeName(QByteArray::fromRawData(name, qsizetype(nameLength)));
-                if (QFile::encodeName(decoded) != QByteArrayView(name, qsizetype(nameLength))) {
+                const QByteArrayView bytes(name, qsizetype(nameLength));
+                const QString decoded = decodeFileName(bytes);
+                if (QFile::encodeName(decoded) != bytes) {
                     // The decoded name is lossy and could even name another, real file.
                     splog_d(QStringLiteral("[TFileScanner]: skipped an entry whose name is not valid UTF-8 in: %1")
                                 .arg(folder.path));

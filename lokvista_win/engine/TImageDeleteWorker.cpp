@@ -1,39 +1,114 @@
+// The delete worker: removal of selected entries, on the worker's own thread (or the caller's).
+//
+// In: copies of the groups, the folder groups as matched, the selection, and what to remove (the whole
+// selection, or one group's or one entry's part of it). The file groups, then the folder groups, key by key:
+//   1. The group is judged once (RemovalGuard::planGroup): without a real copy that stays in place, none of
+//      its entries goes, and each is reported with the reason.
+//   2. Each entry in turn: a plain entry of the group is removed itself, a plain path whose group holds its
+//      similar-image forms has the file of those forms removed; the file pass removes only files and the
+//      folder pass only folders. A failed entry stays in its group and stays selected.
+//   3. The key's selection loses what was removed; a group left below two entries leaves its table.
+// One progress value per entry; pending events (a cancel) are let in after every tenth.
 #include "TImageDeleteWorker.h"
 
+#include "RemovalGuard.h"
 #include "SharedConstants.h"
 #include "TFileDeleter.h"
 #include "TLogger.h"
+#include "TsanAnnotations.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <exception>
+
+namespace
+{
+template <typename Table> Table onlyKeys(const Table &table, const QStringList &keys)
+{
+    Table out;
+    for (const QString &key : keys) {
+        const auto it = table.constFind(key);
+        if (it != table.cend())
+            out.insert(key, it.value());
+    }
+    return out;
+}
+} // namespace
 
 TImageDeleteWorker::TImageDeleteWorker(const QHash<QString, QStringList> &files,
     const QHash<QString, QList<DirGroupEntry>> &dirGroups, const QHash<QString, QStringList> &selected,
     int removalMethod, const QString &targetFolder)
     : QObject(nullptr)
     , files(files)
+    , dirs(GroupRules::folderPaths(dirGroups))
     , selected(selected)
     , removalMethod(removalMethod)
     , targetFolder(targetFolder)
     , folderEntries(dirGroups)
+    , toRemove(selected)
 {
-    for (auto it = dirGroups.cbegin(); it != dirGroups.cend(); ++it) {
-        QStringList paths;
-        for (const DirGroupEntry &entry : it.value())
-            paths << entry.path;
-        dirs.insert(it.key(), paths);
+    QSet<QString> keys(selected.keyBegin(), selected.keyEnd());
+    keys.unite(QSet<QString>(files.keyBegin(), files.keyEnd()));
+    keys.unite(QSet<QString>(dirGroups.keyBegin(), dirGroups.keyEnd()));
+    m_scope = QStringList(keys.cbegin(), keys.cend());
+}
+
+TImageDeleteWorker::TImageDeleteWorker(const GroupTables &snapshot, int removalMethod, const QString &targetFolder)
+    : TImageDeleteWorker(snapshot.fileGroups, snapshot.dirGroups, snapshot.selection, removalMethod, targetFolder)
+{
+}
+
+TImageDeleteWorker::TImageDeleteWorker(const GroupTables &snapshot, const QHash<QString, QStringList> &entries,
+    int removalMethod, const QString &targetFolder)
+    : QObject(nullptr)
+    , removalMethod(removalMethod)
+    , targetFolder(targetFolder)
+{
+    m_scope = entries.keys();
+    files = onlyKeys(snapshot.fileGroups, m_scope);
+    folderEntries = onlyKeys(snapshot.dirGroups, m_scope);
+    dirs = GroupRules::folderPaths(folderEntries);
+    selected = onlyKeys(snapshot.selection, m_scope);
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        toRemove.insert(it.key(), GroupRules::eachPathOnce(it.value()));
+}
+
+GroupTables TImageDeleteWorker::result() const
+{
+    tsan::acquire(const_cast<TImageDeleteWorker *>(this));
+    GroupTables tables;
+    tables.fileGroups = files;
+    tables.selection = selected;
+    for (auto it = dirs.cbegin(); it != dirs.cend(); ++it) {
+        QList<DirGroupEntry> &left = tables.dirGroups[it.key()];
+        for (const DirGroupEntry &entry : folderEntries.value(it.key())) {
+            if (it->contains(entry.path))
+                left.append(entry);
+        }
     }
+    return tables;
+}
+
+QStringList TImageDeleteWorker::scope() const
+{
+    return m_scope;
+}
+
+QList<DeleteResult> TImageDeleteWorker::failures() const
+{
+    tsan::acquire(const_cast<TImageDeleteWorker *>(this));
+    return m_failures;
 }
 
 void TImageDeleteWorker::doDelete()
 {
     int counter = 0;
+    m_failures.clear();
     deleteGroups(files, false, counter);
     deleteGroups(dirs, true, counter);
+    tsan::release(this); // result() and failures() are read on the receiver's thread
     emit finished(files, dirs, selected);
 }
 
@@ -43,9 +118,14 @@ void TImageDeleteWorker::setCancelled()
     cancelled = true;
 }
 
+void TImageDeleteWorker::fail(const QString &path, int code, const QString &message)
+{
+    m_failures.append(DeleteResult { path, false, code, message });
+}
+
 void TImageDeleteWorker::deleteGroups(QHash<QString, QStringList> &table, bool folders, int &counter)
 {
-    const QStringList keys = selected.keys();
+    const QStringList keys = toRemove.keys();
     for (const QString &key : keys) {
         if (cancelled)
             break;
@@ -53,19 +133,32 @@ void TImageDeleteWorker::deleteGroups(QHash<QString, QStringList> &table, bool f
         if (!table.contains(key))
             continue;
         QStringList group = table.value(key);
-        const QStringList sel = selected.value(key);
+        const QStringList sel = toRemove.value(key);
+        const RemovalGuard::GroupPlan plan
+            = RemovalGuard::planGroup(group, sel, folders ? RemovalGuard::FolderGroup : RemovalGuard::FileGroup);
+        if (!plan.refusal.isEmpty()) {
+            splog_d(QStringLiteral("[TImageDeleteWorker]: Group not removed. reason: %1. group: %2")
+                        .arg(plan.refusal, group.join(QLatin1Char(';'))));
+        }
         QSet<QString> deleted;
         for (const QString &entry : sel) {
             if (cancelled)
                 break;
+            m_lastFailure = DeleteResult {};
             try {
-                if (deleteEntry(key, entry, group, folders))
+                if (!plan.refusal.isEmpty())
+                    fail(entry, TFileDeleter::NoKeptCopy, plan.refusal);
+                else if (deleteEntry(key, entry, group, folders))
                     deleted.insert(entry);
+                else
+                    fail(entry, m_lastFailure.errorCode, m_lastFailure.message);
             } catch (const std::exception &e) {
                 splog_d(QStringLiteral("[TImageDeleteWorker]: Deletion failed. reason: %1. file: %2")
                             .arg(QString::fromLocal8Bit(e.what()), entry));
+                fail(entry, TFileDeleter::OtherFailure, QString::fromLocal8Bit(e.what()));
             } catch (...) {
                 splog_d(QStringLiteral("[TImageDeleteWorker]: Deletion failed. file: %1").arg(entry));
+                fail(entry, TFileDeleter::OtherFailure, QStringLiteral("Deletion failed."));
             }
             ++counter;
             emit progressChanged(counter);
@@ -73,15 +166,9 @@ void TImageDeleteWorker::deleteGroups(QHash<QString, QStringList> &table, bool f
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
         }
 
-        QStringList left;
-        for (const QString &entry : sel) {
-            if (!deleted.contains(entry))
-                left << entry;
-        }
-        if (left.isEmpty())
-            selected.remove(key);
-        else
-            selected.insert(key, left);
+        GroupRules::unselect(selected, key, [&deleted](const QString &path) { return deleted.contains(path); });
+        // On purpose the selection stays when the group leaves the table: what failed is still selected, so
+        // the results window can show it as not removed.
         if (group.size() < 2)
             table.remove(key);
         else
@@ -93,18 +180,19 @@ bool TImageDeleteWorker::deleteEntry(const QString &key, const QString &entry, Q
 {
     if (group.contains(entry)) {
         const DeleteResult result = removeItem(key, entry, folders);
-        if (!result.success)
+        if (!result.success) {
+            m_lastFailure = result;
             return false;
+        }
         group.removeAll(entry);
         return true;
     }
 
-    // A plain path whose group holds its similar-image forms. One argument pass, so a "%" in the path stays.
-    const QRegularExpression form(similarEntryPattern.arg(QRegularExpression::escape(entry), similarSuffix));
+    // A plain path whose group holds its similar-image forms.
     bool removed = false;
     for (int i = 0; i < group.size();) {
-        const QString &candidate = group.at(i);
-        if (!form.match(candidate).hasMatch()) {
+        const QString candidate = group.at(i);
+        if (candidate == entry || !GroupRules::isEntryOf(candidate, entry)) {
             ++i;
             continue;
         }
@@ -122,8 +210,13 @@ bool TImageDeleteWorker::deleteEntry(const QString &key, const QString &entry, Q
             removed = true;
             group.removeAt(i);
         } else {
+            m_lastFailure = result;
             ++i;
         }
+    }
+    if (!removed && m_lastFailure.message.isEmpty()) {
+        m_lastFailure = DeleteResult { entry, false, TFileDeleter::OtherFailure,
+            QStringLiteral("The entry is no longer in its group.") };
     }
     return removed;
 }

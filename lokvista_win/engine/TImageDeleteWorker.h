@@ -1,24 +1,48 @@
 #pragma once
 
-#include "TFileData.h"
+#include "GroupRules.h"
 #include "TFileDeleter.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 
-// One batch deletion on a thread of its own: removes every selected entry of the file groups, then of the
-// folder groups, and hands back the updated copies. Touches only its own copies, never the store.
+// Removes selected entries of groups on a thread of its own (or, for one group or entry, on the caller's):
+// the file groups first, then the folder groups, and hands back the updated copies. Touches only its own
+// copies, never the store. Before any entry of a group goes, the group must keep a real copy in place
+// (RemovalGuard); a group whose every entry is removed goes as the user asked.
+//
+// The results window runs every removal through it: the batch with the first constructor or the snapshot one,
+// a group's or a single file's removal with the scoped one. Afterwards
+// TFileData::replaceGroups(worker.result(), worker.scope()) writes back what changed, and failures() says
+// which entries stayed and why.
 class TImageDeleteWorker : public QObject
 {
     Q_OBJECT
 public:
-    // dirGroups keeps what each folder held when it was matched: a folder that changed since is not removed.
+    // The batch. dirGroups keeps what each folder held when it was matched: a folder that changed since is not
+    // removed.
     TImageDeleteWorker(const QHash<QString, QStringList> &files, const QHash<QString, QList<DirGroupEntry>> &dirGroups,
         const QHash<QString, QStringList> &selected, int removalMethod, const QString &targetFolder);
+    // The batch over a snapshot of the store: every selected entry.
+    TImageDeleteWorker(const GroupTables &snapshot, int removalMethod, const QString &targetFolder);
+    // Part of the store: for each key of entries, those plain paths of its group (a group deletion passes the
+    // group's selection, a single-file deletion the one path). Only these keys are worked on and handed back;
+    // their other selected paths stay selected.
+    TImageDeleteWorker(const GroupTables &snapshot, const QHash<QString, QStringList> &entries, int removalMethod,
+        const QString &targetFolder);
+
+    // After finished: the tables of the keys in scope() as the removal left them, for
+    // TFileData::replaceGroups(result(), scope()).
+    GroupTables result() const;
+    QStringList scope() const;
+    // After finished: every entry that was asked for and is still there, with the reason (path, errorCode,
+    // message as TFileDeleter gives them, or NoKeptCopy with the guard's reason).
+    QList<DeleteResult> failures() const;
 
 signals:
     void progressChanged(int value); // entries handled so far, files and folders together
@@ -35,6 +59,7 @@ private:
     bool deleteEntry(const QString &key, const QString &entry, QStringList &group, bool folders);
     DeleteResult removeItem(const QString &key, const QString &path, bool folders) const;
     const DirGroupEntry *folderEntry(const QString &key, const QString &path) const;
+    void fail(const QString &path, int code, const QString &message);
 
     QHash<QString, QStringList> files;
     QHash<QString, QStringList> dirs;
@@ -43,4 +68,9 @@ private:
     int removalMethod;
     QString targetFolder;
     QHash<QString, QList<DirGroupEntry>> folderEntries;
+    // What to remove, key -> plain paths; the whole selection for the batch.
+    QHash<QString, QStringList> toRemove;
+    QStringList m_scope;
+    QList<DeleteResult> m_failures;
+    DeleteResult m_lastFailure;
 };

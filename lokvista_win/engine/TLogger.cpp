@@ -26,7 +26,8 @@ void TLogger::init(const QString &baseDir)
     const std::string fileName = QStringLiteral("%1/log.log").arg(logDir).toUtf8().toStdString();
     // Refused before the sink exists: spdlog would open (and leave behind) a file for a logger it then rejects.
     if (spdlog::get("m_logger")) {
-        qDebug() << "Log init failed: " << "logger with name 'm_logger' already exists";
+        qDebug() << "Log init failed: "
+                 << "logger with name 'm_logger' already exists";
         return;
     }
     try {

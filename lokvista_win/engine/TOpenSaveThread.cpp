@@ -1,9 +1,12 @@
 #include "TOpenSaveThread.h"
 
+#include "GroupRules.h"
+#include "RegularFile.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "TFileData.h"
 #include "TLogger.h"
+#include "TsanAnnotations.h"
 
 #include <QDebug>
 #include <QDir>
@@ -16,10 +19,6 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -27,28 +26,8 @@
 namespace
 {
 
-// Opens only a regular file: a FIFO or device named like a project would block the reader or never end.
-// O_NONBLOCK keeps the open itself from waiting on a FIFO; the descriptor is checked before any read.
-bool openRegularFile(const QString &path, QFile &file)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
-}
+// A project names everything a scan found: even a very large one stays far below this.
+constexpr qint64 maxProjectBytes = 1LL << 30;
 
 struct OpenedItem {
     QString text; // as stored, with any similar-image suffix
@@ -104,22 +83,34 @@ bool TOpenSaveThread::isAcceptableXml(const QByteArray &data, QString *reason)
     return true;
 }
 
+void TOpenSaveThread::reportOpened(int falg, int files, qint64 size)
+{
+    tsan::release(this); // what the job wrote is read on the controller's thread, after the queued signal
+    emit openProjectComplated(falg, files, size);
+}
+
+void TOpenSaveThread::reportSaved(int falg)
+{
+    tsan::release(this);
+    emit saveComplated(falg);
+}
+
 bool TOpenSaveThread::openProject(QString filepath)
 {
     splog_d(QStringLiteral("Begin open project"));
     // start() on a thread still running does nothing; a job that has reported is about to end.
     wait();
+    tsan::acquire(this);
     openMode = true;
     saveMode = false;
     openPath = filepath;
     openedFiles = 0;
     openedSize = 0;
-    QFile probe;
-    if (!openRegularFile(filepath, probe)) {
+    // A FIFO or device named like a project would block the reader or never end: only a regular file opens.
+    if (!RegularFile(filepath).isOpen()) {
         splog_d(QStringLiteral("Failed to openProject! file=%1").arg(filepath));
         return false;
     }
-    probe.close();
     start(QThread::InheritPriority);
     return true;
 }
@@ -127,6 +118,7 @@ bool TOpenSaveThread::openProject(QString filepath)
 bool TOpenSaveThread::saveProject(QString filepath, qlonglong count, QString time)
 {
     wait();
+    tsan::acquire(this);
     saveMode = true;
     openMode = false;
     savePath = filepath;
@@ -148,15 +140,15 @@ void TOpenSaveThread::run()
     } catch (const std::exception &e) {
         splog_d(QStringLiteral("[TOpenSaveThread]: std::exception: [%1].").arg(QString::fromUtf8(e.what())));
         if (openMode)
-            emit openProjectComplated(0, 0, 0);
+            reportOpened(0, 0, 0);
         else
-            emit saveComplated(0);
+            reportSaved(0);
     } catch (...) {
         splog_d(QStringLiteral("[TOpenSaveThread]: Unknown exception."));
         if (openMode)
-            emit openProjectComplated(0, 0, 0);
+            reportOpened(0, 0, 0);
         else
-            emit saveComplated(0);
+            reportSaved(0);
     }
 }
 
@@ -168,7 +160,7 @@ void TOpenSaveThread::saveDocument()
     if (!file.open(QIODevice::WriteOnly)) {
         qDebug() << "Failed to WriteOnly.";
         splog_d(QStringLiteral("Failed to WriteOnly! file=%1").arg(savePath));
-        emit saveComplated(0);
+        reportSaved(0);
         return;
     }
     QXmlStreamWriter writer(&file);
@@ -186,45 +178,51 @@ void TOpenSaveThread::saveDocument()
         qDebug() << "Failed to write project." << file.errorString();
         splog_d(QStringLiteral("Failed to write project! file=%1, error=%2").arg(savePath, file.errorString()));
         file.cancelWriting();
-        emit saveComplated(0);
+        reportSaved(0);
         return;
     }
-    emit saveComplated(1);
+    reportSaved(1);
 }
 
 void TOpenSaveThread::writeGroups(QXmlStreamWriter &writer)
 {
-    TFileData *store = TFileData::instance();
+    // One copy under one lock: the groups and their selection as they stood together.
+    const GroupTables tables = TFileData::instance()->snapshot();
+    const QHash<QString, QStringList> folders = GroupRules::folderPaths(tables.dirGroups);
     writer.writeStartElement(QStringLiteral("groups"));
-    const QList<std::pair<QString, QStringList>> groups = store->allGroups();
-    for (const auto &group : groups) {
+    const auto writeGroup = [&](const QString &key, const QStringList &entries) {
         writer.writeStartElement(QStringLiteral("GroupItem"));
         writer.writeAttribute(QStringLiteral("GroupType"), QStringLiteral("0"));
         writer.writeAttribute(QStringLiteral("GroupFlag"), QStringLiteral("0"));
-        writer.writeAttribute(QStringLiteral("key"), group.first);
-        for (const QString &entry : group.second) {
+        writer.writeAttribute(QStringLiteral("key"), key);
+        const QStringList selected = tables.selection.value(key);
+        for (const QString &entry : entries) {
             writer.writeStartElement(QStringLiteral("Item"));
-            const bool selected = store->isSelected(group.first, stripSimilarSuffix(entry));
-            writer.writeAttribute(QStringLiteral("selected"), selected ? QStringLiteral("1") : QStringLiteral("0"));
+            const bool isSelected = selected.contains(stripSimilarSuffix(entry));
+            writer.writeAttribute(QStringLiteral("selected"), isSelected ? QStringLiteral("1") : QStringLiteral("0"));
             writer.writeCharacters(entry);
             writer.writeEndElement();
         }
         writer.writeEndElement();
-    }
+    };
+    for (auto it = tables.fileGroups.cbegin(); it != tables.fileGroups.cend(); ++it)
+        writeGroup(it.key(), it.value());
+    for (auto it = tables.dirGroups.cbegin(); it != tables.dirGroups.cend(); ++it)
+        writeGroup(it.key(), folders.value(it.key()));
     writer.writeEndElement();
 }
 
 bool TOpenSaveThread::openDocument()
 {
-    QFile file;
-    if (!openRegularFile(openPath, file)) {
-        qDebug() << "Failed to open XML file.";
+    RegularFile file(openPath);
+    QByteArray data;
+    if (!file.isOpen() || !file.readAll(data, maxProjectBytes)) {
+        qDebug() << "Failed to open XML file." << file.errorText();
         splog_d(QStringLiteral("Failed to open project file! file=%1").arg(openPath));
-        emit openProjectComplated(0, 0, 0);
+        reportOpened(0, 0, 0);
         return false;
     }
     splog_d(QStringLiteral("file.open success."));
-    const QByteArray data = file.readAll();
     file.close();
 
     QString reason;
@@ -232,7 +230,7 @@ bool TOpenSaveThread::openDocument()
     if (!isAcceptableXml(data, &reason) || !doc.setContent(data, &reason)) {
         qDebug() << "Failed to parse XML content." << reason;
         splog_d(QStringLiteral("Failed to parse XML content! file=%1").arg(openPath));
-        emit openProjectComplated(0, 0, 0);
+        reportOpened(0, 0, 0);
         return false;
     }
     splog_d(QStringLiteral("doc.setContent success."));
@@ -241,21 +239,27 @@ bool TOpenSaveThread::openDocument()
     if (root.tagName() != projectRootName) {
         qDebug() << "Failed to open Project.";
         splog_d(QStringLiteral("Failed to open Project! file=%1").arg(openPath));
-        emit openProjectComplated(0, 0, 0);
+        reportOpened(0, 0, 0);
         return false;
     }
     fileCount = root.attribute(QStringLiteral("fileCount"), QStringLiteral("0")).toInt(nullptr, 10);
-    usedKeys.clear();
-    placedPaths.clear();
     scanTime = root.attribute(QStringLiteral("scanTime"), QStringLiteral("00:00:00"));
 
+    usedKeys.clear();
+    placedPaths.clear();
+    opened = GroupTables {};
+    openedKeys.clear();
     const QDomNodeList groupsList = root.elementsByTagName(QStringLiteral("groups"));
     if (!groupsList.isEmpty())
         readGroups(groupsList.at(0).toElement());
+    // Opening only adds: the keys read take their place in the store, every other key stays as it was.
+    TFileData::instance()->replaceGroups(opened, openedKeys);
     usedKeys.clear();
     placedPaths.clear();
+    opened = GroupTables {};
+    openedKeys.clear();
 
-    emit openProjectComplated(1, int(openedFiles), openedSize);
+    reportOpened(1, int(openedFiles), openedSize);
     return true;
 }
 
@@ -362,40 +366,39 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
         items = kept;
     }
 
-    TFileData *store = TFileData::instance();
     if (items.size() < 2) {
-        if (items.size() == 1)
-            store->setSelectedFiles(key, QStringList());
+        if (items.size() == 1) {
+            opened.selection.insert(key, QStringList());
+            openedKeys.append(key);
+        }
         return;
     }
 
-    // With the kept copy gone, a selection of every remaining exact copy (or of every entry) would remove
-    // the content altogether: the group comes back unselected and the user chooses again.
-    bool restoreSelection = true;
-    if (keptDropped) {
-        int plain = 0;
-        int plainSelected = 0;
-        int allSelected = 0;
-        for (const OpenedItem &item : std::as_const(items)) {
-            allSelected += item.selected ? 1 : 0;
-            if (item.text == item.path) {
-                ++plain;
-                plainSelected += item.selected ? 1 : 0;
-            }
-        }
-        restoreSelection = allSelected < items.size() && (plain == 0 || plainSelected < plain);
-    }
-
     QStringList list;
+    QStringList plainEntries;
+    QStringList selectedPaths;
     for (const OpenedItem &item : std::as_const(items)) {
         list.append(item.text);
+        if (item.text == item.path)
+            plainEntries.append(item.text);
+        if (item.selected)
+            selectedPaths.append(item.path);
+    }
+    // With the kept copy gone, a selection of every remaining exact copy (or of every entry) would remove
+    // the content altogether: the group comes back unselected and the user chooses again.
+    const bool restoreSelection = !keptDropped
+        || (!GroupRules::selectionCoversGroup(list, selectedPaths)
+            && (plainEntries.isEmpty() || !GroupRules::selectionCoversGroup(plainEntries, selectedPaths)));
+
+    for (const OpenedItem &item : std::as_const(items)) {
         placedPaths.insert(item.identity);
         openedFiles += 1;
         openedSize += item.size;
-        if (item.selected && restoreSelection)
-            store->setFileSelected(key, item.path, true);
     }
-    store->addFileGroup(key, list);
+    opened.fileGroups.insert(key, list);
+    if (restoreSelection && !selectedPaths.isEmpty())
+        opened.selection.insert(key, GroupRules::eachPathOnce(selectedPaths));
+    openedKeys.append(key);
 }
 
 void TOpenSaveThread::readFolderGroup(const QStringList &folders, const QStringList &selected)
@@ -404,13 +407,13 @@ void TOpenSaveThread::readFolderGroup(const QStringList &folders, const QStringL
     // still be copies of each other, so each such bucket is a group of its own.
     QList<std::pair<std::pair<int, qint64>, QList<DirGroupEntry>>> buckets;
     QSet<QString> seen;
-    QSet<QString> selectedFolders;
+    QStringList selectedFolders;
     QStringList keptFolders; // left unselected when saving
     QHash<QString, QString> identities; // folder path -> canonical path
     for (int i = 0; i < folders.size(); ++i) {
         const QString &path = folders.at(i);
         if (selected.at(i) == QLatin1String("1"))
-            selectedFolders.insert(path);
+            selectedFolders.append(path);
         else
             keptFolders.append(path);
         if (!isAcceptablePath(path))
@@ -436,7 +439,6 @@ void TOpenSaveThread::readFolderGroup(const QStringList &folders, const QStringL
         it->second.append(DirGroupEntry { path, count, size });
     }
 
-    TFileData *store = TFileData::instance();
     for (const auto &bucket : std::as_const(buckets)) {
         if (bucket.second.size() < 2)
             continue;
@@ -446,20 +448,26 @@ void TOpenSaveThread::readFolderGroup(const QStringList &folders, const QStringL
         usedKeys.insert(key);
         // A bucket whose folders were all selected while the folder kept lies elsewhere now would be
         // removed whole: it comes back unselected.
-        const bool allSelected = std::all_of(bucket.second.cbegin(), bucket.second.cend(),
-            [&](const DirGroupEntry &entry) { return selectedFolders.contains(entry.path); });
+        QStringList paths;
+        for (const DirGroupEntry &entry : bucket.second)
+            paths.append(entry.path);
+        const bool allSelected = GroupRules::selectionCoversGroup(paths, selectedFolders);
         const bool keptElsewhere = std::any_of(keptFolders.cbegin(), keptFolders.cend(), [&](const QString &path) {
             return std::none_of(bucket.second.cbegin(), bucket.second.cend(),
                 [&](const DirGroupEntry &entry) { return entry.path == path; });
         });
         const bool restoreSelection = !(allSelected && keptElsewhere);
+        QStringList chosen;
         for (const DirGroupEntry &entry : bucket.second) {
             placedPaths.insert(identities.value(entry.path));
             openedFiles += entry.fileCount;
             openedSize += entry.totalSize;
             if (restoreSelection && selectedFolders.contains(entry.path))
-                store->setFileSelected(key, entry.path, true);
+                chosen.append(entry.path);
         }
-        store->addDirGroup(key, bucket.second);
+        opened.dirGroups.insert(key, bucket.second);
+        if (!chosen.isEmpty())
+            opened.selection.insert(key, chosen);
+        openedKeys.append(key);
     }
 }

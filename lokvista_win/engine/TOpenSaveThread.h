@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GroupRules.h"
+
 #include <QByteArray>
 #include <QSet>
 #include <QString>
@@ -48,6 +50,8 @@ protected:
     void run() override;
 
 private:
+    void reportOpened(int falg, int files, qint64 size);
+    void reportSaved(int falg);
     void saveDocument();
     void writeGroups(QXmlStreamWriter &writer);
     bool openDocument();
@@ -59,4 +63,7 @@ private:
     // only, so two groups can never together select every copy of a file.
     QSet<QString> usedKeys;
     QSet<QString> placedPaths;
+    // What one open read: handed to the store at once when the whole file is read.
+    GroupTables opened;
+    QStringList openedKeys;
 };

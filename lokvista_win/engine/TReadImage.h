@@ -7,7 +7,8 @@
 
 // Turns an image file into a decoded picture of at most 1024 x 1024 pixels with bounded memory. Stateless:
 // every call owns its file handle, buffer and decoder objects, so any number of threads may read at once.
-// Never throws; a failure is one log line and an empty result.
+// Only regular files are read, and none blocks: a FIFO named like a picture fails at once. Never throws; a
+// failure is one log line and an empty result.
 class TReadImage
 {
 public:
@@ -28,7 +29,8 @@ public:
     cv::Mat readWithQImageReader(const QString &path, int *width, int *height) const;
     static cv::Mat fitMatToBox(const cv::Mat &mat);
 
-    // 0 RAW suffix, 1 HEIC/HEIF suffix, 3 folder, 4 anything else.
+    enum ThumbnailKind { RawThumbnail = 0, HeifThumbnail = 1, FolderThumbnail = 3, OtherThumbnail = 4 };
+    // A ThumbnailKind: by the lower-case suffix, then folder or anything else.
     static int thumbnailKind(const QString &path);
     cv::Mat getFileThumbnailToMat(const QString &path) const;
     QImage readRawThumbnail(const QString &path) const;

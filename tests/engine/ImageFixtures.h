@@ -11,6 +11,8 @@
 #include <QString>
 #include <QtEndian>
 
+#include <algorithm>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -85,11 +87,15 @@ inline QByteArray jpegWithOrientation(const cv::Mat &image, quint16 orientation)
 }
 
 // A JPEG of a few hundred bytes whose frame header claims width x height.
-inline QByteArray jpegClaiming(int width, int height)
+// A small JPEG whose frame header claims width x height; progressive makes it a progressive file, whose
+// decoder keeps the coefficients of the claimed size.
+inline QByteArray jpegClaiming(int width, int height, bool progressive = false)
 {
-    QByteArray jpeg = encode(pattern(16, 16), ".jpg");
+    QByteArray jpeg = progressive ? encode(pattern(16, 16), ".jpg", { cv::IMWRITE_JPEG_PROGRESSIVE, 1 })
+                                  : encode(pattern(16, 16), ".jpg");
+    const uchar frame = progressive ? 0xC2 : 0xC0;
     for (int i = 2; i + 9 < jpeg.size(); ++i) {
-        if (uchar(jpeg[i]) == 0xFF && uchar(jpeg[i + 1]) == 0xC0) {
+        if (uchar(jpeg[i]) == 0xFF && uchar(jpeg[i + 1]) == frame) {
             jpeg[i + 5] = char(height >> 8);
             jpeg[i + 6] = char(height & 0xFF);
             jpeg[i + 7] = char(width >> 8);
@@ -98,6 +104,32 @@ inline QByteArray jpegClaiming(int width, int height)
         }
     }
     return jpeg;
+}
+
+// A Radiance HDR picture of width x height in one colour, every scanline run-length encoded: a few bytes per
+// 127 pixels, so a huge picture stays a small file.
+inline QByteArray hdrOfSize(int width, int height)
+{
+    QByteArray out("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n");
+    out += "-Y " + QByteArray::number(height) + " +X " + QByteArray::number(width) + "\n";
+    QByteArray line;
+    line += char(2);
+    line += char(2);
+    line += char(width >> 8);
+    line += char(width & 0xFF);
+    const char rgbe[4] = { char(128), char(64), char(32), char(129) };
+    for (char value : rgbe) {
+        for (int left = width; left > 0;) {
+            const int run = std::min(left, 127);
+            line += char(128 + run);
+            line += value;
+            left -= run;
+        }
+    }
+    out.reserve(out.size() + line.size() * qsizetype(height));
+    for (int y = 0; y < height; ++y)
+        out += line;
+    return out;
 }
 
 inline quint32 crc32Of(const QByteArray &bytes)

@@ -2,13 +2,13 @@
 #include "SharedHelpers.h"
 #include "SparseFiles.h"
 #include "TFileData.h"
+#include "TestTree.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <xxhash.h>
@@ -31,14 +31,6 @@ QByteArray randomBytes(qint64 size, quint32 seed)
     return bytes;
 }
 
-QString writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return QFileInfo(path).absoluteFilePath();
-}
-
 QByteArray xxh3Key(const QByteArray &bytes)
 {
     return QByteArray::number(qulonglong(XXH3_64bits(bytes.constData(), size_t(bytes.size()))), 16)
@@ -59,14 +51,7 @@ QHash<qint64, QList<FileMeta>> sizeGroupsOf(const QStringList &paths)
 // Groups of the store, each sorted, in sorted order: comparable whatever the hash order.
 QList<QStringList> storedGroups()
 {
-    QList<QStringList> groups;
-    TFileData::ReadLocker locker(&TFileData::instance()->lock);
-    for (QStringList group : std::as_const(TFileData::instance()->fileGroups)) {
-        group.sort();
-        groups.append(group);
-    }
-    std::sort(groups.begin(), groups.end());
-    return groups;
+    return sortedGroups(TFileData::instance()->snapshot().fileGroups);
 }
 } // namespace
 
@@ -75,8 +60,8 @@ class tst_DuplicateFileFinder : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir dir;
-    QString path(const QString &name) const { return dir.filePath(name); }
+    TestTree tree;
+    QString path(const QString &name) const { return tree.path(name); }
 
     // Runs one matcher pass over the files and waits for it.
     void runFinder(DuplicateFileFinder &finder, const QStringList &paths, int method)
@@ -91,8 +76,7 @@ private slots:
     void init()
     {
         TFileData::instance()->clear();
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.path());
+        tree.clear();
     }
 
     void sampledKey_data()
@@ -144,7 +128,7 @@ private slots:
         QVERIFY(DuplicateFileFinder::calculateFileHash(empty, 0, 0).isEmpty());
         QVERIFY(DuplicateFileFinder::hashWholeFile(path("missing"), 0).isEmpty());
         QVERIFY(DuplicateFileFinder::calculateFileHash(path("missing"), 100, 0).isEmpty());
-        QVERIFY(DuplicateFileFinder::hashWholeFile(dir.path(), 0).isEmpty());
+        QVERIFY(DuplicateFileFinder::hashWholeFile(tree.root(), 0).isEmpty());
     }
 
     // A file cut short and grown again while it is hashed gets some key or none, but never ends the process.
@@ -218,8 +202,8 @@ private slots:
     {
         QFETCH(int, method);
         QFETCH(int, groups);
-        QDir(dir.path()).mkpath("x");
-        QDir(dir.path()).mkpath("y");
+        QDir(tree.root()).mkpath("x");
+        QDir(tree.root()).mkpath("y");
         const QStringList files { writeFile(path("x/e.txt"), {}), writeFile(path("y/e.txt"), {}) };
         DuplicateFileFinder finder;
         runFinder(finder, files, method);
@@ -229,8 +213,8 @@ private slots:
     // Name mode: equal names of equal size meet, case matters, and sizes are never crossed.
     void nameMode()
     {
-        QDir(dir.path()).mkpath("x");
-        QDir(dir.path()).mkpath("y");
+        QDir(tree.root()).mkpath("x");
+        QDir(tree.root()).mkpath("y");
         const QStringList files { writeFile(path("x/a.txt"), "one"), writeFile(path("y/a.txt"), "two"),
             writeFile(path("y/A.txt"), "two"), writeFile(path("x/b.txt"), "1234"), writeFile(path("y/b.txt"), "12") };
         DuplicateFileFinder finder;
@@ -353,7 +337,7 @@ private slots:
     // A stop while a large file is hashed ends the hash between blocks: nothing is grouped.
     void stopDuringLargeFile()
     {
-        if (!sparseFilesFree(dir.path()))
+        if (!sparseFilesFree(tree.root()))
             QSKIP("this file system cannot hold sparse files");
         const qint64 size = qint64(4) << 30;
         QStringList files;

@@ -1,49 +1,27 @@
 #include "DuplicateFileFinder.h"
 #include "SharedHelpers.h"
 #include "TFileData.h"
+#include "TestTree.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
-
-namespace
-{
-QList<QStringList> sortedGroups(const QHash<QString, QStringList> &table)
-{
-    QList<QStringList> groups;
-    for (QStringList group : table) {
-        group.sort();
-        groups.append(group);
-    }
-    std::sort(groups.begin(), groups.end());
-    return groups;
-}
-} // namespace
 
 class tst_DuplicateFolders : public QObject
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir;
+    TestTree tree;
 
-    QString path(const QString &name) const { return QFileInfo(dir.filePath(name)).absoluteFilePath(); }
+    QString path(const QString &name) const { return tree.path(name); }
 
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        const QString file = path(name);
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(file));
-        return file;
-    }
+    QString write(const QString &name, const QByteArray &bytes) { return tree.write(name, bytes); }
 
     // Runs the matcher with the folder pass over the reported files.
     void run(const QStringList &reported, int method = 0, int hint = 2, const QJsonObject &priorities = {})
@@ -83,8 +61,7 @@ private slots:
     void init()
     {
         TFileData::instance()->clear();
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.path());
+        tree.clear();
     }
 
     void equalFoldersWithOtherNames()

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -373,6 +374,49 @@ private slots:
             QFAIL("the rule waited on the fifo");
         }
         QCOMPARE(selected, QStringList({ paths[0] }));
+    }
+
+    // A link to a copy, or a FIFO, is no copy: a rule that keeps only such an entry would take the one
+    // regular file of the group. "name>target" is a link, "name|" a FIFO, anything else a file.
+    void keptCopyIsARegularFile_data()
+    {
+        QTest::addColumn<int>("rule"); // 3: the priority rule with an empty map
+        QTest::addColumn<QStringList>("group");
+        const QStringList linked { "real.dat", "link.dat>real.dat" };
+        const QStringList piped { "pipe.dat|", "mid.dat" };
+        for (int rule = GroupItemAutoSelector::SelectNewest; rule <= GroupItemAutoSelector::SelectLowQuality; ++rule) {
+            QTest::addRow("rule %d, a link to the file", rule) << rule << linked;
+            QTest::addRow("rule %d, a fifo beside the file", rule) << rule << piped;
+        }
+    }
+    void keptCopyIsARegularFile()
+    {
+        QFETCH(int, rule);
+        QFETCH(QStringList, group);
+        const QString folder = m_dir.filePath(QString::number(++m_fixture));
+        QVERIFY(QDir().mkpath(folder));
+        QStringList paths;
+        QString regular;
+        for (const QString &entry : group) {
+            const QString name = entry.section(QRegularExpression("[>|]"), 0, 0);
+            const QString path = folder + '/' + name;
+            paths << path;
+            if (entry.contains('>')) {
+                QVERIFY(QFile::link(entry.section('>', 1), path));
+            } else if (entry.endsWith('|')) {
+                QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            } else {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write("same bytes");
+                regular = path;
+            }
+        }
+        const QStringList selected = rule == GroupItemAutoSelector::SelectByPriority
+            ? GroupItemAutoSelector::selectByPriority(paths, {})
+            : GroupItemAutoSelector::autoSelect(paths, Rule(rule));
+        QVERIFY2(!selected.contains(regular), qPrintable(selected.join(", ")));
+        QCOMPARE(GroupItemAutoSelector::autoSelect(paths, GroupItemAutoSelector::SelectAll), paths);
     }
 
     void autoSelectAllExWritesTheStore()

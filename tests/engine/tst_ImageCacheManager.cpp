@@ -1,5 +1,6 @@
 #include "IMemoryInfo.h"
 #include "ImageCacheManager.h"
+#include "TestTree.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -39,8 +40,6 @@ private slots:
     void concurrentWritersStayWithinLimit();
     void setMaxCacheUsesFreeMemory_data();
     void setMaxCacheUsesFreeMemory();
-    void memoryInfoUnderCgroupLimit_data();
-    void memoryInfoUnderCgroupLimit();
 
 private:
     ImageCacheManager *cache = nullptr;
@@ -80,12 +79,6 @@ public:
     qint64 bytes;
 };
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 } // namespace
 
 void tst_ImageCacheManager::initTestCase()
@@ -261,7 +254,7 @@ void tst_ImageCacheManager::badCacheFiles_data()
 void tst_ImageCacheManager::badCacheFiles()
 {
     QFETCH(QByteArray, bytes);
-    QVERIFY(writeFile(cache->cacheFilePath("/bad.jpg"), bytes));
+    writeFile(cache->cacheFilePath("/bad.jpg"), bytes);
     cv::Mat out;
     QVERIFY(!cache->get("/bad.jpg", out));
     QVERIFY(out.empty());
@@ -271,13 +264,13 @@ void tst_ImageCacheManager::leftoversAreNotTrusted()
 {
     // Files planted before the run starts, a link among them, are removed rather than read or followed.
     const QString target = dir.filePath("victim.txt");
-    QVERIFY(writeFile(target, "keep me"));
+    writeFile(target, "keep me");
     QByteArray planted(12, '\0');
     qToBigEndian<qint32>(CV_8UC1, planted.data());
     qToBigEndian<qint32>(1, planted.data() + 4);
     qToBigEndian<qint32>(8, planted.data() + 8);
     planted += "PLANTED!";
-    QVERIFY(writeFile(cache->cacheFilePath("/photo.jpg"), planted));
+    writeFile(cache->cacheFilePath("/photo.jpg"), planted);
     QVERIFY(QFile::link(target, cache->cacheFilePath("/linked.jpg")));
 
     cache->setLimits(0, 1 << 20);
@@ -337,7 +330,7 @@ void tst_ImageCacheManager::privateFolder()
         QVERIFY(QDir().mkpath(dir.filePath("elsewhere")));
         QVERIFY(QFile::link(dir.filePath("elsewhere"), path));
     } else if (setup == "file") {
-        QVERIFY(writeFile(path, "x"));
+        writeFile(path, "x");
     } else if (setup == "foreign") {
         if (::geteuid() != 0)
             QSKIP("needs root to give a folder away");
@@ -408,51 +401,6 @@ void tst_ImageCacheManager::setMaxCacheUsesFreeMemory()
     QVERIFY(!cache->isDiskCacheFull());
     QCOMPARE(cache->memoryLimitBytes(), limit);
     QVERIFY(cache->diskLimitBytes() > 0);
-}
-
-void tst_ImageCacheManager::memoryInfoUnderCgroupLimit_data()
-{
-    QTest::addColumn<QString>("cgroup");
-    QTest::addColumn<QString>("leafMax");
-    QTest::addColumn<QString>("parentMax");
-    QTest::addColumn<qint64>("expected");
-    const qint64 mib = 1 << 20;
-    // MemAvailable is 2000 MiB; the leaf group uses 256 MiB.
-    QTest::newRow("no cgroup v2") << ""
-                                  << ""
-                                  << "" << 2000 * mib;
-    QTest::newRow("no limit") << "0::/a/b"
-                              << "max"
-                              << "max" << 2000 * mib;
-    QTest::newRow("own limit") << "0::/a/b" << QString::number(1024 * mib) << "max" << 768 * mib;
-    QTest::newRow("parent's limit is tighter") << "0::/a/b"
-                                               << "max" << QString::number(512 * mib) << 256 * mib;
-    QTest::newRow("limit above free memory") << "0::/a/b" << QString::number(8000 * mib) << "" << 2000 * mib;
-    QTest::newRow("already over the limit: known, not unknown")
-        << "0::/a/b" << QString::number(100 * mib) << "" << qint64(1);
-}
-
-void tst_ImageCacheManager::memoryInfoUnderCgroupLimit()
-{
-    QFETCH(QString, cgroup);
-    QFETCH(QString, leafMax);
-    QFETCH(QString, parentMax);
-    QFETCH(qint64, expected);
-    QTemporaryDir root;
-    QVERIFY(writeFile(root.filePath("proc/meminfo"),
-        "MemTotal:       16000000 kB\nMemFree:         1000 kB\nMemAvailable:    2048000 kB\n"));
-    if (!cgroup.isEmpty())
-        QVERIFY(writeFile(root.filePath("proc/self/cgroup"), cgroup.toUtf8() + "\n"));
-    if (!leafMax.isEmpty()) {
-        QVERIFY(writeFile(root.filePath("sys/fs/cgroup/a/b/memory.max"), leafMax.toUtf8() + "\n"));
-        QVERIFY(writeFile(root.filePath("sys/fs/cgroup/a/b/memory.current"), QByteArray::number(256 << 20) + "\n"));
-    }
-    if (!parentMax.isEmpty()) {
-        QVERIFY(writeFile(root.filePath("sys/fs/cgroup/a/memory.max"), parentMax.toUtf8() + "\n"));
-        QVERIFY(writeFile(root.filePath("sys/fs/cgroup/a/memory.current"), QByteArray::number(256 << 20) + "\n"));
-    }
-    QCOMPARE(makeLinuxMemoryInfo(root.path())->availablePhysicalBytes(), expected);
-    QVERIFY(makeLinuxMemoryInfo(dir.filePath("nowhere"))->availablePhysicalBytes() == 0);
 }
 
 QTEST_GUILESS_MAIN(tst_ImageCacheManager)

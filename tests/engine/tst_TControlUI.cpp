@@ -2,16 +2,21 @@
 #include "SparseFiles.h"
 #include "TControlUI.h"
 #include "TFileData.h"
+#include "TImageDeleteWorker.h"
 #include "TLogger.h"
+#include "TestTree.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 class tst_TControlUI : public QObject
 {
@@ -40,14 +45,7 @@ private:
             lines << line.section("]:", 1);
         return lines;
     }
-    void write(const QString &name, const QByteArray &bytes)
-    {
-        const QString file = tree + "/" + name;
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        QCOMPARE(out.write(bytes), bytes.size());
-    }
+    void write(const QString &name, const QByteArray &bytes) { writeFile(tree + "/" + name, bytes); }
     // Starts a scan and waits for its end; false when onAllComplate never came.
     bool scan(const QStringList &folders, QSignalSpy &done)
     {
@@ -205,6 +203,28 @@ private slots:
         ctl->duplicateProcess(stage, 100.0);
         QCOMPARE(progress.size(), 1);
         QVERIFY(qAbs(progress.constFirst().constFirst().toDouble() - bar) < 1e-9);
+    }
+
+    // A name that starts with U+FEFF is walked under its own bytes, grouped, and can be removed: a decoder that
+    // dropped the mark would name another (or no) file.
+    void byteOrderMarkNameEndToEnd()
+    {
+        const QString bom = QString(QChar(0xFEFF)) + "mark.dat";
+        write(bom, QByteArray(20000, 'm'));
+        write("plain.dat", QByteArray(20000, 'm'));
+        QSignalSpy done(ctl, &TControlUI::onAllComplate);
+        QVERIFY(scan({ tree }, done));
+        const GroupTables found = TFileData::instance()->snapshot();
+        QCOMPARE(sortedGroups(found.fileGroups), QList<QStringList>({ { tree + "/plain.dat", tree + "/" + bom } }));
+        const QByteArray onDisk = QFile::encodeName(tree) + "/\xef\xbb\xbfmark.dat";
+        QCOMPARE(QFile::encodeName(tree + "/" + bom), onDisk);
+
+        const QString key = found.fileGroups.constBegin().key();
+        TImageDeleteWorker worker(found, { { key, { tree + "/" + bom } } }, TFileDeleter::RemovePermanently, QString());
+        worker.doDelete();
+        QVERIFY(worker.failures().isEmpty());
+        QVERIFY(::access(onDisk.constData(), F_OK) != 0);
+        QVERIFY(QFileInfo::exists(tree + "/plain.dat"));
     }
 
     // A stop during the walk: its end still arrives, matching never starts, the scan ends once.

@@ -1,5 +1,6 @@
 #include "TFileDeleter.h"
 #include "TLogger.h"
+#include "TestTree.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,19 +16,6 @@
 
 namespace
 {
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(file.write(content), content.size());
-}
-
 // A folder of visible files and the group entry a scan would have made of it.
 DirGroupEntry makeFolder(const QString &path, const QStringList &names)
 {
@@ -52,7 +40,7 @@ QStringList snapshot(const QString &root)
         if (info.isDir() && !info.isSymLink())
             out << info.fileName() + QLatin1Char('/') << snapshot(info.filePath());
         else if (info.isFile() && !info.isSymLink())
-            out << info.fileName() + QLatin1Char('=') + QString::fromUtf8(readAll(info.filePath()));
+            out << info.fileName() + QLatin1Char('=') + QString::fromUtf8(readFile(info.filePath()));
         else
             out << info.fileName() + QLatin1Char('@') + info.symLinkTarget();
     }
@@ -139,7 +127,7 @@ QString tst_TFileDeleter::logText() const
     QString text;
     const QDir logs(m_sandbox.filePath(QStringLiteral("logs/Log")));
     for (const QString &name : logs.entryList(QDir::Files))
-        text += QString::fromUtf8(readAll(logs.filePath(name)));
+        text += QString::fromUtf8(readFile(logs.filePath(name)));
     return text;
 }
 
@@ -187,10 +175,10 @@ void tst_TFileDeleter::removesByEachMethod()
         if (folder)
             QCOMPARE(snapshot(landed), before);
         else
-            QCOMPARE(readAll(landed), QByteArray("payload"));
+            QCOMPARE(readFile(landed), QByteArray("payload"));
     }
     if (method == 0) {
-        const QStringList lines = QString::fromUtf8(readAll(info)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines = QString::fromUtf8(readFile(info)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.value(0), QStringLiteral("[Trash Info]"));
         const QString original = lines.filter(QRegularExpression("^Path=")).value(0).mid(5);
         QCOMPARE(QUrl::fromPercentEncoding(original.toUtf8()), path);
@@ -220,7 +208,7 @@ void tst_TFileDeleter::missingPathIsSuccess()
         QCOMPARE(result.errorCode, 0);
         QVERIFY(result.message.isEmpty());
     }
-    QCOMPARE(readAll(m_work + "/plain.txt"), QByteArray("x"));
+    QCOMPARE(readFile(m_work + "/plain.txt"), QByteArray("x"));
 }
 
 void tst_TFileDeleter::refusesWithCode_data()
@@ -328,9 +316,9 @@ void tst_TFileDeleter::moveNeverReplacesSameName()
         QCOMPARE(snapshot(secondPath), QStringList { "two.jpg=two.jpgtwo.jpgtwo.jpg" });
         QCOMPARE(snapshot(target + QLatin1Char('/') + name), QStringList { "old.jpg=old.jpgold.jpgold.jpg" });
     } else {
-        QCOMPARE(readAll(target + QLatin1Char('/') + name), QByteArray("old"));
-        QCOMPARE(readAll(firstPath), QByteArray("one"));
-        QCOMPARE(readAll(secondPath), QByteArray("two"));
+        QCOMPARE(readFile(target + QLatin1Char('/') + name), QByteArray("old"));
+        QCOMPARE(readFile(firstPath), QByteArray("one"));
+        QCOMPARE(readFile(secondPath), QByteArray("two"));
     }
 }
 
@@ -443,12 +431,12 @@ void tst_TFileDeleter::moveAcrossVolumes()
     QCOMPARE(result.errorCode, moved ? 0 : 6);
     if (moved) {
         QVERIFY(!QFileInfo::exists(path));
-        QCOMPARE(readAll(target + "/big.bin"), content);
+        QCOMPARE(readFile(target + "/big.bin"), content);
         QCOMPARE(QFileInfo(target + "/big.bin").lastModified().toSecsSinceEpoch(), modified.toSecsSinceEpoch());
         QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
     } else {
         QCOMPARE(snapshot(m_work), before); // the source whole, no partial copy left behind
-        QCOMPARE(readAll(path).size(), folder ? 0 : size);
+        QCOMPARE(readFile(path).size(), folder ? 0 : size);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "TImageDeleteWorker.h"
+#include "TestTree.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Table = QHash<QString, QStringList>;
 
@@ -20,16 +22,9 @@ struct Outcome {
     Table dirs;
     Table selected;
     QList<int> progress;
+    QList<DeleteResult> failures;
     bool arrived = false;
 };
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(content);
-}
 
 DirGroupEntry makeFolder(const QString &path)
 {
@@ -51,10 +46,11 @@ void run(Outcome &out, TImageDeleteWorker *worker, const std::function<void(TIma
         Qt::DirectConnection);
     QObject::connect(
         worker, &TImageDeleteWorker::finished, &receiver,
-        [&out](const Table &files, const Table &dirs, const Table &selected) {
+        [&out, worker](const Table &files, const Table &dirs, const Table &selected) {
             out.files = files;
             out.dirs = dirs;
             out.selected = selected;
+            out.failures = worker->failures();
             out.arrived = true;
         },
         Qt::QueuedConnection);
@@ -92,6 +88,9 @@ private slots:
     void cancelTakesEffectWithinTenEntries();
     void entryOfAnotherKindIsKept_data();
     void entryOfAnotherKindIsKept();
+    void keptCopyMustBeReal_data();
+    void keptCopyMustBeReal();
+    void scopedToOneGroupOrEntry();
 
 private:
     QString p(const QString &relative) const { return m_work + QLatin1Char('/') + relative; }
@@ -245,8 +244,9 @@ void tst_TImageDeleteWorker::similarNameTrap()
     QFETCH(QStringList, groupAfter);
     QFETCH(QStringList, gone);
 
+    // One group of copies: the same bytes everywhere.
     for (const QString &name : existing)
-        writeFile(p(name), name.toUtf8());
+        writeFile(p(name), "copy");
     auto *worker = new TImageDeleteWorker({ { "K", ps(group) } }, {}, { { "K", { p(selected) } } }, 1, QString());
     Outcome out;
     run(out, worker);
@@ -348,6 +348,111 @@ void tst_TImageDeleteWorker::entryOfAnotherKindIsKept()
         if (!folderGroup)
             QVERIFY(QFileInfo::exists(p(item + "/one.jpg")));
     }
+}
+
+// The copy a group keeps may have changed since the scan: replaced by a link to the copy to be removed, by a
+// hard link to it, or gone. Removing the selection would then leave nothing, so nothing of the group goes.
+void tst_TImageDeleteWorker::keptCopyMustBeReal_data()
+{
+    QTest::addColumn<bool>("folderGroup");
+    QTest::addColumn<QString>("change"); // what became of the kept copy
+    QTest::addColumn<bool>("allSelected");
+    QTest::addColumn<bool>("removed");
+    for (const QString &change : { "link", "hard link", "gone" }) {
+        const QByteArray label = change == "gone" ? "gone" : "now a " + change.toUtf8();
+        QTest::addRow("files, kept copy %s", label.constData()) << false << change << false << false;
+        if (change != "hard link") // a folder has no hard links
+            QTest::addRow("folders, kept copy %s", label.constData()) << true << change << false << false;
+    }
+    QTest::newRow("files, intact") << false << "none" << false << true;
+    QTest::newRow("folders, intact") << true << "none" << false << true;
+    QTest::newRow("files, every entry selected") << false << "link" << true << true;
+}
+
+void tst_TImageDeleteWorker::keptCopyMustBeReal()
+{
+    QFETCH(bool, folderGroup);
+    QFETCH(QString, change);
+    QFETCH(bool, allSelected);
+    QFETCH(bool, removed);
+    for (int method : { 0, 1, 2 }) {
+        const QString work = p(QStringLiteral("m%1").arg(method));
+        const QString kept = work + (folderGroup ? "/kept" : "/kept.dat");
+        const QString copy = work + (folderGroup ? "/copy" : "/copy.dat");
+        Table files;
+        QHash<QString, QList<DirGroupEntry>> dirGroups;
+        if (folderGroup) {
+            dirGroups["K"] = { makeFolder(kept), makeFolder(copy) };
+        } else {
+            writeFile(kept, "the same bytes");
+            writeFile(copy, "the same bytes");
+            files["K"] = { kept, copy };
+        }
+        const QByteArray keptName = QFile::encodeName(kept);
+        const QByteArray copyName = QFile::encodeName(copy);
+        if (change != "none")
+            QVERIFY(folderGroup ? QDir(kept).removeRecursively() : QFile::remove(kept));
+        if (change == "link")
+            QCOMPARE(::symlink(copyName.constData(), keptName.constData()), 0);
+        else if (change == "hard link")
+            QCOMPARE(::link(copyName.constData(), keptName.constData()), 0);
+        const QStringList selection = allSelected ? QStringList { kept, copy } : QStringList { copy };
+
+        auto *worker = new TImageDeleteWorker(files, dirGroups, { { "K", selection } }, method, work + "/collected");
+        Outcome out;
+        run(out, worker);
+        QCOMPARE(out.progress, oneTo(int(selection.size())));
+        QVERIFY2(QFileInfo::exists(copy) != removed, qPrintable(QString::number(method)));
+        if (removed) {
+            QVERIFY(out.failures.isEmpty());
+            continue;
+        }
+        QCOMPARE(out.selected, Table({ { "K", selection } }));
+        QCOMPARE(folderGroup ? out.dirs.value("K") : out.files.value("K"), QStringList({ kept, copy }));
+        QCOMPARE(out.failures.size(), 1);
+        QCOMPARE(out.failures.constFirst().path, copy);
+        QCOMPARE(out.failures.constFirst().errorCode, int(TFileDeleter::NoKeptCopy));
+        QVERIFY(out.failures.constFirst().message.startsWith("Not removed: no copy of it would be left"));
+        QCOMPARE(readFile(folderGroup ? copy + "/one.jpg" : copy), QByteArray(folderGroup ? "1111" : "the same bytes"));
+    }
+}
+
+// The results window removes one group, or one file of a group, through a worker given just that part of a
+// snapshot: only that key comes back, and the group's other selected paths stay selected.
+void tst_TImageDeleteWorker::scopedToOneGroupOrEntry()
+{
+    GroupTables snapshot;
+    snapshot.fileGroups["A"] = { writeFile(p("a1"), "aaa"), writeFile(p("a2"), "aaa"), writeFile(p("a3"), "aaa") };
+    snapshot.fileGroups["B"] = { writeFile(p("b1"), "bb"), writeFile(p("b2"), "bb") };
+    snapshot.selection["A"] = { p("a2"), p("a3") };
+    snapshot.selection["B"] = { p("b2") };
+
+    auto *one = new TImageDeleteWorker(snapshot, { { "A", { p("a3") } } }, 1, QString());
+    Outcome out;
+    GroupTables result;
+    QStringList scope;
+    run(out, one, [&](TImageDeleteWorker *w) {
+        connect(
+            w, &TImageDeleteWorker::finished, w,
+            [&, w] {
+                result = w->result();
+                scope = w->scope();
+            },
+            Qt::DirectConnection);
+    });
+    QCOMPARE(out.progress, oneTo(1));
+    QCOMPARE(scope, QStringList({ "A" }));
+    QCOMPARE(result.fileGroups, Table({ { "A", { p("a1"), p("a2") } } }));
+    QCOMPARE(result.selection, Table({ { "A", { p("a2") } } }));
+    QVERIFY(!QFileInfo::exists(p("a3")));
+    QVERIFY(QFileInfo::exists(p("a2")) && QFileInfo::exists(p("b2")));
+
+    auto *group = new TImageDeleteWorker(snapshot, { { "B", snapshot.selection.value("B") } }, 1, QString());
+    Outcome second;
+    run(second, group);
+    QCOMPARE(second.files, Table());
+    QCOMPARE(second.selected, Table());
+    QVERIFY(!QFileInfo::exists(p("b2")));
 }
 
 QTEST_GUILESS_MAIN(tst_TImageDeleteWorker)

@@ -1,6 +1,7 @@
 #include "SharedHelpers.h"
 #include "TFileData.h"
 #include "TOpenSaveThread.h"
+#include "TestTree.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,19 +24,9 @@ private:
 
     QString file(const QString &name, const QByteArray &content = "same content")
     {
-        const QString path = dir.filePath(name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
-            qFatal("cannot write fixture %s", qPrintable(path));
-        return path;
+        return writeFile(dir.filePath(name), content);
     }
     QString write(const QString &name, const QByteArray &content) { return file(name, content); }
-    static QByteArray readAll(const QString &path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     // Runs one save to the end; returns the flag it reported (-1: none).
     static int save(const QString &path, qlonglong count = 0, const QString &time = "00:00:00")
     {
@@ -114,11 +105,11 @@ private slots:
 </QuorixLokvista>
 )")
                                      .arg(a, b, c, d1, d2);
-        QCOMPARE(QString::fromUtf8(readAll(target)), expected);
+        QCOMPARE(QString::fromUtf8(readFile(target)), expected);
 
         store().clear();
         QCOMPARE(save(target), 1);
-        QCOMPARE(QString::fromUtf8(readAll(target)), QString(R"(<?xml version="1.0" encoding="UTF-8"?>
+        QCOMPARE(QString::fromUtf8(readFile(target)), QString(R"(<?xml version="1.0" encoding="UTF-8"?>
 <QuorixLokvista fileCount="0" scanTime="00:00:00" version="4.0.0">
     <groups/>
 </QuorixLokvista>
@@ -400,7 +391,7 @@ private slots:
     void failedSaveKeepsThePreviousProject()
     {
         const QString target = write("keep.dupproj", project(item("/old/a.jpg") + item("/old/b.jpg")));
-        const QByteArray before = readAll(target);
+        const QByteArray before = readFile(target);
         QStringList many;
         for (int i = 0; i < 2000; ++i)
             many << QString("/some/rather/long/folder/name/file-%1.jpg").arg(i);
@@ -419,11 +410,11 @@ private slots:
         std::signal(SIGXFSZ, oldHandler);
 
         QCOMPARE(flag, 0);
-        QCOMPARE(readAll(target), before);
+        QCOMPARE(readFile(target), before);
         QCOMPARE(QDir(dir.path()).entryList({ "keep.dupproj*" }, QDir::Files | QDir::Hidden).size(), 1);
         QCOMPARE(save(dir.filePath("no/such/folder/x.dupproj")), 0);
         QCOMPARE(save(target), 1);
-        QVERIFY(readAll(target).contains("file-1999.jpg"));
+        QVERIFY(readFile(target).contains("file-1999.jpg"));
     }
 };
 

@@ -1,8 +1,10 @@
+#include "Fifo.h"
 #include "ImageFixtures.h"
 #include "TReadImage.h"
 
 #include <QDir>
 #include <QImage>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +44,10 @@ private slots:
     void qimageConversions();
     void readAsQImage();
     void concurrentReadsAgree();
+    void fifoNeverBlocks_data();
+    void fifoNeverBlocks();
+    void decodeMemoryIsBounded_data();
+    void decodeMemoryIsBounded();
 
 private:
     QString file(const QString &name) const { return dir.filePath(name); }
@@ -440,6 +446,107 @@ void tst_TReadImage::concurrentReadsAgree()
         for (int i = 0; i < paths.size(); ++i)
             QCOMPARE(meanDifference(alone.at(i), together.at(i)), 0.0);
     }
+}
+
+// A FIFO named like a picture (a project file can name one) fails at once at every entry point: a pool thread
+// reading thumbnails would otherwise wait for a writer for ever.
+void tst_TReadImage::fifoNeverBlocks_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("read") << "read"
+                          << "pipe.jpg";
+    QTest::newRow("readAsQImage") << "readAsQImage"
+                                  << "pipe.png";
+    QTest::newRow("readWithWin32") << "readWithWin32"
+                                   << "pipe.jpg";
+    QTest::newRow("readWithQImageReader") << "readWithQImageReader"
+                                          << "pipe.png";
+    QTest::newRow("read, RAW suffix") << "read"
+                                      << "pipe.cr2";
+    QTest::newRow("read, HEIC suffix") << "read"
+                                       << "pipe.heic";
+    QTest::newRow("getFileThumbnailToMat") << "getFileThumbnailToMat"
+                                           << "pipe.dng";
+    QTest::newRow("readRawThumbnail") << "readRawThumbnail"
+                                      << "pipe.nef";
+    QTest::newRow("readHeif") << "readHeif"
+                              << "pipe.heif";
+}
+
+void tst_TReadImage::fifoNeverBlocks()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, name);
+    const QString path = file(name);
+    QFile::remove(path);
+    QVERIFY(makeFifo(path));
+    bool empty = false;
+    int width = -1;
+    int height = -1;
+    const bool ended = endsWithoutAWriter(
+        [&] {
+            const TReadImage *reader = TReadImage::instance();
+            if (entry == "read")
+                empty = reader->read(path, &width, &height).empty();
+            else if (entry == "readAsQImage")
+                empty = reader->readAsQImage(path, &width, &height).isNull();
+            else if (entry == "readWithWin32")
+                empty = reader->readWithWin32(path, &width, &height).empty();
+            else if (entry == "readWithQImageReader")
+                empty = reader->readWithQImageReader(path, &width, &height).empty();
+            else if (entry == "getFileThumbnailToMat")
+                empty = reader->getFileThumbnailToMat(path).empty();
+            else if (entry == "readRawThumbnail")
+                empty = reader->readRawThumbnail(path).isNull();
+            else if (entry == "readHeif")
+                empty = reader->readHeif(path).isNull();
+        },
+        { path });
+    QVERIFY2(ended, "the reader blocked on the FIFO");
+    QVERIFY(empty);
+    QFile::remove(path);
+}
+
+// Pictures whose decoders would hold far more than the pixel cap even at a reduced scale: a progressive
+// JPEG keeps its coefficients at full size, an HDR decode a float picture. Each is read in a process of its
+// own, whose peak memory says what the read cost.
+void tst_TReadImage::decodeMemoryIsBounded_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("returned");
+    QTest::newRow("progressive JPEG claiming 20000 x 20000")
+        << "claim-progressive.jpg" << fixtures::jpegClaiming(20000, 20000, true) << QSize(0, 0);
+    QTest::newRow("HDR of 12000 x 12000") << "huge.hdr" << fixtures::hdrOfSize(12000, 12000) << QSize(0, 0);
+    QTest::newRow("progressive JPEG of 3000 x 2000")
+        << "photo-progressive.jpg"
+        << fixtures::encode(fixtures::pattern(3000, 2000), ".jpg", { cv::IMWRITE_JPEG_PROGRESSIVE, 1 })
+        << QSize(1024, 683);
+    QTest::newRow("HDR of 300 x 200") << "small.hdr" << fixtures::hdrOfSize(300, 200) << QSize(300, 200);
+}
+
+void tst_TReadImage::decodeMemoryIsBounded()
+{
+#ifndef LV_READ_IMAGE_PEAK
+    QSKIP("the measuring program is not built");
+#else
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, returned);
+    QVERIFY(fixtures::writeBytes(file(name), bytes));
+    QProcess child;
+    child.start(QStringLiteral(LV_READ_IMAGE_PEAK), { file(name) });
+    QVERIFY(child.waitForFinished(120000));
+    QCOMPARE(child.exitCode(), 0);
+    const QStringList words = QString::fromUtf8(child.readAllStandardOutput()).simplified().split(' ');
+    QCOMPARE(words.size(), 4);
+    const qint64 grown = words.at(1).toLongLong();
+    QVERIFY2(grown < 300LL * 1024 * 1024, qPrintable(QString("peak grew by %1 MiB").arg(grown >> 20)));
+    const QStringList size = words.at(3).split('x');
+    QCOMPARE(QSize(size.value(0).toInt(), size.value(1).toInt()), returned);
+    QFile::remove(file(name));
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_TReadImage)

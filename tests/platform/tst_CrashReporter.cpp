@@ -1,8 +1,12 @@
 #include "CrashReporter.h"
+#include "TestTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -108,13 +112,60 @@ class tst_CrashReporter : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup() { CrashReporter::close(); }
+    void eventsAreJsonLines();
+    void noDatabaseNoInit();
     void fatalSignalLeavesNoteAndKills_data();
     void fatalSignalLeavesNoteAndKills();
     void earlierHandlerStillGetsTheSignal_data();
     void earlierHandlerStillGetsTheSignal();
     void closeRestoresPreviousHandlers();
     void loggerGetsWarningsAlwaysDebugOnlyWhenAsked();
+
+private:
+    TestTree tree;
 };
+
+// The local backend: message events as JSON lines in the database folder, nothing uploaded.
+void tst_CrashReporter::eventsAreJsonLines()
+{
+    const QString database = tree.path("sentrydb");
+    CrashReporter::captureMessage(CrashReporter::Level::Info, "early", "before init");
+    CrashReporter::Options options;
+    options.databasePath = database;
+    options.release = "4.0.0";
+    QVERIFY(CrashReporter::init(options));
+    QCOMPARE(CrashReporter::databasePath(), database);
+    CrashReporter::setUser("user-1");
+    CrashReporter::captureMessage(
+        CrashReporter::Level::Warning, "Feature", "text", QJsonObject { { "k", "v" } }, QJsonObject { { "e", 1 } });
+    CrashReporter::close();
+    QVERIFY(!CrashReporter::isInitialised());
+    QVERIFY(CrashReporter::databasePath().isEmpty());
+    CrashReporter::captureMessage(CrashReporter::Level::Error, "late", "after close");
+
+    QList<QJsonObject> written;
+    for (const QByteArray &line : readFile(database + "/events.jsonl").split('\n')) {
+        if (!line.isEmpty())
+            written.append(QJsonDocument::fromJson(line).object());
+    }
+    QCOMPARE(written.size(), 1);
+    const QJsonObject &event = written.constFirst();
+    QCOMPARE(event.value("level").toString(), "warning");
+    QCOMPARE(event.value("logger").toString(), "Feature");
+    QCOMPARE(event.value("message").toObject().value("formatted").toString(), "text");
+    QCOMPARE(event.value("tags").toObject().value("k").toString(), "v");
+    QCOMPARE(event.value("extra").toObject().value("e").toInt(), 1);
+    QCOMPARE(event.value("release").toString(), "4.0.0");
+    QCOMPARE(event.value("user").toObject().value("id").toString(), "user-1");
+    QCOMPARE(event.value("event_id").toString().size(), 36);
+}
+
+void tst_CrashReporter::noDatabaseNoInit()
+{
+    QVERIFY(!CrashReporter::init(CrashReporter::Options {}));
+    QVERIFY(!CrashReporter::isInitialised());
+}
 
 void tst_CrashReporter::fatalSignalLeavesNoteAndKills_data()
 {

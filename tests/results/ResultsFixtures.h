@@ -3,6 +3,7 @@
 // Real files for the results tests and the tour: pictures drawn with QPainter, plain files of a given
 // size, and the result store filled with groups over them.
 #include "TFileData.h"
+#include "TImageListView.h"
 #include "TImageModel.h"
 
 #include <QDateTime>
@@ -19,8 +20,9 @@ inline void writeBytes(const QString &path, const QByteArray &bytes, const QDate
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
         qFatal("fixture: cannot write %s", qPrintable(path));
+    // After the flush, or closing would write the buffer and stamp the file with the present time.
     if (time.isValid())
         file.setFileTime(time, QFileDevice::FileModificationTime);
 }
@@ -78,6 +80,21 @@ inline GroupItem groupRow(const QString &key, const QString &path, int type = 1)
     item.fileCount = 2;
     item.type = type;
     return item;
+}
+
+// The sections of file rows, one per group key in order of first appearance, as the window makes them.
+inline QList<GroupSection> sectionsOf(const QList<ImageItem> &rows, const QStringList &titles = QStringList())
+{
+    QList<GroupSection> sections;
+    for (const ImageItem &row : rows) {
+        if (sections.isEmpty() || sections.last().key != row.groupKey) {
+            const int first = sections.isEmpty() ? 0 : sections.last().firstRow + sections.last().count;
+            const QString title = titles.value(int(sections.size()), row.fileName);
+            sections.append(GroupSection { row.groupKey, title, first, 0 });
+        }
+        ++sections.last().count;
+    }
+    return sections;
 }
 
 inline TFileData &emptyStore()

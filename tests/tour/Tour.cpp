@@ -79,9 +79,7 @@ QImage grabTopLevels()
         return QImage();
     // Windows stacked as they were raised: menus and boxes come last.
     std::stable_sort(shown.begin(), shown.end(), [](QWidget *a, QWidget *b) {
-        auto rank = [](QWidget *w) {
-            return w->isWindowType() && (w->windowType() == Qt::Popup) ? 2 : w->isModal() ? 1 : 0;
-        };
+        auto rank = [](QWidget *w) { return w->windowType() == Qt::Popup ? 2 : w->isModal() ? 1 : 0; };
         return rank(a) < rank(b);
     });
     const qreal ratio = shown.first()->devicePixelRatioF();

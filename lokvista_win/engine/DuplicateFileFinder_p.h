@@ -1,0 +1,71 @@
+// Shared by the DuplicateFileFinder_*.cpp files only: the constants, buffers and records of one matching run.
+#pragma once
+
+#include "DuplicateFileFinder.h"
+#include "RegularFile.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <xxhash.h>
+
+#include <atomic>
+#include <memory>
+
+namespace dff
+{
+constexpr qint64 wholeSampleLimit = 12288;
+constexpr qint64 sampleBlock = 4096;
+// Whole-content mode keys files up to this size with one read; larger files of a size group are first
+// told apart by this many leading bytes, and only those that share them are read to the end.
+constexpr qint64 prefixBytes = 65536;
+constexpr qint64 readBlock = 256 * 1024;
+// A size group up to this many files keeps its files open between the first block and the rest.
+constexpr int maxOpenPerGroup = 32;
+
+extern const char logTag[];
+
+// One buffer of readBlock bytes per pool thread, reused for every file that thread reads.
+char *threadBuffer();
+QByteArray keyText(XXH64_hash_t hash);
+
+struct StateDeleter {
+    void operator()(XXH3_state_t *state) const { XXH3_freeState(state); }
+};
+using HashState = std::unique_ptr<XXH3_state_t, StateDeleter>;
+HashState newState();
+
+// Feeds bytes [from, size) to state, testing stop (may be null) between blocks. False on a stop, a read
+// error or a file that ends early; a file whose size changed meanwhile fails too, so it never gets a key.
+bool streamRest(const RegularFile &file, XXH3_state_t *state, qint64 from, qint64 size, const std::atomic_bool *stop);
+
+// The folder part of a path, without its trailing slash ("/" for a file at the root).
+QString parentFolder(const QString &path);
+} // namespace dff
+
+// The files of one size group that share a key.
+struct DuplicateFileFinder::Bucket {
+    QStringList paths;
+    QList<qint64> sizes; // current size of each file, -1 when unknown
+};
+
+// One size group and what the pool found in it. A pool thread fills only its own item; the matcher
+// thread writes a slice's items into the store at once, so pool threads never wait on the store's lock.
+struct DuplicateFileFinder::WorkItem {
+    struct FolderFile {
+        QString folder;
+        QByteArray key;
+        QString groupKey;
+        qint64 size;
+        qint64 matchedSize;
+    };
+
+    QList<FileMeta> group;
+    qint64 cost = 0;
+    QList<std::pair<QString, QStringList>> groups;
+    QList<std::pair<QString, QStringList>> selections;
+    QStringList images;
+    QList<FolderFile> folderFiles;
+};

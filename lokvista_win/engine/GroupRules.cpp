@@ -1,0 +1,96 @@
+#include "GroupRules.h"
+
+#include "SharedConstants.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+namespace GroupRules
+{
+bool isEntryOf(const QString &entry, const QString &path)
+{
+    if (entry == path)
+        return true;
+    // Plain entries are the common case: no pattern is compiled for them.
+    if (entry.size() <= path.size() + similarSuffix.size() || !entry.startsWith(path))
+        return false;
+    // One argument pass, so a "%1" in the path stays text.
+    const QRegularExpression form(similarEntryPattern.arg(QRegularExpression::escape(path), similarSuffix));
+    return form.match(entry).hasMatch();
+}
+
+QString plainPathOf(const QString &entry)
+{
+    return stripSimilarSuffix(entry);
+}
+
+QStringList eachPathOnce(const QStringList &paths)
+{
+    QStringList once = paths;
+    once.removeDuplicates();
+    return once;
+}
+
+bool selectionCoversGroup(const QStringList &group, const QStringList &selection)
+{
+    if (group.isEmpty() || selection.isEmpty())
+        return false;
+    const QSet<QString> chosen(selection.cbegin(), selection.cend());
+    for (const QString &entry : group) {
+        if (!chosen.contains(entry) && !chosen.contains(plainPathOf(entry)))
+            return false;
+    }
+    return true;
+}
+
+bool selectionLeavesCopy(
+    const QStringList &group, const QStringList &selection, const std::function<bool(const QString &)> &isCopy)
+{
+    const QSet<QString> chosen(selection.cbegin(), selection.cend());
+    for (const QString &entry : group) {
+        if (!chosen.contains(entry) && isCopy(entry))
+            return true;
+    }
+    return false;
+}
+
+Dropped dropPath(QHash<QString, QStringList> &fileGroups, QHash<QString, QList<DirGroupEntry>> &dirGroups,
+    QHash<QString, QStringList> &selection, const QString &key, const QString &path)
+{
+    Dropped result;
+    if (fileGroups.contains(key)) {
+        result = dropEntries<QString>(fileGroups, key, [&](const QString &entry) { return isEntryOf(entry, path); });
+    } else if (dirGroups.contains(key)) {
+        result = dropEntries<DirGroupEntry>(
+            dirGroups, key, [&](const DirGroupEntry &entry) { return isEntryOf(entry.path, path); });
+    }
+    if (result.groupGone)
+        selection.remove(key);
+    else
+        unselect(selection, key, [&](const QString &selected) { return selected == path; });
+    return result;
+}
+
+void unselect(
+    QHash<QString, QStringList> &selection, const QString &key, const std::function<bool(const QString &)> &which)
+{
+    const auto it = selection.find(key);
+    if (it == selection.end())
+        return;
+    it->removeIf(which);
+    if (it->isEmpty())
+        selection.erase(it);
+}
+
+QHash<QString, QStringList> folderPaths(const QHash<QString, QList<DirGroupEntry>> &dirGroups)
+{
+    QHash<QString, QStringList> paths;
+    for (auto it = dirGroups.cbegin(); it != dirGroups.cend(); ++it) {
+        QStringList &list = paths[it.key()];
+        list.reserve(it->size());
+        for (const DirGroupEntry &entry : it.value())
+            list.append(entry.path);
+    }
+    return paths;
+}
+} // namespace GroupRules

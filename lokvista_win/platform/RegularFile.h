@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// What the file system says of one item, read with lstat: a link is reported as a link, never followed.
+struct FileStatus {
+    enum Kind { Missing, File, Folder, Link, Other };
+
+    Kind kind = Missing;
+    qint64 size = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 modifiedNs = 0; // modification time, nanoseconds since the epoch
+    int error = 0; // errno when the item could not be read (ENOENT when it is gone)
+
+    static FileStatus of(const QString &path);
+    // The entry name of the open folder whose descriptor is given.
+    static FileStatus at(int folder, const char *name);
+    // Both are there and are one item of the file system (the same path, a hard link, a bind mount).
+    bool isSameItem(const FileStatus &other) const
+    {
+        return kind != Missing && other.kind != Missing && device == other.device && inode == other.inode;
+    }
+};
+
+// The text of an errno value; "Unknown error code: %1" when the C library has none.
+QString errnoText(int code);
+
+// A user's regular file, opened by its name's bytes, owning its descriptor. Opening never blocks and never
+// reads anything but a regular file: the open is non-blocking (a FIFO would wait for a writer), the
+// descriptor is checked with fstat, and only a regular file is made blocking again. Reads and writes go on
+// after EINTR and after short transfers. Not shared between threads while one of them opens or closes it.
+class RegularFile
+{
+public:
+    enum Links { FollowLinks, RefuseLinks };
+    static constexpr qint64 chunkBytes = 4LL * 1024 * 1024;
+
+    RegularFile() = default;
+    explicit RegularFile(const QString &path, Links links = FollowLinks) { openForReading(path, links); }
+    RegularFile(RegularFile &&other) noexcept;
+    RegularFile &operator=(RegularFile &&other) noexcept;
+    RegularFile(const RegularFile &) = delete;
+    RegularFile &operator=(const RegularFile &) = delete;
+    ~RegularFile() { close(); }
+
+    // False for anything but a regular file (with RefuseLinks also for a link to one); error() says why.
+    bool openForReading(const QString &path, Links links = FollowLinks);
+    // A file that did not exist, created for writing with the mode given; never through a link.
+    bool createNew(const QString &path, int mode = 0600);
+    // A new file with a free name starting with prefix inside folder, for writing; path() names it.
+    bool createTemporary(const QString &folder, const QString &prefix);
+    // False when the system reports an error on closing (a write that did not reach the disk).
+    bool close();
+
+    bool isOpen() const { return m_fd >= 0; }
+    int descriptor() const { return m_fd; }
+    const QString &path() const { return m_path; }
+    // errno of the last failure; EINVAL with isNotRegular() when an open found another kind of item.
+    int error() const { return m_error; }
+    bool isNotRegular() const { return m_notRegular; }
+    QString errorText() const;
+
+    // fstat of the open file; kind Missing when nothing is open.
+    FileStatus status() const;
+    // Current size; -1 when nothing is open.
+    qint64 size() const;
+    // length bytes at offset, fewer only at the end of the file; -1 on a read error.
+    qint64 readAt(char *buffer, qint64 length, qint64 offset) const;
+    // The whole file as it is now, from its start in chunks; a file that shrinks meanwhile gives what was
+    // there. False (out empty) on a read error or when the file holds more than maxBytes. Throws
+    // std::bad_alloc when the buffer cannot be had.
+    bool readAll(QByteArray &out, qint64 maxBytes) const;
+    bool writeAll(const char *data, qint64 length);
+    bool writeAll(const QByteArray &data) { return writeAll(data.constData(), data.size()); }
+    bool sync();
+    // A name that opens this very file again, for libraries that take a name rather than a descriptor: they
+    // read the regular file that was checked, even if its name has since been given to a FIFO. The path
+    // itself where the system offers no such name.
+    QString reopenablePath() const;
+    // The bytes from offset (length 0: to the end) will be read once, front to back.
+    void adviseSequential(qint64 offset = 0, qint64 length = 0) const;
+
+private:
+    void restart(const QString &path);
+    bool fail(int error) const;
+
+    int m_fd = -1;
+    QString m_path;
+    mutable int m_error = 0;
+    bool m_notRegular = false;
+};

@@ -1,0 +1,89 @@
+#include "FolderEntries.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <cerrno>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+QString decodeFileName(QByteArrayView bytes)
+{
+    // A fresh decoder per name: it keeps no state from one name to the next, and any thread may call this.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
+namespace
+{
+FileStatus::Kind kindOfListing(unsigned char type)
+{
+    switch (type) {
+    case DT_REG:
+        return FileStatus::File;
+    case DT_DIR:
+        return FileStatus::Folder;
+    case DT_LNK:
+        return FileStatus::Link;
+    case DT_UNKNOWN:
+        return FileStatus::Missing; // not known from the listing: asked below
+    default:
+        return FileStatus::Other;
+    }
+}
+
+} // namespace
+
+FolderEntries::FolderEntries(const QString &folder, Detail detail, Links links)
+{
+    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    if (links == RefuseLinks)
+        flags |= O_NOFOLLOW;
+    const int fd = ::open(QFile::encodeName(folder).constData(), flags);
+    if (fd < 0) {
+        m_error = errno;
+        return;
+    }
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        m_error = errno;
+        ::close(fd);
+        return;
+    }
+    m_dir = dir;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            m_error = errno;
+            break;
+        }
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        FolderEntry item;
+        item.name = QByteArray(name);
+        if (detail == WithStatus) {
+            item.status = FileStatus::at(fd, name);
+        } else {
+            item.status.kind = kindOfListing(entry->d_type);
+            if (item.status.kind == FileStatus::Missing)
+                item.status = FileStatus::at(fd, name);
+        }
+        m_entries.push_back(std::move(item));
+    }
+    m_listed = m_error == 0;
+}
+
+FolderEntries::~FolderEntries()
+{
+    if (m_dir)
+        ::closedir(static_cast<DIR *>(m_dir));
+}
+
+int FolderEntries::descriptor() const
+{
+    return m_dir ? ::dirfd(static_cast<DIR *>(m_dir)) : -1;
+}

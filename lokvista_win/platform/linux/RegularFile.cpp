@@ -1,0 +1,263 @@
+#include "RegularFile.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+FileStatus statusFrom(const struct stat &st)
+{
+    FileStatus status;
+    if (S_ISREG(st.st_mode))
+        status.kind = FileStatus::File;
+    else if (S_ISDIR(st.st_mode))
+        status.kind = FileStatus::Folder;
+    else if (S_ISLNK(st.st_mode))
+        status.kind = FileStatus::Link;
+    else
+        status.kind = FileStatus::Other;
+    status.size = st.st_size;
+    status.device = st.st_dev;
+    status.inode = st.st_ino;
+    status.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return status;
+}
+} // namespace
+
+FileStatus FileStatus::of(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        FileStatus missing;
+        missing.error = errno;
+        return missing;
+    }
+    return statusFrom(st);
+}
+
+FileStatus FileStatus::at(int folder, const char *name)
+{
+    struct stat st;
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        FileStatus missing;
+        missing.error = errno;
+        return missing;
+    }
+    return statusFrom(st);
+}
+
+QString errnoText(int code)
+{
+    // Only codes the C library has a name for have a text; for others strerror makes one up.
+    const char *text = ::strerrorname_np(code) ? ::strerrordesc_np(code) : nullptr;
+    const QString result = text ? QString::fromUtf8(text).trimmed() : QString();
+    if (result.isEmpty())
+        return QStringLiteral("Unknown error code: %1").arg(code);
+    return result;
+}
+
+RegularFile::RegularFile(RegularFile &&other) noexcept
+    : m_fd(other.m_fd)
+    , m_path(std::move(other.m_path))
+    , m_error(other.m_error)
+    , m_notRegular(other.m_notRegular)
+{
+    other.m_fd = -1;
+}
+
+RegularFile &RegularFile::operator=(RegularFile &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_fd = other.m_fd;
+        m_path = std::move(other.m_path);
+        m_error = other.m_error;
+        m_notRegular = other.m_notRegular;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+bool RegularFile::fail(int error) const
+{
+    m_error = error;
+    return false;
+}
+
+void RegularFile::restart(const QString &path)
+{
+    close();
+    m_path = path;
+    m_error = 0;
+    m_notRegular = false;
+}
+
+bool RegularFile::openForReading(const QString &path, Links links)
+{
+    restart(path);
+    int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (links == RefuseLinks)
+        flags |= O_NOFOLLOW;
+    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    if (fd < 0) {
+        // O_NOFOLLOW reports a link as ELOOP, and a socket cannot be opened at all (ENXIO): both are items
+        // of another kind, not broken paths.
+        const int err = errno;
+        m_notRegular = (err == ELOOP && links == RefuseLinks) || err == ENXIO;
+        return fail(err == ELOOP && links == RefuseLinks ? EINVAL : err);
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return fail(err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        m_notRegular = true;
+        ::close(fd);
+        return fail(EINVAL);
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0)
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    m_fd = fd;
+    return true;
+}
+
+bool RegularFile::createNew(const QString &path, int mode)
+{
+    restart(path);
+    m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    return m_fd >= 0 || fail(errno);
+}
+
+bool RegularFile::createTemporary(const QString &folder, const QString &prefix)
+{
+    restart(QString());
+    QByteArray name = QFile::encodeName(QDir(folder).filePath(prefix + QStringLiteral("XXXXXX")));
+    m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+    m_path = QFile::decodeName(name);
+    return m_fd >= 0 || fail(errno);
+}
+
+bool RegularFile::close()
+{
+    if (m_fd < 0)
+        return true;
+    const int rc = ::close(m_fd);
+    m_fd = -1;
+    // Linux releases the descriptor even when close reports EINTR: it is never closed twice.
+    return rc == 0 || errno == EINTR || fail(errno);
+}
+
+QString RegularFile::errorText() const
+{
+    if (m_notRegular)
+        return QStringLiteral("not a regular file");
+    return errnoText(m_error);
+}
+
+FileStatus RegularFile::status() const
+{
+    struct stat st;
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return {};
+    return statusFrom(st);
+}
+
+qint64 RegularFile::size() const
+{
+    struct stat st;
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return -1;
+    return st.st_size;
+}
+
+qint64 RegularFile::readAt(char *buffer, qint64 length, qint64 offset) const
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(m_fd, buffer + done, size_t(length - done), offset + done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+bool RegularFile::readAll(QByteArray &out, qint64 maxBytes) const
+{
+    out.clear();
+    const qint64 total = size();
+    if (total < 0)
+        return fail(m_fd < 0 ? EBADF : errno);
+    if (total > maxBytes)
+        return fail(EFBIG);
+    QByteArray bytes(total, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < total) {
+        const qint64 n = readAt(bytes.data() + got, std::min(chunkBytes, total - got), got);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break; // shrank meanwhile: what was there
+        got += n;
+    }
+    bytes.truncate(got);
+    out = std::move(bytes);
+    return true;
+}
+
+bool RegularFile::writeAll(const char *data, qint64 length)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::write(m_fd, data + done, size_t(length - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        done += n;
+    }
+    return true;
+}
+
+bool RegularFile::sync()
+{
+    return ::fsync(m_fd) == 0 || fail(errno);
+}
+
+QString RegularFile::reopenablePath() const
+{
+    if (m_fd < 0)
+        return m_path;
+    const QString own = QStringLiteral("/proc/self/fd/%1").arg(m_fd);
+    struct stat viaProc;
+    struct stat open;
+    if (::stat(QFile::encodeName(own).constData(), &viaProc) != 0 || ::fstat(m_fd, &open) != 0
+        || viaProc.st_ino != open.st_ino || viaProc.st_dev != open.st_dev)
+        return m_path;
+    return own;
+}
+
+void RegularFile::adviseSequential(qint64 offset, qint64 length) const
+{
+    if (m_fd >= 0)
+        ::posix_fadvise(m_fd, offset, length, POSIX_FADV_SEQUENTIAL);
+}

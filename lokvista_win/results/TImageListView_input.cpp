@@ -1,0 +1,418 @@
+// Mouse, wheel, keys and menus of the custom view. The highlight is made here in the selection model;
+// check marks are written through TImageModel::setData; actions on files and groups leave as signals.
+#include "GroupItemAutoSelector.h"
+#include "PxPreferences.h"
+#include "TImageListView.h"
+#include "TImageModel.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QWheelEvent>
+
+namespace
+{
+constexpr int actionIgnoreGroup = -100;
+constexpr int actionDeleteGroup = -101;
+
+QRect headerCheckBox(const QRect &header, int headerHeight)
+{
+    return QRect(header.right() - 40, header.top() + (headerHeight - 14) / 2, 14, 14);
+}
+
+// The delete icon and its drop-down mark.
+QRect headerMenuZone(const QRect &header, int headerHeight)
+{
+    return QRect(header.right() - 80, header.top() + (headerHeight - 20) / 2, 30, 20);
+}
+} // namespace
+
+void TImageListView::endRubberBand()
+{
+    rubberBandActive = false;
+    rubberBand = QRect();
+}
+
+void TImageListView::writeChecks(const SectionLayout &section, const std::function<bool(const QModelIndex &)> &checked)
+{
+    // Only the section's own rows: a stale section never marks a file of another group.
+    QModelIndexList rows;
+    for (int row = section.firstRow; row < section.firstRow + section.count; ++row) {
+        const QModelIndex index = model()->index(row, 0, rootIndex());
+        if (index.isValid() && index.data(TImageModel::KeyRole).toString() == section.key)
+            rows.append(index);
+    }
+    QList<bool> values;
+    for (const QModelIndex &index : std::as_const(rows))
+        values.append(checked(index));
+    auto *images = qobject_cast<TImageModel *>(model());
+    QList<QPersistentModelIndex> targets(rows.cbegin(), rows.cend());
+    for (int i = 0; i < targets.size(); ++i) {
+        if (!targets.at(i).isValid())
+            continue;
+        if (images)
+            images->setData(targets.at(i), values.at(i), TImageModel::CheckedRole, i == targets.size() - 1);
+        else
+            model()->setData(targets.at(i), values.at(i), TImageModel::CheckedRole);
+    }
+}
+
+bool TImageListView::pressOnSectionZones(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    for (int i = 0; i < layouts.size(); ++i) {
+        const QRect header = layouts.at(i).headerRect.translated(0, -verticalOffset());
+        const QRect menuZone = headerMenuZone(header, headerHeight);
+        const bool onCheckBox = headerCheckBox(header, headerHeight).adjusted(-4, -4, 4, 4).contains(pos);
+        const bool onMenu = menuZone.adjusted(-4, -4, 4, 4).contains(pos);
+        if (!onCheckBox && !onMenu)
+            continue;
+        if (!checkEnabled)
+            return true;
+        endRubberBand();
+        // A copy: the menu's signals may hand in new sections before this returns.
+        const SectionLayout section = layouts.at(i);
+        if (onCheckBox) {
+            bool anyUnchecked = false;
+            for (int row = section.firstRow; row < section.firstRow + section.count && !anyUnchecked; ++row)
+                anyUnchecked = !model()->index(row, 0, rootIndex()).data(TImageModel::CheckedRole).toBool();
+            writeChecks(section, [anyUnchecked](const QModelIndex &) { return anyUnchecked; });
+        } else {
+            const int type = model()->index(section.firstRow, 0, rootIndex()).data(TImageModel::TypeRole).toInt();
+            const QPoint at = viewport()->mapToGlobal(QPoint(menuZone.left(), menuZone.top() + menuZone.height()));
+            const QStringList paths = showGroupMenu(section.key, type, section.firstRow, section.count, at);
+            // Exact comparison of real paths: "A.jpg" and "a.jpg" are two files here.
+            if (!paths.isEmpty()) {
+                writeChecks(section, [&paths](const QModelIndex &index) {
+                    return paths.contains(index.data(TImageModel::PathRole).toString());
+                });
+            }
+        }
+        viewport()->update();
+        event->accept();
+        return true;
+    }
+    return false;
+}
+
+bool TImageListView::pressOnCheckBox(const QModelIndex &index, const QPoint &pos)
+{
+    const QRect r = visualRect(index);
+    QRect box;
+    if (mode == IconView) {
+        box = QRect(r.left() + 10, r.bottom() - 20, 14, 14);
+    } else if (mode == DetailView) {
+        const QRect b = r.adjusted(2, 2, -r.width() / 2, -2);
+        box = QRect(b.right() + 10, b.top() + 8, 14, 14);
+    } else {
+        return false;
+    }
+    if (!box.adjusted(-5, -5, 5, 5).contains(pos))
+        return false;
+    if (!checkEnabled)
+        return true;
+    endRubberBand();
+    const bool checked = index.data(TImageModel::CheckedRole).toBool();
+    if (auto *images = qobject_cast<TImageModel *>(model()))
+        images->setData(index, !checked, TImageModel::CheckedRole, true);
+    else
+        model()->setData(index, !checked, TImageModel::CheckedRole);
+    viewport()->update();
+    return true;
+}
+
+void TImageListView::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    if (event->button() != Qt::LeftButton) {
+        QAbstractItemView::mousePressEvent(event);
+        return;
+    }
+    if (mode == IconView && model() && pressOnSectionZones(event))
+        return;
+
+    rubberBandOrigin = pos;
+    rubberBandActive = true;
+    rubberBand = QRect(pos, QSize(0, 0));
+    if (!index.isValid()) {
+        QAbstractItemView::mousePressEvent(event);
+        return;
+    }
+    if (pressOnCheckBox(index, pos)) {
+        event->accept();
+        return;
+    }
+
+    QItemSelectionModel *selection = selectionModel();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (modifiers & Qt::ControlModifier) {
+        selection->select(
+            index, selection->isSelected(index) ? QItemSelectionModel::Deselect : QItemSelectionModel::Select);
+    } else if (modifiers & Qt::ShiftModifier) {
+        // The anchor is the last index of the selection, not the current one.
+        const QModelIndexList selected = selection->selectedIndexes();
+        if (!selected.isEmpty()) {
+            const int anchor = selected.last().row();
+            const int from = std::min(anchor, index.row());
+            const int to = std::max(anchor, index.row());
+            selection->select(QItemSelection(model()->index(from, 0, rootIndex()), model()->index(to, 0, rootIndex())),
+                QItemSelectionModel::Select);
+        }
+    } else {
+        // One change of the selection, so the window builds the chosen group's files once.
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        if (mode == IconView)
+            activeRow = index.row();
+    }
+    viewport()->update();
+    QAbstractItemView::mousePressEvent(event);
+}
+
+void TImageListView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!model())
+        return;
+    const QPoint pos = event->position().toPoint();
+    if (rubberBandActive) {
+        rubberBand = QRect(rubberBandOrigin, pos).normalized();
+        // One range per run of rows, so a long list stays a short selection.
+        QItemSelection covered;
+        const int rows = modelRowCount();
+        int runStart = -1;
+        for (int row = 0; row <= rows; ++row) {
+            const bool inside = row < rows && visualRect(model()->index(row, 0, rootIndex())).intersects(rubberBand);
+            if (inside && runStart < 0) {
+                runStart = row;
+            } else if (!inside && runStart >= 0) {
+                covered.select(model()->index(runStart, 0, rootIndex()), model()->index(row - 1, 0, rootIndex()));
+                runStart = -1;
+            }
+        }
+        selectionModel()->select(covered, QItemSelectionModel::ClearAndSelect);
+        viewport()->update();
+        return;
+    }
+    if (mode == IconView) {
+        const QModelIndex index = indexAt(pos);
+        const QString path = index.data(TImageModel::PathRole).toString();
+        if (index.isValid() && index.row() == activeRow && !path.isEmpty()) {
+            // Plain text: a folder may be named like markup, which a tool tip would otherwise render.
+            const QString folder = QFileInfo(path).dir().path();
+            QToolTip::showText(
+                event->globalPosition().toPoint(), Qt::convertFromPlainText(folder, Qt::WhiteSpaceNoWrap), viewport());
+        } else {
+            QToolTip::hideText();
+        }
+    }
+    QAbstractItemView::mouseMoveEvent(event);
+}
+
+void TImageListView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rubberBandActive) {
+        endRubberBand();
+        viewport()->update();
+        return;
+    }
+    QAbstractItemView::mouseReleaseEvent(event);
+}
+
+void TImageListView::mouseDoubleClickEvent(QMouseEvent *) { }
+
+void TImageListView::wheelEvent(QWheelEvent *event)
+{
+    const int notches = event->angleDelta().y() / 120;
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(bar->value() - notches * (cellHeight + spacing));
+    event->accept();
+}
+
+void TImageListView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::SelectAll)) {
+        if (model()) {
+            const int rows = modelRowCount();
+            if (rows > 0) {
+                selectionModel()->select(
+                    QItemSelection(model()->index(0, 0, rootIndex()), model()->index(rows - 1, 0, rootIndex())),
+                    QItemSelectionModel::ClearAndSelect);
+            } else {
+                selectionModel()->clearSelection();
+            }
+            viewport()->update();
+        }
+        event->accept();
+        return;
+    }
+    if (!model()) {
+        QAbstractItemView::keyPressEvent(event);
+        return;
+    }
+    const QModelIndex current = currentIndex();
+    const int rows = modelRowCount();
+    const int c = columns;
+    const int row = current.isValid() ? current.row() : -1;
+    const int col = current.isValid() ? row % c : -1;
+    int target = -1;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        if (row < c) {
+            QAbstractItemView::keyPressEvent(event);
+            return;
+        }
+        target = row - c;
+        break;
+    case Qt::Key_Down:
+        if (row + c >= rows) {
+            QAbstractItemView::keyPressEvent(event);
+            return;
+        }
+        target = row + c;
+        break;
+    case Qt::Key_Left:
+        if (!current.isValid()) {
+            QAbstractItemView::keyPressEvent(event);
+            return;
+        }
+        if (col < 1 && row - c < 0) {
+            event->accept();
+            return;
+        }
+        target = row - 1;
+        break;
+    case Qt::Key_Right:
+        if (!current.isValid()) {
+            QAbstractItemView::keyPressEvent(event);
+            return;
+        }
+        if (col < c - 1 && row + 1 < rows) {
+            target = row + 1;
+        } else if (row + c >= rows) {
+            event->accept();
+            return;
+        } else {
+            target = row + (c - col);
+        }
+        break;
+    default:
+        QAbstractItemView::keyPressEvent(event);
+        return;
+    }
+
+    const QModelIndex next = model()->index(target, 0, rootIndex());
+    if (next.isValid()) {
+        QItemSelectionModel *selection = selectionModel();
+        if (event->modifiers() & Qt::ShiftModifier) {
+            const QModelIndex from = selection->currentIndex().isValid() ? selection->currentIndex() : next;
+            const int first = std::min(from.row(), target);
+            const int last = std::max(from.row(), target);
+            selection->select(
+                QItemSelection(model()->index(first, 0, rootIndex()), model()->index(last, 0, rootIndex())),
+                QItemSelectionModel::ClearAndSelect);
+        } else if (!(event->modifiers() & Qt::ControlModifier)) {
+            selection->select(next, QItemSelectionModel::ClearAndSelect);
+        }
+        selection->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
+        scrollTo(next);
+        viewport()->update();
+    }
+    event->accept();
+}
+
+void TImageListView::keyReleaseEvent(QKeyEvent *event)
+{
+    QAbstractItemView::keyReleaseEvent(event);
+}
+
+void TImageListView::createItemMenu()
+{
+    if (itemMenu)
+        return;
+    itemMenu = new QMenu(this);
+    ignoreAction = new QAction(tr("Ignore this item"), this);
+    revealAction = new QAction(tr("Show in Explorer"), this);
+    deleteAction = new QAction(tr("Delete this item"), this);
+    itemMenu->addAction(ignoreAction);
+    itemMenu->addAction(revealAction);
+    itemMenu->addAction(deleteAction);
+}
+
+void TImageListView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (mode == CompactView)
+        return;
+    const QPersistentModelIndex index = indexAt(event->pos());
+    if (!index.isValid())
+        return;
+    createItemMenu();
+    const QAction *chosen = itemMenu->exec(event->globalPos());
+    if (!index.isValid() || !chosen)
+        return;
+    if (chosen == revealAction)
+        emit openClicked(index);
+    else if (chosen == ignoreAction)
+        emit hideClicked(index);
+    else if (chosen == deleteAction)
+        emit deletedClicked(index);
+}
+
+QStringList TImageListView::showGroupMenu(
+    const QString &key, int type, int firstRow, int count, const QPoint &screenPos)
+{
+    struct Rule {
+        QString text;
+        GroupItemAutoSelector::AutoSelectRule rule;
+        bool imagesOnly;
+    };
+    const Rule rules[] = {
+        { tr("Select by Filename"), GroupItemAutoSelector::SelectByFileName, false },
+        { tr("Select by Priority"), GroupItemAutoSelector::SelectByPriority, false },
+        { tr("Select Newest"), GroupItemAutoSelector::SelectNewest, false },
+        { tr("Select Oldest"), GroupItemAutoSelector::SelectOldest, false },
+        { tr("Select high-quality"), GroupItemAutoSelector::SelectHighQuality, true },
+        { tr("Select low-quality"), GroupItemAutoSelector::SelectLowQuality, true },
+        { tr("Select high-resolution"), GroupItemAutoSelector::SelectHighResolution, true },
+        { tr("Select low-resolution"), GroupItemAutoSelector::SelectLowResolution, true },
+    };
+    QMenu menu;
+    menu.addAction(tr("Delete selected"))->setData(actionDeleteGroup);
+    menu.addAction(tr("Ignore this group"))->setData(actionIgnoreGroup);
+    menu.addSeparator();
+    for (const Rule &rule : rules) {
+        if (!rule.imagesOnly || type == 1)
+            menu.addAction(rule.text)->setData(int(rule.rule));
+    }
+    const QAction *chosen = menu.exec(screenPos);
+    if (!chosen || !chosen->data().isValid())
+        return {};
+    const int choice = chosen->data().toInt();
+    if (choice == actionIgnoreGroup) {
+        emit groupIgnore(key, firstRow, count);
+        return {};
+    }
+    if (choice == actionDeleteGroup) {
+        emit groupDeleted(key, firstRow, count);
+        return {};
+    }
+    QStringList paths;
+    const int rows = modelRowCount();
+    if (firstRow >= 0 && firstRow < rows && firstRow + count <= rows) {
+        for (int row = firstRow; row < firstRow + count; ++row) {
+            const QModelIndex index = model()->index(row, 0, rootIndex());
+            if (index.data(TImageModel::KeyRole).toString() == key)
+                paths.append(index.data(TImageModel::PathRole).toString());
+        }
+    }
+    if (choice == GroupItemAutoSelector::SelectByPriority)
+        return GroupItemAutoSelector::selectByPriority(
+            paths, PxPreferences::instance()->selectionPreferences->mapPriority);
+    return GroupItemAutoSelector::autoSelect(paths, GroupItemAutoSelector::AutoSelectRule(choice));
+}

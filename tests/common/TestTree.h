@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+// Writes bytes to path, making its folders first, and returns the file's absolute path. A fixture that cannot
+// be made ends the test program: a test on half a fixture would prove nothing.
+inline QString writeFile(const QString &path, const QByteArray &bytes = {})
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the fixture %s", qPrintable(path));
+    return QFileInfo(path).absoluteFilePath();
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A temporary folder of fixture files, removed with the object.
+class TestTree
+{
+public:
+    bool isValid() const { return m_dir.isValid(); }
+    QString root() const { return QFileInfo(m_dir.path()).absoluteFilePath(); }
+    // The absolute path of name below the root.
+    QString path(const QString &name) const { return root() + QLatin1Char('/') + name; }
+    QStringList paths(const QStringList &names) const
+    {
+        QStringList out;
+        for (const QString &name : names)
+            out << path(name);
+        return out;
+    }
+    QString write(const QString &name, const QByteArray &bytes = {}) const { return writeFile(path(name), bytes); }
+    // Everything below the root goes; the root stays.
+    void clear() const
+    {
+        QDir(root()).removeRecursively();
+        QDir().mkpath(root());
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// A table's groups, each sorted, in sorted order: comparable whatever the hash order.
+inline QList<QStringList> sortedGroups(const QHash<QString, QStringList> &table)
+{
+    QList<QStringList> groups;
+    for (QStringList group : table) {
+        group.sort();
+        groups.append(group);
+    }
+    std::sort(groups.begin(), groups.end());
+    return groups;
+}
