@@ -10,7 +10,7 @@ PACKAGES=(
     libopencv-dev libopencv-contrib-dev
     libraw-dev libheif-dev libheif-examples
     libspdlog-dev libfmt-dev libxxhash-dev libjsoncpp-dev zlib1g-dev libzip-dev libssl-dev
-    xvfb xauth dbus fonts-noto-cjk fonts-dejavu-core
+    xvfb xauth dbus fonts-noto-cjk fonts-dejavu-core libxcb1-dev
     jdupes rmlint fdupes
     locales
 )
