@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Stop and GUI stalls through the main window: Stop pressed during the walk of the generated tree, during
+# the whole-content hashing of two 4 GiB files and during the similar-image stage ("stop <stage>
+# <seconds>", median of RUNS, goal <= 1 s each), and the longest GUI-thread stall during a whole scan of
+# the tree ("stall <milliseconds>", median of RUNS, goal <= 100).
+#
+#   bench/stop.sh [TREE]     TREE defaults to $TMPDIR/lokvista-bench-tree (made by gen_tree when missing)
+#
+# Environment: BUILD_DIR (release build folder, default build), RUNS (default 5), GEN_ARGS (gen_tree
+# options, default 200000 files in 20000 folders), WORK (the large files and photos, kept between runs).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+TREE=${1:-${TMPDIR:-/tmp}/lokvista-bench-tree}
+BUILD_DIR=${BUILD_DIR:-build}
+RUNS=${RUNS:-5}
+WORK=${WORK:-${TMPDIR:-/tmp}/lokvista-bench-stop}
+# shellcheck source=bench/common.sh
+. bench/common.sh
+GEN_ARGS=${GEN_ARGS:-$DEFAULT_GEN_ARGS}
+
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$BUILD_DIR" -j "${JOBS:-4}" --target gen_tree bench_stop >/dev/null
+ensure_tree
+mkdir -p "$WORK"
+
+"$BUILD_DIR/bench/bench_stop" --tree "$TREE" --work "$WORK" --runs "$RUNS" | tee "$WORK/figures.txt"
+awk '$1 == "stop" { print $1 " " $2 ": " ($3 <= 1 ? "within" : "over") " the goal of 1 s" }
+     $1 == "stall" { print "stall: " ($2 <= 100 ? "within" : "over") " the goal of 100 ms" }' "$WORK/figures.txt"
