@@ -143,13 +143,21 @@ bool KvShareMemoryLinux::open(unsigned int size)
     m_blockName = perUser(stem);
     m_lockName = perUser(stem + "Semaphore");
     bool created = false;
-    m_register = openPrivate(m_blockName + ".lock", 0, &created);
-    if (m_register < 0) {
-        IKvLogConfig::Info("KvShareMemoryWin::Could not create file mapping object (%d)\n", -m_register);
-        return false;
+    for (;;) {
+        m_register = openPrivate(m_blockName + ".lock", 0, &created);
+        if (m_register < 0) {
+            IKvLogConfig::Info("KvShareMemoryWin::Could not create file mapping object (%d)\n", -m_register);
+            return false;
+        }
+        setUpLock(m_register, F_WRLCK);
+        // The last user of the name may have removed this register while we waited: start again on the
+        // one that stands under the name now, or every user would not see every other one.
+        struct stat st;
+        if (::fstat(m_register, &st) == 0 && st.st_nlink > 0)
+            break;
+        ::close(m_register);
     }
     m_registeredBy = getpid();
-    setUpLock(m_register, F_WRLCK);
     // Nobody else registered: whatever stands under these names was left by users that died.
     const bool first = ::flock(m_register, LOCK_EX | LOCK_NB) == 0;
     if (first) {
@@ -221,11 +229,12 @@ void KvShareMemoryLinux::close()
         return;
     if (m_registeredBy == getpid()) {
         setUpLock(m_register, F_WRLCK);
-        // The last user takes the block and its lock along; the register itself stays, so two processes
-        // can never hold different registers of one name.
+        // The last user takes everything along. A process that opened the register meanwhile waits for
+        // the set-up lock, then sees it unlinked and starts again.
         if (::flock(m_register, LOCK_EX | LOCK_NB) == 0) {
             shm_unlink(m_blockName.c_str());
             shm_unlink(m_lockName.c_str());
+            shm_unlink((m_blockName + ".lock").c_str());
         }
     }
     ::close(m_register); // drops the flock and the set-up lock

@@ -14,7 +14,7 @@ namespace Mirtavel
 // "<name>.<uid>.lock". Windows names are per login session and end with their last user; POSIX objects
 // are machine-wide and outlive their processes, so every live user holds a shared flock on the register:
 // the first user of a name removes what dead users left behind (a lock held for ever, old bytes), the
-// last one removes the block and the lock, each only while it holds the register exclusively.
+// last one removes all three, each only while it holds the register exclusively.
 class KvShareMemoryLinux final : public IKvShareMemory
 {
 public:

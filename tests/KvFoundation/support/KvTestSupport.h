@@ -6,6 +6,7 @@
 //   the same test executable (its own statics, its own exit), with the environment it is given.
 //   A test file using them ends with KV_TEST_MAIN(tst_Class) instead of QTEST_GUILESS_MAIN.
 // - LocaleFolder: a locale compiled with localedef into a private folder, for LOCPATH.
+// - sharedObjectPath: where a shared block, its lock or its register stands in /dev/shm.
 
 #include <QByteArray>
 #include <QProcessEnvironment>
@@ -53,6 +54,10 @@ ScenarioResult runScenario(const QString &name, const QStringList &arguments = {
 
 // main(): a scenario when the process was started for one, else the test class.
 int dispatch(int argc, char **argv, const std::function<int(int, char **)> &tests);
+
+// "/dev/shm/<stem>.<uid>[.<$KV_SHM_SUFFIX>]": the block is "Name", its lock "NameSemaphore", its
+// register the block's path plus ".lock".
+QString sharedObjectPath(const QString &stem);
 
 class LocaleFolder
 {
