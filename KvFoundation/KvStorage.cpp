@@ -36,12 +36,10 @@ namespace
     {
         return !check->Succeed();
     }
-
-    std::shared_ptr<const IKvError> systemFailure(const char *title, int error)
-    {
-        return KV_ERROR(-1, title, "%s", std::strerror(error));
-    }
 } // namespace
+
+// A failure of the system, in a record of the operation that met it.
+#define KV_SYSTEM_FAILURE(title, error) KV_ERROR(-1, (title), "%s", std::strerror(error))
 
 std::shared_ptr<IKvStorage> IKvStorage::MallocStorage(const std::string &path, StorageMode mode)
 {
@@ -124,7 +122,7 @@ std::shared_ptr<IKvData> KvStorage::ReadData(unsigned int size, std::shared_ptr<
     if (size > 0 && !data->Bytes()) {
         // The buffer could not be had (logged by the buffer): nothing is read, and the caller learns why.
         if (error)
-            *error = systemFailure(readTitle, ENOMEM);
+            *error = KV_SYSTEM_FAILURE(readTitle, ENOMEM);
         return nullptr;
     }
     size_t got = 0;
@@ -138,7 +136,7 @@ std::shared_ptr<IKvData> KvStorage::ReadData(unsigned int size, std::shared_ptr<
             const int reason = errno;
             m_position += got;
             if (error)
-                *error = systemFailure(readTitle, reason);
+                *error = KV_SYSTEM_FAILURE(readTitle, reason);
             return nullptr;
         }
         if (count == 0)
@@ -199,7 +197,7 @@ std::shared_ptr<const IKvError> KvStorage::WriteData(const char *bytes, unsigned
         if (count <= 0) {
             const int reason = count < 0 ? errno : EIO;
             m_position += written;
-            return systemFailure(writeTitle, reason);
+            return KV_SYSTEM_FAILURE(writeTitle, reason);
         }
         written += size_t(count);
     }
@@ -213,7 +211,7 @@ std::shared_ptr<const IKvError> KvStorage::Truncated(uint64_t size)
         return check;
     // The open file itself, not whatever the path names by now.
     if (::ftruncate(m_file.fd(), off_t(size)) != 0)
-        return systemFailure(truncateTitle, errno);
+        return KV_SYSTEM_FAILURE(truncateTitle, errno);
     Seek(0);
     return KV_SUCCEED();
 }
