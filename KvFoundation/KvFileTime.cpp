@@ -4,6 +4,8 @@
 // them; MS-DOS words are packed by hand.
 #include "KvFileTime.h"
 
+#include "KvCivilTime.h"
+
 #include <Mirtavel/IKvLogConfig.h>
 
 #include <ctime>
@@ -72,32 +74,14 @@ namespace
         return true;
     }
 
-    // Days since 1970-01-01 to a civil date (proleptic Gregorian).
-    void civilFromDays(int64_t days, int64_t *year, unsigned *month, unsigned *day)
-    {
-        days += 719468;
-        const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-        const unsigned dayOfEra = unsigned(days - era * 146097);
-        const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-        const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-        const unsigned monthIndex = (5 * dayOfYear + 2) / 153;
-        *day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
-        *month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
-        *year = int64_t(yearOfEra) + era * 400 + (*month <= 2 ? 1 : 0);
-    }
-
     bool dosDateTime(const FILETIME &fileTime, uint16_t *date, uint16_t *time)
     {
         const int64_t seconds = int64_t(ticksOf(fileTime) / ticksPerSecond) - secondsFrom1601To1970;
-        const int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-        const int64_t inDay = seconds - days * 86400;
-        int64_t year;
-        unsigned month, day;
-        civilFromDays(days, &year, &month, &day);
-        if (year < 1980 || year > 2107 || !date || !time)
+        const KvCivilTime civil = KvCivilTimeOf(seconds);
+        if (civil.year < 1980 || civil.year > 2107 || !date || !time)
             return false;
-        *date = uint16_t(((year - 1980) << 9) | (month << 5) | day);
-        *time = uint16_t(((inDay / 3600) << 11) | (((inDay / 60) % 60) << 5) | ((inDay % 60) / 2));
+        *date = uint16_t(((civil.year - 1980) << 9) | (civil.month << 5) | civil.day);
+        *time = uint16_t((civil.hour << 11) | (civil.minute << 5) | (civil.second / 2));
         return true;
     }
 } // namespace

@@ -13,6 +13,7 @@
 // installed before ours (a crash reporter) still runs.
 #include "KvDumpCrash.h"
 
+#include "KvCivilTime.h"
 #include "KvLogContext.h"
 
 #include <Mirtavel/IKvFileProvider.h>
@@ -107,32 +108,6 @@ namespace
         return true;
     }
 
-    struct Civil {
-        int64_t year;
-        unsigned month, day, hour, minute, second, weekDay;
-    };
-
-    Civil civilOf(int64_t seconds)
-    {
-        int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-        const int64_t inDay = seconds - days * 86400;
-        Civil civil;
-        civil.weekDay = unsigned(((days % 7) + 11) % 7); // 1970-01-01 was a Thursday
-        civil.hour = unsigned(inDay / 3600);
-        civil.minute = unsigned(inDay / 60 % 60);
-        civil.second = unsigned(inDay % 60);
-        days += 719468;
-        const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-        const unsigned dayOfEra = unsigned(days - era * 146097);
-        const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-        const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-        const unsigned monthIndex = (5 * dayOfYear + 2) / 153;
-        civil.day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
-        civil.month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
-        civil.year = int64_t(yearOfEra) + era * 400 + (civil.month <= 2 ? 1 : 0);
-        return civil;
-    }
-
     void drawRandomPart()
     {
         randomState ^= uint64_t(getpid()) * 0x9E3779B97F4A7C15ull;
@@ -148,7 +123,7 @@ namespace
     {
         timespec now {};
         clock_gettime(CLOCK_REALTIME, &now);
-        const Civil utc = civilOf(now.tv_sec);
+        const KvCivilTime utc = KvCivilTimeOf(now.tv_sec);
         path << dumpFolder->c_str();
         if (!dumpFolder->empty() && dumpFolder->back() != '/')
             path << "/";
@@ -171,7 +146,7 @@ namespace
         SignalText text;
         timespec now {};
         clock_gettime(CLOCK_REALTIME, &now);
-        const Civil local = civilOf(int64_t(now.tv_sec) + localOffset);
+        const KvCivilTime local = KvCivilTimeOf(int64_t(now.tv_sec) + localOffset);
         text << "[" << days[local.weekDay] << " " << months[local.month - 1] << " ";
         text.number(local.day, 2, ' ') << " ";
         text.number(local.hour, 2) << ":";

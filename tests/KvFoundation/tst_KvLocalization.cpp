@@ -19,14 +19,6 @@
 
 using namespace Mirtavel;
 
-#define CHECK(condition)                                                                                               \
-    do {                                                                                                               \
-        if (!(condition)) {                                                                                            \
-            std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #condition);                               \
-            return 1;                                                                                                  \
-        }                                                                                                              \
-    } while (false)
-
 namespace
 {
 const std::string resourceFolder = ":/Language/Language/";
@@ -61,14 +53,19 @@ struct Calls {
 };
 
 int owners[4];
+
+// Catalogues install their translators into the application, which a scenario makes first.
+struct ScenarioApplication {
+    int argc = 1;
+    char name[32] = "tst_KvLocalization";
+    char *argv[2] = { name, nullptr };
+    QCoreApplication application { argc, argv };
+};
 } // namespace
 
 KV_SCENARIO(firstRun)
 {
-    int argc = 1;
-    char name[] = "tst_KvLocalization";
-    char *argv[] = { name, nullptr };
-    QCoreApplication app(argc, argv);
+    ScenarioApplication app;
     const auto manager = IKvLocalizationMgr::SharedLocalizationMgr();
     CHECK(manager == IKvLocalizationMgr::SharedLocalizationMgr());
     CHECK(manager->CurrentLanguageCode() == KvLanguageCodeEnglish);
@@ -83,10 +80,7 @@ KV_SCENARIO(firstRun)
 
 KV_SCENARIO(switchLanguage)
 {
-    int argc = 1;
-    char name[] = "tst_KvLocalization";
-    char *argv[] = { name, nullptr };
-    QCoreApplication app(argc, argv);
+    ScenarioApplication app;
     const auto manager = IKvLocalizationMgr::SharedLocalizationMgr();
     manager->AddLocalization(IKvLocalization::MallocLocalization(resourceFolder, "Test"));
     CHECK(manager->Translate("Cancel", "Cancel") == "Cancel"); // English: the fallback
@@ -106,10 +100,7 @@ KV_SCENARIO(switchLanguage)
 
 KV_SCENARIO(readBack)
 {
-    int argc = 1;
-    char name[] = "tst_KvLocalization";
-    char *argv[] = { name, nullptr };
-    QCoreApplication app(argc, argv);
+    ScenarioApplication app;
     const auto manager = IKvLocalizationMgr::SharedLocalizationMgr();
     CHECK(manager->CurrentLanguageCode() == KvLanguageCodeFrench);
     Calls calls;
@@ -127,10 +118,7 @@ KV_SCENARIO(sameCodeAgain)
 {
     // Setting the current code again still reloads, saves and calls twice. The French file is replaced
     // between the two calls, so the reload shows.
-    int argc = 1;
-    char name[] = "tst_KvLocalization";
-    char *argv[] = { name, nullptr };
-    QCoreApplication app(argc, argv);
+    ScenarioApplication app;
     const std::string folder = arguments.value(0).toStdString();
     const auto manager = IKvLocalizationMgr::SharedLocalizationMgr();
     manager->AddLocalization(IKvLocalization::MallocLocalization(folder, "Test"));
@@ -150,10 +138,7 @@ KV_SCENARIO(sameCodeAgain)
 
 KV_SCENARIO(codeOutsideTheTable)
 {
-    int argc = 1;
-    char name[] = "tst_KvLocalization";
-    char *argv[] = { name, nullptr };
-    QCoreApplication app(argc, argv);
+    ScenarioApplication app;
     const auto manager = IKvLocalizationMgr::SharedLocalizationMgr();
     manager->AddLocalization(IKvLocalization::MallocLocalization(resourceFolder, "Test"));
     manager->SetCurrentLanguageCode(KvLanguageCodeFrench);
@@ -167,10 +152,7 @@ KV_SCENARIO(codeOutsideTheTable)
 
 KV_SCENARIO(byName)
 {
-    int argc = 1;
-    char name[] = "tst_KvLocalization";
-    char *argv[] = { name, nullptr };
-    QCoreApplication app(argc, argv);
+    ScenarioApplication app;
     const auto manager = IKvLocalizationMgr::SharedLocalizationMgr();
     manager->AddLocalization(IKvLocalization::MallocLocalization(resourceFolder, "Test"));
     Calls calls;
@@ -188,10 +170,7 @@ KV_SCENARIO(byName)
 
 KV_SCENARIO(listeners)
 {
-    int argc = 1;
-    char name[] = "tst_KvLocalization";
-    char *argv[] = { name, nullptr };
-    QCoreApplication app(argc, argv);
+    ScenarioApplication app;
     const auto manager = IKvLocalizationMgr::SharedLocalizationMgr();
     Calls first, second, extra;
     manager->AddListener(first.record(), &owners[0]);
@@ -230,10 +209,7 @@ KV_SCENARIO(listeners)
 
 KV_SCENARIO(cataloguesAndFallback)
 {
-    int argc = 1;
-    char name[] = "tst_KvLocalization";
-    char *argv[] = { name, nullptr };
-    QCoreApplication app(argc, argv);
+    ScenarioApplication app;
     const auto manager = IKvLocalizationMgr::SharedLocalizationMgr();
     const auto test = IKvLocalization::MallocLocalization(resourceFolder, "Test");
     const auto other = IKvLocalization::MallocLocalization(fileFolder, "Other");
@@ -282,18 +258,8 @@ private slots:
     void loadAndTranslate();
     void codeWithoutFile();
 
-    void managerFirstRun();
-    void managerSwitchIsReadBackNextRun();
-    void managerSameCodeAgain();
-    void managerCodeOutsideTheTable();
-    void managerByName();
-    void managerListeners();
-    void managerCataloguesAndFallback();
-
-private:
-    KvTest::ScenarioResult run(const QString &scenario, const QStringList &arguments = {});
-    QByteArray settings() const;
-    std::unique_ptr<QTemporaryDir> m_config;
+    void manager_data();
+    void manager();
 };
 
 void tst_KvLocalization::namesAndCodes_data()
@@ -462,70 +428,40 @@ void tst_KvLocalization::codeWithoutFile()
     QCOMPARE(catalogue->LanguageCode(), KvLanguageCodeEnglish);
 }
 
-KvTest::ScenarioResult tst_KvLocalization::run(const QString &scenario, const QStringList &arguments)
+void tst_KvLocalization::manager_data()
 {
-    if (!m_config) {
-        m_config = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
+    QTest::addColumn<QStringList>("scenarios"); // run one after the other on one settings folder
+    QTest::addColumn<QByteArray>("settings"); // the file they leave; empty: not looked at
+    QTest::newRow("first run") << QStringList { "firstRun" } << QByteArray("{\n\t\"KvLocalizationCodeMgrKey\" : 0\n}");
+    QTest::newRow("a switch, read back by the next run")
+        << QStringList { "switchLanguage", "readBack" } << QByteArray("{\n\t\"KvLocalizationCodeMgrKey\" : 2\n}");
+    QTest::newRow("the same code again") << QStringList { "sameCodeAgain" } << QByteArray();
+    QTest::newRow("a code outside the table")
+        << QStringList { "codeOutsideTheTable" } << QByteArray("{\n\t\"KvLocalizationCodeMgrKey\" : 12\n}");
+    QTest::newRow("by name") << QStringList { "byName" } << QByteArray();
+    QTest::newRow("listeners") << QStringList { "listeners" } << QByteArray();
+    QTest::newRow("catalogues and the fallback") << QStringList { "cataloguesAndFallback" } << QByteArray();
+}
+
+void tst_KvLocalization::manager()
+{
+    QFETCH(QStringList, scenarios);
+    QFETCH(QByteArray, settings);
+    QTemporaryDir config, catalogues;
+    QVERIFY(config.isValid() && catalogues.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    // A folder of its own for a scenario that changes a file under the catalogue.
+    QVERIFY(
+        QFile::copy(QString::fromStdString(fileFolder) + "/Français_Test.qm", catalogues.filePath("Français_Test.qm")));
+    for (const QString &scenario : scenarios) {
+        const auto result = KvTest::runScenario(scenario, { catalogues.path() });
+        QVERIFY2(result.finished && result.exitCode == 0, qPrintable(scenario + ": " + result.err));
     }
-    const auto result = KvTest::runScenario(scenario, arguments);
-    if (!result.finished || result.exitCode != 0)
-        qWarning("%s: %s", qPrintable(scenario), result.err.constData());
-    return result;
-}
-
-QByteArray tst_KvLocalization::settings() const
-{
-    QFile file(settingsFile());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
-}
-
-void tst_KvLocalization::managerFirstRun()
-{
-    m_config.reset();
-    QCOMPARE(run("firstRun").exitCode, 0);
-    QCOMPARE(settings(), QByteArray("{\n\t\"KvLocalizationCodeMgrKey\" : 0\n}"));
-}
-
-void tst_KvLocalization::managerSwitchIsReadBackNextRun()
-{
-    m_config.reset();
-    QCOMPARE(run("switchLanguage").exitCode, 0);
-    QCOMPARE(settings(), QByteArray("{\n\t\"KvLocalizationCodeMgrKey\" : 2\n}"));
-    QCOMPARE(run("readBack").exitCode, 0);
-}
-
-void tst_KvLocalization::managerSameCodeAgain()
-{
-    m_config.reset();
-    QTemporaryDir dir;
-    QVERIFY(QFile::copy(QString::fromStdString(fileFolder) + "/Français_Test.qm", dir.filePath("Français_Test.qm")));
-    QCOMPARE(run("sameCodeAgain", { dir.path() }).exitCode, 0);
-}
-
-void tst_KvLocalization::managerCodeOutsideTheTable()
-{
-    m_config.reset();
-    QCOMPARE(run("codeOutsideTheTable").exitCode, 0);
-    QCOMPARE(settings(), QByteArray("{\n\t\"KvLocalizationCodeMgrKey\" : 12\n}"));
-}
-
-void tst_KvLocalization::managerByName()
-{
-    m_config.reset();
-    QCOMPARE(run("byName").exitCode, 0);
-}
-
-void tst_KvLocalization::managerListeners()
-{
-    m_config.reset();
-    QCOMPARE(run("listeners").exitCode, 0);
-}
-
-void tst_KvLocalization::managerCataloguesAndFallback()
-{
-    m_config.reset();
-    QCOMPARE(run("cataloguesAndFallback").exitCode, 0);
+    if (!settings.isEmpty()) {
+        QFile file(settingsFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), settings);
+    }
 }
 
 KV_TEST_MAIN(tst_KvLocalization)

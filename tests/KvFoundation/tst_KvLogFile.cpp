@@ -75,6 +75,13 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
 }
 
+// Somebody else's file, which a link under a name of ours points at.
+bool writeVictim(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("precious") == 8;
+}
+
 // The log's stem for a point in local time: "%m_%d_%Y %H-%M-%S".
 QString logStem(const QDateTime &when)
 {
@@ -262,12 +269,8 @@ void tst_KvLogFile::plantedNamesAreNeverWrittenThrough()
     // Links under the names the next seconds would give the log and the reports, pointing at a file of
     // somebody else's. The log takes the next "_1", the report a new random part; the file stays as it was.
     const QString victim = m_dir->filePath("victim");
-    QFile file(victim);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("precious");
-    file.close();
     const QString folder = m_dir->filePath("logs");
-    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeVictim(victim) && QDir().mkpath(folder));
     const QDateTime now = QDateTime::currentDateTime();
     const QString random = "Planted123";
     for (int second = 0; second < 30; ++second) {
@@ -324,12 +327,8 @@ void tst_KvLogFile::twoProcessesInOneSecond()
 void tst_KvLogFile::lineNeverFollowsALink()
 {
     const QString victim = m_dir->filePath("victim");
-    QFile file(victim);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("precious");
-    file.close();
     const QString folder = m_dir->filePath("logs");
-    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeVictim(victim) && QDir().mkpath(folder));
     const auto result = run({ folder, victim }, QProcessEnvironment::systemEnvironment(), "lineThroughALink");
     QVERIFY2(result.finished && result.exitCode == 0, result.err.constData());
     QVERIFY(result.out.startsWith("failed to open log file " + QFile::encodeName(folder)));

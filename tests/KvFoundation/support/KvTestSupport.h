@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
 #include <functional>
 
 namespace KvTest
@@ -75,6 +76,15 @@ private:
     static int kvScenario_##name(const QStringList &arguments);                                                        \
     static const KvTest::ScenarioRegistrar kvScenarioRegistrar_##name(#name, &kvScenario_##name);                      \
     static int kvScenario_##name([[maybe_unused]] const QStringList &arguments)
+
+// Inside a scenario: returns 1 (and says which check) when the condition does not hold.
+#define CHECK(condition)                                                                                               \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #condition);                               \
+            return 1;                                                                                                  \
+        }                                                                                                              \
+    } while (false)
 
 #define KV_TEST_MAIN(TestObject)                                                                                       \
     int main(int argc, char **argv)                                                                                    \
