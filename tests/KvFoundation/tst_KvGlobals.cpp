@@ -2,7 +2,9 @@
 // own name for the load-time shared block.
 #include "KvTestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstdio>
@@ -19,7 +21,8 @@ QString registerPath()
 }
 } // namespace
 
-// Makes no call of the library: prints what stands in /dev/shm as "<mode> <size>" per object.
+// Makes no call of the library (the block is made while it loads): prints what stands in /dev/shm as "<mode> <size>"
+// per object.
 KV_SCENARIO(loadOnly)
 {
     for (const QString &path :
@@ -54,7 +57,10 @@ QProcessEnvironment tst_KvGlobals::environment() const
 
 void tst_KvGlobals::blockExistsFromLoadAndGoesWithTheLastUser()
 {
-    const auto env = environment();
+    auto env = environment();
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    env.insert("XDG_CONFIG_HOME", config.path());
     const auto result = KvTest::runScenario("loadOnly", {}, env);
     QVERIFY2(result.finished && result.exitCode == 0, result.err.constData());
     QCOMPARE(result.out, QByteArray("600 20971520\n600 32\n600 0\n"));
@@ -63,6 +69,8 @@ void tst_KvGlobals::blockExistsFromLoadAndGoesWithTheLastUser()
     for (const QString &stem : objects)
         QVERIFY(!QFile::exists(KvTest::sharedObjectPath(stem)));
     QVERIFY(!QFile::exists(registerPath()));
+    // The settings store and the localization manager are made by their first call only: no file.
+    QVERIFY(QDir(config.path()).isEmpty());
 }
 
 void tst_KvGlobals::refusedBlockLeavesTheProcessRunning()
