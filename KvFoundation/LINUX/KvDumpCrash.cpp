@@ -19,6 +19,7 @@
 #include <Mirtavel/IKvFileProvider.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -47,14 +48,15 @@ namespace
     struct sigaction previousActions[signalCount];
     alignas(16) char alternateStack[256 * 1024];
 
-    // A fixed buffer written piece by piece: the only text the handler builds.
+    // A fixed buffer written piece by piece: the only text the handler builds. What does not fit is
+    // dropped and remembered: a cut path would name another file.
     class SignalText
     {
     public:
         SignalText &operator<<(const char *text)
         {
-            while (text && *text && m_length < sizeof m_bytes)
-                m_bytes[m_length++] = *text++;
+            while (text && *text)
+                put(*text++);
             return *this;
         }
         // Decimal, at least width digits, padded with pad.
@@ -67,31 +69,39 @@ namespace
                 value /= 10;
             } while (value);
             for (int i = count; i < width; ++i)
-                *this << (pad == ' ' ? " " : "0");
-            while (count > 0 && m_length < sizeof m_bytes)
-                m_bytes[m_length++] = digits[--count];
+                put(pad);
+            while (count > 0)
+                put(digits[--count]);
             return *this;
         }
         SignalText &hex(uintptr_t value)
         {
             *this << "0x";
-            for (int shift = int(sizeof value * 8) - 4; shift >= 0; shift -= 4) {
-                if (m_length < sizeof m_bytes)
-                    m_bytes[m_length++] = "0123456789abcdef"[(value >> shift) & 0xF];
-            }
+            for (int shift = int(sizeof value * 8) - 4; shift >= 0; shift -= 4)
+                put("0123456789abcdef"[(value >> shift) & 0xF]);
             return *this;
         }
         const char *data() const { return m_bytes; }
         size_t size() const { return m_length; }
+        bool overflowed() const { return m_overflowed; }
         const char *c_str()
         {
-            m_bytes[m_length < sizeof m_bytes ? m_length : sizeof m_bytes - 1] = '\0';
+            m_bytes[m_length] = '\0';
             return m_bytes;
         }
 
     private:
-        char m_bytes[4096];
+        void put(char c)
+        {
+            if (m_length + 1 < sizeof m_bytes)
+                m_bytes[m_length++] = c;
+            else
+                m_overflowed = true;
+        }
+
+        char m_bytes[PATH_MAX + 512];
         size_t m_length = 0;
+        bool m_overflowed = false;
     };
 
     bool writeAll(int fd, const char *bytes, size_t length)
@@ -236,6 +246,10 @@ namespace
         dumpPath(path);
         int fd = -1;
         for (int attempt = 0; attempt < 16; ++attempt) {
+            if (path.overflowed()) {
+                errno = ENAMETOOLONG;
+                break;
+            }
             fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd >= 0 || errno != EEXIST)
                 break;

@@ -150,6 +150,7 @@ private slots:
     void crashLeavesAReport();
     void noReportWithoutTheWriter();
     void missingFolder();
+    void reportThatCannotBeMadeIsLogged();
     void plantedNamesAreNeverWrittenThrough();
     void twoProcessesInOneSecond();
     void lineNeverFollowsALink();
@@ -262,6 +263,29 @@ void tst_KvLogFile::missingFolder()
     QCOMPARE(out.value(1), QByteArray("failed to open log file " + out.value(0) + "."));
     QCOMPARE(result.out.count("failed to open log file"), 7); // 5 lines, the notice-free flush, the crash
     QVERIFY(!QFile::exists(folder));
+}
+
+void tst_KvLogFile::reportThatCannotBeMadeIsLogged()
+{
+    // A folder so deep that the log's name still fits in a path and the report's longer name does not.
+    QString folder = m_dir->path();
+    while (folder.size() < 4060 - 201)
+        folder += "/" + QString(200, 'd');
+    folder += "/" + QString(4060 - folder.size() - 1, 'e');
+    QCOMPARE(folder.size(), 4060);
+    QVERIFY(QDir().mkpath(folder));
+    const auto result = run({ folder, "fault" }, crashEnvironment());
+    QCOMPARE(result.exitCode, int(SIGSEGV));
+    QVERIFY(dumps(folder).isEmpty());
+    const QByteArray log = contents(QString::fromUtf8(result.out.split('\n').value(0)));
+    QVERIFY2(
+        QRegularExpression(linePrefix
+            + R"(Info\] Failed to create dump file\. File: \S*KvDumpCrash\.cpp\r\nLine number: \d+\r\n)"
+              R"(Function: UnhandledHandler\r\nStatus: Failure \r\nError code: 36\r\nError title: Window system last )"
+              R"(error\r\nError description: UnhandledHandler failed with error 36: File name too long\r\n\r\n$)")
+            .match(QString::fromUtf8(log))
+            .hasMatch(),
+        log.right(400).constData());
 }
 
 void tst_KvLogFile::plantedNamesAreNeverWrittenThrough()
