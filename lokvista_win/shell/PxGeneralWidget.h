@@ -1,9 +1,15 @@
 #pragma once
 
 #include "PxPreferences.h"
-#include "ui_PxGeneralWidget.h"
 
 #include <QWidget>
+
+#include <memory>
+
+namespace Ui
+{
+class Genernal;
+}
 
 // The settings window's "Similar images" tab: whether similar images are looked for, the algorithm, the
 // two thresholds, the type and aspect filters and the selection rule. It edits a working copy only; the
@@ -24,7 +30,7 @@ public:
     static void copyPreferences(PxGenernalPreferences &to, const PxGenernalPreferences &from);
 
 private:
-    Ui::Genernal ui;
+    std::unique_ptr<Ui::Genernal> ui;
 
 public:
     PxGenernalPreferences preferences;

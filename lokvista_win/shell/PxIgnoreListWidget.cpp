@@ -1,5 +1,7 @@
 #include "PxIgnoreListWidget.h"
 
+#include "ui_PxIgnoreListWidget.h"
+
 #include "FlatUI.h"
 
 #include <QDebug>
@@ -28,21 +30,22 @@ const char *const noTrashFolder
 
 PxIgnoreListWidget::PxIgnoreListWidget()
     : QWidget(nullptr)
+    , ui(new Ui::IgnoreList)
 {
-    ui.setupUi(this);
+    ui->setupUi(this);
 
-    m_extensionModes.addButton(ui.radBtnOnly);
-    m_extensionModes.addButton(ui.radBtnUgnore);
+    m_extensionModes.addButton(ui->radBtnOnly);
+    m_extensionModes.addButton(ui->radBtnUgnore);
 
-    ui.linEditOnly->setValidator(new QRegularExpressionValidator(QRegularExpression(extensionPattern), this));
-    ui.linEditIgnore->setValidator(new QRegularExpressionValidator(QRegularExpression(extensionPattern), this));
+    ui->linEditOnly->setValidator(new QRegularExpressionValidator(QRegularExpression(extensionPattern), this));
+    ui->linEditIgnore->setValidator(new QRegularExpressionValidator(QRegularExpression(extensionPattern), this));
 
     FlatUI *flat = FlatUI::instance();
-    flat->setLineEditStyle(ui.lineEdit, 5, 1, normalBorder, focusBorder);
-    flat->setSpinBoxStyle(ui.sbMinimumFileSize, 5, 1, normalBorder, focusBorder);
-    flat->setSpinBoxStyle(ui.sbMaximumFileSize, 5, 1, normalBorder, focusBorder);
-    flat->setLineEditStyle(ui.linEditOnly, 5, 1, normalBorder, focusBorder);
-    flat->setLineEditStyle(ui.linEditIgnore, 5, 1, normalBorder, focusBorder);
+    flat->setLineEditStyle(ui->lineEdit, 5, 1, normalBorder, focusBorder);
+    flat->setSpinBoxStyle(ui->sbMinimumFileSize, 5, 1, normalBorder, focusBorder);
+    flat->setSpinBoxStyle(ui->sbMaximumFileSize, 5, 1, normalBorder, focusBorder);
+    flat->setLineEditStyle(ui->linEditOnly, 5, 1, normalBorder, focusBorder);
+    flat->setLineEditStyle(ui->linEditIgnore, 5, 1, normalBorder, focusBorder);
 }
 
 PxIgnoreListWidget::~PxIgnoreListWidget()
@@ -55,46 +58,46 @@ void PxIgnoreListWidget::refresh()
     // A checked button whose state changes runs its slot, which writes the method back.
     switch (preferences.RemovealMethod) {
     case PxIgnoreListPreferences::moveToFolder:
-        ui.rbMoveToFolder->setChecked(true);
+        ui->rbMoveToFolder->setChecked(true);
         break;
     case PxIgnoreListPreferences::moveToTrash:
-        ui.rbMoveToTrash->setChecked(true);
+        ui->rbMoveToTrash->setChecked(true);
         break;
     default:
-        ui.rbRemovePermanently->setChecked(true);
+        ui->rbRemovePermanently->setChecked(true);
         break;
     }
 
-    ui.sbMinimumFileSize->setValue(int(preferences.MinFileSize));
-    ui.sbMaximumFileSize->setValue(int(preferences.MaxFileSize));
-    ui.lineEdit->setText(preferences.TrashFolder);
+    ui->sbMinimumFileSize->setValue(int(preferences.MinFileSize));
+    ui->sbMaximumFileSize->setValue(int(preferences.MaxFileSize));
+    ui->lineEdit->setText(preferences.TrashFolder);
 
-    ui.lwIgnoreList->clear();
+    ui->lwIgnoreList->clear();
     for (const QString &path : std::as_const(preferences.IgnorePathFile)) {
-        auto *item = new QListWidgetItem(path, ui.lwIgnoreList);
+        auto *item = new QListWidgetItem(path, ui->lwIgnoreList);
         item->setToolTip(path);
     }
-    ui.btnRemoveIgnore->setEnabled(!ui.lwIgnoreList->selectedItems().isEmpty());
+    ui->btnRemoveIgnore->setEnabled(!ui->lwIgnoreList->selectedItems().isEmpty());
 
-    ui.chkIgnoreSystemHidden->setChecked(preferences.HideSystemFile);
+    ui->chkIgnoreSystemHidden->setChecked(preferences.HideSystemFile);
 
     // A text unlike the one shown runs the field's slot, which parses it back into its list.
-    ui.linEditIgnore->setText(preferences.IgnoreFileType.join(QLatin1Char(',')));
-    ui.linEditOnly->setText(preferences.OnlyFileType.join(QLatin1Char(',')));
+    ui->linEditIgnore->setText(preferences.IgnoreFileType.join(QLatin1Char(',')));
+    ui->linEditOnly->setText(preferences.OnlyFileType.join(QLatin1Char(',')));
 
     if (preferences.ScanFileType != 0) {
-        ui.radBtnUgnore->setChecked(true);
-        ui.linEditOnly->setEnabled(false);
-        ui.linEditIgnore->setEnabled(true);
-        ui.linEditIgnore->setFocus();
+        ui->radBtnUgnore->setChecked(true);
+        ui->linEditOnly->setEnabled(false);
+        ui->linEditIgnore->setEnabled(true);
+        ui->linEditIgnore->setFocus();
     } else {
-        ui.radBtnOnly->setChecked(true);
-        ui.linEditOnly->setEnabled(true);
-        ui.linEditOnly->setFocus();
-        ui.linEditIgnore->setEnabled(false);
+        ui->radBtnOnly->setChecked(true);
+        ui->linEditOnly->setEnabled(true);
+        ui->linEditOnly->setFocus();
+        ui->linEditIgnore->setEnabled(false);
     }
 
-    ui.btnClear->setEnabled(ui.lwIgnoreList->count() > 0);
+    ui->btnClear->setEnabled(ui->lwIgnoreList->count() > 0);
 }
 
 QStringList PxIgnoreListWidget::parseExtensions(const QString &text)
@@ -108,7 +111,7 @@ QStringList PxIgnoreListWidget::parseExtensions(const QString &text)
 
 void PxIgnoreListWidget::on_lwIgnoreList_itemSelectionChanged()
 {
-    ui.btnRemoveIgnore->setEnabled(!ui.lwIgnoreList->selectedItems().isEmpty());
+    ui->btnRemoveIgnore->setEnabled(!ui->lwIgnoreList->selectedItems().isEmpty());
 }
 
 void PxIgnoreListWidget::on_btnAddIgnore_clicked()
@@ -133,10 +136,10 @@ void PxIgnoreListWidget::on_btn_addFiles_clicked()
 
 void PxIgnoreListWidget::on_btnRemoveIgnore_clicked()
 {
-    const QList<QListWidgetItem *> selected = ui.lwIgnoreList->selectedItems();
+    const QList<QListWidgetItem *> selected = ui->lwIgnoreList->selectedItems();
     if (selected.isEmpty())
         return;
-    const int row = ui.lwIgnoreList->row(selected.first());
+    const int row = ui->lwIgnoreList->row(selected.first());
     if (row >= 0 && row < preferences.IgnorePathFile.size())
         preferences.IgnorePathFile.removeAt(row);
     refresh();
@@ -144,12 +147,12 @@ void PxIgnoreListWidget::on_btnRemoveIgnore_clicked()
 
 void PxIgnoreListWidget::on_linEditOnly_textChanged()
 {
-    preferences.OnlyFileType = parseExtensions(ui.linEditOnly->text());
+    preferences.OnlyFileType = parseExtensions(ui->linEditOnly->text());
 }
 
 void PxIgnoreListWidget::on_linEditIgnore_textChanged()
 {
-    preferences.IgnoreFileType = parseExtensions(ui.linEditIgnore->text());
+    preferences.IgnoreFileType = parseExtensions(ui->linEditIgnore->text());
 }
 
 void PxIgnoreListWidget::on_chkIgnoreSystemHidden_stateChanged(int state)
@@ -159,8 +162,8 @@ void PxIgnoreListWidget::on_chkIgnoreSystemHidden_stateChanged(int state)
 
 bool PxIgnoreListWidget::checkMinMaxValue()
 {
-    const int minimumKb = ui.sbMinimumFileSize->value();
-    const int maximumMb = ui.sbMaximumFileSize->value();
+    const int minimumKb = ui->sbMinimumFileSize->value();
+    const int maximumMb = ui->sbMaximumFileSize->value();
     if (minimumKb >= maximumMb * 1024) {
         showError(sizesOutOfOrder);
         return false;
@@ -168,7 +171,7 @@ bool PxIgnoreListWidget::checkMinMaxValue()
     preferences.MaxFileSize = qulonglong(std::min(maximumMb, 100000));
     preferences.MinFileSize = qulonglong(minimumKb);
 
-    if (ui.rbMoveToFolder->isChecked() && ui.lineEdit->text().isEmpty()) {
+    if (ui->rbMoveToFolder->isChecked() && ui->lineEdit->text().isEmpty()) {
         showError(noTrashFolder);
         return false;
     }
@@ -177,7 +180,7 @@ bool PxIgnoreListWidget::checkMinMaxValue()
 
 void PxIgnoreListWidget::retranslate()
 {
-    ui.retranslateUi(this);
+    ui->retranslateUi(this);
 }
 
 void PxIgnoreListWidget::on_btnClear_clicked()
@@ -189,13 +192,13 @@ void PxIgnoreListWidget::on_btnClear_clicked()
 
 void PxIgnoreListWidget::on_btn_selectPath_clicked()
 {
-    const QString current = ui.lineEdit->text();
+    const QString current = ui->lineEdit->text();
     const QString start = !current.isEmpty() && QFileInfo(current).isDir() ? current : QStringLiteral("/");
     const QString folder
         = QFileDialog::getExistingDirectory(this, tr("Select folder"), start, QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return;
-    ui.lineEdit->setText(folder);
+    ui->lineEdit->setText(folder);
     preferences.TrashFolder = folder;
 }
 
@@ -203,7 +206,7 @@ void PxIgnoreListWidget::on_btn_openFolder_clicked()
 {
     // The field comes from a file anyone can edit. Handed to the desktop as it stands, it could name a
     // launcher or a program, which the default handler would start; only a folder is opened.
-    const QString folder = ui.lineEdit->text();
+    const QString folder = ui->lineEdit->text();
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !QFileInfo(folder).isDir())
         return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
@@ -214,7 +217,7 @@ void PxIgnoreListWidget::on_rbMoveToTrash_toggled(bool checked)
     if (!checked)
         return;
     preferences.RemovealMethod = PxIgnoreListPreferences::moveToTrash;
-    ui.lineEdit->setEnabled(false);
+    ui->lineEdit->setEnabled(false);
 }
 
 void PxIgnoreListWidget::on_rbRemovePermanently_toggled(bool checked)
@@ -222,7 +225,7 @@ void PxIgnoreListWidget::on_rbRemovePermanently_toggled(bool checked)
     if (!checked)
         return;
     preferences.RemovealMethod = PxIgnoreListPreferences::removePermanently;
-    ui.lineEdit->setEnabled(false);
+    ui->lineEdit->setEnabled(false);
 }
 
 void PxIgnoreListWidget::on_rbMoveToFolder_toggled(bool checked)
@@ -230,8 +233,8 @@ void PxIgnoreListWidget::on_rbMoveToFolder_toggled(bool checked)
     if (!checked)
         return;
     preferences.RemovealMethod = PxIgnoreListPreferences::moveToFolder;
-    ui.lineEdit->setEnabled(true);
-    ui.lineEdit->setFocus();
+    ui->lineEdit->setEnabled(true);
+    ui->lineEdit->setFocus();
 }
 
 void PxIgnoreListWidget::on_radBtnOnly_toggled(bool checked)
@@ -239,9 +242,9 @@ void PxIgnoreListWidget::on_radBtnOnly_toggled(bool checked)
     if (!checked)
         return;
     preferences.ScanFileType = 0;
-    ui.linEditOnly->setEnabled(true);
-    ui.linEditOnly->setFocus();
-    ui.linEditIgnore->setEnabled(false);
+    ui->linEditOnly->setEnabled(true);
+    ui->linEditOnly->setFocus();
+    ui->linEditIgnore->setEnabled(false);
 }
 
 void PxIgnoreListWidget::on_radBtnUgnore_toggled(bool checked)
@@ -249,9 +252,9 @@ void PxIgnoreListWidget::on_radBtnUgnore_toggled(bool checked)
     if (!checked)
         return;
     preferences.ScanFileType = 1;
-    ui.linEditIgnore->setEnabled(true);
-    ui.linEditIgnore->setFocus();
-    ui.linEditOnly->setEnabled(false);
+    ui->linEditIgnore->setEnabled(true);
+    ui->linEditIgnore->setFocus();
+    ui->linEditOnly->setEnabled(false);
 }
 
 void PxIgnoreListWidget::showError(const char *text)

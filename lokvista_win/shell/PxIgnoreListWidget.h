@@ -1,10 +1,16 @@
 #pragma once
 
 #include "PxPreferences.h"
-#include "ui_PxIgnoreListWidget.h"
 
 #include <QButtonGroup>
 #include <QWidget>
+
+#include <memory>
+
+namespace Ui
+{
+class IgnoreList;
+}
 
 // The settings window's "General" tab: removal method, size limits, ignore list, extension filter and
 // hidden files. It edits a working copy only; the settings window copies that into the preferences
@@ -25,7 +31,7 @@ public:
     static QStringList parseExtensions(const QString &text);
 
 private:
-    Ui::IgnoreList ui;
+    std::unique_ptr<Ui::IgnoreList> ui;
 
 public:
     PxIgnoreListPreferences preferences;

@@ -1,5 +1,7 @@
 #include "PxPreferencesDialog.h"
 
+#include "ui_PxPreferencesDialog.h"
+
 #include "PxPreferences.h"
 #include "TControlUI.h"
 
@@ -24,20 +26,21 @@ QHBoxLayout *holdPage(QWidget *tab, QWidget *page)
 
 PxPreferencesDialog::PxPreferencesDialog()
     : QWidget(nullptr)
+    , ui(new Ui::Perferences)
 {
-    ui.setupUi(this);
+    ui->setupUi(this);
     setWindowTitle(tr("Settings"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    ui.tabPreference->setTabText(0, tr("General"));
-    ui.tabPreference->setTabText(1, tr("Duplicate files"));
-    ui.tabPreference->setTabText(2, tr("Similar images"));
-    ui.tabPreference->setCurrentIndex(0);
+    ui->tabPreference->setTabText(0, tr("General"));
+    ui->tabPreference->setTabText(1, tr("Duplicate files"));
+    ui->tabPreference->setTabText(2, tr("Similar images"));
+    ui->tabPreference->setCurrentIndex(0);
 
     QHBoxLayout *tabLayouts[] = {
-        holdPage(ui.tabGeneral, &m_generalPage),
-        holdPage(ui.tabIgnoreList, &m_duplicatesPage),
-        holdPage(ui.tabSelection, &m_similarPage),
+        holdPage(ui->tabGeneral, &m_generalPage),
+        holdPage(ui->tabIgnoreList, &m_duplicatesPage),
+        holdPage(ui->tabSelection, &m_similarPage),
     };
 
     connect(this, &PxPreferencesDialog::retranslateSignal, &m_generalPage, &PxIgnoreListWidget::retranslate);
@@ -139,7 +142,7 @@ void PxPreferencesDialog::on_btnDefault_clicked()
 
 void PxPreferencesDialog::retranslate()
 {
-    ui.retranslateUi(this);
+    ui->retranslateUi(this);
     setWindowTitle(tr("Settings"));
     emit retranslateSignal();
 }

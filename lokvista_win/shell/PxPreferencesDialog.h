@@ -3,9 +3,15 @@
 #include "PxGeneralWidget.h"
 #include "PxIgnoreListWidget.h"
 #include "PxSelectionWidget.h"
-#include "ui_PxPreferencesDialog.h"
 
 #include <QWidget>
+
+#include <memory>
+
+namespace Ui
+{
+class Perferences;
+}
 
 class PxPreferences;
 
@@ -46,7 +52,7 @@ private:
     // Similar images, then General, then Duplicate files; then the file.
     void storeWorkingCopies();
 
-    Ui::Perferences ui;
+    std::unique_ptr<Ui::Perferences> ui;
     PxGeneralWidget m_similarPage;
     PxIgnoreListWidget m_generalPage;
     PxSelectionWidget m_duplicatesPage;

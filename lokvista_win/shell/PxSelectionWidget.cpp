@@ -1,5 +1,7 @@
 #include "PxSelectionWidget.h"
 
+#include "ui_PxSelectionWidget.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -8,14 +10,15 @@
 
 PxSelectionWidget::PxSelectionWidget()
     : QWidget(nullptr)
+    , ui(new Ui::Selection)
 {
-    ui.setupUi(this);
+    ui->setupUi(this);
 
     for (QRadioButton *rule :
-        { ui.rbSelectionNewest, ui.rbAutoSelection, ui.rbSelectionOldest, ui.rbSelectionPriority })
+        { ui->rbSelectionNewest, ui->rbAutoSelection, ui->rbSelectionOldest, ui->rbSelectionPriority })
         connect(rule, &QRadioButton::toggled, this, &PxSelectionWidget::on_duplicateHint_valueChanged);
 
-    ui.btnRemovePrior->setEnabled(!ui.tableWidget->selectedItems().isEmpty());
+    ui->btnRemovePrior->setEnabled(!ui->tableWidget->selectedItems().isEmpty());
 }
 
 PxSelectionWidget::~PxSelectionWidget() = default;
@@ -24,31 +27,31 @@ void PxSelectionWidget::refresh()
 {
     switch (preferences.scanMethod) {
     case PxSelectionPreferences::scanContent:
-        ui.rbFileContent->setChecked(true);
+        ui->rbFileContent->setChecked(true);
         break;
     case PxSelectionPreferences::scanAllContent:
-        ui.rbAllFileContent->setChecked(true);
+        ui->rbAllFileContent->setChecked(true);
         break;
     default:
-        ui.rbFileName->setChecked(true);
+        ui->rbFileName->setChecked(true);
         break;
     }
 
-    ui.chkScanDupDir->setChecked(preferences.scanDupDirectory);
+    ui->chkScanDupDir->setChecked(preferences.scanDupDirectory);
 
     // Any other rule (no automatic selection, or one meant for similar images) checks no button.
     switch (preferences.selectDuplicate) {
     case PxSelectionPreferences::selectNewest:
-        ui.rbSelectionNewest->setChecked(true);
+        ui->rbSelectionNewest->setChecked(true);
         break;
     case PxSelectionPreferences::selectOldest:
-        ui.rbSelectionOldest->setChecked(true);
+        ui->rbSelectionOldest->setChecked(true);
         break;
     case PxSelectionPreferences::autoSelect:
-        ui.rbAutoSelection->setChecked(true);
+        ui->rbAutoSelection->setChecked(true);
         break;
     case PxSelectionPreferences::selectPriority:
-        ui.rbSelectionPriority->setChecked(true);
+        ui->rbSelectionPriority->setChecked(true);
         break;
     default:
         break;
@@ -60,19 +63,19 @@ void PxSelectionWidget::refresh()
 void PxSelectionWidget::fillPriorityTable()
 {
     m_loading = true;
-    ui.tableWidget->clearContents();
+    ui->tableWidget->clearContents();
 
     QList<std::pair<qint32, QString>> rows;
     for (auto it = preferences.mapPriority.cbegin(); it != preferences.mapPriority.cend(); ++it)
         rows.append({ it.value(), it.key() });
     std::sort(rows.begin(), rows.end());
 
-    ui.tableWidget->setRowCount(int(rows.size()));
+    ui->tableWidget->setRowCount(int(rows.size()));
     for (int row = 0; row < rows.size(); ++row) {
-        ui.tableWidget->setItem(row, 0, new QTableWidgetItem(QString::number(rows[row].first)));
+        ui->tableWidget->setItem(row, 0, new QTableWidgetItem(QString::number(rows[row].first)));
         auto *path = new QTableWidgetItem(rows[row].second);
         path->setFlags(path->flags() & ~Qt::ItemIsEditable);
-        ui.tableWidget->setItem(row, 1, path);
+        ui->tableWidget->setItem(row, 1, path);
     }
     m_loading = false;
 }
@@ -81,18 +84,18 @@ void PxSelectionWidget::on_duplicateHint_valueChanged(bool value)
 {
     if (!value)
         return;
-    if (ui.rbSelectionNewest->isChecked())
+    if (ui->rbSelectionNewest->isChecked())
         preferences.selectDuplicate = PxSelectionPreferences::selectNewest;
-    else if (ui.rbAutoSelection->isChecked())
+    else if (ui->rbAutoSelection->isChecked())
         preferences.selectDuplicate = PxSelectionPreferences::autoSelect;
-    else if (ui.rbSelectionOldest->isChecked())
+    else if (ui->rbSelectionOldest->isChecked())
         preferences.selectDuplicate = PxSelectionPreferences::selectOldest;
-    else if (ui.rbSelectionPriority->isChecked())
+    else if (ui->rbSelectionPriority->isChecked())
         preferences.selectDuplicate = PxSelectionPreferences::selectPriority;
 
-    const bool byPriority = ui.rbSelectionPriority->isChecked();
-    ui.tableWidget->setEnabled(byPriority);
-    ui.btnAddPrior->setEnabled(byPriority);
+    const bool byPriority = ui->rbSelectionPriority->isChecked();
+    ui->tableWidget->setEnabled(byPriority);
+    ui->btnAddPrior->setEnabled(byPriority);
 }
 
 void PxSelectionWidget::on_btnAddPrior_clicked()
@@ -118,10 +121,10 @@ void PxSelectionWidget::on_btnAddPrior_clicked()
 
 void PxSelectionWidget::on_btnRemovePrior_clicked()
 {
-    const QList<QTableWidgetItem *> selected = ui.tableWidget->selectedItems();
+    const QList<QTableWidgetItem *> selected = ui->tableWidget->selectedItems();
     if (selected.isEmpty())
         return;
-    const QTableWidgetItem *path = ui.tableWidget->item(selected.first()->row(), 1);
+    const QTableWidgetItem *path = ui->tableWidget->item(selected.first()->row(), 1);
     if (path)
         preferences.mapPriority.remove(path->text());
     fillPriorityTable();
@@ -129,14 +132,14 @@ void PxSelectionWidget::on_btnRemovePrior_clicked()
 
 void PxSelectionWidget::on_tableWidget_itemSelectionChanged()
 {
-    ui.btnRemovePrior->setEnabled(!ui.tableWidget->selectedItems().isEmpty());
+    ui->btnRemovePrior->setEnabled(!ui->tableWidget->selectedItems().isEmpty());
 }
 
 void PxSelectionWidget::on_tableWidget_itemChanged(QTableWidgetItem *item)
 {
     if (m_loading || !item || item->column() != 0)
         return;
-    const QTableWidgetItem *path = ui.tableWidget->item(item->row(), 1);
+    const QTableWidgetItem *path = ui->tableWidget->item(item->row(), 1);
     if (!path)
         return;
     const QString folder = path->text();
@@ -159,7 +162,7 @@ void PxSelectionWidget::on_tableWidget_itemChanged(QTableWidgetItem *item)
 
 void PxSelectionWidget::retranslate()
 {
-    ui.retranslateUi(this);
+    ui->retranslateUi(this);
 }
 
 void PxSelectionWidget::on_chkScanDupDir_stateChanged(int state)

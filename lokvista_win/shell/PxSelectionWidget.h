@@ -1,9 +1,15 @@
 #pragma once
 
 #include "PxPreferences.h"
-#include "ui_PxSelectionWidget.h"
 
 #include <QWidget>
+
+#include <memory>
+
+namespace Ui
+{
+class Selection;
+}
 
 class QTableWidgetItem;
 
@@ -26,7 +32,7 @@ public:
 private:
     // Set while the table is filled or a refused cell is put back, so neither is taken for an edit.
     bool m_loading = false;
-    Ui::Selection ui;
+    std::unique_ptr<Ui::Selection> ui;
 
 public:
     PxSelectionPreferences preferences;
