@@ -3,6 +3,7 @@
 #include "ui_PxGeneralWidget.h"
 
 #include "FlatUI.h"
+#include "StoredValue.h"
 
 PxGeneralWidget::PxGeneralWidget()
     : QWidget(nullptr)
@@ -46,7 +47,7 @@ void PxGeneralWidget::refresh()
     ui->chkSelectedSimilar->setChecked(preferences.selectedSimilar);
     on_chkSelectedSimilar_stateChanged(ui->chkSelectedSimilar->checkState());
 
-    switch (preferences.selectionHint) {
+    switch (storedValue(preferences.selectionHint)) {
     case PxSelectionPreferences::selectHighQuality:
         ui->rbHighQuality->setChecked(true);
         break;
@@ -60,11 +61,14 @@ void PxGeneralWidget::refresh()
         ui->rbLowResolution->setChecked(true);
         break;
     default:
+        // A rule without a button here is shown as the duplicates' rule and stored as it, also when
+        // that button was checked already and so runs no slot.
         ui->rbFollowDuplicateRules->setChecked(true);
+        preferences.selectionHint = PxSelectionPreferences::autoSelect;
         break;
     }
 
-    switch (preferences.algorithmHint) {
+    switch (storedValue(preferences.algorithmHint)) {
     case PxSelectionPreferences::rbPhash:
         ui->rbPhash->setChecked(true);
         break;
@@ -73,6 +77,7 @@ void PxGeneralWidget::refresh()
         break;
     default:
         ui->rbSmart->setChecked(true);
+        preferences.algorithmHint = PxSelectionPreferences::rbSmart;
         break;
     }
 

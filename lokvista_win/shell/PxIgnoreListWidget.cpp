@@ -3,6 +3,7 @@
 #include "ui_PxIgnoreListWidget.h"
 
 #include "FlatUI.h"
+#include "StoredValue.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -56,7 +57,7 @@ PxIgnoreListWidget::~PxIgnoreListWidget()
 void PxIgnoreListWidget::refresh()
 {
     // A checked button whose state changes runs its slot, which writes the method back.
-    switch (preferences.RemovealMethod) {
+    switch (storedValue(preferences.RemovealMethod)) {
     case PxIgnoreListPreferences::moveToFolder:
         ui->rbMoveToFolder->setChecked(true);
         break;
@@ -64,7 +65,9 @@ void PxIgnoreListWidget::refresh()
         ui->rbMoveToTrash->setChecked(true);
         break;
     default:
+        // Stored as shown, also when the button was checked already and so runs no slot.
         ui->rbRemovePermanently->setChecked(true);
+        preferences.RemovealMethod = PxIgnoreListPreferences::removePermanently;
         break;
     }
 

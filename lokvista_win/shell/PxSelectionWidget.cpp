@@ -1,5 +1,6 @@
 #include "PxSelectionWidget.h"
 
+#include "StoredValue.h"
 #include "ui_PxSelectionWidget.h"
 
 #include <QFileDialog>
@@ -25,7 +26,7 @@ PxSelectionWidget::~PxSelectionWidget() = default;
 
 void PxSelectionWidget::refresh()
 {
-    switch (preferences.scanMethod) {
+    switch (storedValue(preferences.scanMethod)) {
     case PxSelectionPreferences::scanContent:
         ui->rbFileContent->setChecked(true);
         break;
@@ -33,14 +34,16 @@ void PxSelectionWidget::refresh()
         ui->rbAllFileContent->setChecked(true);
         break;
     default:
+        // Stored as shown, also when the button was checked already and so runs no slot.
         ui->rbFileName->setChecked(true);
+        preferences.scanMethod = PxSelectionPreferences::scanName;
         break;
     }
 
     ui->chkScanDupDir->setChecked(preferences.scanDupDirectory);
 
     // Any other rule (no automatic selection, or one meant for similar images) checks no button.
-    switch (preferences.selectDuplicate) {
+    switch (storedValue(preferences.selectDuplicate)) {
     case PxSelectionPreferences::selectNewest:
         ui->rbSelectionNewest->setChecked(true);
         break;

@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
+#include <type_traits>
+
 namespace SettingsTest
 {
 // Points HOME and XDG_CONFIG_HOME at a folder of the test's own, before the first QSettings or
@@ -77,6 +80,14 @@ inline QStringList changedKeys(const QMap<QString, QString> &before, const QMap<
     }
     keys.sort();
     return keys;
+}
+
+// Puts a number into a choice field as a hand-edited preferences file can, also one outside the
+// enumeration (assigning such a number through the enumeration's type would itself be undefined).
+template <class Enum> void storeNumber(Enum &field, int value)
+{
+    static_assert(std::is_enum_v<Enum> && sizeof(Enum) == sizeof(int));
+    std::memcpy(&field, &value, sizeof value);
 }
 
 // Check boxes and radio buttons stretch across their row; only the indicator and the text take a click.
