@@ -84,9 +84,12 @@ void PxIgnoreListWidget::refresh()
 
     ui->chkIgnoreSystemHidden->setChecked(preferences.HideSystemFile);
 
-    // A text unlike the one shown runs the field's slot, which parses it back into its list.
+    // Parsed back at once, not only when the text differs from the one shown: the lists then hold what
+    // the fields show on every showing (a space from a hand-edited file goes).
     ui->linEditIgnore->setText(preferences.IgnoreFileType.join(QLatin1Char(',')));
+    on_linEditIgnore_textChanged();
     ui->linEditOnly->setText(preferences.OnlyFileType.join(QLatin1Char(',')));
+    on_linEditOnly_textChanged();
 
     if (preferences.ScanFileType != 0) {
         ui->radBtnUgnore->setChecked(true);

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMap>
 #include <QMessageBox>
@@ -82,6 +83,15 @@ inline QStringList changedKeys(const QMap<QString, QString> &before, const QMap<
     return keys;
 }
 
+// A widget of the form by its object name; a missing one is a broken form, not a failed check.
+template <class T> T *find(QWidget *root, const char *name)
+{
+    T *widget = root->findChild<T *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no %s named %s", T::staticMetaObject.className(), name);
+    return widget;
+}
+
 // Puts a number into a choice field as a hand-edited preferences file can, also one outside the
 // enumeration (assigning such a number through the enumeration's type would itself be undefined).
 template <class Enum> void storeNumber(Enum &field, int value)
@@ -104,6 +114,43 @@ inline void typeInto(QWidget *field, const QString &text)
     QTest::keyClick(field, Qt::Key_Delete);
     QTest::keyClicks(field, text);
 }
+
+// A stand-in for the desktop's opener, put first on PATH. Qt's desktop services start "xdg-open" with
+// the address as one argument and no shell; the stub records each start as one line: the number of
+// arguments, then each argument, tab-separated. Only a real window system calls it (the offscreen
+// platform opens nothing), so tests that use it run under xvfb-run.
+class XdgOpenStub
+{
+public:
+    bool install()
+    {
+        if (!m_dir.isValid())
+            return false;
+        QFile script(m_dir.filePath("xdg-open"));
+        if (!script.open(QIODevice::WriteOnly))
+            return false;
+        script.write("#!/bin/sh\n"
+                     "line=$#\n"
+                     "for a in \"$@\"; do line=\"$line\t$a\"; done\n"
+                     "printf '%s\\n' \"$line\" >> \"$LV_XDG_OPEN_LOG\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("LV_XDG_OPEN_LOG", QFile::encodeName(m_dir.filePath("calls.log")));
+        qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + qgetenv("PATH"));
+        return true;
+    }
+    static bool hasWindowSystem() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
+    QStringList calls() const
+    {
+        const QString text = QString::fromUtf8(readFile(m_dir.filePath("calls.log")));
+        return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // One call with one argument, as the stub writes it.
+    static QString call(const QString &argument) { return QStringLiteral("1\t") + argument; }
+
+private:
+    QTemporaryDir m_dir;
+};
 
 // Answers every message box and file chooser that opens modally, from inside its own event loop.
 // Message boxes are recorded and closed with OK; file choosers are recorded and answered in turn with

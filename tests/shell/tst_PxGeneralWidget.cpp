@@ -13,14 +13,6 @@ using namespace SettingsTest;
 
 namespace
 {
-template <class T> T *find(QWidget *root, const char *name)
-{
-    T *widget = root->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no %s named %s", T::staticMetaObject.className(), name);
-    return widget;
-}
-
 // Everything "Enable similar images function" governs.
 const char *const dependents[] = { "hsSimilarity", "chkSelectedSimilar", "rbFollowDuplicateRules", "rbHighResolution",
     "rbLowResolution", "rbHighQuality", "rbLowQuality", "chkFeatures", "chkImageType", "chkImageWH", "spinImageWH",

@@ -40,14 +40,6 @@ public:
     }
 };
 
-template <class T> T *find(QWidget *root, const char *name)
-{
-    T *widget = root->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no %s named %s", T::staticMetaObject.className(), name);
-    return widget;
-}
-
 enum class Button { OK, Default };
 } // namespace
 Q_DECLARE_METATYPE(Button)

@@ -15,14 +15,6 @@ using namespace SettingsTest;
 
 namespace
 {
-template <class T> T *find(QWidget *root, const char *name)
-{
-    T *widget = root->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no %s named %s", T::staticMetaObject.className(), name);
-    return widget;
-}
-
 // (priority, path) per row, top to bottom.
 QList<QPair<QString, QString>> tableRows(QTableWidget *table)
 {
