@@ -10,10 +10,14 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace
 {
 // Screens shorter than this get narrow tab margins and a window that fits.
 constexpr int smallScreenHeight = 600;
+// The form's width, chosen for its own font.
+constexpr int designedWidth = 560;
 
 QHBoxLayout *holdPage(QWidget *tab, QWidget *page)
 {
@@ -55,9 +59,11 @@ PxPreferencesDialog::PxPreferencesDialog()
         if (available < smallScreenHeight) {
             for (QHBoxLayout *layout : tabLayouts)
                 layout->setContentsMargins(2, 10, 2, 6);
+            m_duplicatesPage.fitShortWindow();
             setFixedHeight(available - 10);
         }
     }
+    fitContentWidth();
 }
 
 PxPreferencesDialog::~PxPreferencesDialog() = default;
@@ -145,4 +151,15 @@ void PxPreferencesDialog::retranslate()
     ui->retranslateUi(this);
     setWindowTitle(tr("Settings"));
     emit retranslateSignal();
+    fitContentWidth();
+}
+
+void PxPreferencesDialog::fitContentWidth()
+{
+    // Where a wider font stands in for the form's own, or a translation runs longer, the options would
+    // be cut off at the designed width: the window grows to its content instead, up to its maximum.
+    const int needed = std::min(maximumWidth(), std::max(designedWidth, layout()->totalMinimumSize().width()));
+    setMinimumWidth(needed);
+    if (width() < needed)
+        resize(needed, height());
 }

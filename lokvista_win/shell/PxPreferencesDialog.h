@@ -51,6 +51,7 @@ private:
     bool refusedWhileScanning();
     // Similar images, then General, then Duplicate files; then the file.
     void storeWorkingCopies();
+    void fitContentWidth();
 
     std::unique_ptr<Ui::Perferences> ui;
     PxGeneralWidget m_similarPage;

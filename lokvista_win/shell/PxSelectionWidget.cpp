@@ -4,6 +4,7 @@
 #include "ui_PxSelectionWidget.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -81,6 +82,14 @@ void PxSelectionWidget::fillPriorityTable()
         ui->tableWidget->setItem(row, 1, path);
     }
     m_loading = false;
+}
+
+void PxSelectionWidget::fitShortWindow()
+{
+    // Four rows stay visible; the table scrolls for more.
+    setMinimumHeight(0);
+    ui->tableWidget->setMinimumHeight(ui->tableWidget->horizontalHeader()->sizeHint().height()
+        + 4 * ui->tableWidget->verticalHeader()->defaultSectionSize() + 2);
 }
 
 void PxSelectionWidget::on_duplicateHint_valueChanged(bool value)

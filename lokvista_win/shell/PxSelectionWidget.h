@@ -28,6 +28,8 @@ public:
     void refresh();
     // Rebuilds the table from the priority folders, lowest priority first.
     void fillPriorityTable();
+    // For a window shorter than designed: the table gives up height, so the controls below it stay in sight.
+    void fitShortWindow();
 
 private:
     // Set while the table is filled or a refused cell is put back, so neither is taken for an edit.

@@ -340,8 +340,25 @@ void tst_PxPreferencesDialog::screenHeightDecidesMarginsAndHeight()
     }
     open(dialog);
     QCOMPARE(dialog.height(), height);
-    QCOMPARE(dialog.width(), 560);
-    QCOMPARE(dialog.pos(), QPoint((1280 - 560) / 2 - 5, 24 + (available - height) / 2));
+    // At least as designed; wider only where a stand-in font needs it.
+    QVERIFY(dialog.width() >= 560);
+    QCOMPARE(dialog.pos(), QPoint((1280 - dialog.width()) / 2 - 5, 24 + (available - height) / 2));
+    // Every control of every tab in sight, and no option's text cut off.
+    auto *tabs = find<QTabWidget>(&dialog, "tabPreference");
+    for (int index = 0; index < tabs->count(); ++index) {
+        tabs->setCurrentIndex(index);
+        QTest::qWait(1);
+        QWidget *tab = tabs->widget(index);
+        for (QWidget *control : tab->findChildren<QWidget *>()) {
+            const QString name = control->objectName();
+            if (name.isEmpty() || name.startsWith("qt_") || !control->isVisibleTo(tab))
+                continue;
+            const QRect inTab(control->mapTo(tab, QPoint(0, 0)), control->size());
+            QVERIFY2(tab->rect().contains(inTab), qPrintable(name));
+            if (qobject_cast<QCheckBox *>(control) || qobject_cast<QRadioButton *>(control))
+                QVERIFY2(control->width() >= control->sizeHint().width(), qPrintable(name));
+        }
+    }
 }
 
 void tst_PxPreferencesDialog::retranslateReachesEveryPage()
