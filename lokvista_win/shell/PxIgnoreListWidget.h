@@ -26,10 +26,6 @@ public:
     // Every control from the working copy; the size limits reach the copy only through checkMinMaxValue.
     void refresh();
 
-    // Splits an extension field's text at commas into its list: empty parts dropped, spaces removed,
-    // case and repeats kept, no dot added.
-    static QStringList parseExtensions(const QString &text);
-
 private:
     std::unique_ptr<Ui::IgnoreList> ui;
 
@@ -64,5 +60,8 @@ private slots:
     void on_radBtnUgnore_toggled(bool checked);
 
 private:
+    // Splits an extension field's text at commas into its list: empty parts dropped, spaces removed,
+    // case and repeats kept, no dot added.
+    static QStringList parseExtensions(const QString &text);
     void showError(const char *text);
 };
