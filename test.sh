@@ -24,7 +24,7 @@ thread)
     ;;
 esac
 JOBS=${JOBS:-$(nproc)}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${SANITIZER_FLAGS[@]}" >/dev/null
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${SANITIZER_FLAGS[@]}" -DKV_TEST_HOOKS=ON >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
 SANDBOX=$(mktemp -d -t lokvista-test.XXXXXX)
@@ -39,6 +39,8 @@ export XDG_CACHE_HOME="$SANDBOX/cache"
 export XDG_RUNTIME_DIR="$SANDBOX/runtime"
 export TMPDIR="$SANDBOX"
 export QT_QPA_PLATFORM=offscreen
+# Shared blocks of this run (/dev/shm is machine-wide) never meet those of the user or of another run.
+export KV_SHM_SUFFIX=${KV_SHM_SUFFIX:-run$$}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -2,6 +2,7 @@
 // place that decides between the log file and the debugger output.
 #include "KvDebugOutput.h"
 #include "KvFormat.h"
+#include "KvLogContext.h"
 
 #include <Mirtavel/IKvLogConfig.h>
 
@@ -11,28 +12,59 @@ namespace
 {
     constexpr std::string_view notice = "The log isn't initialize.\n";
 
-    // No log file exists yet in this library, so every line takes the debugger road behind the notice.
-    int writeLine(IKvLogConfig::LogLevel, const char *format, va_list args) __attribute__((format(printf, 2, 0)));
-    int writeLine(IKvLogConfig::LogLevel, const char *format, va_list args)
+    int writeLine(IKvLogConfig::LogLevel level, const char *format, va_list args) __attribute__((format(printf, 2, 0)));
+    int writeLine(IKvLogConfig::LogLevel level, const char *format, va_list args)
     {
+        if (KvLogContext *log = KvLogContext::Current())
+            return log->WriteLogLine(level, format, args);
         KvDebugOutput(notice);
         return IKvLogConfig::DebugPrintf(format, args);
     }
 
-    int writeText(IKvLogConfig::LogLevel, const std::string &text)
+    // The text and error forms print "%s\n": their entry is followed by an empty line in the file.
+    int writeText(IKvLogConfig::LogLevel level, const std::string &text)
     {
+        if (KvLogContext *log = KvLogContext::Current())
+            return log->WriteLogLineFormat(level, "%s\n", text.c_str());
         KvDebugOutput(notice);
         return IKvLogConfig::DebugPrintf("%s", text.c_str());
     }
 
-    int writeError(IKvLogConfig::LogLevel, const std::shared_ptr<const IKvError> &error)
+    int writeError(IKvLogConfig::LogLevel level, const std::shared_ptr<const IKvError> &error)
     {
         if (!error)
             return 0;
+        if (KvLogContext *log = KvLogContext::Current())
+            return log->WriteLogLineFormat(level, "%s\n", error->FormatText().c_str());
         KvDebugOutput(notice);
         return IKvLogConfig::DebugPrintf("%s\n", error->FormatText().c_str());
     }
 } // namespace
+
+bool IKvLogConfig::InitializeLogConfig(const std::string &folder, bool installCrashHandler)
+{
+    return KvLogContext::Initialize(folder, installCrashHandler);
+}
+
+bool IKvLogConfig::InitializeLogConfig(const std::string &folder)
+{
+    return InitializeLogConfig(folder, true);
+}
+
+void IKvLogConfig::FlushBuffer()
+{
+    // Every line is written and closed at once: there is never anything to flush.
+    if (!KvLogContext::Current())
+        KvDebugOutput(notice);
+}
+
+const std::string IKvLogConfig::GetLogPathFile()
+{
+    if (const KvLogContext *log = KvLogContext::Current())
+        return log->Path();
+    KvDebugOutput(notice);
+    return std::string();
+}
 
 #define KV_LOG_FORMS(Name, level)                                                                                      \
     int IKvLogConfig::Name(const char *format, ...)                                                                    \

@@ -19,14 +19,6 @@
 
 using namespace Mirtavel;
 
-#define CHECK(condition)                                                                                               \
-    do {                                                                                                               \
-        if (!(condition)) {                                                                                            \
-            std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #condition);                               \
-            return 1;                                                                                                  \
-        }                                                                                                              \
-    } while (false)
-
 namespace
 {
 // Where the store keeps its file: <config home>/<program name>/configure.kvcfg.

@@ -10,11 +10,23 @@
 namespace Mirtavel
 {
 // The library's diagnostic lines. While no log file is set up every line goes to the debugger output,
-// which is standard error here, behind the notice "The log isn't initialize.".
+// which is standard error here, behind the notice "The log isn't initialize.". Once set up, every line
+// is appended to the run's log file ("[<time> <Level>] <message>", UTF-8, CR LF), which is opened and
+// closed for each line, so it can be read, moved or removed while the process runs.
 class KVFOUNDATION_EXPORT IKvLogConfig
 {
 public:
     enum LogLevel : int32_t { LogInfo = 0, LogDebug = 1, LogWarning = 2, LogFatal = 3 };
+
+    // Creates "<folder>/<%m_%d_%Y %H-%M-%S>[_N].log" (a new name when one exists) and, unless told not
+    // to, installs the crash-report writer for the same folder. Once per process, before other threads
+    // log: false, changing nothing, when the log is already set up. The folder is not created.
+    static bool InitializeLogConfig(const std::string &folder, bool installCrashHandler);
+    static bool InitializeLogConfig(const std::string &folder);
+    // Lines are never buffered; only the notice when the log is not set up.
+    static void FlushBuffer();
+    // "" (and the notice) when the log is not set up.
+    static const std::string GetLogPathFile();
 
     static int Info(const char *format, ...) __attribute__((format(printf, 1, 2)));
     static int Info(const char *format, va_list args) __attribute__((format(printf, 1, 0)));
@@ -39,6 +51,9 @@ public:
     static int Printf(LogLevel level, const char *format, va_list args) __attribute__((format(printf, 2, 0)));
     static int Printf(LogLevel level, const std::string &text);
     static int Printf(LogLevel level, const std::shared_ptr<const IKvError> &error);
+
+    // With a log file, the writing forms return the characters of the message and its line feed, or 0
+    // when nothing was written.
 
     // Debugger output only, never the log file; always 0.
     static int DebugPrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));

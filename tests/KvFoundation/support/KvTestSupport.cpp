@@ -106,6 +106,17 @@ int dispatch(int argc, char **argv, const std::function<int(int, char **)> &test
     return tests(argc, argv);
 }
 
+QString sharedObjectPath(const QString &stem)
+{
+    QString path = QStringLiteral("/dev/shm/%1.%2").arg(stem).arg(geteuid());
+#ifdef KV_TEST_HOOKS
+    const QByteArray suffix = qgetenv("KV_SHM_SUFFIX");
+    if (!suffix.isEmpty())
+        path += "." + QString::fromLatin1(suffix);
+#endif
+    return path;
+}
+
 bool LocaleFolder::make(const QString &locale, const QString &charmap, QString *error)
 {
     if (!m_dir.isValid()) {

@@ -6,6 +6,7 @@
 //   the same test executable (its own statics, its own exit), with the environment it is given.
 //   A test file using them ends with KV_TEST_MAIN(tst_Class) instead of QTEST_GUILESS_MAIN.
 // - LocaleFolder: a locale compiled with localedef into a private folder, for LOCPATH.
+// - sharedObjectPath: where a shared block, its lock or its register stands in /dev/shm.
 
 #include <QByteArray>
 #include <QProcessEnvironment>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
 #include <functional>
 
 namespace KvTest
@@ -54,6 +56,10 @@ ScenarioResult runScenario(const QString &name, const QStringList &arguments = {
 // main(): a scenario when the process was started for one, else the test class.
 int dispatch(int argc, char **argv, const std::function<int(int, char **)> &tests);
 
+// "/dev/shm/<stem>.<uid>[.<$KV_SHM_SUFFIX>]": the block is "Name", its lock "NameSemaphore", its
+// register the block's path plus ".lock".
+QString sharedObjectPath(const QString &stem);
+
 class LocaleFolder
 {
 public:
@@ -70,6 +76,15 @@ private:
     static int kvScenario_##name(const QStringList &arguments);                                                        \
     static const KvTest::ScenarioRegistrar kvScenarioRegistrar_##name(#name, &kvScenario_##name);                      \
     static int kvScenario_##name([[maybe_unused]] const QStringList &arguments)
+
+// Inside a scenario: returns 1 (and says which check) when the condition does not hold.
+#define CHECK(condition)                                                                                               \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #condition);                               \
+            return 1;                                                                                                  \
+        }                                                                                                              \
+    } while (false)
 
 #define KV_TEST_MAIN(TestObject)                                                                                       \
     int main(int argc, char **argv)                                                                                    \

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <Mirtavel/IKvShareMemory.h>
+
+#include <semaphore.h>
+#include <string>
+#include <sys/types.h>
+
+namespace Mirtavel
+{
+// The shared block as POSIX shared memory. A name becomes three objects in /dev/shm, private to the user
+// (mode 0600, owner and size checked before mapping): the block "<name>.<uid>", the lock
+// "<name>Semaphore.<uid>" (a process-shared semaphore in a block of its own) and the users' register
+// "<name>.<uid>.lock". Windows names are per login session and end with their last user; POSIX objects
+// are machine-wide and outlive their processes, so every live user holds a shared flock on the register:
+// the first user of a name removes what dead users left behind (a lock held for ever, old bytes), the
+// last one removes all three, each only while it holds the register exclusively.
+class KvShareMemoryLinux final : public IKvShareMemory
+{
+public:
+    KvShareMemoryLinux(std::string name, unsigned int size);
+    KvShareMemoryLinux(const KvShareMemoryLinux &) = delete;
+    KvShareMemoryLinux &operator=(const KvShareMemoryLinux &) = delete;
+    ~KvShareMemoryLinux();
+
+    std::string Name() const override { return m_name; }
+    unsigned int Size() const override { return m_size; }
+    unsigned int Lock() override;
+    int Unlock() override;
+    bool TryLock() override;
+    unsigned int Write(const void *data, unsigned int count) override;
+    unsigned int Read(void *buffer, unsigned int count) override;
+    unsigned int Position() const override { return m_position; }
+    void Seek(unsigned int offset) override;
+
+private:
+    bool open(unsigned int size);
+    void close();
+
+    unsigned char *m_view = nullptr;
+    sem_t *m_semaphore = nullptr; // in the mapped lock block
+    unsigned int m_size = 0; // 0 unless everything was made
+    std::string m_name; // as the caller gave it
+    unsigned int m_position = 0;
+    // The users' register, and the process that registered: a forked child shares the parent's
+    // registration and must never take it for its own.
+    int m_register = -1;
+    pid_t m_registeredBy = 0;
+    std::string m_blockName;
+    std::string m_lockName;
+};
+} // namespace Mirtavel
