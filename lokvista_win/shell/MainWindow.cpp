@@ -62,6 +62,7 @@ MainWindow::MainWindow(const QStringList &arguments)
     initProductServices();
     setupCrashReporterUser();
     setAcceptDrops(true);
+    connect(this, &MainWindow::retranslateSignal, &m_prefDialog, &PxPreferencesDialog::retranslate);
 
     ui->progressBar->setRingWidth(2);
     ui->progressBar->setArcWidth(12);

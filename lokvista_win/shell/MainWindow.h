@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PxPreferencesDialog.h"
+
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QModelIndexList>
@@ -103,6 +105,7 @@ private:
     bool m_dragging = false;
     QPoint m_dragOffset;
     QStringList m_arguments;
+    PxPreferencesDialog m_prefDialog;
     QStringList m_folders;
     QStandardItemModel *m_folderModel = nullptr;
     CListViewDelegate *m_folderDelegate = nullptr;

@@ -85,6 +85,3 @@ void MainWindow::onSystemMenuEvent() { }
 void MainWindow::onProjectOpenComplated(int, int, qlonglong, qlonglong, QString) { }
 
 void MainWindow::onOpenProjectProcess(double, double) { }
-
-// The settings window joins here: its working copies are filled from the preferences before it shows.
-void MainWindow::on_btn_set_clicked() { }

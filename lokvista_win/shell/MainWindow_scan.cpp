@@ -2,6 +2,7 @@
 // statistics and the results window.
 #include "MainWindow.h"
 
+#include "PxPreferences.h"
 #include "SharedHelpers.h"
 #include "TControlUI.h"
 #include "TFileData.h"
@@ -140,6 +141,13 @@ void MainWindow::on_btn_add_clicked()
     default:
         break;
     }
+}
+
+// Edits abandoned by Cancel never come back: the working copies are filled again before every showing.
+void MainWindow::on_btn_set_clicked()
+{
+    m_prefDialog.loadPreferences(*PxPreferences::instance());
+    m_prefDialog.showCentred();
 }
 
 void MainWindow::onProcessChange(double value)

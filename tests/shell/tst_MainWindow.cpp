@@ -5,6 +5,7 @@
 
 #include "CRotateLabel.h"
 #include "PxPreferences.h"
+#include "PxPreferencesDialog.h"
 #include "RoundProgressBar.h"
 #include "SharedHelpers.h"
 #include "Startup.h"
@@ -17,7 +18,9 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -46,6 +49,7 @@ private slots:
     void closePaths();
     void closeQuestionHoldsBackTheResultsWindow();
     void titleBarDragging();
+    void settingsButtonShowsTheSingletonsValues();
     void destructorClosesOtherWindowsBeforeWritingPreferences();
     void destructorWaitsForProjectThread();
 
@@ -509,6 +513,41 @@ void tst_MainWindow::titleBarDragging()
         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&window, &move);
     QCOMPARE(window.pos(), after);
+}
+
+void tst_MainWindow::settingsButtonShowsTheSingletonsValues()
+{
+    MainWindow window(QStringList { "QuorixLokvista" });
+    window.show();
+    PxPreferences::instance()->generalPreferences->SimilarityValue = 77;
+    QTest::mouseClick(child<QPushButton>(window, "btn_set"), Qt::LeftButton);
+
+    PxPreferencesDialog *dialog = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *found = qobject_cast<PxPreferencesDialog *>(top))
+            dialog = found;
+    }
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
+    QCOMPARE(dialog->findChild<QSlider *>("hsSimilarity")->value(), 77);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(dialog->x(), area.x() + (area.width() - dialog->width()) / 2 - 5);
+
+    // A value changed meanwhile in the singleton shows at the next showing; an edit left by Cancel does not.
+    dialog->findChild<QSlider *>("hsSimilarity")->setValue(60);
+    QTest::mouseClick(dialog->findChild<QPushButton *>("btnCancel"), Qt::LeftButton);
+    QVERIFY(!dialog->isVisible());
+    PxPreferences::instance()->generalPreferences->SimilarityValue = 81;
+    QTest::mouseClick(child<QPushButton>(window, "btn_set"), Qt::LeftButton);
+    QCOMPARE(dialog->findChild<QSlider *>("hsSimilarity")->value(), 81);
+
+    // The window's re-translation reaches the settings window.
+    dialog->setWindowTitle("stale");
+    emit window.retranslateSignal();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Settings"));
+    dialog->close();
+    PxPreferences::instance()->generalPreferences->SimilarityValue = 55;
 }
 
 void tst_MainWindow::destructorClosesOtherWindowsBeforeWritingPreferences()

@@ -109,11 +109,10 @@ tst_Program::Run tst_Program::run(
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("DBUS_SESSION_BUS_ADDRESS", bus);
     env.insert("DBUS_SYSTEM_BUS_ADDRESS", bus);
-    // libxkbcommon-x11 hands strndup a buffer without a terminating zero, which a sanitizer build's strict
-    // string checks report inside that library; the program's own code keeps every other check.
+    // libxkbcommon-x11 hands strndup a keymap name that is not NUL-terminated within the given length,
+    // which a sanitizer build's strict string checks report inside that library.
     env.insert("ASAN_OPTIONS",
-        env.value("ASAN_OPTIONS") + ":strict_string_checks=0"
-            + (asanOptions.isEmpty() ? QString() : ":" + asanOptions));
+        env.value("ASAN_OPTIONS") + ":intercept_strndup=0" + (asanOptions.isEmpty() ? QString() : ":" + asanOptions));
 
     QProcess watch;
     watch.setProcessEnvironment(env);
