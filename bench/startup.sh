@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Start-up: from spawn to the first drawn frame of the main window (the X server's first Expose of the
-# 602 x 452 window), against a bare Qt program that shows an empty window of that size, built once with
-# Qt Widgets alone and once with the program's libraries linked. The three take turns on an X server of
-# this script's own, RUNS times (default 11); medians and two ratios:
+# 602 x 452 window), against a bare Qt program that shows an empty window of that size, run alone and with
+# the shared libraries the program links preloaded (so the loader does the same work as for the program).
+# The three take turns on an X server of this script's own, RUNS times (default 11); medians and two
+# ratios:
 #   main window / bare window with the same libraries: R   (the program's own start-up work; goal <= 1.5)
 #   main window / bare window: R                            (what a user feels)
 # Every run starts with the same private profile (made by the first), without a D-Bus session.
@@ -15,10 +16,11 @@ RUNS=${RUNS:-11}
 . bench/common.sh
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD_DIR" -j "${JOBS:-4}" --target QuorixLokvista bare_window bare_window_libs lv_xwatch >/dev/null
+cmake --build "$BUILD_DIR" -j "${JOBS:-4}" --target QuorixLokvista bare_window lv_xwatch >/dev/null
 MAIN="$BUILD_DIR/lokvista_win/shell/app/QuorixLokvista"
 BARE="$BUILD_DIR/bench/bare_window"
-LIBS="$BUILD_DIR/bench/bare_window_libs"
+# The program's own list of libraries, less the loader.
+PRELOAD=$(readelf -d "$MAIN" | awk '/NEEDED/ { gsub(/[][]/, "", $5); if ($5 !~ /^ld-linux/) print $5 }' | paste -sd:)
 XWATCH="$BUILD_DIR/tools/lv_xwatch"
 
 WORK=$(mktemp -d -t lokvista-startup.XXXXXX)
@@ -37,14 +39,15 @@ export DISPLAY=":$(cat "$WORK/display")" QT_QPA_PLATFORM=xcb HOME="$WORK/home" X
     XDG_DATA_HOME="$WORK/data" XDG_CACHE_HOME="$WORK/cache" XDG_RUNTIME_DIR="$WORK/runtime" \
     DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent
 
-expose() { "$XWATCH" --kill -- "$1" | awk '$1 == "expose_ms" { print $2 }'; }
+# Each program is started through env, so all three pay the same small step.
+expose() { "$XWATCH" --kill -- env "$@" 2>/dev/null | awk '$1 == "expose_ms" { print $2 }'; }
 # The first start makes the profile; it is not counted.
 expose "$MAIN" >/dev/null
 main="" bare="" libs=""
 for _ in $(seq "$RUNS"); do
     main+="$(expose "$MAIN") "
     bare+="$(expose "$BARE") "
-    libs+="$(expose "$LIBS") "
+    libs+="$(expose LD_PRELOAD="$PRELOAD" "$BARE") "
 done
 main_median=$(echo "$main" | tr ' ' '\n' | grep . | median)
 bare_median=$(echo "$bare" | tr ' ' '\n' | grep . | median)
@@ -52,7 +55,7 @@ libs_median=$(echo "$libs" | tr ' ' '\n' | grep . | median)
 echo "main window ms: $main"
 echo "bare window ms: $bare"
 echo "bare window with the same libraries ms: $libs"
-echo "shared libraries loaded: main $(ldd "$MAIN" | wc -l), bare $(ldd "$BARE" | wc -l), bare with the libraries $(ldd "$LIBS" | wc -l)"
+echo "shared libraries loaded: main $(ldd "$MAIN" | wc -l), bare $(ldd "$BARE" | wc -l), bare with the libraries $(LD_PRELOAD=$PRELOAD ldd "$BARE" | wc -l)"
 echo "medians ms: main window $main_median, bare window $bare_median, bare window with the same libraries $libs_median"
 echo "main window / bare window with the same libraries: $(ratio "$main_median" "$libs_median")"
 echo "main window / bare window: $(ratio "$main_median" "$bare_median")"

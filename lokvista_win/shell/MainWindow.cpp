@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QStackedWidget>
 #include <QTimer>
 
 MainWindow::MainWindow(const QStringList &arguments)
@@ -54,7 +55,7 @@ MainWindow::MainWindow(const QStringList &arguments)
     const QRect list = ui->listview_path->geometry();
     ui->listview_path->move(150, list.y());
 
-    ui->lab_scanImgbg_3->setPixmap(QPixmap::fromImage(QImage(QStringLiteral(":/resource/") + noDuplicatesBgName)));
+    connect(ui->stackedWidget, &QStackedWidget::currentChanged, this, &MainWindow::loadPagePictures);
 
     initSystemMenu();
     ui->stackedWidget->setCurrentIndex(0);
@@ -100,6 +101,20 @@ MainWindow::~MainWindow()
     // Its destructor writes "preferences.cfg" and clears the instance pointer.
     delete PxPreferences::instance();
     delete ui;
+}
+
+// The scan and no-duplicates pages' pictures are large: they are decoded when their page first shows, not
+// while the program starts.
+void MainWindow::loadPagePictures(int page)
+{
+    if (page == 1 && ui->lag_imgAnimation->pixmap().isNull())
+        ui->lag_imgAnimation->setPixmap(QPixmap(QStringLiteral(":/resource/scanAnimationImage.png")));
+    if (page != 2)
+        return;
+    if (ui->label->pixmap().isNull())
+        ui->label->setPixmap(QPixmap(QStringLiteral(":/resource/noduplicatesfound_ring_bg.png")));
+    if (ui->lab_scanImgbg_3->pixmap().isNull())
+        ui->lab_scanImgbg_3->setPixmap(QPixmap::fromImage(QImage(QStringLiteral(":/resource/") + noDuplicatesBgName)));
 }
 
 void MainWindow::setTitle()

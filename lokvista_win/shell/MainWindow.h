@@ -86,6 +86,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void loadPagePictures(int page);
     void initFolderList();
     // The folder dialog behind the plus button while idle.
     void chooseFolder();

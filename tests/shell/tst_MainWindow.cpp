@@ -169,7 +169,6 @@ void tst_MainWindow::formAsBuilt()
     QVERIFY(window.autoShowResults());
     QVERIFY(!child<QPushButton>(window, "btn_scan")->isEnabled());
     QCOMPARE(child<QListView>(window, "listview_path")->x(), 150);
-    QVERIFY(!child<QLabel>(window, "lab_scanImgbg_3")->pixmap().isNull());
 
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -188,6 +187,12 @@ void tst_MainWindow::formAsBuilt()
     QCOMPARE(geometry.circle, QRectF(1, 1, 352, 352));
     QCOMPARE(geometry.dot, QRect(175, 5, 4, 4));
     QVERIFY(geometry.gradient);
+    QVERIFY(!child<QLabel>(window, "lag_imgAnimation")->pixmap().isNull());
+    // The no-duplicates page shows the picture of the interface language.
+    child<QStackedWidget>(window, "stackedWidget")->setCurrentIndex(2);
+    const QImage shown = child<QLabel>(window, "lab_scanImgbg_3")->pixmap().toImage();
+    QCOMPARE(shown, QImage(":/resource/noduplicatesfound_bg.png").convertToFormat(shown.format()));
+    QVERIFY(!child<QLabel>(window, "label")->pixmap().isNull());
 }
 
 void tst_MainWindow::scanMode_data()
