@@ -1,6 +1,6 @@
 // Stop and stalls, measured through the main window as a user meets them (bench/stop.sh).
 //
-//   bench_stop --tree DIR [--work DIR] [--runs 5]
+//   bench_stop --tree DIR [--work DIR] [--runs 5] [--only walk|hash|similar|stall]
 //
 // stop: Scan is pressed on a folder, and Stop (the plus button) once the stage to measure is under way:
 // the file walk of DIR (after 20,000 files), the hashing of two equal 4 GiB files by whole content
@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -145,12 +146,17 @@ double stopOnce(const Scan &scan, const std::function<bool()> &ready, bool &comp
         std::fprintf(stderr, "bench_stop: the stage to stop was never reached\n");
         return -1;
     }
+    const int stage = TControlUI::instance()->currentStage();
+    const QString progress = window.findChild<QLabel *>(QStringLiteral("lab_progress"))->text();
     QElapsedTimer clock;
     clock.start();
     button(window, "btn_add")->click();
     const double seconds = clock.nsecsElapsed() / 1e9;
     if (window.scanMode() != 4)
         std::fprintf(stderr, "bench_stop: the window did not finish the scan after Stop\n");
+    // Shows that the press landed in the middle of the stage's work.
+    std::fprintf(stderr, "bench_stop: Stop pressed in stage %d at %s of the scan, held %.3f s\n", stage,
+        qPrintable(progress), seconds);
     spinUntil([&] { return completed; }, 600000);
     completed = false;
     TFileData::instance()->clear();
@@ -168,9 +174,15 @@ double stallOnce(const Scan &scan, bool &completed)
     ticker.setTimerType(Qt::PreciseTimer);
     qint64 last = 0;
     qint64 longest = 0;
+    qint64 longestEnd = 0;
+    int longestStage = 0;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
+        if (now - last > longest) {
+            longest = now - last;
+            longestEnd = now;
+            longestStage = TControlUI::instance()->currentStage();
+        }
         last = now;
     });
     clock.start();
@@ -178,8 +190,15 @@ double stallOnce(const Scan &scan, bool &completed)
     // Pressed from the loop, so a press that blocks shows as a gap too.
     QTimer::singleShot(20, &window, [&] { button(window, "btn_scan")->click(); });
     spinUntil([&] { return completed; }, 600000);
-    longest = std::max(longest, clock.nsecsElapsed() - last);
+    if (clock.nsecsElapsed() - last > longest) {
+        longest = clock.nsecsElapsed() - last;
+        longestEnd = clock.nsecsElapsed();
+        longestStage = -1;
+    }
     ticker.stop();
+    // Where it happened, for whoever looks into a stall (-1: at the completion).
+    std::fprintf(stderr, "bench_stop: longest gap %.1f ms, ending %.2f s after the press, stage %d\n", longest / 1e6,
+        longestEnd / 1e9, longestStage);
     completed = false;
     TFileData::instance()->clear();
     return std::max(0.0, longest / 1e6 - 5.0);
@@ -205,6 +224,7 @@ int main(int argc, char **argv)
     parser.addOption({ "tree", "the generated tree (gen_tree) to walk and scan", "DIR" });
     parser.addOption({ "work", "where the large files and photos are made (kept between runs)", "DIR" });
     parser.addOption({ "runs", "runs per figure (default 5)", "N", "5" });
+    parser.addOption({ "only", "one figure only: walk, hash, similar or stall", "NAME" });
     parser.process(app);
     const QString tree = parser.value("tree");
     if (tree.isEmpty() || !QFileInfo(tree).isDir()) {
@@ -261,7 +281,10 @@ int main(int argc, char **argv)
         { "hash", hash, [&] { return std::function<bool()>(into(TControlUI::DuplicateFile, 300)); } },
         { "similar", similar, [&] { return std::function<bool()>(into(TControlUI::SimilarFile, 300)); } },
     };
+    const QString only = parser.value("only");
     for (const auto &stop : stops) {
+        if (!only.isEmpty() && only != QLatin1String(stop.name))
+            continue;
         std::vector<double> seconds;
         for (int i = 0; i < runs; ++i) {
             const double s = stopOnce(stop.scan, stop.ready(), completed);
@@ -274,11 +297,12 @@ int main(int argc, char **argv)
     }
 
     std::vector<double> stalls;
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < runs && (only.isEmpty() || only == QLatin1String("stall")); ++i) {
         stalls.push_back(stallOnce(Scan { {}, tree }, completed));
         spinFor(200);
     }
-    std::printf("stall %.0f\n", median(stalls));
+    if (!stalls.empty())
+        std::printf("stall %.0f\n", median(stalls));
     setKeepAwakeOverride(nullptr);
     return 0;
 }

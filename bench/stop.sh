@@ -24,6 +24,8 @@ cmake --build "$BUILD_DIR" -j "${JOBS:-4}" --target gen_tree bench_stop >/dev/nu
 ensure_tree
 mkdir -p "$WORK"
 
-"$BUILD_DIR/bench/bench_stop" --tree "$TREE" --work "$WORK" --runs "$RUNS" | tee "$WORK/figures.txt"
+# The scan's own log lines and decoder warnings go to a file beside the figures.
+"$BUILD_DIR/bench/bench_stop" --tree "$TREE" --work "$WORK" --runs "$RUNS" 2>"$WORK/stderr.txt" | tee "$WORK/figures.txt"
+grep '^bench_stop:' "$WORK/stderr.txt" || true
 awk '$1 == "stop" { print $1 " " $2 ": " ($3 <= 1 ? "within" : "over") " the goal of 1 s" }
      $1 == "stall" { print "stall: " ($2 <= 100 ? "within" : "over") " the goal of 100 ms" }' "$WORK/figures.txt"
