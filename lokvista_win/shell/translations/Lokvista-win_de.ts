@@ -40,165 +40,165 @@
     </message>
     <message>
         <source>The maximum file size cannot be less than the minimum file size.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die maximale Dateigröße darf nicht kleiner als die minimale Dateigröße sein.</translation>
     </message>
     <message>
         <source>Please select the folder where the deleted files will be moved to.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitte wählen Sie den Ordner, in den die gelöschten Dateien verschoben werden.</translation>
     </message>
     <message>
         <source>You cannot change settings of preferences while the scan is in progress.</source>
-        <translation type="unfinished"></translation>
+        <translation>Während eines Scans können die Einstellungen nicht geändert werden.</translation>
     </message>
 </context>
 <context>
     <name>Genernal</name>
     <message>
         <source>Enable similar images function</source>
-        <translation type="unfinished"></translation>
+        <translation>Suche nach ähnlichen Bildern aktivieren</translation>
     </message>
     <message>
         <source>Similarity Comparison Algorithms</source>
-        <translation type="unfinished"></translation>
+        <translation>Vergleichsalgorithmen</translation>
     </message>
     <message>
         <source>Smart Selection</source>
-        <translation type="unfinished"></translation>
+        <translation>Intelligente Auswahl</translation>
     </message>
     <message>
         <source>Histogram Data Comparison (Quality First)</source>
-        <translation type="unfinished"></translation>
+        <translation>Histogrammvergleich (Qualität zuerst)</translation>
     </message>
     <message>
         <source>pHash Data Comparison (Speed First)</source>
-        <translation type="unfinished"></translation>
+        <translation>pHash-Vergleich (Geschwindigkeit zuerst)</translation>
     </message>
     <message>
         <source>Histogram similarity</source>
-        <translation type="unfinished"></translation>
+        <translation>Histogramm-Ähnlichkeit</translation>
     </message>
     <message>
         <source>The basic algorithm detects similar images quickly but vaguely, the larger the value, the higher the similarty.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der einfache Algorithmus findet ähnliche Bilder schnell, aber ungenau. Je größer der Wert, desto höher die verlangte Ähnlichkeit.</translation>
     </message>
     <message>
         <source>Features similarity</source>
-        <translation type="unfinished"></translation>
+        <translation>Merkmalsähnlichkeit</translation>
     </message>
     <message>
         <source>The advanced algorithm detects similar images through feature points in the image. Using this algorithm, detecting simialr images takes more time, but the result will be more accurate. The larger the value, the higher the similarity.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der erweiterte Algorithmus findet ähnliche Bilder anhand von Merkmalspunkten im Bild. Die Suche dauert länger, das Ergebnis ist aber genauer. Je größer der Wert, desto höher die verlangte Ähnlichkeit.</translation>
     </message>
     <message>
         <source>No comparision between different types of images</source>
-        <translation type="unfinished"></translation>
+        <translation>Bilder verschiedener Typen nicht vergleichen</translation>
     </message>
     <message>
         <source>Compare images with similar size and aspect ratio (within ratio)</source>
-        <translation type="unfinished"></translation>
+        <translation>Bilder mit ähnlicher Größe und ähnlichem Seitenverhältnis vergleichen (innerhalb des Verhältnisses)</translation>
     </message>
     <message>
         <source>Select similar images for removal following preset rules below </source>
-        <translation type="unfinished"></translation>
+        <translation>Ähnliche Bilder nach den folgenden Regeln zum Entfernen auswählen </translation>
     </message>
     <message>
         <source>Follow the duplicates removal rule</source>
-        <translation type="unfinished"></translation>
+        <translation>Regel für Duplikate übernehmen</translation>
     </message>
     <message>
         <source>Select high-resolution similar images for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>Ähnliche Bilder mit hoher Auflösung auswählen</translation>
     </message>
     <message>
         <source>Select low-resolution similar images for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>Ähnliche Bilder mit niedriger Auflösung auswählen</translation>
     </message>
     <message>
         <source>Select high-quality similar images for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>Ähnliche Bilder mit hoher Qualität auswählen</translation>
     </message>
     <message>
         <source>Select low-quality similar images for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>Ähnliche Bilder mit niedriger Qualität auswählen</translation>
     </message>
 </context>
 <context>
     <name>IgnoreList</name>
     <message>
         <source>Remove method</source>
-        <translation type="unfinished"></translation>
+        <translation>Entfernungsmethode</translation>
     </message>
     <message>
         <source>Move to Recycle Bin</source>
-        <translation type="unfinished"></translation>
+        <translation>In den Papierkorb verschieben</translation>
     </message>
     <message>
         <source>Remove permanently</source>
-        <translation type="unfinished"></translation>
+        <translation>Endgültig löschen</translation>
     </message>
     <message>
         <source>Move to Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>In einen Ordner verschieben</translation>
     </message>
     <message>
         <source>Select minimum and maximum file size</source>
-        <translation type="unfinished"></translation>
+        <translation>Minimale und maximale Dateigröße</translation>
     </message>
     <message>
         <source>Minimum file size </source>
-        <translation type="unfinished"></translation>
+        <translation>Minimale Dateigröße </translation>
     </message>
     <message>
         <source>KB</source>
-        <translation type="unfinished"></translation>
+        <translation>KB</translation>
     </message>
     <message>
         <source>Maximum file size</source>
-        <translation type="unfinished"></translation>
+        <translation>Maximale Dateigröße</translation>
     </message>
     <message>
         <source>MB</source>
-        <translation type="unfinished"></translation>
+        <translation>MB</translation>
     </message>
     <message>
         <source>Ignore folders and files in the list</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordner und Dateien der Liste ignorieren</translation>
     </message>
     <message>
         <source>Add folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordner hinzufügen</translation>
     </message>
     <message>
         <source>Add files</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateien hinzufügen</translation>
     </message>
     <message>
         <source>Remove</source>
-        <translation type="unfinished"></translation>
+        <translation>Entfernen</translation>
     </message>
     <message>
         <source>Clear</source>
-        <translation type="unfinished"></translation>
+        <translation>Leeren</translation>
     </message>
     <message>
         <source>Support or Ignore</source>
-        <translation type="unfinished"></translation>
+        <translation>Einschließen oder ignorieren</translation>
     </message>
     <message>
         <source>Scan only file formats:</source>
-        <translation type="unfinished"></translation>
+        <translation>Nur diese Formate scannen:</translation>
     </message>
     <message>
         <source>Ignore scanning file formats:</source>
-        <translation type="unfinished"></translation>
+        <translation>Diese Formate ignorieren:</translation>
     </message>
     <message>
         <source>Separate extensions with comma, such as txt, avi, dll</source>
-        <translation type="unfinished"></translation>
+        <translation>Erweiterungen durch Kommas trennen, z. B. txt, avi, dll</translation>
     </message>
     <message>
         <source>Ignore system hidden folders and files</source>
-        <translation type="unfinished"></translation>
+        <translation>Versteckte Systemordner und -dateien ignorieren</translation>
     </message>
 </context>
 <context>
@@ -266,174 +266,174 @@
     <name>Perferences</name>
     <message>
         <source>General</source>
-        <translation type="unfinished"></translation>
+        <translation>Allgemein</translation>
     </message>
     <message>
         <source>Duplicate files</source>
-        <translation type="unfinished"></translation>
+        <translation>Doppelte Dateien</translation>
     </message>
     <message>
         <source>Similar images</source>
-        <translation type="unfinished"></translation>
+        <translation>Ähnliche Bilder</translation>
     </message>
     <message>
         <source>Default</source>
-        <translation type="unfinished"></translation>
+        <translation>Standard</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished">Abbrechen</translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
     <name>PxIgnoreListWidget</name>
     <message>
         <source>Select Folder</source>
-        <translation type="unfinished">Ordner auswählen</translation>
+        <translation>Ordner auswählen</translation>
     </message>
     <message>
         <source>Select Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateien auswählen</translation>
     </message>
     <message>
         <source>All Files (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Dateien (*)</translation>
     </message>
     <message>
         <source>Select folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordner auswählen</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler</translation>
     </message>
 </context>
 <context>
     <name>PxPreferencesDialog</name>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen</translation>
     </message>
     <message>
         <source>General</source>
-        <translation type="unfinished"></translation>
+        <translation>Allgemein</translation>
     </message>
     <message>
         <source>Duplicate files</source>
-        <translation type="unfinished"></translation>
+        <translation>Doppelte Dateien</translation>
     </message>
     <message>
         <source>Similar images</source>
-        <translation type="unfinished"></translation>
+        <translation>Ähnliche Bilder</translation>
     </message>
     <message>
         <source>Note</source>
-        <translation type="unfinished">Hinweis</translation>
+        <translation>Hinweis</translation>
     </message>
 </context>
 <context>
     <name>PxSelectionWidget</name>
     <message>
         <source>No higher priority is left for another folder. Lower the priorities in the list first.</source>
-        <translation type="unfinished"></translation>
+        <translation>Für einen weiteren Ordner ist keine höhere Priorität mehr frei. Senken Sie zuerst die Prioritäten in der Liste.</translation>
     </message>
     <message>
         <source>%1 is not a number.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 ist keine Zahl.</translation>
     </message>
     <message>
         <source>%1 is added.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 ist bereits vergeben.</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler</translation>
     </message>
 </context>
 <context>
     <name>QAbout</name>
     <message>
         <source>About</source>
-        <translation type="unfinished"></translation>
+        <translation>Über</translation>
     </message>
     <message>
         <source>More Info</source>
-        <translation type="unfinished"></translation>
+        <translation>Mehr Infos</translation>
     </message>
     <message>
         <source>Version </source>
-        <translation type="unfinished"></translation>
+        <translation>Version </translation>
     </message>
     <message>
         <source>Copyright © %1 %2. All rights reserved.</source>
-        <translation type="unfinished"></translation>
+        <translation>Copyright © %1 %2. Alle Rechte vorbehalten.</translation>
     </message>
 </context>
 <context>
     <name>Selection</name>
     <message>
         <source>Scan method</source>
-        <translation type="unfinished"></translation>
+        <translation>Scanmethode</translation>
     </message>
     <message>
         <source>Randomly read parts of the file for comparison to improve scanning efficiency</source>
-        <translation type="unfinished"></translation>
+        <translation>Zufällige Teile der Datei lesen, um schneller zu scannen</translation>
     </message>
     <message>
         <source>Read the entire file contents to improve accuracy</source>
-        <translation type="unfinished"></translation>
+        <translation>Den gesamten Dateiinhalt lesen, um genauer zu vergleichen</translation>
     </message>
     <message>
         <source>Files with the same name and size</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateien mit gleichem Namen und gleicher Größe</translation>
     </message>
     <message>
         <source>Select duplicates for removal following preset rules below</source>
-        <translation type="unfinished"></translation>
+        <translation>Duplikate nach den folgenden Regeln zum Entfernen auswählen</translation>
     </message>
     <message>
         <source>Select newest duplicates for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>Neueste Duplikate auswählen</translation>
     </message>
     <message>
         <source>Select oldest duplicates for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>Älteste Duplikate auswählen</translation>
     </message>
     <message>
         <source>Select duplicates for removal by filename</source>
-        <translation type="unfinished"></translation>
+        <translation>Duplikate nach Dateiname auswählen</translation>
     </message>
     <message>
         <source>Select duplicates for removal from prioritized location</source>
-        <translation type="unfinished"></translation>
+        <translation>Duplikate am bevorzugten Speicherort auswählen</translation>
     </message>
     <message>
         <source>Priority</source>
-        <translation type="unfinished"></translation>
+        <translation>Priorität</translation>
     </message>
     <message>
         <source>Path</source>
-        <translation type="unfinished"></translation>
+        <translation>Pfad</translation>
     </message>
     <message>
         <source>Add</source>
-        <translation type="unfinished"></translation>
+        <translation>Hinzufügen</translation>
     </message>
     <message>
         <source>Remove</source>
-        <translation type="unfinished"></translation>
+        <translation>Entfernen</translation>
     </message>
     <message>
         <source>The larger the value, the higher priority to delete. Double click to change the value and it&apos;s priority.</source>
-        <translation type="unfinished"></translation>
+        <translation>Je größer der Wert, desto eher wird gelöscht. Doppelklicken Sie, um den Wert und damit die Priorität zu ändern.</translation>
     </message>
     <message>
         <source>Scanning duplicate directories</source>
-        <translation type="unfinished"></translation>
+        <translation>Doppelte Ordner suchen</translation>
     </message>
 </context>
 <context>
@@ -447,79 +447,79 @@
     <name>TImageListView</name>
     <message>
         <source>Ignore this item</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieses Element ignorieren</translation>
     </message>
     <message>
         <source>Show in Explorer</source>
-        <translation type="unfinished"></translation>
+        <translation>Im Dateimanager anzeigen</translation>
     </message>
     <message>
         <source>Delete this item</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieses Element löschen</translation>
     </message>
     <message>
         <source>Select by Filename</source>
-        <translation type="unfinished"></translation>
+        <translation>Nach Dateiname auswählen</translation>
     </message>
     <message>
         <source>Select by Priority</source>
-        <translation type="unfinished"></translation>
+        <translation>Nach Priorität auswählen</translation>
     </message>
     <message>
         <source>Select Newest</source>
-        <translation type="unfinished"></translation>
+        <translation>Neueste auswählen</translation>
     </message>
     <message>
         <source>Select Oldest</source>
-        <translation type="unfinished"></translation>
+        <translation>Älteste auswählen</translation>
     </message>
     <message>
         <source>Select high-quality</source>
-        <translation type="unfinished"></translation>
+        <translation>Hohe Qualität auswählen</translation>
     </message>
     <message>
         <source>Select low-quality</source>
-        <translation type="unfinished"></translation>
+        <translation>Niedrige Qualität auswählen</translation>
     </message>
     <message>
         <source>Select high-resolution</source>
-        <translation type="unfinished"></translation>
+        <translation>Hohe Auflösung auswählen</translation>
     </message>
     <message>
         <source>Select low-resolution</source>
-        <translation type="unfinished"></translation>
+        <translation>Niedrige Auflösung auswählen</translation>
     </message>
     <message>
         <source>Delete selected</source>
-        <translation type="unfinished"></translation>
+        <translation>Ausgewählte löschen</translation>
     </message>
     <message>
         <source>Ignore this group</source>
-        <translation type="unfinished"></translation>
+        <translation>Diese Gruppe ignorieren</translation>
     </message>
     <message>
         <source>Loading</source>
-        <translation type="unfinished"></translation>
+        <translation>Wird geladen</translation>
     </message>
     <message>
         <source>Loading...</source>
-        <translation type="unfinished"></translation>
+        <translation>Wird geladen...</translation>
     </message>
     <message>
         <source>Date Created:</source>
-        <translation type="unfinished"></translation>
+        <translation>Erstellt am:</translation>
     </message>
     <message>
         <source>Size:</source>
-        <translation type="unfinished"></translation>
+        <translation>Größe:</translation>
     </message>
     <message>
         <source>Resolution:</source>
-        <translation type="unfinished"></translation>
+        <translation>Auflösung:</translation>
     </message>
     <message>
         <source>Path:</source>
-        <translation type="unfinished"></translation>
+        <translation>Pfad:</translation>
     </message>
 </context>
 </TS>

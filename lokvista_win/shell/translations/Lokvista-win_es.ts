@@ -40,165 +40,165 @@
     </message>
     <message>
         <source>The maximum file size cannot be less than the minimum file size.</source>
-        <translation type="unfinished"></translation>
+        <translation>El tamaño máximo no puede ser menor que el tamaño mínimo.</translation>
     </message>
     <message>
         <source>Please select the folder where the deleted files will be moved to.</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleccione la carpeta a la que se moverán los archivos eliminados.</translation>
     </message>
     <message>
         <source>You cannot change settings of preferences while the scan is in progress.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pueden cambiar las preferencias mientras se realiza un análisis.</translation>
     </message>
 </context>
 <context>
     <name>Genernal</name>
     <message>
         <source>Enable similar images function</source>
-        <translation type="unfinished"></translation>
+        <translation>Activar la búsqueda de imágenes similares</translation>
     </message>
     <message>
         <source>Similarity Comparison Algorithms</source>
-        <translation type="unfinished"></translation>
+        <translation>Algoritmos de comparación</translation>
     </message>
     <message>
         <source>Smart Selection</source>
-        <translation type="unfinished"></translation>
+        <translation>Selección inteligente</translation>
     </message>
     <message>
         <source>Histogram Data Comparison (Quality First)</source>
-        <translation type="unfinished"></translation>
+        <translation>Comparación de histogramas (primero la calidad)</translation>
     </message>
     <message>
         <source>pHash Data Comparison (Speed First)</source>
-        <translation type="unfinished"></translation>
+        <translation>Comparación pHash (primero la velocidad)</translation>
     </message>
     <message>
         <source>Histogram similarity</source>
-        <translation type="unfinished"></translation>
+        <translation>Similitud del histograma</translation>
     </message>
     <message>
         <source>The basic algorithm detects similar images quickly but vaguely, the larger the value, the higher the similarty.</source>
-        <translation type="unfinished"></translation>
+        <translation>El algoritmo básico detecta imágenes similares de forma rápida pero aproximada. Cuanto mayor es el valor, mayor es la similitud exigida.</translation>
     </message>
     <message>
         <source>Features similarity</source>
-        <translation type="unfinished"></translation>
+        <translation>Similitud de características</translation>
     </message>
     <message>
         <source>The advanced algorithm detects similar images through feature points in the image. Using this algorithm, detecting simialr images takes more time, but the result will be more accurate. The larger the value, the higher the similarity.</source>
-        <translation type="unfinished"></translation>
+        <translation>El algoritmo avanzado detecta imágenes similares mediante los puntos característicos de la imagen. La detección tarda más, pero el resultado es más preciso. Cuanto mayor es el valor, mayor es la similitud exigida.</translation>
     </message>
     <message>
         <source>No comparision between different types of images</source>
-        <translation type="unfinished"></translation>
+        <translation>No comparar imágenes de tipos distintos</translation>
     </message>
     <message>
         <source>Compare images with similar size and aspect ratio (within ratio)</source>
-        <translation type="unfinished"></translation>
+        <translation>Comparar imágenes de tamaño y proporción parecidos (dentro de la proporción)</translation>
     </message>
     <message>
         <source>Select similar images for removal following preset rules below </source>
-        <translation type="unfinished"></translation>
+        <translation>Seleccionar imágenes similares para eliminar según las reglas siguientes </translation>
     </message>
     <message>
         <source>Follow the duplicates removal rule</source>
-        <translation type="unfinished"></translation>
+        <translation>Seguir la regla de eliminación de duplicados</translation>
     </message>
     <message>
         <source>Select high-resolution similar images for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleccionar las imágenes similares de alta resolución</translation>
     </message>
     <message>
         <source>Select low-resolution similar images for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleccionar las imágenes similares de baja resolución</translation>
     </message>
     <message>
         <source>Select high-quality similar images for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleccionar las imágenes similares de alta calidad</translation>
     </message>
     <message>
         <source>Select low-quality similar images for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleccionar las imágenes similares de baja calidad</translation>
     </message>
 </context>
 <context>
     <name>IgnoreList</name>
     <message>
         <source>Remove method</source>
-        <translation type="unfinished"></translation>
+        <translation>Método de eliminación</translation>
     </message>
     <message>
         <source>Move to Recycle Bin</source>
-        <translation type="unfinished"></translation>
+        <translation>Mover a la papelera</translation>
     </message>
     <message>
         <source>Remove permanently</source>
-        <translation type="unfinished"></translation>
+        <translation>Eliminar de forma permanente</translation>
     </message>
     <message>
         <source>Move to Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Mover a una carpeta</translation>
     </message>
     <message>
         <source>Select minimum and maximum file size</source>
-        <translation type="unfinished"></translation>
+        <translation>Tamaño mínimo y máximo de los archivos</translation>
     </message>
     <message>
         <source>Minimum file size </source>
-        <translation type="unfinished"></translation>
+        <translation>Tamaño mínimo </translation>
     </message>
     <message>
         <source>KB</source>
-        <translation type="unfinished"></translation>
+        <translation>KB</translation>
     </message>
     <message>
         <source>Maximum file size</source>
-        <translation type="unfinished"></translation>
+        <translation>Tamaño máximo</translation>
     </message>
     <message>
         <source>MB</source>
-        <translation type="unfinished"></translation>
+        <translation>MB</translation>
     </message>
     <message>
         <source>Ignore folders and files in the list</source>
-        <translation type="unfinished"></translation>
+        <translation>Ignorar las carpetas y archivos de la lista</translation>
     </message>
     <message>
         <source>Add folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Añadir carpeta</translation>
     </message>
     <message>
         <source>Add files</source>
-        <translation type="unfinished"></translation>
+        <translation>Añadir archivos</translation>
     </message>
     <message>
         <source>Remove</source>
-        <translation type="unfinished"></translation>
+        <translation>Quitar</translation>
     </message>
     <message>
         <source>Clear</source>
-        <translation type="unfinished"></translation>
+        <translation>Vaciar</translation>
     </message>
     <message>
         <source>Support or Ignore</source>
-        <translation type="unfinished"></translation>
+        <translation>Incluir o ignorar</translation>
     </message>
     <message>
         <source>Scan only file formats:</source>
-        <translation type="unfinished"></translation>
+        <translation>Analizar solo los formatos:</translation>
     </message>
     <message>
         <source>Ignore scanning file formats:</source>
-        <translation type="unfinished"></translation>
+        <translation>Ignorar los formatos:</translation>
     </message>
     <message>
         <source>Separate extensions with comma, such as txt, avi, dll</source>
-        <translation type="unfinished"></translation>
+        <translation>Separe las extensiones con comas, por ejemplo txt, avi, dll</translation>
     </message>
     <message>
         <source>Ignore system hidden folders and files</source>
-        <translation type="unfinished"></translation>
+        <translation>Ignorar las carpetas y archivos ocultos del sistema</translation>
     </message>
 </context>
 <context>
@@ -266,174 +266,174 @@
     <name>Perferences</name>
     <message>
         <source>General</source>
-        <translation type="unfinished"></translation>
+        <translation>General</translation>
     </message>
     <message>
         <source>Duplicate files</source>
-        <translation type="unfinished"></translation>
+        <translation>Archivos duplicados</translation>
     </message>
     <message>
         <source>Similar images</source>
-        <translation type="unfinished"></translation>
+        <translation>Imágenes similares</translation>
     </message>
     <message>
         <source>Default</source>
-        <translation type="unfinished"></translation>
+        <translation>Predeterminado</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished">Cancelar</translation>
+        <translation>Cancelar</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>Aceptar</translation>
     </message>
 </context>
 <context>
     <name>PxIgnoreListWidget</name>
     <message>
         <source>Select Folder</source>
-        <translation type="unfinished">Seleccionar carpeta</translation>
+        <translation>Seleccionar carpeta</translation>
     </message>
     <message>
         <source>Select Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleccionar archivos</translation>
     </message>
     <message>
         <source>All Files (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Todos los archivos (*)</translation>
     </message>
     <message>
         <source>Select folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleccionar carpeta</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Error</translation>
     </message>
 </context>
 <context>
     <name>PxPreferencesDialog</name>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Configuración</translation>
     </message>
     <message>
         <source>General</source>
-        <translation type="unfinished"></translation>
+        <translation>General</translation>
     </message>
     <message>
         <source>Duplicate files</source>
-        <translation type="unfinished"></translation>
+        <translation>Archivos duplicados</translation>
     </message>
     <message>
         <source>Similar images</source>
-        <translation type="unfinished"></translation>
+        <translation>Imágenes similares</translation>
     </message>
     <message>
         <source>Note</source>
-        <translation type="unfinished">Nota</translation>
+        <translation>Nota</translation>
     </message>
 </context>
 <context>
     <name>PxSelectionWidget</name>
     <message>
         <source>No higher priority is left for another folder. Lower the priorities in the list first.</source>
-        <translation type="unfinished"></translation>
+        <translation>No queda ninguna prioridad más alta para otra carpeta. Baje primero las prioridades de la lista.</translation>
     </message>
     <message>
         <source>%1 is not a number.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 no es un número.</translation>
     </message>
     <message>
         <source>%1 is added.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 ya está en uso.</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Error</translation>
     </message>
 </context>
 <context>
     <name>QAbout</name>
     <message>
         <source>About</source>
-        <translation type="unfinished"></translation>
+        <translation>Acerca de</translation>
     </message>
     <message>
         <source>More Info</source>
-        <translation type="unfinished"></translation>
+        <translation>Más información</translation>
     </message>
     <message>
         <source>Version </source>
-        <translation type="unfinished"></translation>
+        <translation>Versión </translation>
     </message>
     <message>
         <source>Copyright © %1 %2. All rights reserved.</source>
-        <translation type="unfinished"></translation>
+        <translation>Copyright © %1 %2. Todos los derechos reservados.</translation>
     </message>
 </context>
 <context>
     <name>Selection</name>
     <message>
         <source>Scan method</source>
-        <translation type="unfinished"></translation>
+        <translation>Método de análisis</translation>
     </message>
     <message>
         <source>Randomly read parts of the file for comparison to improve scanning efficiency</source>
-        <translation type="unfinished"></translation>
+        <translation>Leer partes aleatorias del archivo para analizar más rápido</translation>
     </message>
     <message>
         <source>Read the entire file contents to improve accuracy</source>
-        <translation type="unfinished"></translation>
+        <translation>Leer el contenido completo de los archivos para mayor precisión</translation>
     </message>
     <message>
         <source>Files with the same name and size</source>
-        <translation type="unfinished"></translation>
+        <translation>Archivos con el mismo nombre y tamaño</translation>
     </message>
     <message>
         <source>Select duplicates for removal following preset rules below</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleccionar duplicados para eliminar según las reglas siguientes</translation>
     </message>
     <message>
         <source>Select newest duplicates for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleccionar los duplicados más recientes</translation>
     </message>
     <message>
         <source>Select oldest duplicates for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleccionar los duplicados más antiguos</translation>
     </message>
     <message>
         <source>Select duplicates for removal by filename</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleccionar duplicados por nombre de archivo</translation>
     </message>
     <message>
         <source>Select duplicates for removal from prioritized location</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleccionar duplicados de la ubicación prioritaria</translation>
     </message>
     <message>
         <source>Priority</source>
-        <translation type="unfinished"></translation>
+        <translation>Prioridad</translation>
     </message>
     <message>
         <source>Path</source>
-        <translation type="unfinished"></translation>
+        <translation>Ruta</translation>
     </message>
     <message>
         <source>Add</source>
-        <translation type="unfinished"></translation>
+        <translation>Añadir</translation>
     </message>
     <message>
         <source>Remove</source>
-        <translation type="unfinished"></translation>
+        <translation>Quitar</translation>
     </message>
     <message>
         <source>The larger the value, the higher priority to delete. Double click to change the value and it&apos;s priority.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cuanto mayor es el valor, mayor es la prioridad para eliminar. Haga doble clic para cambiar el valor y su prioridad.</translation>
     </message>
     <message>
         <source>Scanning duplicate directories</source>
-        <translation type="unfinished"></translation>
+        <translation>Buscar carpetas duplicadas</translation>
     </message>
 </context>
 <context>
@@ -447,79 +447,79 @@
     <name>TImageListView</name>
     <message>
         <source>Ignore this item</source>
-        <translation type="unfinished"></translation>
+        <translation>Ignorar este elemento</translation>
     </message>
     <message>
         <source>Show in Explorer</source>
-        <translation type="unfinished"></translation>
+        <translation>Mostrar en el gestor de archivos</translation>
     </message>
     <message>
         <source>Delete this item</source>
-        <translation type="unfinished"></translation>
+        <translation>Eliminar este elemento</translation>
     </message>
     <message>
         <source>Select by Filename</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleccionar por nombre de archivo</translation>
     </message>
     <message>
         <source>Select by Priority</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleccionar por prioridad</translation>
     </message>
     <message>
         <source>Select Newest</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleccionar los más recientes</translation>
     </message>
     <message>
         <source>Select Oldest</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleccionar los más antiguos</translation>
     </message>
     <message>
         <source>Select high-quality</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleccionar alta calidad</translation>
     </message>
     <message>
         <source>Select low-quality</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleccionar baja calidad</translation>
     </message>
     <message>
         <source>Select high-resolution</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleccionar alta resolución</translation>
     </message>
     <message>
         <source>Select low-resolution</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleccionar baja resolución</translation>
     </message>
     <message>
         <source>Delete selected</source>
-        <translation type="unfinished"></translation>
+        <translation>Eliminar seleccionados</translation>
     </message>
     <message>
         <source>Ignore this group</source>
-        <translation type="unfinished"></translation>
+        <translation>Ignorar este grupo</translation>
     </message>
     <message>
         <source>Loading</source>
-        <translation type="unfinished"></translation>
+        <translation>Cargando</translation>
     </message>
     <message>
         <source>Loading...</source>
-        <translation type="unfinished"></translation>
+        <translation>Cargando...</translation>
     </message>
     <message>
         <source>Date Created:</source>
-        <translation type="unfinished"></translation>
+        <translation>Fecha de creación:</translation>
     </message>
     <message>
         <source>Size:</source>
-        <translation type="unfinished"></translation>
+        <translation>Tamaño:</translation>
     </message>
     <message>
         <source>Resolution:</source>
-        <translation type="unfinished"></translation>
+        <translation>Resolución:</translation>
     </message>
     <message>
         <source>Path:</source>
-        <translation type="unfinished"></translation>
+        <translation>Ruta:</translation>
     </message>
 </context>
 </TS>

@@ -40,165 +40,165 @@
     </message>
     <message>
         <source>The maximum file size cannot be less than the minimum file size.</source>
-        <translation type="unfinished"></translation>
+        <translation>La dimensione massima non può essere inferiore alla dimensione minima.</translation>
     </message>
     <message>
         <source>Please select the folder where the deleted files will be moved to.</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleziona la cartella in cui spostare i file eliminati.</translation>
     </message>
     <message>
         <source>You cannot change settings of preferences while the scan is in progress.</source>
-        <translation type="unfinished"></translation>
+        <translation>Non puoi modificare le preferenze mentre è in corso una scansione.</translation>
     </message>
 </context>
 <context>
     <name>Genernal</name>
     <message>
         <source>Enable similar images function</source>
-        <translation type="unfinished"></translation>
+        <translation>Attiva la ricerca di immagini simili</translation>
     </message>
     <message>
         <source>Similarity Comparison Algorithms</source>
-        <translation type="unfinished"></translation>
+        <translation>Algoritmi di confronto</translation>
     </message>
     <message>
         <source>Smart Selection</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione intelligente</translation>
     </message>
     <message>
         <source>Histogram Data Comparison (Quality First)</source>
-        <translation type="unfinished"></translation>
+        <translation>Confronto degli istogrammi (prima la qualità)</translation>
     </message>
     <message>
         <source>pHash Data Comparison (Speed First)</source>
-        <translation type="unfinished"></translation>
+        <translation>Confronto pHash (prima la velocità)</translation>
     </message>
     <message>
         <source>Histogram similarity</source>
-        <translation type="unfinished"></translation>
+        <translation>Somiglianza dell&apos;istogramma</translation>
     </message>
     <message>
         <source>The basic algorithm detects similar images quickly but vaguely, the larger the value, the higher the similarty.</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;algoritmo di base trova le immagini simili in modo rapido ma approssimativo. Più alto è il valore, maggiore è la somiglianza richiesta.</translation>
     </message>
     <message>
         <source>Features similarity</source>
-        <translation type="unfinished"></translation>
+        <translation>Somiglianza delle caratteristiche</translation>
     </message>
     <message>
         <source>The advanced algorithm detects similar images through feature points in the image. Using this algorithm, detecting simialr images takes more time, but the result will be more accurate. The larger the value, the higher the similarity.</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;algoritmo avanzato trova le immagini simili tramite i punti caratteristici dell&apos;immagine. La ricerca richiede più tempo, ma il risultato è più preciso. Più alto è il valore, maggiore è la somiglianza richiesta.</translation>
     </message>
     <message>
         <source>No comparision between different types of images</source>
-        <translation type="unfinished"></translation>
+        <translation>Non confrontare immagini di tipo diverso</translation>
     </message>
     <message>
         <source>Compare images with similar size and aspect ratio (within ratio)</source>
-        <translation type="unfinished"></translation>
+        <translation>Confronta immagini di dimensioni e proporzioni simili (entro il rapporto)</translation>
     </message>
     <message>
         <source>Select similar images for removal following preset rules below </source>
-        <translation type="unfinished"></translation>
+        <translation>Seleziona le immagini simili da rimuovere secondo le regole seguenti </translation>
     </message>
     <message>
         <source>Follow the duplicates removal rule</source>
-        <translation type="unfinished"></translation>
+        <translation>Segui la regola di rimozione dei duplicati</translation>
     </message>
     <message>
         <source>Select high-resolution similar images for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleziona le immagini simili ad alta risoluzione</translation>
     </message>
     <message>
         <source>Select low-resolution similar images for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleziona le immagini simili a bassa risoluzione</translation>
     </message>
     <message>
         <source>Select high-quality similar images for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleziona le immagini simili di alta qualità</translation>
     </message>
     <message>
         <source>Select low-quality similar images for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleziona le immagini simili di bassa qualità</translation>
     </message>
 </context>
 <context>
     <name>IgnoreList</name>
     <message>
         <source>Remove method</source>
-        <translation type="unfinished"></translation>
+        <translation>Metodo di rimozione</translation>
     </message>
     <message>
         <source>Move to Recycle Bin</source>
-        <translation type="unfinished"></translation>
+        <translation>Sposta nel Cestino</translation>
     </message>
     <message>
         <source>Remove permanently</source>
-        <translation type="unfinished"></translation>
+        <translation>Elimina definitivamente</translation>
     </message>
     <message>
         <source>Move to Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Sposta in una cartella</translation>
     </message>
     <message>
         <source>Select minimum and maximum file size</source>
-        <translation type="unfinished"></translation>
+        <translation>Dimensione minima e massima dei file</translation>
     </message>
     <message>
         <source>Minimum file size </source>
-        <translation type="unfinished"></translation>
+        <translation>Dimensione minima </translation>
     </message>
     <message>
         <source>KB</source>
-        <translation type="unfinished"></translation>
+        <translation>KB</translation>
     </message>
     <message>
         <source>Maximum file size</source>
-        <translation type="unfinished"></translation>
+        <translation>Dimensione massima</translation>
     </message>
     <message>
         <source>MB</source>
-        <translation type="unfinished"></translation>
+        <translation>MB</translation>
     </message>
     <message>
         <source>Ignore folders and files in the list</source>
-        <translation type="unfinished"></translation>
+        <translation>Ignora le cartelle e i file dell&apos;elenco</translation>
     </message>
     <message>
         <source>Add folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Aggiungi cartella</translation>
     </message>
     <message>
         <source>Add files</source>
-        <translation type="unfinished"></translation>
+        <translation>Aggiungi file</translation>
     </message>
     <message>
         <source>Remove</source>
-        <translation type="unfinished"></translation>
+        <translation>Rimuovi</translation>
     </message>
     <message>
         <source>Clear</source>
-        <translation type="unfinished"></translation>
+        <translation>Svuota</translation>
     </message>
     <message>
         <source>Support or Ignore</source>
-        <translation type="unfinished"></translation>
+        <translation>Includi o ignora</translation>
     </message>
     <message>
         <source>Scan only file formats:</source>
-        <translation type="unfinished"></translation>
+        <translation>Analizza solo i formati:</translation>
     </message>
     <message>
         <source>Ignore scanning file formats:</source>
-        <translation type="unfinished"></translation>
+        <translation>Ignora i formati:</translation>
     </message>
     <message>
         <source>Separate extensions with comma, such as txt, avi, dll</source>
-        <translation type="unfinished"></translation>
+        <translation>Separa le estensioni con una virgola, ad esempio txt, avi, dll</translation>
     </message>
     <message>
         <source>Ignore system hidden folders and files</source>
-        <translation type="unfinished"></translation>
+        <translation>Ignora le cartelle e i file di sistema nascosti</translation>
     </message>
 </context>
 <context>
@@ -266,174 +266,174 @@
     <name>Perferences</name>
     <message>
         <source>General</source>
-        <translation type="unfinished"></translation>
+        <translation>Generale</translation>
     </message>
     <message>
         <source>Duplicate files</source>
-        <translation type="unfinished"></translation>
+        <translation>File duplicati</translation>
     </message>
     <message>
         <source>Similar images</source>
-        <translation type="unfinished"></translation>
+        <translation>Immagini simili</translation>
     </message>
     <message>
         <source>Default</source>
-        <translation type="unfinished"></translation>
+        <translation>Predefiniti</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished">Annulla</translation>
+        <translation>Annulla</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
     <name>PxIgnoreListWidget</name>
     <message>
         <source>Select Folder</source>
-        <translation type="unfinished">Seleziona cartella</translation>
+        <translation>Seleziona cartella</translation>
     </message>
     <message>
         <source>Select Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleziona file</translation>
     </message>
     <message>
         <source>All Files (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Tutti i file (*)</translation>
     </message>
     <message>
         <source>Select folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleziona cartella</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Errore</translation>
     </message>
 </context>
 <context>
     <name>PxPreferencesDialog</name>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Impostazioni</translation>
     </message>
     <message>
         <source>General</source>
-        <translation type="unfinished"></translation>
+        <translation>Generale</translation>
     </message>
     <message>
         <source>Duplicate files</source>
-        <translation type="unfinished"></translation>
+        <translation>File duplicati</translation>
     </message>
     <message>
         <source>Similar images</source>
-        <translation type="unfinished"></translation>
+        <translation>Immagini simili</translation>
     </message>
     <message>
         <source>Note</source>
-        <translation type="unfinished">Nota</translation>
+        <translation>Nota</translation>
     </message>
 </context>
 <context>
     <name>PxSelectionWidget</name>
     <message>
         <source>No higher priority is left for another folder. Lower the priorities in the list first.</source>
-        <translation type="unfinished"></translation>
+        <translation>Non resta una priorità più alta per un&apos;altra cartella. Abbassa prima le priorità dell&apos;elenco.</translation>
     </message>
     <message>
         <source>%1 is not a number.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 non è un numero.</translation>
     </message>
     <message>
         <source>%1 is added.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 è già in uso.</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Errore</translation>
     </message>
 </context>
 <context>
     <name>QAbout</name>
     <message>
         <source>About</source>
-        <translation type="unfinished"></translation>
+        <translation>Informazioni</translation>
     </message>
     <message>
         <source>More Info</source>
-        <translation type="unfinished"></translation>
+        <translation>Altre informazioni</translation>
     </message>
     <message>
         <source>Version </source>
-        <translation type="unfinished"></translation>
+        <translation>Versione </translation>
     </message>
     <message>
         <source>Copyright © %1 %2. All rights reserved.</source>
-        <translation type="unfinished"></translation>
+        <translation>Copyright © %1 %2. Tutti i diritti riservati.</translation>
     </message>
 </context>
 <context>
     <name>Selection</name>
     <message>
         <source>Scan method</source>
-        <translation type="unfinished"></translation>
+        <translation>Metodo di scansione</translation>
     </message>
     <message>
         <source>Randomly read parts of the file for comparison to improve scanning efficiency</source>
-        <translation type="unfinished"></translation>
+        <translation>Leggi parti casuali del file per una scansione più rapida</translation>
     </message>
     <message>
         <source>Read the entire file contents to improve accuracy</source>
-        <translation type="unfinished"></translation>
+        <translation>Leggi l&apos;intero contenuto dei file per una maggiore precisione</translation>
     </message>
     <message>
         <source>Files with the same name and size</source>
-        <translation type="unfinished"></translation>
+        <translation>File con lo stesso nome e la stessa dimensione</translation>
     </message>
     <message>
         <source>Select duplicates for removal following preset rules below</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleziona i duplicati da rimuovere secondo le regole seguenti</translation>
     </message>
     <message>
         <source>Select newest duplicates for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleziona i duplicati più recenti</translation>
     </message>
     <message>
         <source>Select oldest duplicates for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleziona i duplicati più vecchi</translation>
     </message>
     <message>
         <source>Select duplicates for removal by filename</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleziona i duplicati in base al nome del file</translation>
     </message>
     <message>
         <source>Select duplicates for removal from prioritized location</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleziona i duplicati dal percorso prioritario</translation>
     </message>
     <message>
         <source>Priority</source>
-        <translation type="unfinished"></translation>
+        <translation>Priorità</translation>
     </message>
     <message>
         <source>Path</source>
-        <translation type="unfinished"></translation>
+        <translation>Percorso</translation>
     </message>
     <message>
         <source>Add</source>
-        <translation type="unfinished"></translation>
+        <translation>Aggiungi</translation>
     </message>
     <message>
         <source>Remove</source>
-        <translation type="unfinished"></translation>
+        <translation>Rimuovi</translation>
     </message>
     <message>
         <source>The larger the value, the higher priority to delete. Double click to change the value and it&apos;s priority.</source>
-        <translation type="unfinished"></translation>
+        <translation>Più alto è il valore, maggiore è la priorità di eliminazione. Fai doppio clic per cambiare il valore e la sua priorità.</translation>
     </message>
     <message>
         <source>Scanning duplicate directories</source>
-        <translation type="unfinished"></translation>
+        <translation>Cerca cartelle duplicate</translation>
     </message>
 </context>
 <context>
@@ -447,79 +447,79 @@
     <name>TImageListView</name>
     <message>
         <source>Ignore this item</source>
-        <translation type="unfinished"></translation>
+        <translation>Ignora questo elemento</translation>
     </message>
     <message>
         <source>Show in Explorer</source>
-        <translation type="unfinished"></translation>
+        <translation>Mostra nel gestore file</translation>
     </message>
     <message>
         <source>Delete this item</source>
-        <translation type="unfinished"></translation>
+        <translation>Elimina questo elemento</translation>
     </message>
     <message>
         <source>Select by Filename</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleziona per nome file</translation>
     </message>
     <message>
         <source>Select by Priority</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleziona per priorità</translation>
     </message>
     <message>
         <source>Select Newest</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleziona i più recenti</translation>
     </message>
     <message>
         <source>Select Oldest</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleziona i più vecchi</translation>
     </message>
     <message>
         <source>Select high-quality</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleziona alta qualità</translation>
     </message>
     <message>
         <source>Select low-quality</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleziona bassa qualità</translation>
     </message>
     <message>
         <source>Select high-resolution</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleziona alta risoluzione</translation>
     </message>
     <message>
         <source>Select low-resolution</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleziona bassa risoluzione</translation>
     </message>
     <message>
         <source>Delete selected</source>
-        <translation type="unfinished"></translation>
+        <translation>Elimina selezionati</translation>
     </message>
     <message>
         <source>Ignore this group</source>
-        <translation type="unfinished"></translation>
+        <translation>Ignora questo gruppo</translation>
     </message>
     <message>
         <source>Loading</source>
-        <translation type="unfinished"></translation>
+        <translation>Caricamento</translation>
     </message>
     <message>
         <source>Loading...</source>
-        <translation type="unfinished"></translation>
+        <translation>Caricamento...</translation>
     </message>
     <message>
         <source>Date Created:</source>
-        <translation type="unfinished"></translation>
+        <translation>Data di creazione:</translation>
     </message>
     <message>
         <source>Size:</source>
-        <translation type="unfinished"></translation>
+        <translation>Dimensione:</translation>
     </message>
     <message>
         <source>Resolution:</source>
-        <translation type="unfinished"></translation>
+        <translation>Risoluzione:</translation>
     </message>
     <message>
         <source>Path:</source>
-        <translation type="unfinished"></translation>
+        <translation>Percorso:</translation>
     </message>
 </context>
 </TS>

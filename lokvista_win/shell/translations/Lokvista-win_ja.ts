@@ -40,165 +40,165 @@
     </message>
     <message>
         <source>The maximum file size cannot be less than the minimum file size.</source>
-        <translation type="unfinished"></translation>
+        <translation>最大ファイルサイズは最小ファイルサイズより小さくできません。</translation>
     </message>
     <message>
         <source>Please select the folder where the deleted files will be moved to.</source>
-        <translation type="unfinished"></translation>
+        <translation>削除したファイルの移動先フォルダーを選択してください。</translation>
     </message>
     <message>
         <source>You cannot change settings of preferences while the scan is in progress.</source>
-        <translation type="unfinished"></translation>
+        <translation>スキャン中は設定を変更できません。</translation>
     </message>
 </context>
 <context>
     <name>Genernal</name>
     <message>
         <source>Enable similar images function</source>
-        <translation type="unfinished"></translation>
+        <translation>類似画像の検出を有効にする</translation>
     </message>
     <message>
         <source>Similarity Comparison Algorithms</source>
-        <translation type="unfinished"></translation>
+        <translation>類似度の比較アルゴリズム</translation>
     </message>
     <message>
         <source>Smart Selection</source>
-        <translation type="unfinished"></translation>
+        <translation>スマート選択</translation>
     </message>
     <message>
         <source>Histogram Data Comparison (Quality First)</source>
-        <translation type="unfinished"></translation>
+        <translation>ヒストグラム比較（品質優先）</translation>
     </message>
     <message>
         <source>pHash Data Comparison (Speed First)</source>
-        <translation type="unfinished"></translation>
+        <translation>pHash 比較（速度優先）</translation>
     </message>
     <message>
         <source>Histogram similarity</source>
-        <translation type="unfinished"></translation>
+        <translation>ヒストグラムの類似度</translation>
     </message>
     <message>
         <source>The basic algorithm detects similar images quickly but vaguely, the larger the value, the higher the similarty.</source>
-        <translation type="unfinished"></translation>
+        <translation>基本アルゴリズムは類似画像をすばやく大まかに検出します。値が大きいほど、より高い類似度が必要になります。</translation>
     </message>
     <message>
         <source>Features similarity</source>
-        <translation type="unfinished"></translation>
+        <translation>特徴の類似度</translation>
     </message>
     <message>
         <source>The advanced algorithm detects similar images through feature points in the image. Using this algorithm, detecting simialr images takes more time, but the result will be more accurate. The larger the value, the higher the similarity.</source>
-        <translation type="unfinished"></translation>
+        <translation>高度なアルゴリズムは画像の特徴点から類似画像を検出します。時間はかかりますが、結果はより正確です。値が大きいほど、より高い類似度が必要になります。</translation>
     </message>
     <message>
         <source>No comparision between different types of images</source>
-        <translation type="unfinished"></translation>
+        <translation>種類の異なる画像は比較しない</translation>
     </message>
     <message>
         <source>Compare images with similar size and aspect ratio (within ratio)</source>
-        <translation type="unfinished"></translation>
+        <translation>サイズと縦横比が近い画像のみ比較する（比率の範囲内）</translation>
     </message>
     <message>
         <source>Select similar images for removal following preset rules below </source>
-        <translation type="unfinished"></translation>
+        <translation>以下のルールで削除する類似画像を選択する </translation>
     </message>
     <message>
         <source>Follow the duplicates removal rule</source>
-        <translation type="unfinished"></translation>
+        <translation>重複ファイルの削除ルールに従う</translation>
     </message>
     <message>
         <source>Select high-resolution similar images for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>高解像度の類似画像を選択する</translation>
     </message>
     <message>
         <source>Select low-resolution similar images for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>低解像度の類似画像を選択する</translation>
     </message>
     <message>
         <source>Select high-quality similar images for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>高画質の類似画像を選択する</translation>
     </message>
     <message>
         <source>Select low-quality similar images for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>低画質の類似画像を選択する</translation>
     </message>
 </context>
 <context>
     <name>IgnoreList</name>
     <message>
         <source>Remove method</source>
-        <translation type="unfinished"></translation>
+        <translation>削除方法</translation>
     </message>
     <message>
         <source>Move to Recycle Bin</source>
-        <translation type="unfinished"></translation>
+        <translation>ごみ箱に移動</translation>
     </message>
     <message>
         <source>Remove permanently</source>
-        <translation type="unfinished"></translation>
+        <translation>完全に削除</translation>
     </message>
     <message>
         <source>Move to Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>フォルダーに移動</translation>
     </message>
     <message>
         <source>Select minimum and maximum file size</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイルサイズの下限と上限</translation>
     </message>
     <message>
         <source>Minimum file size </source>
-        <translation type="unfinished"></translation>
+        <translation>最小ファイルサイズ </translation>
     </message>
     <message>
         <source>KB</source>
-        <translation type="unfinished"></translation>
+        <translation>KB</translation>
     </message>
     <message>
         <source>Maximum file size</source>
-        <translation type="unfinished"></translation>
+        <translation>最大ファイルサイズ</translation>
     </message>
     <message>
         <source>MB</source>
-        <translation type="unfinished"></translation>
+        <translation>MB</translation>
     </message>
     <message>
         <source>Ignore folders and files in the list</source>
-        <translation type="unfinished"></translation>
+        <translation>リスト内のフォルダーとファイルを無視する</translation>
     </message>
     <message>
         <source>Add folder</source>
-        <translation type="unfinished"></translation>
+        <translation>フォルダーを追加</translation>
     </message>
     <message>
         <source>Add files</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイルを追加</translation>
     </message>
     <message>
         <source>Remove</source>
-        <translation type="unfinished"></translation>
+        <translation>削除</translation>
     </message>
     <message>
         <source>Clear</source>
-        <translation type="unfinished"></translation>
+        <translation>クリア</translation>
     </message>
     <message>
         <source>Support or Ignore</source>
-        <translation type="unfinished"></translation>
+        <translation>対象または除外</translation>
     </message>
     <message>
         <source>Scan only file formats:</source>
-        <translation type="unfinished"></translation>
+        <translation>次の形式のみスキャン:</translation>
     </message>
     <message>
         <source>Ignore scanning file formats:</source>
-        <translation type="unfinished"></translation>
+        <translation>次の形式をスキャンしない:</translation>
     </message>
     <message>
         <source>Separate extensions with comma, such as txt, avi, dll</source>
-        <translation type="unfinished"></translation>
+        <translation>拡張子はカンマで区切ります（例: txt, avi, dll）</translation>
     </message>
     <message>
         <source>Ignore system hidden folders and files</source>
-        <translation type="unfinished"></translation>
+        <translation>システムの隠しフォルダーとファイルを無視する</translation>
     </message>
 </context>
 <context>
@@ -266,174 +266,174 @@
     <name>Perferences</name>
     <message>
         <source>General</source>
-        <translation type="unfinished"></translation>
+        <translation>全般</translation>
     </message>
     <message>
         <source>Duplicate files</source>
-        <translation type="unfinished"></translation>
+        <translation>重複ファイル</translation>
     </message>
     <message>
         <source>Similar images</source>
-        <translation type="unfinished"></translation>
+        <translation>類似画像</translation>
     </message>
     <message>
         <source>Default</source>
-        <translation type="unfinished"></translation>
+        <translation>既定値</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished">キャンセル</translation>
+        <translation>キャンセル</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
     <name>PxIgnoreListWidget</name>
     <message>
         <source>Select Folder</source>
-        <translation type="unfinished">フォルダーを選択</translation>
+        <translation>フォルダーを選択</translation>
     </message>
     <message>
         <source>Select Files</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイルを選択</translation>
     </message>
     <message>
         <source>All Files (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>すべてのファイル (*)</translation>
     </message>
     <message>
         <source>Select folder</source>
-        <translation type="unfinished"></translation>
+        <translation>フォルダーを選択</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>エラー</translation>
     </message>
 </context>
 <context>
     <name>PxPreferencesDialog</name>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>設定</translation>
     </message>
     <message>
         <source>General</source>
-        <translation type="unfinished"></translation>
+        <translation>全般</translation>
     </message>
     <message>
         <source>Duplicate files</source>
-        <translation type="unfinished"></translation>
+        <translation>重複ファイル</translation>
     </message>
     <message>
         <source>Similar images</source>
-        <translation type="unfinished"></translation>
+        <translation>類似画像</translation>
     </message>
     <message>
         <source>Note</source>
-        <translation type="unfinished">注意</translation>
+        <translation>注意</translation>
     </message>
 </context>
 <context>
     <name>PxSelectionWidget</name>
     <message>
         <source>No higher priority is left for another folder. Lower the priorities in the list first.</source>
-        <translation type="unfinished"></translation>
+        <translation>別のフォルダーに割り当てられる上位の優先度が残っていません。先にリストの優先度を下げてください。</translation>
     </message>
     <message>
         <source>%1 is not a number.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 は数値ではありません。</translation>
     </message>
     <message>
         <source>%1 is added.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 は既に使われています。</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>エラー</translation>
     </message>
 </context>
 <context>
     <name>QAbout</name>
     <message>
         <source>About</source>
-        <translation type="unfinished"></translation>
+        <translation>バージョン情報</translation>
     </message>
     <message>
         <source>More Info</source>
-        <translation type="unfinished"></translation>
+        <translation>詳細情報</translation>
     </message>
     <message>
         <source>Version </source>
-        <translation type="unfinished"></translation>
+        <translation>バージョン </translation>
     </message>
     <message>
         <source>Copyright © %1 %2. All rights reserved.</source>
-        <translation type="unfinished"></translation>
+        <translation>Copyright © %1 %2. All rights reserved.</translation>
     </message>
 </context>
 <context>
     <name>Selection</name>
     <message>
         <source>Scan method</source>
-        <translation type="unfinished"></translation>
+        <translation>スキャン方法</translation>
     </message>
     <message>
         <source>Randomly read parts of the file for comparison to improve scanning efficiency</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイルの一部をランダムに読み取って比較し、スキャンを速くする</translation>
     </message>
     <message>
         <source>Read the entire file contents to improve accuracy</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイル全体を読み取って比較し、精度を高める</translation>
     </message>
     <message>
         <source>Files with the same name and size</source>
-        <translation type="unfinished"></translation>
+        <translation>名前とサイズが同じファイル</translation>
     </message>
     <message>
         <source>Select duplicates for removal following preset rules below</source>
-        <translation type="unfinished"></translation>
+        <translation>以下のルールで削除する重複ファイルを選択する</translation>
     </message>
     <message>
         <source>Select newest duplicates for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>最も新しい重複ファイルを選択する</translation>
     </message>
     <message>
         <source>Select oldest duplicates for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>最も古い重複ファイルを選択する</translation>
     </message>
     <message>
         <source>Select duplicates for removal by filename</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイル名で重複ファイルを選択する</translation>
     </message>
     <message>
         <source>Select duplicates for removal from prioritized location</source>
-        <translation type="unfinished"></translation>
+        <translation>優先する場所の重複ファイルを選択する</translation>
     </message>
     <message>
         <source>Priority</source>
-        <translation type="unfinished"></translation>
+        <translation>優先度</translation>
     </message>
     <message>
         <source>Path</source>
-        <translation type="unfinished"></translation>
+        <translation>パス</translation>
     </message>
     <message>
         <source>Add</source>
-        <translation type="unfinished"></translation>
+        <translation>追加</translation>
     </message>
     <message>
         <source>Remove</source>
-        <translation type="unfinished"></translation>
+        <translation>削除</translation>
     </message>
     <message>
         <source>The larger the value, the higher priority to delete. Double click to change the value and it&apos;s priority.</source>
-        <translation type="unfinished"></translation>
+        <translation>値が大きいほど削除の優先度が高くなります。ダブルクリックすると値（優先度）を変更できます。</translation>
     </message>
     <message>
         <source>Scanning duplicate directories</source>
-        <translation type="unfinished"></translation>
+        <translation>重複フォルダーをスキャンする</translation>
     </message>
 </context>
 <context>
@@ -447,79 +447,79 @@
     <name>TImageListView</name>
     <message>
         <source>Ignore this item</source>
-        <translation type="unfinished"></translation>
+        <translation>この項目を無視</translation>
     </message>
     <message>
         <source>Show in Explorer</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイルマネージャーで表示</translation>
     </message>
     <message>
         <source>Delete this item</source>
-        <translation type="unfinished"></translation>
+        <translation>この項目を削除</translation>
     </message>
     <message>
         <source>Select by Filename</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイル名で選択</translation>
     </message>
     <message>
         <source>Select by Priority</source>
-        <translation type="unfinished"></translation>
+        <translation>優先度で選択</translation>
     </message>
     <message>
         <source>Select Newest</source>
-        <translation type="unfinished"></translation>
+        <translation>最新のものを選択</translation>
     </message>
     <message>
         <source>Select Oldest</source>
-        <translation type="unfinished"></translation>
+        <translation>最も古いものを選択</translation>
     </message>
     <message>
         <source>Select high-quality</source>
-        <translation type="unfinished"></translation>
+        <translation>高画質を選択</translation>
     </message>
     <message>
         <source>Select low-quality</source>
-        <translation type="unfinished"></translation>
+        <translation>低画質を選択</translation>
     </message>
     <message>
         <source>Select high-resolution</source>
-        <translation type="unfinished"></translation>
+        <translation>高解像度を選択</translation>
     </message>
     <message>
         <source>Select low-resolution</source>
-        <translation type="unfinished"></translation>
+        <translation>低解像度を選択</translation>
     </message>
     <message>
         <source>Delete selected</source>
-        <translation type="unfinished"></translation>
+        <translation>選択した項目を削除</translation>
     </message>
     <message>
         <source>Ignore this group</source>
-        <translation type="unfinished"></translation>
+        <translation>このグループを無視</translation>
     </message>
     <message>
         <source>Loading</source>
-        <translation type="unfinished"></translation>
+        <translation>読み込み中</translation>
     </message>
     <message>
         <source>Loading...</source>
-        <translation type="unfinished"></translation>
+        <translation>読み込み中...</translation>
     </message>
     <message>
         <source>Date Created:</source>
-        <translation type="unfinished"></translation>
+        <translation>作成日:</translation>
     </message>
     <message>
         <source>Size:</source>
-        <translation type="unfinished"></translation>
+        <translation>サイズ:</translation>
     </message>
     <message>
         <source>Resolution:</source>
-        <translation type="unfinished"></translation>
+        <translation>解像度:</translation>
     </message>
     <message>
         <source>Path:</source>
-        <translation type="unfinished"></translation>
+        <translation>パス:</translation>
     </message>
 </context>
 </TS>

@@ -40,165 +40,165 @@
     </message>
     <message>
         <source>The maximum file size cannot be less than the minimum file size.</source>
-        <translation type="unfinished"></translation>
+        <translation>O tamanho máximo não pode ser menor que o tamanho mínimo.</translation>
     </message>
     <message>
         <source>Please select the folder where the deleted files will be moved to.</source>
-        <translation type="unfinished"></translation>
+        <translation>Selecione a pasta para onde os arquivos excluídos serão movidos.</translation>
     </message>
     <message>
         <source>You cannot change settings of preferences while the scan is in progress.</source>
-        <translation type="unfinished"></translation>
+        <translation>Não é possível alterar as preferências durante uma verificação.</translation>
     </message>
 </context>
 <context>
     <name>Genernal</name>
     <message>
         <source>Enable similar images function</source>
-        <translation type="unfinished"></translation>
+        <translation>Ativar a busca de imagens semelhantes</translation>
     </message>
     <message>
         <source>Similarity Comparison Algorithms</source>
-        <translation type="unfinished"></translation>
+        <translation>Algoritmos de comparação</translation>
     </message>
     <message>
         <source>Smart Selection</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleção inteligente</translation>
     </message>
     <message>
         <source>Histogram Data Comparison (Quality First)</source>
-        <translation type="unfinished"></translation>
+        <translation>Comparação de histogramas (qualidade primeiro)</translation>
     </message>
     <message>
         <source>pHash Data Comparison (Speed First)</source>
-        <translation type="unfinished"></translation>
+        <translation>Comparação pHash (velocidade primeiro)</translation>
     </message>
     <message>
         <source>Histogram similarity</source>
-        <translation type="unfinished"></translation>
+        <translation>Semelhança do histograma</translation>
     </message>
     <message>
         <source>The basic algorithm detects similar images quickly but vaguely, the larger the value, the higher the similarty.</source>
-        <translation type="unfinished"></translation>
+        <translation>O algoritmo básico detecta imagens semelhantes de forma rápida, mas aproximada. Quanto maior o valor, maior a semelhança exigida.</translation>
     </message>
     <message>
         <source>Features similarity</source>
-        <translation type="unfinished"></translation>
+        <translation>Semelhança de características</translation>
     </message>
     <message>
         <source>The advanced algorithm detects similar images through feature points in the image. Using this algorithm, detecting simialr images takes more time, but the result will be more accurate. The larger the value, the higher the similarity.</source>
-        <translation type="unfinished"></translation>
+        <translation>O algoritmo avançado detecta imagens semelhantes pelos pontos característicos da imagem. A detecção demora mais, mas o resultado é mais preciso. Quanto maior o valor, maior a semelhança exigida.</translation>
     </message>
     <message>
         <source>No comparision between different types of images</source>
-        <translation type="unfinished"></translation>
+        <translation>Não comparar imagens de tipos diferentes</translation>
     </message>
     <message>
         <source>Compare images with similar size and aspect ratio (within ratio)</source>
-        <translation type="unfinished"></translation>
+        <translation>Comparar imagens com tamanho e proporção parecidos (dentro da proporção)</translation>
     </message>
     <message>
         <source>Select similar images for removal following preset rules below </source>
-        <translation type="unfinished"></translation>
+        <translation>Selecionar imagens semelhantes para remoção pelas regras abaixo </translation>
     </message>
     <message>
         <source>Follow the duplicates removal rule</source>
-        <translation type="unfinished"></translation>
+        <translation>Seguir a regra de remoção de duplicatas</translation>
     </message>
     <message>
         <source>Select high-resolution similar images for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>Selecionar as imagens semelhantes de alta resolução</translation>
     </message>
     <message>
         <source>Select low-resolution similar images for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>Selecionar as imagens semelhantes de baixa resolução</translation>
     </message>
     <message>
         <source>Select high-quality similar images for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>Selecionar as imagens semelhantes de alta qualidade</translation>
     </message>
     <message>
         <source>Select low-quality similar images for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>Selecionar as imagens semelhantes de baixa qualidade</translation>
     </message>
 </context>
 <context>
     <name>IgnoreList</name>
     <message>
         <source>Remove method</source>
-        <translation type="unfinished"></translation>
+        <translation>Método de remoção</translation>
     </message>
     <message>
         <source>Move to Recycle Bin</source>
-        <translation type="unfinished"></translation>
+        <translation>Mover para a Lixeira</translation>
     </message>
     <message>
         <source>Remove permanently</source>
-        <translation type="unfinished"></translation>
+        <translation>Excluir permanentemente</translation>
     </message>
     <message>
         <source>Move to Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Mover para uma pasta</translation>
     </message>
     <message>
         <source>Select minimum and maximum file size</source>
-        <translation type="unfinished"></translation>
+        <translation>Tamanho mínimo e máximo dos arquivos</translation>
     </message>
     <message>
         <source>Minimum file size </source>
-        <translation type="unfinished"></translation>
+        <translation>Tamanho mínimo </translation>
     </message>
     <message>
         <source>KB</source>
-        <translation type="unfinished"></translation>
+        <translation>KB</translation>
     </message>
     <message>
         <source>Maximum file size</source>
-        <translation type="unfinished"></translation>
+        <translation>Tamanho máximo</translation>
     </message>
     <message>
         <source>MB</source>
-        <translation type="unfinished"></translation>
+        <translation>MB</translation>
     </message>
     <message>
         <source>Ignore folders and files in the list</source>
-        <translation type="unfinished"></translation>
+        <translation>Ignorar as pastas e arquivos da lista</translation>
     </message>
     <message>
         <source>Add folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Adicionar pasta</translation>
     </message>
     <message>
         <source>Add files</source>
-        <translation type="unfinished"></translation>
+        <translation>Adicionar arquivos</translation>
     </message>
     <message>
         <source>Remove</source>
-        <translation type="unfinished"></translation>
+        <translation>Remover</translation>
     </message>
     <message>
         <source>Clear</source>
-        <translation type="unfinished"></translation>
+        <translation>Limpar</translation>
     </message>
     <message>
         <source>Support or Ignore</source>
-        <translation type="unfinished"></translation>
+        <translation>Incluir ou ignorar</translation>
     </message>
     <message>
         <source>Scan only file formats:</source>
-        <translation type="unfinished"></translation>
+        <translation>Verificar apenas os formatos:</translation>
     </message>
     <message>
         <source>Ignore scanning file formats:</source>
-        <translation type="unfinished"></translation>
+        <translation>Ignorar os formatos:</translation>
     </message>
     <message>
         <source>Separate extensions with comma, such as txt, avi, dll</source>
-        <translation type="unfinished"></translation>
+        <translation>Separe as extensões com vírgula, por exemplo txt, avi, dll</translation>
     </message>
     <message>
         <source>Ignore system hidden folders and files</source>
-        <translation type="unfinished"></translation>
+        <translation>Ignorar pastas e arquivos ocultos do sistema</translation>
     </message>
 </context>
 <context>
@@ -266,174 +266,174 @@
     <name>Perferences</name>
     <message>
         <source>General</source>
-        <translation type="unfinished"></translation>
+        <translation>Geral</translation>
     </message>
     <message>
         <source>Duplicate files</source>
-        <translation type="unfinished"></translation>
+        <translation>Arquivos duplicados</translation>
     </message>
     <message>
         <source>Similar images</source>
-        <translation type="unfinished"></translation>
+        <translation>Imagens semelhantes</translation>
     </message>
     <message>
         <source>Default</source>
-        <translation type="unfinished"></translation>
+        <translation>Padrão</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished">Cancelar</translation>
+        <translation>Cancelar</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
     <name>PxIgnoreListWidget</name>
     <message>
         <source>Select Folder</source>
-        <translation type="unfinished">Selecionar pasta</translation>
+        <translation>Selecionar pasta</translation>
     </message>
     <message>
         <source>Select Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Selecionar arquivos</translation>
     </message>
     <message>
         <source>All Files (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Todos os arquivos (*)</translation>
     </message>
     <message>
         <source>Select folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Selecionar pasta</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Erro</translation>
     </message>
 </context>
 <context>
     <name>PxPreferencesDialog</name>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Configurações</translation>
     </message>
     <message>
         <source>General</source>
-        <translation type="unfinished"></translation>
+        <translation>Geral</translation>
     </message>
     <message>
         <source>Duplicate files</source>
-        <translation type="unfinished"></translation>
+        <translation>Arquivos duplicados</translation>
     </message>
     <message>
         <source>Similar images</source>
-        <translation type="unfinished"></translation>
+        <translation>Imagens semelhantes</translation>
     </message>
     <message>
         <source>Note</source>
-        <translation type="unfinished">Observação</translation>
+        <translation>Observação</translation>
     </message>
 </context>
 <context>
     <name>PxSelectionWidget</name>
     <message>
         <source>No higher priority is left for another folder. Lower the priorities in the list first.</source>
-        <translation type="unfinished"></translation>
+        <translation>Não há mais prioridade maior para outra pasta. Diminua primeiro as prioridades da lista.</translation>
     </message>
     <message>
         <source>%1 is not a number.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 não é um número.</translation>
     </message>
     <message>
         <source>%1 is added.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 já está em uso.</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Erro</translation>
     </message>
 </context>
 <context>
     <name>QAbout</name>
     <message>
         <source>About</source>
-        <translation type="unfinished"></translation>
+        <translation>Sobre</translation>
     </message>
     <message>
         <source>More Info</source>
-        <translation type="unfinished"></translation>
+        <translation>Saiba mais</translation>
     </message>
     <message>
         <source>Version </source>
-        <translation type="unfinished"></translation>
+        <translation>Versão </translation>
     </message>
     <message>
         <source>Copyright © %1 %2. All rights reserved.</source>
-        <translation type="unfinished"></translation>
+        <translation>Copyright © %1 %2. Todos os direitos reservados.</translation>
     </message>
 </context>
 <context>
     <name>Selection</name>
     <message>
         <source>Scan method</source>
-        <translation type="unfinished"></translation>
+        <translation>Método de verificação</translation>
     </message>
     <message>
         <source>Randomly read parts of the file for comparison to improve scanning efficiency</source>
-        <translation type="unfinished"></translation>
+        <translation>Ler partes aleatórias do arquivo para uma verificação mais rápida</translation>
     </message>
     <message>
         <source>Read the entire file contents to improve accuracy</source>
-        <translation type="unfinished"></translation>
+        <translation>Ler o conteúdo inteiro dos arquivos para mais precisão</translation>
     </message>
     <message>
         <source>Files with the same name and size</source>
-        <translation type="unfinished"></translation>
+        <translation>Arquivos com o mesmo nome e tamanho</translation>
     </message>
     <message>
         <source>Select duplicates for removal following preset rules below</source>
-        <translation type="unfinished"></translation>
+        <translation>Selecionar duplicatas para remoção pelas regras abaixo</translation>
     </message>
     <message>
         <source>Select newest duplicates for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>Selecionar as duplicatas mais recentes</translation>
     </message>
     <message>
         <source>Select oldest duplicates for removal</source>
-        <translation type="unfinished"></translation>
+        <translation>Selecionar as duplicatas mais antigas</translation>
     </message>
     <message>
         <source>Select duplicates for removal by filename</source>
-        <translation type="unfinished"></translation>
+        <translation>Selecionar duplicatas pelo nome do arquivo</translation>
     </message>
     <message>
         <source>Select duplicates for removal from prioritized location</source>
-        <translation type="unfinished"></translation>
+        <translation>Selecionar duplicatas pelo local prioritário</translation>
     </message>
     <message>
         <source>Priority</source>
-        <translation type="unfinished"></translation>
+        <translation>Prioridade</translation>
     </message>
     <message>
         <source>Path</source>
-        <translation type="unfinished"></translation>
+        <translation>Caminho</translation>
     </message>
     <message>
         <source>Add</source>
-        <translation type="unfinished"></translation>
+        <translation>Adicionar</translation>
     </message>
     <message>
         <source>Remove</source>
-        <translation type="unfinished"></translation>
+        <translation>Remover</translation>
     </message>
     <message>
         <source>The larger the value, the higher priority to delete. Double click to change the value and it&apos;s priority.</source>
-        <translation type="unfinished"></translation>
+        <translation>Quanto maior o valor, maior a prioridade para excluir. Clique duas vezes para alterar o valor e sua prioridade.</translation>
     </message>
     <message>
         <source>Scanning duplicate directories</source>
-        <translation type="unfinished"></translation>
+        <translation>Procurar pastas duplicadas</translation>
     </message>
 </context>
 <context>
@@ -447,79 +447,79 @@
     <name>TImageListView</name>
     <message>
         <source>Ignore this item</source>
-        <translation type="unfinished"></translation>
+        <translation>Ignorar este item</translation>
     </message>
     <message>
         <source>Show in Explorer</source>
-        <translation type="unfinished"></translation>
+        <translation>Mostrar no gerenciador de arquivos</translation>
     </message>
     <message>
         <source>Delete this item</source>
-        <translation type="unfinished"></translation>
+        <translation>Excluir este item</translation>
     </message>
     <message>
         <source>Select by Filename</source>
-        <translation type="unfinished"></translation>
+        <translation>Selecionar pelo nome do arquivo</translation>
     </message>
     <message>
         <source>Select by Priority</source>
-        <translation type="unfinished"></translation>
+        <translation>Selecionar por prioridade</translation>
     </message>
     <message>
         <source>Select Newest</source>
-        <translation type="unfinished"></translation>
+        <translation>Selecionar os mais recentes</translation>
     </message>
     <message>
         <source>Select Oldest</source>
-        <translation type="unfinished"></translation>
+        <translation>Selecionar os mais antigos</translation>
     </message>
     <message>
         <source>Select high-quality</source>
-        <translation type="unfinished"></translation>
+        <translation>Selecionar alta qualidade</translation>
     </message>
     <message>
         <source>Select low-quality</source>
-        <translation type="unfinished"></translation>
+        <translation>Selecionar baixa qualidade</translation>
     </message>
     <message>
         <source>Select high-resolution</source>
-        <translation type="unfinished"></translation>
+        <translation>Selecionar alta resolução</translation>
     </message>
     <message>
         <source>Select low-resolution</source>
-        <translation type="unfinished"></translation>
+        <translation>Selecionar baixa resolução</translation>
     </message>
     <message>
         <source>Delete selected</source>
-        <translation type="unfinished"></translation>
+        <translation>Excluir selecionados</translation>
     </message>
     <message>
         <source>Ignore this group</source>
-        <translation type="unfinished"></translation>
+        <translation>Ignorar este grupo</translation>
     </message>
     <message>
         <source>Loading</source>
-        <translation type="unfinished"></translation>
+        <translation>Carregando</translation>
     </message>
     <message>
         <source>Loading...</source>
-        <translation type="unfinished"></translation>
+        <translation>Carregando...</translation>
     </message>
     <message>
         <source>Date Created:</source>
-        <translation type="unfinished"></translation>
+        <translation>Data de criação:</translation>
     </message>
     <message>
         <source>Size:</source>
-        <translation type="unfinished"></translation>
+        <translation>Tamanho:</translation>
     </message>
     <message>
         <source>Resolution:</source>
-        <translation type="unfinished"></translation>
+        <translation>Resolução:</translation>
     </message>
     <message>
         <source>Path:</source>
-        <translation type="unfinished"></translation>
+        <translation>Caminho:</translation>
     </message>
 </context>
 </TS>
