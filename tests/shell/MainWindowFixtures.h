@@ -9,7 +9,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -74,6 +76,14 @@ public:
             } else {
                 w->close();
             }
+        };
+    }
+    // Saves as the path, then removes its folder before the program gets to write there.
+    static Step saveIntoVanishingFolder(const QString &path)
+    {
+        return [path](QWidget *w) {
+            saveAs(path)(w);
+            QDir(QFileInfo(path).absolutePath()).removeRecursively();
         };
     }
     static Step cancel()

@@ -412,7 +412,7 @@ void tst_MainWindow::closePaths_data()
     QTest::newRow("Yes, dialog cancelled") << true << false << QStringList { "yes", "cancel" } << false << 2 << "";
     QTest::newRow("Yes, saved with the suffix added")
         << true << false << QStringList { "yes", "save:results" } << true << 2 << "results.dupproj";
-    QTest::newRow("Yes, the save fails") << true << false << QStringList { "yes", "save:/proc/lokvista-test", "ok" }
+    QTest::newRow("Yes, the save fails") << true << false << QStringList { "yes", "vanishing:gone/results", "ok" }
                                          << false << 3 << "";
 }
 
@@ -438,6 +438,8 @@ void tst_MainWindow::closePaths()
             steps << ModalScript::press(QMessageBox::Ok);
         else if (answer.startsWith("save:"))
             steps << ModalScript::saveAs(QDir(saveDir.path()).filePath(answer.mid(5)));
+        else if (answer.startsWith("vanishing:") && QDir(saveDir.path()).mkpath(QFileInfo(answer.mid(10)).path()))
+            steps << ModalScript::saveIntoVanishingFolder(QDir(saveDir.path()).filePath(answer.mid(10)));
         else
             steps << ModalScript::cancel();
     }
@@ -464,7 +466,7 @@ void tst_MainWindow::closePaths()
         QVERIFY(TControlUI::instance()->projectPath.isEmpty());
     }
     if (answers.contains("ok"))
-        QVERIFY(script.seen.at(2).contains("/proc/lokvista-test.dupproj"));
+        QVERIFY(script.seen.at(2).contains(QDir(saveDir.path()).filePath("gone/results.dupproj")));
 }
 
 void tst_MainWindow::closeQuestionHoldsBackTheResultsWindow()
