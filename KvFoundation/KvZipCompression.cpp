@@ -3,6 +3,7 @@
 // the chunk, then drains zlib's output 16 KiB at a time.
 #include "KvZipCompression.h"
 
+#include "KvData.h"
 #include "KvErrorAt.h"
 #include "KvPosixFile.h"
 #include "KvZipStreams.h"
@@ -180,19 +181,22 @@ namespace
             record = KV_ERROR_AT(function, KvErrFailure, "Error", "%s", "The input data is null.");
         } else {
             KvMemoryInBuf inBuf(data->Bytes(), data->Length());
-            // MallocDataFromUTF8String takes strings shorter than the buffer's limit.
-            KvLimitedStringBuf outBuf(IKvData::KvMaxDataSize - 1);
+            KvGrowingBuf outBuf(IKvData::KvMaxDataSize);
             std::istream input(&inBuf);
             std::ostream output(&outBuf);
             record = job(input, output);
             if (!record->Succeed() && outBuf.overflowed())
                 record = KV_ERROR_AT(
-                    function, KvErrFailure, "Error", "The result is longer than %u bytes.", IKvData::KvMaxDataSize - 1);
-            if (record->Succeed()) {
-                auto result = IKvData::MallocDataFromUTF8String(outBuf.text());
-                if (result->Length() == outBuf.text().size())
-                    return result;
+                    function, KvErrFailure, "Error", "The result is longer than %u bytes.", IKvData::KvMaxDataSize);
+            else if (!record->Succeed() && outBuf.outOfMemory())
                 record = KV_ERROR_AT(function, KvErrFailure, "Error", "%s", "Out of memory.");
+            if (record->Succeed()) {
+                if (outBuf.size() == 0)
+                    return IKvData::MallocData(0u);
+                const auto length = static_cast<unsigned int>(outBuf.size());
+                auto result = std::make_shared<KvData>();
+                result->Adopt(outBuf.release(), length);
+                return result;
             }
         }
         if (error)

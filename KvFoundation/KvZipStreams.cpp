@@ -2,7 +2,10 @@
 
 #include "KvPosixFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <ios>
 #include <unistd.h>
 
@@ -101,17 +104,49 @@ KvMemoryInBuf::pos_type KvMemoryInBuf::seekpos(pos_type position, std::ios_base:
     return seekoff(off_type(position), std::ios_base::beg, mode);
 }
 
-std::streamsize KvLimitedStringBuf::xsputn(const char *bytes, std::streamsize count)
+KvGrowingBuf::~KvGrowingBuf()
 {
-    if (static_cast<size_t>(count) > m_limit - m_text.size()) {
+    std::free(m_bytes);
+}
+
+unsigned char *KvGrowingBuf::release()
+{
+    unsigned char *bytes = m_bytes;
+    if (bytes && m_size < m_capacity) {
+        if (auto *shrunk = static_cast<unsigned char *>(std::realloc(bytes, m_size ? m_size : 1)))
+            bytes = shrunk;
+    }
+    m_bytes = nullptr;
+    m_size = m_capacity = 0;
+    return bytes;
+}
+
+std::streamsize KvGrowingBuf::xsputn(const char *bytes, std::streamsize count)
+{
+    const auto length = static_cast<size_t>(count);
+    if (length == 0)
+        return count;
+    if (length > m_limit - m_size) {
         m_overflowed = true;
         return 0;
     }
-    m_text.append(bytes, static_cast<size_t>(count));
+    if (length > m_capacity - m_size) {
+        size_t capacity = std::max<size_t>({ m_size + length, m_capacity * 2, 65536 });
+        capacity = std::min(capacity, m_limit);
+        auto *grown = static_cast<unsigned char *>(std::realloc(m_bytes, capacity));
+        if (!grown) {
+            m_outOfMemory = true;
+            return 0;
+        }
+        m_bytes = grown;
+        m_capacity = capacity;
+    }
+    std::memcpy(m_bytes + m_size, bytes, length);
+    m_size += length;
     return count;
 }
 
-KvLimitedStringBuf::int_type KvLimitedStringBuf::overflow(int_type c)
+KvGrowingBuf::int_type KvGrowingBuf::overflow(int_type c)
 {
     if (traits_type::eq_int_type(c, traits_type::eof()))
         return traits_type::not_eof(c);
