@@ -133,30 +133,30 @@ void KvTask::WriteLoop(const std::function<void(std::shared_ptr<const IKvData>)>
     write(nullptr);
 }
 
-std::shared_ptr<const IKvError> KvTask::AsyncReadStandardOutput(std::function<std::string()> read)
+std::shared_ptr<const IKvError> KvTask::StartLoop(std::future<void> &slot, std::function<void()> loop)
 {
-    if (m_outputReader.valid())
-        return AlreadyStarted(__func__);
     try {
-        m_outputReader = std::async(
-            std::launch::async, [this, read = std::move(read)] { ReadLoop(m_outputHandler, read, "standard output"); });
+        slot = std::async(std::launch::async, std::move(loop));
     } catch (const std::system_error &e) {
         return KV_ERRNO_ERROR(static_cast<unsigned int>(e.code().value()));
     }
     return KV_SUCCEED();
 }
 
+std::shared_ptr<const IKvError> KvTask::AsyncReadStandardOutput(std::function<std::string()> read)
+{
+    if (m_outputReader.valid())
+        return AlreadyStarted(__func__);
+    return StartLoop(
+        m_outputReader, [this, read = std::move(read)] { ReadLoop(m_outputHandler, read, "standard output"); });
+}
+
 std::shared_ptr<const IKvError> KvTask::AsyncReadStandardError(std::function<std::string()> read)
 {
     if (m_errorReader.valid())
         return AlreadyStarted(__func__);
-    try {
-        m_errorReader = std::async(
-            std::launch::async, [this, read = std::move(read)] { ReadLoop(m_errorHandler, read, "standard error"); });
-    } catch (const std::system_error &e) {
-        return KV_ERRNO_ERROR(static_cast<unsigned int>(e.code().value()));
-    }
-    return KV_SUCCEED();
+    return StartLoop(
+        m_errorReader, [this, read = std::move(read)] { ReadLoop(m_errorHandler, read, "standard error"); });
 }
 
 std::shared_ptr<const IKvError> KvTask::AsyncWriteStandardInput(
@@ -164,11 +164,6 @@ std::shared_ptr<const IKvError> KvTask::AsyncWriteStandardInput(
 {
     if (m_inputWriter.valid())
         return KV_ERROR(KvErrFailure, "Standard input has been redirected.", "%s", "It can't redirection again.");
-    try {
-        m_inputWriter = std::async(std::launch::async, [this, write = std::move(write)] { WriteLoop(write); });
-    } catch (const std::system_error &e) {
-        return KV_ERRNO_ERROR(static_cast<unsigned int>(e.code().value()));
-    }
-    return KV_SUCCEED();
+    return StartLoop(m_inputWriter, [this, write = std::move(write)] { WriteLoop(write); });
 }
 } // namespace Mirtavel

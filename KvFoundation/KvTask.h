@@ -48,6 +48,8 @@ protected:
     std::string m_workingDirectory;
 
 private:
+    // Starts loop on a thread of its own, its future kept in slot.
+    static std::shared_ptr<const IKvError> StartLoop(std::future<void> &slot, std::function<void()> loop);
     void ReadLoop(const std::function<void(const std::string &)> &handler, const std::function<std::string()> &read,
         const char *stream);
     void WriteLoop(const std::function<void(std::shared_ptr<const IKvData>)> &write);

@@ -1,3 +1,4 @@
+#include "KvFileTestSupport.h"
 #include "KvProcessTestSupport.h"
 #include "KvTestSupport.h"
 
@@ -13,14 +14,10 @@
 #include <unistd.h>
 
 using namespace Mirtavel;
+using KvTest::nativePath;
 
 namespace
 {
-std::string text(const QString &string)
-{
-    return QFile::encodeName(string).toStdString();
-}
-
 // Cases that could signal everything should a guard fail. Each runs as the first process of a PID
 // namespace (see runIsolated) with fresh sleepers, which must end by the test's own SIGTERM, not by
 // anything the call under test sent. Returns the number of failures, each printed.
@@ -134,17 +131,17 @@ void tst_KvProcessHelper::lookups()
 {
     const QString longer = KvTest::copySleeper(m_dir.path(), m_name + "-b");
     // Started in this order, so the table lists them in this order too.
-    const pid_t first = KvTest::spawnProcess({ text(m_sleeper), "1000" });
-    const pid_t second = KvTest::spawnProcess({ text(m_sleeper), "1000" });
-    const pid_t third = KvTest::spawnProcess({ text(longer), "1000" });
-    const std::string name = text(m_name);
+    const pid_t first = KvTest::spawnProcess({ nativePath(m_sleeper), "1000" });
+    const pid_t second = KvTest::spawnProcess({ nativePath(m_sleeper), "1000" });
+    const pid_t third = KvTest::spawnProcess({ nativePath(longer), "1000" });
+    const std::string name = nativePath(m_name);
     QVERIFY(KvTest::waitUntil([&] { return IKvProcessHelper::ExistProcess(name + "-b", true); }));
 
     QCOMPARE(IKvProcessHelper::GetProcessID(name, true), uint32_t(first));
     QCOMPARE(IKvProcessHelper::GetProcessID(name + "-b", true), uint32_t(third));
     QCOMPARE(IKvProcessHelper::GetProcessID(name.substr(3), false), uint32_t(first));
     QCOMPARE(IKvProcessHelper::GetProcessID(name.substr(3), true), IKvProcessHelper::ProcessIDNone);
-    QCOMPARE(IKvProcessHelper::GetProcessID(text(m_name.toUpper()), false), IKvProcessHelper::ProcessIDNone);
+    QCOMPARE(IKvProcessHelper::GetProcessID(nativePath(m_name.toUpper()), false), IKvProcessHelper::ProcessIDNone);
     QVERIFY(!IKvProcessHelper::ExistProcess(name + "-none", false));
 
     for (const pid_t pid : { first, second, third })
@@ -154,16 +151,16 @@ void tst_KvProcessHelper::lookups()
 void tst_KvProcessHelper::pathAndName()
 {
     const QString doomed = KvTest::copySleeper(m_dir.path(), m_name + "-doomed");
-    const pid_t pid = KvTest::spawnProcess({ text(m_sleeper), "1000" });
-    const pid_t orphaned = KvTest::spawnProcess({ text(doomed), "1000" });
+    const pid_t pid = KvTest::spawnProcess({ nativePath(m_sleeper), "1000" });
+    const pid_t orphaned = KvTest::spawnProcess({ nativePath(doomed), "1000" });
     QVERIFY(KvTest::waitUntil(
-        [&] { return IKvProcessHelper::GetProcessName(uint32_t(orphaned)) == text(m_name + "-doomed"); }));
-    QCOMPARE(IKvProcessHelper::GetProcessPathFileName(uint32_t(pid)), text(m_sleeper));
-    QCOMPARE(IKvProcessHelper::GetProcessName(uint32_t(pid)), text(m_name));
+        [&] { return IKvProcessHelper::GetProcessName(uint32_t(orphaned)) == nativePath(m_name + "-doomed"); }));
+    QCOMPARE(IKvProcessHelper::GetProcessPathFileName(uint32_t(pid)), nativePath(m_sleeper));
+    QCOMPARE(IKvProcessHelper::GetProcessName(uint32_t(pid)), nativePath(m_name));
     // An executable removed while it runs still gives its own name.
     QVERIFY(QFile::remove(doomed));
-    QCOMPARE(IKvProcessHelper::GetProcessPathFileName(uint32_t(orphaned)), text(doomed));
-    QCOMPARE(IKvProcessHelper::GetProcessID(text(m_name + "-doomed"), true), uint32_t(orphaned));
+    QCOMPARE(IKvProcessHelper::GetProcessPathFileName(uint32_t(orphaned)), nativePath(doomed));
+    QCOMPARE(IKvProcessHelper::GetProcessID(nativePath(m_name + "-doomed"), true), uint32_t(orphaned));
 
     QVERIFY(KvTest::endedBySigterm(pid));
     QVERIFY(KvTest::endedBySigterm(orphaned));
@@ -175,7 +172,7 @@ void tst_KvProcessHelper::pathAndName()
 
 void tst_KvProcessHelper::killById()
 {
-    const pid_t pid = KvTest::spawnProcess({ text(m_sleeper), "1000" });
+    const pid_t pid = KvTest::spawnProcess({ nativePath(m_sleeper), "1000" });
     const auto killed = IKvProcessHelper::KillProcess(uint32_t(pid), true);
     QVERIFY(killed->Succeed());
     QCOMPARE(killed->Function(), std::string("KillProcess"));
@@ -196,7 +193,7 @@ void tst_KvProcessHelper::exitGracefully_data()
 void tst_KvProcessHelper::exitGracefully()
 {
     QFETCH(bool, ownGroup);
-    const pid_t pid = KvTest::spawnProcess({ text(m_sleeper), "1000" }, ownGroup);
+    const pid_t pid = KvTest::spawnProcess({ nativePath(m_sleeper), "1000" }, ownGroup);
     QVERIFY(pid > 0);
     const auto record = IKvProcessHelper::ExitProcessGracefully(uint32_t(pid));
     QVERIFY2(record->Succeed(), record->FormatText().c_str());

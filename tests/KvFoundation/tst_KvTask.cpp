@@ -1,3 +1,4 @@
+#include "KvFileTestSupport.h"
 #include "KvProcessTestSupport.h"
 #include "KvTestSupport.h"
 
@@ -15,15 +16,11 @@
 #include <unistd.h>
 
 using namespace Mirtavel;
+using KvTest::nativePath;
 
 namespace
 {
 constexpr size_t tenMegabytes = 10 * 1000 * 1000;
-
-std::string text(const QString &string)
-{
-    return QFile::encodeName(string).toStdString();
-}
 
 // Bytes that show a lost, repeated or reordered chunk.
 std::string pattern(size_t length, int stream)
@@ -96,7 +93,7 @@ void tst_KvTask::bothStreamsExactly()
         largestChunk = std::max(largestChunk, chunk.size());
     });
     task->SetStandardErrorHandler([&](const std::string &chunk) { err += chunk; });
-    const auto launched = task->Launch(text(QCoreApplication::applicationFilePath()),
+    const auto launched = task->Launch(nativePath(QCoreApplication::applicationFilePath()),
         { "--kv-scenario", "writeBoth", std::to_string(tenMegabytes) }, true);
     QVERIFY2(launched->Succeed(), launched->FormatText().c_str());
     QVERIFY(task->IsRunning());
@@ -110,8 +107,8 @@ void tst_KvTask::bothStreamsExactly()
 
 void tst_KvTask::drainedWithoutHandlers()
 {
-    auto task = IKvTask::LaunchTask(
-        text(QCoreApplication::applicationFilePath()), { "--kv-scenario", "writeBoth", std::to_string(tenMegabytes) });
+    auto task = IKvTask::LaunchTask(nativePath(QCoreApplication::applicationFilePath()),
+        { "--kv-scenario", "writeBoth", std::to_string(tenMegabytes) });
     QVERIFY(task);
     QCOMPARE(task->Wait(KvInfiniteTimeOut), KvErrSuccess);
 }
@@ -157,8 +154,8 @@ void tst_KvTask::argumentsArriveWhole()
 {
     QTemporaryDir folder(m_dir.filePath("work-XXXXXX"));
     auto task = IKvTask::MallocTask();
-    task->SetWorkingDirectory(text(folder.path()));
-    QCOMPARE(task->WorkingDirectory(), text(folder.path()));
+    task->SetWorkingDirectory(nativePath(folder.path()));
+    QCOMPARE(task->WorkingDirectory(), nativePath(folder.path()));
     std::string out;
     task->SetStandardOutputHandler([&](const std::string &chunk) { out += chunk; });
     // printf prints each argument it gets between bars, then the folder it runs in.
@@ -202,14 +199,14 @@ void tst_KvTask::environment()
 
 void tst_KvTask::launchFailures()
 {
-    QVERIFY(!IKvTask::LaunchTask(text(m_dir.filePath("no-such-program")), {}));
+    QVERIFY(!IKvTask::LaunchTask(nativePath(m_dir.filePath("no-such-program")), {}));
     auto task = IKvTask::MallocTask();
-    const auto missing = task->Launch(text(m_dir.filePath("no-such-program")), {}, true);
+    const auto missing = task->Launch(nativePath(m_dir.filePath("no-such-program")), {}, true);
     QCOMPARE(missing->Code(), ENOENT);
     QVERIFY(!task->IsRunning());
     QCOMPARE(task->Wait(0), KvErrFailure);
     // A failed launch leaves nothing behind, so the task can still be launched.
-    task->SetWorkingDirectory(text(m_dir.filePath("no-such-folder")));
+    task->SetWorkingDirectory(nativePath(m_dir.filePath("no-such-folder")));
     QVERIFY(!task->Launch("/bin/true", {}, true)->Succeed());
     task->SetWorkingDirectory(std::string());
     QVERIFY(task->Launch("/bin/true", {}, true)->Succeed());
@@ -221,7 +218,7 @@ void tst_KvTask::secondLaunch()
     auto task = IKvTask::LaunchTask("/bin/true", {});
     QVERIFY(task);
     const size_t children = KvTest::childrenOf(::getpid()).size();
-    const auto again = task->Launch(text(m_sleeper), { "1000" }, true);
+    const auto again = task->Launch(nativePath(m_sleeper), { "1000" }, true);
     QCOMPARE(again->Title(), std::string("The task was allready started."));
     QCOMPARE(again->Text(), std::string("It can't start the task again."));
     QCOMPARE(KvTest::childrenOf(::getpid()).size(), children);
@@ -235,7 +232,7 @@ void tst_KvTask::terminateIgnoringSigint()
     std::atomic_bool started { false };
     task->SetStandardOutputHandler([&](const std::string &) { started = true; });
     // The shell and its sleeper both ignore SIGINT; only the kill that follows can end them.
-    QVERIFY(task->Launch("/bin/sh", { "-c", "trap '' INT; \"$0\" 1000 & echo up; wait", text(m_sleeper) }, true)
+    QVERIFY(task->Launch("/bin/sh", { "-c", "trap '' INT; \"$0\" 1000 & echo up; wait", nativePath(m_sleeper) }, true)
                 ->Succeed());
     QVERIFY(KvTest::waitUntil([&] { return started.load(); }));
     const auto children = KvTest::childrenOf(::getpid());
@@ -258,10 +255,10 @@ void tst_KvTask::terminateWithGrandchildHoldingThePipe()
     const QString sleeper = KvTest::copySleeper(m_dir.path(), name);
     auto task = IKvTask::MallocTask();
     // The grandchild leaves the group in a session of its own and keeps the output pipes open.
-    QVERIFY(task->Launch("/bin/sh", { "-c", "setsid \"$0\" 1000 & wait", text(sleeper) }, true)->Succeed());
+    QVERIFY(task->Launch("/bin/sh", { "-c", "setsid \"$0\" 1000 & wait", nativePath(sleeper) }, true)->Succeed());
     uint32_t grandchild = IKvProcessHelper::ProcessIDNone;
     QVERIFY(KvTest::waitUntil([&] {
-        grandchild = IKvProcessHelper::GetProcessID(text(name), true);
+        grandchild = IKvProcessHelper::GetProcessID(nativePath(name), true);
         return grandchild != IKvProcessHelper::ProcessIDNone;
     }));
     task->Terminate();
@@ -272,7 +269,7 @@ void tst_KvTask::terminateWithGrandchildHoldingThePipe()
 
 void tst_KvTask::releasedWhileChildRuns()
 {
-    auto task = IKvTask::LaunchTask(text(m_sleeper), { "1000" });
+    auto task = IKvTask::LaunchTask(nativePath(m_sleeper), { "1000" });
     QVERIFY(task);
     const auto children = KvTest::childrenOf(::getpid());
     QCOMPARE(children.size(), size_t(1));

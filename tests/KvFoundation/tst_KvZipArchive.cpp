@@ -1,3 +1,4 @@
+#include "KvFileTestSupport.h"
 #include "KvTestSupport.h"
 
 #include <Mirtavel/IKvZipCompression.h>
@@ -16,14 +17,10 @@
 #include <mutex>
 
 using namespace Mirtavel;
+using KvTest::nativePath;
 
 namespace
 {
-std::string text(const QString &string)
-{
-    return QFile::encodeName(string).toStdString();
-}
-
 // Archives are made and read by Python's zipfile, a zip implementation that is not the one under test.
 // make: entries [name, text, stored], then optional damage: "flip" a data byte of the first entry, or make
 // it "short" by recording a larger size than its data holds. list: the entry names in archive order.
@@ -88,20 +85,6 @@ QStringList listZip(const QString &path)
     return names;
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
-}
-
 // Every file and folder under root, as relative paths, links included and not followed.
 QStringList tree(const QString &root)
 {
@@ -114,38 +97,14 @@ QStringList tree(const QString &root)
     return paths;
 }
 
-struct Run {
-    std::promise<std::shared_ptr<const IKvError>> done;
-    std::mutex lock;
-    QList<float> progress;
-    int completions = 0;
-
-    IKvZipCompression::Progress onProgress()
-    {
-        return [this](float percent) {
-            std::lock_guard<std::mutex> guard(lock);
-            progress << percent;
-        };
-    }
-    IKvZipCompression::Completion onCompletion()
-    {
-        return [this](std::shared_ptr<const IKvError> error) {
-            ++completions;
-            done.set_value(error);
-        };
-    }
-    std::shared_ptr<const IKvError> outcome()
-    {
-        auto future = done.get_future();
-        return future.wait_for(std::chrono::minutes(2)) == std::future_status::ready ? future.get() : nullptr;
-    }
-};
+using Run = KvTest::Outcome<IKvError>;
 
 std::shared_ptr<const IKvError> pack(const QString &folder, const QString &archive, Run *run = nullptr)
 {
     Run local;
     Run &used = run ? *run : local;
-    IKvZipCompression::ZipArchive(text(folder), text(archive), used.onProgress(), used.onCompletion(), nullptr);
+    IKvZipCompression::ZipArchive(
+        nativePath(folder), nativePath(archive), used.onProgress(), used.onCompletion(), nullptr);
     return used.outcome();
 }
 
@@ -153,7 +112,8 @@ std::shared_ptr<const IKvError> unpack(const QString &archive, const QString &fo
 {
     Run local;
     Run &used = run ? *run : local;
-    IKvZipCompression::UnzipArchive(text(archive), text(folder), used.onProgress(), used.onCompletion(), nullptr);
+    IKvZipCompression::UnzipArchive(
+        nativePath(archive), nativePath(folder), used.onProgress(), used.onCompletion(), nullptr);
     // Extraction runs on the caller's thread: the completion has been called by now.
     return used.completions == 1 ? used.outcome() : nullptr;
 }
@@ -205,10 +165,10 @@ void tst_KvZipArchive::optionFactoriesAreEmpty()
 void tst_KvZipArchive::packAndUnpackATree()
 {
     const QString source = m_case + "/source";
-    writeFile(source + "/a.txt", "alpha");
-    writeFile(source + "/.hidden", "hidden");
-    writeFile(source + "/sub/b.txt", QByteArray(100000, 'b'));
-    writeFile(source + "/sub/deeper/c.txt", "gamma");
+    QVERIFY(KvTest::writeFile(source + "/a.txt", "alpha"));
+    QVERIFY(KvTest::writeFile(source + "/.hidden", "hidden"));
+    QVERIFY(KvTest::writeFile(source + "/sub/b.txt", QByteArray(100000, 'b')));
+    QVERIFY(KvTest::writeFile(source + "/sub/deeper/c.txt", "gamma"));
     QVERIFY(QDir().mkpath(source + "/empty"));
     Run packing;
     const auto packed = pack(source, m_case + "/tree.zip", &packing);
@@ -235,8 +195,8 @@ void tst_KvZipArchive::packAndUnpackATree()
     QVERIFY(unpacked);
     QVERIFY2(unpacked->Succeed(), unpacked->FormatText().c_str());
     QCOMPARE(tree(out), tree(source));
-    QCOMPARE(readFile(out + "/sub/b.txt"), QByteArray(100000, 'b'));
-    QCOMPARE(readFile(out + "/.hidden"), QByteArray("hidden"));
+    QCOMPARE(KvTest::readFile(out + "/sub/b.txt"), QByteArray(100000, 'b'));
+    QCOMPARE(KvTest::readFile(out + "/.hidden"), QByteArray("hidden"));
     QList<float> expected;
     for (int i = 0; i < names.size(); ++i)
         expected << float(i * 100.0 / names.size());
@@ -259,16 +219,16 @@ void tst_KvZipArchive::packRefusals()
     QFETCH(QString, source);
     QFETCH(bool, archiveExists);
     QFETCH(QString, message);
-    writeFile(m_case + "/source/a.txt", "alpha");
+    QVERIFY(KvTest::writeFile(m_case + "/source/a.txt", "alpha"));
     const QString archive = m_case + "/out.zip";
     if (archiveExists)
-        writeFile(archive, "keep me");
+        QVERIFY(KvTest::writeFile(archive, "keep me"));
     const auto outcome = pack(source.isEmpty() ? QString() : m_case + "/" + source, archive);
     QVERIFY(outcome);
     QCOMPARE(QString::fromStdString(outcome->Text()), message);
     QCOMPARE(outcome->Code(), KvErrFailure);
     if (archiveExists)
-        QCOMPARE(readFile(archive), QByteArray("keep me"));
+        QCOMPARE(KvTest::readFile(archive), QByteArray("keep me"));
     else
         QVERIFY(!QFileInfo::exists(archive));
 }
@@ -284,8 +244,8 @@ void tst_KvZipArchive::emptyFolderWritesNoArchive()
 void tst_KvZipArchive::linksAreFollowedOnce()
 {
     const QString source = m_case + "/source";
-    writeFile(source + "/sub/f.txt", "f");
-    writeFile(m_case + "/outside/x.txt", "x");
+    QVERIFY(KvTest::writeFile(source + "/sub/f.txt", "f"));
+    QVERIFY(KvTest::writeFile(m_case + "/outside/x.txt", "x"));
     QVERIFY(QFile::link(source, source + "/sub/loop")); // back to the root: a cycle
     QVERIFY(QFile::link(m_case + "/outside", source + "/outside"));
     const auto outcome = pack(source, m_case + "/links.zip");
@@ -307,14 +267,14 @@ void tst_KvZipArchive::unsafeNamesAreSkipped()
     QVERIFY(outcome);
     QVERIFY2(outcome->Succeed(), outcome->FormatText().c_str());
     QCOMPARE(tree(m_case), QStringList({ "evil.zip", "out", "out/ok", "out/ok/file.txt" }));
-    QCOMPARE(readFile(out + "/ok/file.txt"), QByteArray("fine"));
+    QCOMPARE(KvTest::readFile(out + "/ok/file.txt"), QByteArray("fine"));
     QVERIFY(!QFileInfo::exists("/abs/evil"));
 }
 
 void tst_KvZipArchive::linksInTheOutputFolder()
 {
     const QString outside = m_case + "/outside", out = m_case + "/out";
-    writeFile(outside + "/victim.txt", "untouched");
+    QVERIFY(KvTest::writeFile(outside + "/victim.txt", "untouched"));
     QVERIFY(QDir().mkpath(out));
     QVERIFY(QFile::link(outside, out + "/folder-link"));
     QVERIFY(QFile::link(outside + "/victim.txt", out + "/file-link.txt"));
@@ -327,7 +287,7 @@ void tst_KvZipArchive::linksInTheOutputFolder()
     QVERIFY(outcome);
     QVERIFY(!outcome->Succeed());
     QCOMPARE(tree(outside), QStringList({ "victim.txt" }));
-    QCOMPARE(readFile(outside + "/victim.txt"), QByteArray("untouched"));
+    QCOMPARE(KvTest::readFile(outside + "/victim.txt"), QByteArray("untouched"));
     QVERIFY(QFileInfo(out + "/file-link.txt").isSymLink());
     QVERIFY(QFileInfo(out + "/dangling.txt").isSymLink());
 
@@ -336,7 +296,7 @@ void tst_KvZipArchive::linksInTheOutputFolder()
     QVERIFY(makeZip(archive, { { "fresh.txt", "fresh" } }));
     const auto throughLink = unpack(archive, m_case + "/out-link");
     QVERIFY(throughLink && throughLink->Succeed());
-    QCOMPARE(readFile(outside + "/fresh.txt"), QByteArray("fresh"));
+    QCOMPARE(KvTest::readFile(outside + "/fresh.txt"), QByteArray("fresh"));
 }
 
 void tst_KvZipArchive::fileWithoutItsFolderEntry()
@@ -345,7 +305,7 @@ void tst_KvZipArchive::fileWithoutItsFolderEntry()
     QVERIFY(makeZip(archive, { { "nodir/file.txt", "1" }, { "top.txt", "2" } }));
     const auto outcome = unpack(archive, out);
     QVERIFY(outcome);
-    QCOMPARE(outcome->Text(), "Can't create file " + text(out) + "/nodir/file.txt for extract.");
+    QCOMPARE(outcome->Text(), "Can't create file " + nativePath(out) + "/nodir/file.txt for extract.");
     QCOMPARE(outcome->Function(), std::string("UnzipArchive"));
     QCOMPARE(tree(out), QStringList({ "top.txt" }));
 }
@@ -353,11 +313,11 @@ void tst_KvZipArchive::fileWithoutItsFolderEntry()
 void tst_KvZipArchive::overwritesRegularFiles()
 {
     const QString archive = m_case + "/new.zip", out = m_case + "/out";
-    writeFile(out + "/a.txt", "an old and longer text");
+    QVERIFY(KvTest::writeFile(out + "/a.txt", "an old and longer text"));
     QVERIFY(makeZip(archive, { { "a.txt", "new" } }));
     const auto outcome = unpack(archive, out);
     QVERIFY(outcome && outcome->Succeed());
-    QCOMPARE(readFile(out + "/a.txt"), QByteArray("new"));
+    QCOMPARE(KvTest::readFile(out + "/a.txt"), QByteArray("new"));
     QCOMPARE(tree(out), QStringList({ "a.txt" }));
 }
 
@@ -377,11 +337,11 @@ void tst_KvZipArchive::damagedEntries()
     QFETCH(QString, message);
     const QString archive = m_case + "/damaged.zip", out = m_case + "/out";
     QVERIFY(makeZip(archive, { { "data.txt", QByteArray(5000, 'd'), stored }, { "good.txt", "good" } }, damage));
-    writeFile(out + "/data.txt", "the copy we had");
+    QVERIFY(KvTest::writeFile(out + "/data.txt", "the copy we had"));
     const auto outcome = unpack(archive, out);
     QVERIFY(outcome);
     QVERIFY(QString::fromStdString(outcome->Text()).startsWith(message));
-    QCOMPARE(readFile(out + "/data.txt"), QByteArray("the copy we had"));
+    QCOMPARE(KvTest::readFile(out + "/data.txt"), QByteArray("the copy we had"));
     QCOMPARE(tree(out), QStringList({ "data.txt", "good.txt" })); // no partial file left behind
 
     // Without an earlier copy, nothing of the damaged entry appears.

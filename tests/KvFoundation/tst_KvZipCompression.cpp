@@ -1,3 +1,4 @@
+#include "KvFileTestSupport.h"
 #include "KvTestSupport.h"
 
 #include <Mirtavel/IKvZipCompression.h>
@@ -10,14 +11,10 @@
 #include <unistd.h>
 
 using namespace Mirtavel;
+using KvTest::nativePath;
 
 namespace
 {
-std::string text(const QString &string)
-{
-    return QFile::encodeName(string).toStdString();
-}
-
 // Compresses badly enough to need many deflate blocks, yet is not all random.
 QByteArray sample(int length)
 {
@@ -51,42 +48,7 @@ QByteArray inflatedByQt(const QByteArray &stream, int expected)
     return qUncompress(framed + stream);
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
-}
-
-// The outcome of a file operation and the progress it reported, collected from its worker thread.
-struct FileRun {
-    std::promise<std::shared_ptr<const IKvError>> done;
-    std::mutex lock;
-    QList<float> progress;
-
-    IKvZipCompression::Progress onProgress()
-    {
-        return [this](float percent) {
-            std::lock_guard<std::mutex> guard(lock);
-            progress << percent;
-        };
-    }
-    IKvZipCompression::Completion onCompletion()
-    {
-        return [this](std::shared_ptr<const IKvError> error) { done.set_value(error); };
-    }
-    std::shared_ptr<const IKvError> outcome()
-    {
-        auto future = done.get_future();
-        return future.wait_for(std::chrono::minutes(2)) == std::future_status::ready ? future.get() : nullptr;
-    }
-};
+using FileRun = KvTest::Outcome<IKvError>;
 } // namespace
 
 class tst_KvZipCompression : public QObject
@@ -216,36 +178,37 @@ void tst_KvZipCompression::fileRoundTrip()
     QFETCH(int, hundreds);
     const QByteArray input = sample(length);
     const QString source = m_dir.filePath("source"), packed = m_dir.filePath("packed"), back = m_dir.filePath("back");
-    writeFile(source, input);
-    writeFile(packed, "old contents, longer than an empty stream");
+    QVERIFY(KvTest::writeFile(source, input));
+    QVERIFY(KvTest::writeFile(packed, "old contents, longer than an empty stream"));
 
     FileRun compress;
-    IKvZipCompression::CompressLargeFile(text(source), text(packed), 6, compress.onProgress(), compress.onCompletion());
+    IKvZipCompression::CompressLargeFile(
+        nativePath(source), nativePath(packed), 6, compress.onProgress(), compress.onCompletion());
     auto outcome = compress.outcome();
     QVERIFY(outcome);
     QVERIFY2(outcome->Succeed(), outcome->FormatText().c_str());
     QCOMPARE(compress.progress.count(100.0f), hundreds);
     QCOMPARE(compress.progress.size(), length / 16384 + 1);
     QVERIFY(std::is_sorted(compress.progress.begin(), compress.progress.end()));
-    QCOMPARE(inflatedByQt(readFile(packed), length), input);
+    QCOMPARE(inflatedByQt(KvTest::readFile(packed), length), input);
 
     FileRun uncompress;
     IKvZipCompression::UnCompressLargeFile(
-        text(packed), text(back), uncompress.onProgress(), uncompress.onCompletion());
+        nativePath(packed), nativePath(back), uncompress.onProgress(), uncompress.onCompletion());
     outcome = uncompress.outcome();
     QVERIFY(outcome);
     QVERIFY2(outcome->Succeed(), outcome->FormatText().c_str());
-    QCOMPARE(readFile(back), input);
+    QCOMPARE(KvTest::readFile(back), input);
     QCOMPARE(uncompress.progress.last(), 100.0f);
 }
 
 void tst_KvZipCompression::missingInput()
 {
     const QString output = m_dir.filePath("from-nothing");
-    writeFile(output, "old");
+    QVERIFY(KvTest::writeFile(output, "old"));
     FileRun run;
-    const std::string missing = text(m_dir.filePath("no-such-file"));
-    IKvZipCompression::CompressLargeFile(missing, text(output), -1, run.onProgress(), run.onCompletion());
+    const std::string missing = nativePath(m_dir.filePath("no-such-file"));
+    IKvZipCompression::CompressLargeFile(missing, nativePath(output), -1, run.onProgress(), run.onCompletion());
     const auto outcome = run.outcome();
     QVERIFY(outcome);
     QCOMPARE(outcome->Text(), "Can't open input file " + missing + ".");
@@ -259,10 +222,10 @@ void tst_KvZipCompression::emptyCallbacks()
 {
     const QByteArray input = sample(100000);
     const QString packed = m_dir.filePath("quiet.z"), back = m_dir.filePath("quiet");
-    writeFile(packed, bytesOf(IKvZipCompression::CompressData(dataOf(input), -1, nullptr)));
-    IKvZipCompression::UnCompressLargeFile(text(packed), text(back), {}, {});
+    QVERIFY(KvTest::writeFile(packed, bytesOf(IKvZipCompression::CompressData(dataOf(input), -1, nullptr))));
+    IKvZipCompression::UnCompressLargeFile(nativePath(packed), nativePath(back), {}, {});
     // Nothing reports the end: wait for the whole output to be there.
-    QTRY_COMPARE_WITH_TIMEOUT(readFile(back), input, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(KvTest::readFile(back), input, 60000);
 }
 
 void tst_KvZipCompression::inputIsOutput_data()
@@ -278,7 +241,7 @@ void tst_KvZipCompression::inputIsOutput()
     QFETCH(QString, how);
     const QByteArray input = sample(50000);
     const QString file = m_dir.filePath("precious-" + how);
-    writeFile(file, input);
+    QVERIFY(KvTest::writeFile(file, input));
     QString output = file;
     if (how == "symlink") {
         output = file + ".link";
@@ -290,13 +253,15 @@ void tst_KvZipCompression::inputIsOutput()
     for (const bool compress : { true, false }) {
         FileRun run;
         if (compress)
-            IKvZipCompression::CompressLargeFile(text(file), text(output), -1, run.onProgress(), run.onCompletion());
+            IKvZipCompression::CompressLargeFile(
+                nativePath(file), nativePath(output), -1, run.onProgress(), run.onCompletion());
         else
-            IKvZipCompression::UnCompressLargeFile(text(file), text(output), run.onProgress(), run.onCompletion());
+            IKvZipCompression::UnCompressLargeFile(
+                nativePath(file), nativePath(output), run.onProgress(), run.onCompletion());
         const auto outcome = run.outcome();
         QVERIFY(outcome);
-        QCOMPARE(outcome->Text(), "Can't open output file " + text(output) + ".");
-        QCOMPARE(readFile(file), input);
+        QCOMPARE(outcome->Text(), "Can't open output file " + nativePath(output) + ".");
+        QCOMPARE(KvTest::readFile(file), input);
     }
 }
 
