@@ -164,9 +164,11 @@ void tst_KvProcessHelper::pathAndName()
 
     QVERIFY(KvTest::endedBySigterm(pid));
     QVERIFY(KvTest::endedBySigterm(orphaned));
+    // No process can have this id (pids stay below 2^22), unlike a reaped pid that may be reused.
+    const uint32_t nobody = INT_MAX;
     KvTest::StderrCapture capture;
-    QCOMPARE(IKvProcessHelper::GetProcessPathFileName(uint32_t(pid)), std::string());
-    QCOMPARE(IKvProcessHelper::GetProcessName(uint32_t(pid)), std::string());
+    QCOMPARE(IKvProcessHelper::GetProcessPathFileName(nobody), std::string());
+    QCOMPARE(IKvProcessHelper::GetProcessName(nobody), std::string());
     QCOMPARE(capture.text().count("GetProcessPathFileName failed with error 2"), 2);
 }
 
@@ -177,8 +179,7 @@ void tst_KvProcessHelper::killById()
     QVERIFY(killed->Succeed());
     QCOMPARE(killed->Function(), std::string("KillProcess"));
     QCOMPARE(WTERMSIG(KvTest::reap(pid)), SIGKILL);
-    // Reaped: the id names no process any more.
-    const auto gone = IKvProcessHelper::KillProcess(uint32_t(pid), false);
+    const auto gone = IKvProcessHelper::KillProcess(uint32_t(INT_MAX), false); // a pid no process can have
     QCOMPARE(gone->Code(), ESRCH);
     QVERIFY(IKvProcessHelper::KillProcessChildren(uint32_t(::getpid()))->Succeed()); // none left to end
 }
