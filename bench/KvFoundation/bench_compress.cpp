@@ -1,6 +1,7 @@
 // Large-file compression, in-memory buffers and zip archives of the foundation library, each against a
 // plain loop over zlib or libzip with the same 16 KiB buffers, interleaved in the same run.
-//   bench_compress [--size-mib N]   (default 1024)
+//   bench_compress [--size-mib N] [--only WORD]   (default 1024 MiB; --only: the cases whose line holds
+//   WORD, e.g. "unzip" or "text L9", without the figures that have no peer)
 // Lines: "<op> <data> L<level> <N> MiB: ours X MB/s, peer Y MB/s, ratio ours/peer, peak +Z MiB", where
 // peak is the growth of the resident set during our operation.
 #include "KvBench.h"
@@ -179,6 +180,13 @@ Figures compare(const std::function<void()> &ours, const std::function<void()> &
     return { oursTime, peerTime, peak };
 }
 
+std::string only; // --only: run the cases whose label holds this
+
+bool wanted(const std::string &label)
+{
+    return only.empty() || label.find(only) != std::string::npos;
+}
+
 void line(const char *what, double mebibytes, const Figures &f)
 {
     const double bytes = mebibytes * 1048576.0;
@@ -194,6 +202,8 @@ int main(int argc, char **argv)
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--size-mib") == 0)
             sizeMiB = std::strtoul(argv[i + 1], nullptr, 10);
+        else if (std::strcmp(argv[i], "--only") == 0)
+            only = argv[i + 1];
     const char *tmp = std::getenv("TMPDIR");
     std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_compress.XXXXXX";
     if (!::mkdtemp(folder.data()))
@@ -203,10 +213,19 @@ int main(int argc, char **argv)
     for (const bool text : { false, true }) {
         const char *kind = text ? "text" : "random";
         const std::string input = folder + "/input", ours = folder + "/ours", peer = folder + "/peer";
+        bool any = text && wanted("unzip text");
+        for (const int level : { 1, -1, 9 }) {
+            const std::string label = std::string("compress ") + kind + " L" + std::to_string(level);
+            any = any || wanted(label) || wanted("un" + label);
+        }
+        if (!any)
+            continue;
         writeData(input, bytes, text);
         for (const int level : { 1, -1, 9 }) {
             char what[64];
             std::snprintf(what, sizeof what, "compress %s L%d", kind, level);
+            if (!wanted(what) && !wanted(std::string("un") + what))
+                continue;
             line(what, double(sizeMiB),
                 compare(
                     [&] {
@@ -229,7 +248,7 @@ int main(int argc, char **argv)
                     },
                     [&] { plainInflate(packed, peer); }));
         }
-        if (text) {
+        if (text && wanted("unzip text")) {
             // One large entry, packed by us and unpacked both ways.
             const std::string source = folder + "/source", archive = folder + "/one.zip";
             fs::create_directory(source);
@@ -256,6 +275,10 @@ int main(int argc, char **argv)
         fs::remove(folder + "/packed");
     }
 
+    if (!only.empty()) {
+        fs::remove_all(folder);
+        return 0;
+    }
     // In memory, no peer: 200 MB of text both ways.
     {
         const size_t memoryBytes = 200 * 1000 * 1000;
