@@ -70,7 +70,7 @@ QByteArray DuplicateFileFinder::calculateFileHash(
     Q_UNUSED(driveType);
     try {
         const RegularFile file(path);
-        const qint64 size = file.size();
+        const qint64 size = file.openedSize();
         if (currentSize)
             *currentSize = size;
         if (size < 1)
@@ -112,7 +112,7 @@ QByteArray DuplicateFileFinder::hashWholeFile(
 {
     Q_UNUSED(driveType);
     const RegularFile file(path);
-    const qint64 size = file.size();
+    const qint64 size = file.openedSize();
     if (currentSize)
         *currentSize = size;
     if (size < 1)
@@ -156,7 +156,7 @@ bool DuplicateFileFinder::keyLargeFiles(
         if (stopRequested)
             return false;
         RegularFile file(meta.filePath);
-        const qint64 size = file.size();
+        const qint64 size = file.openedSize();
         if (size < 1)
             continue;
         const qint64 want = std::min(size, prefixBytes);
