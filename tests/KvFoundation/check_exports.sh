@@ -22,7 +22,9 @@ while read -r header; do
 done < <(ls "$src"/include/Mirtavel/IKv*.h)
 
 for constant in KvErrorCodeSucceed KvErrorCodeIO KvErrorCodeCancelled KvErrorCodeUnImpl KvErrorCodeEOF \
-    KvErrSuccess KvErrFailure KvErrTimeout KvInfiniteTimeOut IKvData::KvMaxDataSize; do
+    KvErrSuccess KvErrFailure KvErrTimeout KvInfiniteTimeOut IKvData::KvMaxDataSize \
+    IKvProcessHelper::ProcessIDNone IKvZipCompression::CLNoCompression IKvZipCompression::CLBestSpeed \
+    IKvZipCompression::CLBestCompression IKvZipCompression::CLDefCompression; do
     if ! grep -qE " Mirtavel::$constant$" <<<"$symbols"; then
         echo "not exported: Mirtavel::$constant"
         fail=1
