@@ -1,39 +1,87 @@
 // One GET into one file. The start routine opens the file and issues the request on the application
-// thread, or inside an IKvThread task with a private loop and manager (KvHTTPShared.h). Received bytes are
-// written as they arrive; every write, the flush and the close are checked, and a failure stops the reply
-// and is reported once, never as a cancel. A cancel and a time-out both end the reply with Qt's cancel code,
-// so the run keeps a flag: only a cancel stays silent.
+// thread, or inside an IKvThread task with a private loop and manager (KvHTTPShared.h). Received bytes go
+// to a writer thread (KvFileWriter), so the loop's thread never waits on the disk; the reply's buffer and
+// the writer's queue are bounded, and the reply is read only while the writer has room. A run ends when
+// both sides are done: the reply finished and the file closed, every write and the close checked. A write
+// failure stops the reply and is reported once, never as a cancel. A cancel and a time-out both end the
+// reply with Qt's cancel code, so the run keeps a flag: only a cancel stays silent.
 #include "KvHTTPDownloadWin.h"
 
+#include "KvFileWriter.h"
 #include "KvHTTPShared.h"
 
 #include <Mirtavel/IKvLogConfig.h>
 
 #include <QEventLoop>
-#include <QFile>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
+
 namespace Mirtavel
 {
+namespace
+{
+    // Where news from the writer's thread goes: a call queued to an object of the run's thread, while the
+    // run lasts. Closed before that object goes, so nothing is ever queued to a deleted object.
+    struct Mailbox {
+        std::mutex lock;
+        QObject *target = nullptr;
+
+        void Post(std::function<void()> call)
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (target)
+                QMetaObject::invokeMethod(target, std::move(call), Qt::QueuedConnection);
+        }
+        void Close()
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            target = nullptr;
+        }
+    };
+
+    constexpr qint64 replyBuffer = 4 * 1024 * 1024;
+    constexpr qint64 chunk = 1024 * 1024;
+} // namespace
+
 struct KvHTTPDownloadWin::Run {
     QThread *thread = nullptr;
     QNetworkReply *reply = nullptr;
-    std::shared_ptr<QFile> file;
+    std::shared_ptr<KvFileWriter> file;
     CompletionCallback completion;
     QEventLoop *loop = nullptr; // the worker's private loop; null on the application thread
     QList<QMetaObject::Connection> connections;
+    std::shared_ptr<Mailbox> mailbox = std::make_shared<Mailbox>();
     bool cancelled = false;
-    std::shared_ptr<const IKvError> writeFailure;
+    bool networkDone = false;
+    bool silent = false; // cancelled: no completion
+    bool ended = false;
+    std::shared_ptr<const IKvError> record; // the network's failure or the file's, once known
 
-    // Ends the run without a record: no handler of it runs again.
-    void Stop()
+    // A run abandoned with its object leaves no writer waiting for bytes that never come.
+    ~Run()
+    {
+        if (file)
+            file->Stop();
+    }
+
+    void DisconnectReply()
     {
         for (const QMetaObject::Connection &connection : std::as_const(connections))
             QObject::disconnect(connection);
         connections.clear();
+    }
+
+    // Ends the run without a record: no handler of it runs again, and the writer drops what it holds.
+    void Stop()
+    {
+        ended = true;
+        mailbox->Close();
+        DisconnectReply();
         if (reply) {
             reply->abort();
             if (!loop)
@@ -43,8 +91,7 @@ struct KvHTTPDownloadWin::Run {
         if (loop)
             loop->quit();
         if (file)
-            file->close();
-        file.reset();
+            file->Stop();
     }
 };
 
@@ -165,29 +212,37 @@ bool KvHTTPDownloadWin::StartDowload(const std::string &fullUrl, const Completio
     run->thread = QThread::currentThread();
     run->completion = completion;
     run->loop = loop;
-    // Opened before anything is asked of the network. Unbuffered, so every write reports its own failure.
-    run->file = std::make_shared<QFile>(QFile::decodeName(QByteArray::fromStdString(m_savePath)));
-    if (!run->file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        const auto error = KV_ERROR(KvErrFailure, "Error", "Failed to open file for writing: %s",
-            run->file->errorString().toStdString().c_str());
-        run->file.reset();
+    // Opened before anything is asked of the network; emptied by the writer once an earlier writer of
+    // this object has let go of the file.
+    int error = 0;
+    run->file = KvFileWriter::Open(m_savePath, &error);
+    if (!run->file) {
+        char text[256];
+        const auto record = KV_ERROR(
+            KvErrFailure, "Error", "Failed to open file for writing: %s", strerror_r(error, text, sizeof text));
         if (completion)
-            completion(error);
+            completion(record);
         return false;
     }
     QNetworkReply *reply = manager.get(KvHTTP::MakeRequest(fullUrl, timeout));
+    reply->setReadBufferSize(replyBuffer);
     run->reply = reply;
+    run->mailbox->target = reply;
     {
         std::lock_guard<std::mutex> lock(m_runLock);
         m_run = run;
     }
 
     const std::weak_ptr<KvHTTPDownloadWin> weak = weak_from_this();
-    run->connections << QObject::connect(reply, &QNetworkReply::readyRead, [weak, run] {
-        const auto self = weak.lock();
-        if (self && run->reply && !self->WriteReceived(*run))
-            run->reply->abort(); // finished follows, with the write failure
+    const std::weak_ptr<Run> weakRun = run;
+    const std::shared_ptr<Mailbox> mailbox = run->mailbox;
+    const bool started = run->file->Start(std::exchange(m_lastWriter, run->file), [weak, weakRun, mailbox] {
+        mailbox->Post([weak, weakRun] {
+            if (const auto news = weakRun.lock())
+                Advance(weak, news);
+        });
     });
+    run->connections << QObject::connect(reply, &QNetworkReply::readyRead, [weak, run] { Advance(weak, run); });
     run->connections << QObject::connect(
         reply, &QNetworkReply::downloadProgress, [weak](qint64 received, qint64 total) {
             if (total <= 0)
@@ -198,68 +253,87 @@ bool KvHTTPDownloadWin::StartDowload(const std::string &fullUrl, const Completio
             if (progress)
                 progress(float(received) * 100.0f / float(total));
         });
-    run->connections << QObject::connect(reply, &QNetworkReply::finished, [weak, run] {
-        std::shared_ptr<const IKvError> record;
-        if (auto self = weak.lock())
-            record = self->DownloadFinished(*run);
-        // Nothing of the object is touched from here on: the completion may release it.
-        if (record && run->completion)
-            run->completion(record);
-    });
+    run->connections << QObject::connect(reply, &QNetworkReply::finished, [weak, run] { Advance(weak, run); });
+    if (!started) { // no writer thread: it has ended, failed, and says so through the run
+        Advance(weak, run);
+        return !run->ended;
+    }
     return true;
 }
 
-bool KvHTTPDownloadWin::WriteReceived(Run &run)
+void KvHTTPDownloadWin::Advance(const std::weak_ptr<KvHTTPDownloadWin> &object, const std::shared_ptr<Run> &run)
 {
-    if (!run.file || run.writeFailure)
-        return !run.writeFailure;
-    const QByteArray bytes = run.reply->readAll();
-    if (bytes.isEmpty() || run.file->write(bytes) == bytes.size())
-        return true;
-    run.writeFailure
-        = KV_ERROR(KvErrFailure, "Error", "Failed to write file: %s", run.file->errorString().toStdString().c_str());
-    return false;
+    bool ended = false;
+    std::shared_ptr<const IKvError> record;
+    if (auto self = object.lock())
+        record = self->DownloadFinished(*run, &ended);
+    // Nothing of the object is touched from here on: the completion may release it.
+    if (ended && record && run->completion)
+        run->completion(record);
 }
 
-std::shared_ptr<const IKvError> KvHTTPDownloadWin::DownloadFinished(Run &run)
+std::shared_ptr<const IKvError> KvHTTPDownloadWin::DownloadFinished(Run &run, bool *ended)
 {
-    if (run.loop)
-        run.loop->quit();
-    QNetworkReply *reply = run.reply;
-    if (!reply)
+    *ended = false;
+    if (run.ended || !run.reply)
         return nullptr;
-    std::shared_ptr<const IKvError> record;
-    const QNetworkReply::NetworkError error = reply->error();
-    if (run.writeFailure) {
-        record = run.writeFailure;
-    } else if (error == QNetworkReply::OperationCanceledError && run.cancelled) {
-        // Cancelled by the caller: no record.
-    } else if (error != QNetworkReply::NoError) {
-        record = KV_ERROR(KvErrFailure, "Error", "KvHTTPDownloadWin download error:%s", errorName(error));
-    } else if (!WriteReceived(run)) {
-        record = run.writeFailure;
-    } else if (!run.file->flush()) {
-        record = KV_ERROR(
-            KvErrFailure, "Error", "Failed to write file: %s", run.file->errorString().toStdString().c_str());
-    } else {
-        run.file->close();
-        record = run.file->error() == QFileDevice::NoError ? KV_SUCCEED()
-                                                           : KV_ERROR(KvErrFailure, "Error", "Failed to write file: %s",
-                                                               run.file->errorString().toStdString().c_str());
+    QNetworkReply *reply = run.reply;
+    if (!run.networkDone) {
+        const std::string failure = run.file->Failure();
+        if (!failure.empty()) {
+            // The file refused the bytes: the reply stops at once, and its abort is no cancel.
+            run.DisconnectReply();
+            reply->abort();
+            run.networkDone = true;
+            run.record = KV_ERROR(KvErrFailure, "Error", "Failed to write file: %s", failure.c_str());
+        } else if (reply->isFinished()) {
+            run.networkDone = true;
+            const QNetworkReply::NetworkError error = reply->error();
+            if (error == QNetworkReply::OperationCanceledError && run.cancelled) {
+                run.silent = true;
+                run.file->Stop();
+            } else {
+                // What came before an error stays in the file, as what came before the end.
+                if (error != QNetworkReply::NoError)
+                    run.record
+                        = KV_ERROR(KvErrFailure, "Error", "KvHTTPDownloadWin download error:%s", errorName(error));
+                run.file->Push(reply->readAll());
+                run.file->Finish();
+            }
+        } else {
+            // While the writer has room the reply is read; otherwise the writer's news comes back here.
+            while (reply->bytesAvailable() > 0 && !run.file->WantsRoom())
+                run.file->Push(reply->read(chunk));
+            return nullptr;
+        }
     }
-
-    for (const QMetaObject::Connection &connection : std::as_const(run.connections))
-        QObject::disconnect(connection);
-    run.connections.clear();
-    if (!run.loop) {
-        reply->deleteLater();
-        KvHTTP::ClearAccessCacheWhenIdle(reply);
+    // The file is closed before anyone hears of the end; a cancel has nobody to tell.
+    if (!run.silent && !run.file->Ended())
+        return nullptr;
+    std::shared_ptr<const IKvError> record = run.record;
+    if (!record && !run.silent) {
+        const std::string failure = run.file->Failure();
+        record = failure.empty() ? KV_SUCCEED()
+                                 : KV_ERROR(KvErrFailure, "Error", "Failed to write file: %s", failure.c_str());
     }
-    Forget(run); // before the reply is let go: a cancel from another thread posts to it
-    run.reply = nullptr;
-    run.file->close();
-    run.file.reset();
+    EndRun(run);
+    *ended = true;
     return record;
+}
+
+void KvHTTPDownloadWin::EndRun(Run &run)
+{
+    run.ended = true;
+    Forget(run); // before the reply is let go: a cancel from another thread posts to it
+    run.mailbox->Close();
+    run.DisconnectReply();
+    if (run.loop) {
+        run.loop->quit(); // the worker's manager takes the reply with it
+    } else {
+        run.reply->deleteLater();
+        KvHTTP::ClearAccessCacheWhenIdle(run.reply);
+    }
+    run.reply = nullptr;
 }
 
 void KvHTTPDownloadWin::Cancel()

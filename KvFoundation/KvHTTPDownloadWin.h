@@ -16,6 +16,8 @@ class QNetworkAccessManager;
 
 namespace Mirtavel
 {
+class KvFileWriter;
+
 class KvHTTPDownloadWin final : public IKvHTTPDownload, public std::enable_shared_from_this<KvHTTPDownloadWin>
 {
 public:
@@ -44,10 +46,12 @@ private:
     // Opens the file and issues the request; true when a reply is coming.
     bool StartDowload(const std::string &fullUrl, const CompletionCallback &completion, int timeout,
         QNetworkAccessManager &manager, QEventLoop *loop);
-    // Writes what the reply holds; false, with the run's failure set, when the file refuses it.
-    bool WriteReceived(Run &run);
-    // The run's record (null after a cancel), with the reply forgotten and the file closed.
-    std::shared_ptr<const IKvError> DownloadFinished(Run &run);
+    // Moves the run on after news of its reply or its file. When the run has ended, *ended is set and the
+    // record to report is returned (null after a cancel).
+    std::shared_ptr<const IKvError> DownloadFinished(Run &run, bool *ended);
+    void EndRun(Run &run);
+    // Runs DownloadFinished on the run's thread and calls the completion when the run has ended.
+    static void Advance(const std::weak_ptr<KvHTTPDownloadWin> &object, const std::shared_ptr<Run> &run);
     std::shared_ptr<Run> RunningRun() const;
     void Forget(const Run &run);
 
@@ -60,6 +64,8 @@ private:
     // own thread.
     mutable std::mutex m_runLock;
     std::shared_ptr<Run> m_run;
+    // The file writer of the latest run: the next one waits for it before it touches the file.
+    std::shared_ptr<KvFileWriter> m_lastWriter;
     std::shared_ptr<IKvThread> m_worker;
     std::shared_ptr<QNetworkAccessManager> m_manager;
 };
