@@ -17,19 +17,23 @@ using namespace Mirtavel;
 
 namespace
 {
+// True on a thread a test started to call Start from.
+thread_local bool starterThread = false;
+
 // What the callbacks of one or more starts received, from whatever thread they ran on.
 struct Answers {
     struct Answer {
         std::shared_ptr<const IKvData> data;
         std::shared_ptr<const IKvError> error;
         QThread *thread = nullptr;
+        bool onStarter = false;
     };
 
     IKvHTTPFetch::Callback callback()
     {
         return [this](std::shared_ptr<const IKvData> data, std::shared_ptr<const IKvError> error) {
             std::lock_guard<std::mutex> lock(mutex);
-            list.append({ std::move(data), std::move(error), QThread::currentThread() });
+            list.append({ std::move(data), std::move(error), QThread::currentThread(), starterThread });
         };
     }
     int count() const
@@ -267,9 +271,8 @@ void tst_KvHTTPFetch::startsFromOtherThreads()
     server.setBody("/x", "answer");
     Answers answers;
     const auto fetch = IKvHTTPFetch::MallocHTTPFetch(text(server.url("/x")), HTTPFetchMethodGet);
-    QThread *starter = nullptr;
     std::thread thread([&] {
-        starter = QThread::currentThread();
+        starterThread = true;
         fetch->Start(answers.callback(), 0);
         // A second start from the same thread waits for the first request, then sends its own.
         fetch->Start(answers.callback(), 0);
@@ -283,7 +286,7 @@ void tst_KvHTTPFetch::startsFromOtherThreads()
         QCOMPARE(bytesOf(answers.at(i).data), QByteArray("answer"));
         // On a worker of the object's own, neither the starter nor the application thread.
         QVERIFY(answers.at(i).thread != QThread::currentThread());
-        QVERIFY(answers.at(i).thread != starter);
+        QVERIFY(!answers.at(i).onStarter);
     }
 }
 

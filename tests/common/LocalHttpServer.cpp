@@ -7,8 +7,6 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QMetaObject>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -16,7 +14,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include <sys/socket.h>
@@ -97,20 +97,22 @@ public:
     {
     }
 
-    mutable QMutex mutex;
+    // A standard mutex rather than QMutex, so thread checkers see the server's locking.
+    mutable std::mutex mutex;
+    std::atomic<quint16> port { 0 };
     QHash<QByteArray, Response> routes;
     QHash<QByteArray, QList<Response>> queued;
     QList<Request> requests;
     int closed = 0;
 
 public slots:
-    quint16 listen()
+    void listen()
     {
         m_server = new QTcpServer(this);
         if (!m_server->listen(QHostAddress::LocalHost, 0))
-            return 0;
+            return;
         connect(m_server, &QTcpServer::newConnection, this, &Engine::accept);
-        return m_server->serverPort();
+        port = m_server->serverPort();
     }
 
     void stop()
@@ -163,7 +165,7 @@ private:
         if (!m_connections.removeOne(connection))
             return;
         {
-            QMutexLocker lock(&mutex);
+            std::lock_guard<std::mutex> lock(mutex);
             ++closed;
         }
         if (connection->socket) {
@@ -203,7 +205,7 @@ private:
 
         Response response;
         {
-            QMutexLocker lock(&mutex);
+            std::lock_guard<std::mutex> lock(mutex);
             requests.append(request);
             QList<Response> &waiting = queued[request.path];
             if (!waiting.isEmpty())
@@ -283,7 +285,8 @@ LocalHttpServer::LocalHttpServer()
     thread->setObjectName(QStringLiteral("LocalHttpServer"));
     m_engine->moveToThread(thread);
     thread->start();
-    QMetaObject::invokeMethod(m_engine.get(), &Engine::listen, Qt::BlockingQueuedConnection, &m_port);
+    QMetaObject::invokeMethod(m_engine.get(), &Engine::listen, Qt::BlockingQueuedConnection);
+    m_port = m_engine->port;
 }
 
 LocalHttpServer::~LocalHttpServer()
@@ -307,13 +310,13 @@ QString LocalHttpServer::url(const QString &pathAndQuery) const
 
 void LocalHttpServer::setRoute(const QByteArray &path, const Response &response)
 {
-    QMutexLocker lock(&m_engine->mutex);
+    std::lock_guard<std::mutex> lock(m_engine->mutex);
     m_engine->routes.insert(path, response);
 }
 
 void LocalHttpServer::queueResponse(const QByteArray &path, const Response &response)
 {
-    QMutexLocker lock(&m_engine->mutex);
+    std::lock_guard<std::mutex> lock(m_engine->mutex);
     m_engine->queued[path].append(response);
 }
 
@@ -340,25 +343,25 @@ void LocalHttpServer::release()
 
 QList<LocalHttpServer::Request> LocalHttpServer::requests() const
 {
-    QMutexLocker lock(&m_engine->mutex);
+    std::lock_guard<std::mutex> lock(m_engine->mutex);
     return m_engine->requests;
 }
 
 int LocalHttpServer::requestCount() const
 {
-    QMutexLocker lock(&m_engine->mutex);
+    std::lock_guard<std::mutex> lock(m_engine->mutex);
     return int(m_engine->requests.size());
 }
 
 void LocalHttpServer::clearRequests()
 {
-    QMutexLocker lock(&m_engine->mutex);
+    std::lock_guard<std::mutex> lock(m_engine->mutex);
     m_engine->requests.clear();
 }
 
 int LocalHttpServer::closedConnections() const
 {
-    QMutexLocker lock(&m_engine->mutex);
+    std::lock_guard<std::mutex> lock(m_engine->mutex);
     return m_engine->closed;
 }
 
