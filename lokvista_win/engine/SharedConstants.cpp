@@ -9,12 +9,12 @@ const QString appVersion = QStringLiteral("4.0.0");
 const QString appBrand = QStringLiteral("Quorix");
 const QString appDisplayName = QStringLiteral("Quorix Lokvista");
 const QString appProductId = QStringLiteral("27");
-// All four addresses share one site root; the product page's path starts with the product word, which
-// localizedUrl uses to find where a language folder goes.
-const QString appProductPageUrl = QStringLiteral("https://www.quorix.example/lokvista/");
-const QString appSupportUrl = QStringLiteral("https://www.quorix.example/support/");
-const QString appFaqUrl = QStringLiteral("https://www.quorix.example/lokvista/faq/");
-const QString appUserGuideUrl = QStringLiteral("https://www.quorix.example/lokvista/guide/");
+// Build settings (LV_USER_GUIDE_URL ...). All four share one site root by default; the product page's
+// path starts with the product word, which localizedUrl uses to find where a language folder goes.
+const QString appProductPageUrl = QStringLiteral(LV_PRODUCT_PAGE_URL);
+const QString appSupportUrl = QStringLiteral(LV_SUPPORT_URL);
+const QString appFaqUrl = QStringLiteral(LV_FAQ_URL);
+const QString appUserGuideUrl = QStringLiteral(LV_USER_GUIDE_URL);
 
 const QString similarSuffix = QStringLiteral("_simlar");
 const QString similarStripPattern = QStringLiteral("^(.*)%1_\\d+$");

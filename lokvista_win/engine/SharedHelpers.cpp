@@ -166,6 +166,9 @@ QString localizedUrl(const QString &url)
         return url;
     // Every address of the program shares the product page's site root; the language folder goes behind it.
     const int position = appProductPageUrl.indexOf(QStringLiteral("lokvista/"), 0, Qt::CaseSensitive);
+    // A product page configured without that word has no place for the folder.
+    if (position < 0 || position > url.size())
+        return url;
     QString result = url;
     result.insert(position, QLatin1String(folder));
     return result;

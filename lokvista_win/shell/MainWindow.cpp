@@ -11,6 +11,9 @@
 #include "TLogger.h"
 #include "ui_MainWindow.h"
 
+#include <Mirtavel/IKvProductMeta.h>
+#include <Mirtavel/IKvUpdatesService.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QImage>
@@ -91,6 +94,9 @@ MainWindow::~MainWindow()
     TControlUI *controller = TControlUI::instance();
     controller->stop();
     controller->openSaveThread.wait();
+
+    // The update service lives on after the window; its handler must not reach a window that is gone.
+    Mirtavel::IKvUpdatesService::Shared()->SetInstallHandler({});
 
     const QList<QAction *> actions { m_actOpenProject, m_actSaveProject, m_actLanguage, m_actShowLog, m_actUserGuide,
         m_actFaq, m_actSupport, m_actCheckUpdates, m_actAbout, m_actNew };

@@ -9,6 +9,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <Mirtavel/IKvLocalization.h>
+
+#include <functional>
+#include <memory>
+
+namespace Mirtavel
+{
+class IKvProductMeta;
+}
+
 class CListViewDelegate;
 class QAction;
 class QMenu;
@@ -42,8 +52,14 @@ public:
     int resultState() const { return m_resultState; }
     bool autoShowResults() const { return m_autoShowResults; }
     bool resultWindowOpen() const { return m_resultWindowOpen; }
+    QMenu *systemMenu() const { return m_sysMenu; }
+    QMenu *languageMenu() const { return m_languageMenu; }
     // The folders a scan gets, in the order of the list; nested ones are dropped when the scan starts.
     QStringList folders() const { return m_folders; }
+
+    // What the update service asks before it starts an installer: the window goes through its own close
+    // path (a running scan stops, unsaved results are asked about); install gets true only once it closed.
+    void answerInstallRequest(const std::function<void(bool)> &install);
 
     // The single entry point for a new folder; refusals show their own box.
     void addFolder(const QString &path);
@@ -94,10 +110,22 @@ private:
     void startScan();
 
     void initSystemMenu();
+    void retranslateMenu();
+    void initLanguageChecks(QMenu *menu);
+    void checkLanguageAction(QAction *action);
     void initProductServices();
+    void applyServiceLanguage(Mirtavel::KvLanguageCode code);
+    void registerInstallHandler();
     void setupCrashReporterUser();
+    bool openProjectDialog();
     bool openProjectFile(const QString &path);
+    // A project that could not be read: the box naming it, then back to an empty folder page.
+    void projectOpenFailed(const QString &path);
     bool newScan();
+    // Asks before unsaved results go; false when the user keeps them.
+    bool discardResults();
+    // Back to the empty folder page, as after a new scan.
+    void resetToFolderPage();
     void checkAbnormalExit();
     // True only when the project file is really on disk; a failed write is reported in a box.
     bool saveProjectDialog();
@@ -127,4 +155,6 @@ private:
     bool m_resultWindowOpen = false;
     // What the controller's last save reported (1 saved); -1 while none has arrived.
     int m_lastSaveFlag = -1;
+    QMenu *m_languageMenu = nullptr;
+    std::shared_ptr<Mirtavel::IKvProductMeta> m_productMeta;
 };

@@ -1,8 +1,9 @@
-// The main window's project files, system menu, languages and product services.
+// The main window's project files: saving, opening, a new scan and the question that protects unsaved results.
 #include "MainWindow.h"
 
 #include "PxPreferences.h"
 #include "TControlUI.h"
+#include "TFileData.h"
 #include "ui_MainWindow.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTimer>
 
 bool MainWindow::saveProjectDialog()
 {
@@ -53,35 +57,127 @@ void MainWindow::onSaveProjectComplated(int flag)
     m_lastSaveFlag = flag;
 }
 
-// Built with the system menu, project opening and the product services; until then these leave the
-// window as it is.
-void MainWindow::initSystemMenu() { }
-
-void MainWindow::initProductServices()
+bool MainWindow::openProjectDialog()
 {
-    setTitle();
+    QFileDialog dialog;
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setWindowTitle(tr("Open File"));
+    dialog.setNameFilter(QStringLiteral("(*.dupproj)"));
+    const QString last = PxPreferences::instance()->ignoreListPreferences->SaveFolder;
+    if (!last.isEmpty()) {
+        const QFileInfo info(last);
+        dialog.setDirectory(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return true;
+    if (!discardResults())
+        return false;
+    openProjectFile(dialog.selectedFiles().constFirst());
+    return true;
 }
 
-void MainWindow::setupCrashReporterUser() { }
-
-bool MainWindow::openProjectFile(const QString &)
+bool MainWindow::openProjectFile(const QString &path)
 {
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return true;
+    PxPreferences::instance()->ignoreListPreferences->SaveFolder = path;
+    m_autoShowResults = true;
+    setScanMode(5);
+    TControlUI *controller = TControlUI::instance();
+    if (controller->openSaveThread.openProject(path)) {
+        controller->threadStatus = TControlUI::Starting;
+        return true;
+    }
+    // A folder, a FIFO or an unreadable file: no completion will ever come to end mode 5. The box waits
+    // for the event loop, so a project named at start-up is refused over the window, not before it shows.
+    QTimer::singleShot(0, this, [this, path] { projectOpenFailed(path); });
     return true;
+}
+
+void MainWindow::projectOpenFailed(const QString &path)
+{
+    QMessageBox box(QMessageBox::Critical, tr("Open File"),
+        tr("The project file could not be opened:\n%1").arg(QDir::toNativeSeparators(path)), QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    // Whatever part of a malformed file was read is no result of any scan.
+    TFileData::instance()->clear();
+    resetToFolderPage();
+}
+
+void MainWindow::onOpenProjectProcess(double cur, double total)
+{
+    // An empty file reports nothing to count.
+    if (total <= 0)
+        return;
+    onProcessChange(cur * 100.0 / total);
+}
+
+void MainWindow::onProjectOpenComplated(int flag, int files, qlonglong size, qlonglong scanFiles, QString scanTime)
+{
+    TControlUI *controller = TControlUI::instance();
+    if (flag != 1) {
+        // The store stays empty for a file that could not be read: that is no scan that found nothing.
+        projectOpenFailed(controller->openSaveThread.openPath);
+        return;
+    }
+    ui->stackedWidget->setCurrentIndex(1);
+    // Older project files carry no scanned-file count.
+    if (scanFiles > 0)
+        ui->lab_fileNumber->setText(QStringLiteral("%1").arg(scanFiles));
+    else
+        ui->lab_fileNumber->setText(QFileInfo(controller->projectPath).completeBaseName());
+    ui->lab_findTime->setText(scanTime);
+    onItemFound(files, size);
+    setScanMode(4);
+    if (TFileData::instance()->hasResults()) {
+        setResultState(1);
+        showResultWindow();
+        m_autoShowResults = false;
+    } else {
+        m_resultState = 2;
+        ui->stackedWidget->setCurrentIndex(2);
+        ui->btn_scan->setEnabled(false);
+    }
+    onProcessChange(100.0);
 }
 
 bool MainWindow::newScan()
 {
-    return false;
+    if (!discardResults())
+        return false;
+    resetToFolderPage();
+    return true;
 }
 
-void MainWindow::checkAbnormalExit() { }
+void MainWindow::resetToFolderPage()
+{
+    TControlUI::instance()->projectPath.clear();
+    m_autoShowResults = true;
+    ui->stackedWidget->setCurrentIndex(0);
+    m_resultState = 0;
+    setScanMode(1);
+    m_folders.clear();
+    m_folderModel->removeRows(0, m_folderModel->rowCount());
+    updateFolderCount();
+}
 
-void MainWindow::languageSwitch() { }
-
-void MainWindow::retranslate() { }
-
-void MainWindow::onSystemMenuEvent() { }
-
-void MainWindow::onProjectOpenComplated(int, int, qlonglong, qlonglong, QString) { }
-
-void MainWindow::onOpenProjectProcess(double, double) { }
+bool MainWindow::discardResults()
+{
+    TControlUI *controller = TControlUI::instance();
+    if (TFileData::instance()->hasResults() && controller->projectPath.isEmpty()) {
+        const QMessageBox::StandardButton answer = QMessageBox::question(nullptr, tr("Note"),
+            tr("The current scan results have not been saved. Do you want to save the file?"),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::NoButton);
+        if (answer == QMessageBox::Yes) {
+            if (!saveProjectDialog())
+                return false;
+        } else if (answer != QMessageBox::No) {
+            return false;
+        }
+    }
+    controller->stop();
+    TFileData::instance()->clear();
+    return true;
+}

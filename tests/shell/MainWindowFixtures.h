@@ -4,12 +4,14 @@
 // modal boxes and dialogs the window opens, access to the form's widgets, and a clean controller and store.
 #include "IKeepAwake.h"
 #include "MainWindow.h"
+#include "SharedHelpers.h"
 #include "TControlUI.h"
 #include "TFileData.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -115,6 +117,23 @@ private:
     QList<Step> m_steps;
     QTimer m_timer;
 };
+
+// Two copies of one file, folder/name and folder/copy/name, put in the store as one group of a scan.
+// Returns the group's key.
+inline QString addDuplicateGroup(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    const QString first = folder + "/" + name;
+    const QString copy = folder + "/copy/" + name;
+    QDir().mkpath(folder + "/copy");
+    for (const QString &path : { first, copy }) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+    }
+    const QString key = md5HexUpper(first);
+    TFileData::instance()->addFileGroup(key, { first, copy });
+    return key;
+}
 
 // Between tests: nothing running, nothing in the store, no project.
 inline void resetProgram()

@@ -3,6 +3,7 @@
 #include "IKeepAwake.h"
 #include "LanguageGlobals.h"
 #include "MainWindow.h"
+#include "PxPreferences.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "Startup.h"
@@ -10,10 +11,14 @@
 #include "TFileData.h"
 #include "Tour.h"
 
+#include <Mirtavel/IKvLocalizationMgr.h>
+
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -230,4 +235,103 @@ TOUR_STATE("main-close-question", [](const Tour::Context &ctx) {
     scanToTheEnd(scene.window, makeDuplicatesTree(ctx.dataDir));
     // Unsaved results: closing asks first; the box is closed again (Cancel), so the window stays.
     return grabWithBox(scene.window, [&] { scene.window.close(); });
+});
+
+// The system menu, the language submenu, a project being opened or refused, the notice after a run that
+// died during a deletion, and a finished scan after a switch to German.
+namespace
+{
+// The window with its system menu open under the menu button (and, with submenu, the language list).
+QImage grabWithMenu(MainWindow &window, bool submenu)
+{
+    Tour::settle();
+    QMenu *menu = window.systemMenu();
+    auto *button = window.findChild<QPushButton *>(QStringLiteral("btn_menu"));
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    Tour::settle(100);
+    if (submenu) {
+        QAction *language = window.systemMenu()->actions().at(3);
+        menu->setActiveAction(language);
+        Tour::settle(100);
+        if (!window.languageMenu()->isVisible()) {
+            const QRect item = menu->actionGeometry(language);
+            window.languageMenu()->popup(menu->mapToGlobal(item.topRight()));
+            Tour::settle(100);
+        }
+    }
+    const QImage image = Tour::grabTopLevels();
+    window.languageMenu()->hide();
+    menu->hide();
+    Tour::settle();
+    return image;
+}
+} // namespace
+
+TOUR_STATE("menu-system", [](const Tour::Context &) {
+    Scene scene;
+    return grabWithMenu(scene.window, false);
+});
+
+TOUR_STATE("menu-system-ja", [](const Tour::Context &) {
+    Scene scene(7);
+    return grabWithMenu(scene.window, false);
+});
+
+TOUR_STATE("menu-language", [](const Tour::Context &) {
+    // Saved: Português, which carries the check mark.
+    Scene scene(3);
+    return grabWithMenu(scene.window, true);
+});
+
+TOUR_STATE("main-opening-project", [](const Tour::Context &) {
+    Scene scene;
+    scene.window.setScanMode(5);
+    scene.window.onOpenProjectProcess(3712, 10240);
+    return Tour::grab(&scene.window);
+});
+
+TOUR_STATE("project-open-failed", [](const Tour::Context &ctx) {
+    Scene scene;
+    const QString path = ctx.dataDir + QStringLiteral("/Scans/holiday-pictures.dupproj");
+    Tour::writeFile(path, QByteArray("<QuorixLokvista><groups><GroupItem>"));
+    return grabWithBox(scene.window, [&] {
+        // What a file that could not be read ends in.
+        scene.window.setScanMode(5);
+        TControlUI::instance()->openSaveThread.openPath = path;
+        scene.window.onProjectOpenComplated(0, 0, 0, 0, QStringLiteral("00:00:00"));
+    });
+});
+
+TOUR_STATE("abnormal-exit-notice", [](const Tour::Context &) {
+    PxPreferences::instance()->ignoreListPreferences->deleteException = 1;
+    QImage image;
+    bool grabbed = false;
+    // The notice comes at the first turn of the loop after the window is built.
+    QTimer::singleShot(300, [&] {
+        image = Tour::grabTopLevels();
+        grabbed = true;
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+    });
+    {
+        Scene scene;
+        QElapsedTimer clock;
+        clock.start();
+        while (!grabbed && clock.elapsed() < 10000)
+            Tour::settle(20);
+    }
+    PxPreferences::instance()->ignoreListPreferences->deleteException = 0;
+    return image;
+});
+
+TOUR_STATE("main-finished-de", [](const Tour::Context &ctx) {
+    Scene scene;
+    scanToTheEnd(scene.window, makeDuplicatesTree(ctx.dataDir));
+    for (QAction *action : scene.window.languageMenu()->actions()) {
+        if (action->text() == QStringLiteral("Deutsch"))
+            action->trigger();
+    }
+    const QImage image = Tour::grab(&scene.window);
+    Mirtavel::IKvLocalizationMgr::SharedLocalizationMgr()->SetCurrentLanguageCode(Mirtavel::KvLanguageCodeEnglish);
+    return image;
 });

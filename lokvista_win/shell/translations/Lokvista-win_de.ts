@@ -261,6 +261,64 @@
         <source>Show results</source>
         <translation>Ergebnisse</translation>
     </message>
+    <message>
+        <source>Open Project</source>
+        <translation>Projekt öffnen</translation>
+    </message>
+    <message>
+        <source>Save Project</source>
+        <translation>Projekt speichern</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>Show Log in Explorer</source>
+        <translation>Protokoll anzeigen</translation>
+    </message>
+    <message>
+        <source>User Guide</source>
+        <translation>Benutzerhandbuch</translation>
+    </message>
+    <message>
+        <source>Product FAQ</source>
+        <translation>Produkt-FAQ</translation>
+    </message>
+    <message>
+        <source>Feedback and Support</source>
+        <translation>Feedback und Support</translation>
+    </message>
+    <message>
+        <source>Check for Updates</source>
+        <translation>Nach Updates suchen</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>Neu</translation>
+    </message>
+    <message>
+        <source>Open File</source>
+        <translation>Datei öffnen</translation>
+    </message>
+    <message>
+        <source>The project file could not be opened:
+%1</source>
+        <translation>Die Projektdatei konnte nicht geöffnet werden:
+%1</translation>
+    </message>
+    <message>
+        <source>Abnormal Exit Detected During Last Deletion</source>
+        <translation>Unerwartetes Beenden beim letzten Löschen</translation>
+    </message>
+    <message>
+        <source>The program exited unexpectedly during the last batch deletion,&lt;br&gt;possibly due to interference from antivirus software.&lt;br&gt;&lt;br&gt;Please disable your antivirus temporarily or add this application&lt;br&gt;to its whitelist to avoid deletion failures or crashes.</source>
+        <translation>Das Programm wurde beim letzten Sammellöschen unerwartet beendet,&lt;br&gt;möglicherweise durch eine Antivirensoftware.&lt;br&gt;&lt;br&gt;Deaktivieren Sie Ihr Antivirenprogramm vorübergehend oder setzen Sie diese Anwendung&lt;br&gt;auf dessen Positivliste, um fehlgeschlagene Löschvorgänge oder Abstürze zu vermeiden.</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>

@@ -261,6 +261,64 @@
         <source>Show results</source>
         <translation>Résultats</translation>
     </message>
+    <message>
+        <source>Open Project</source>
+        <translation>Ouvrir un projet</translation>
+    </message>
+    <message>
+        <source>Save Project</source>
+        <translation>Enregistrer le projet</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Langue</translation>
+    </message>
+    <message>
+        <source>Show Log in Explorer</source>
+        <translation>Afficher le journal</translation>
+    </message>
+    <message>
+        <source>User Guide</source>
+        <translation>Guide de l&apos;utilisateur</translation>
+    </message>
+    <message>
+        <source>Product FAQ</source>
+        <translation>FAQ du produit</translation>
+    </message>
+    <message>
+        <source>Feedback and Support</source>
+        <translation>Avis et assistance</translation>
+    </message>
+    <message>
+        <source>Check for Updates</source>
+        <translation>Rechercher des mises à jour</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>À propos</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>Nouveau</translation>
+    </message>
+    <message>
+        <source>Open File</source>
+        <translation>Ouvrir un fichier</translation>
+    </message>
+    <message>
+        <source>The project file could not be opened:
+%1</source>
+        <translation>Le fichier de projet n&apos;a pas pu être ouvert :
+%1</translation>
+    </message>
+    <message>
+        <source>Abnormal Exit Detected During Last Deletion</source>
+        <translation>Fermeture anormale lors de la dernière suppression</translation>
+    </message>
+    <message>
+        <source>The program exited unexpectedly during the last batch deletion,&lt;br&gt;possibly due to interference from antivirus software.&lt;br&gt;&lt;br&gt;Please disable your antivirus temporarily or add this application&lt;br&gt;to its whitelist to avoid deletion failures or crashes.</source>
+        <translation>Le programme s&apos;est arrêté de façon inattendue pendant la dernière suppression groupée,&lt;br&gt;peut-être à cause d&apos;un logiciel antivirus.&lt;br&gt;&lt;br&gt;Désactivez temporairement votre antivirus ou ajoutez cette application&lt;br&gt;à sa liste blanche pour éviter les échecs de suppression ou les plantages.</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>

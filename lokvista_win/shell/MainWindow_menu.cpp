@@ -1,0 +1,224 @@
+// The main window's system menu, the language switch and the re-translation it triggers.
+#include "MainWindow.h"
+
+#include "LanguageGlobals.h"
+#include "QAbout.h"
+#include "SharedConstants.h"
+#include "SharedHelpers.h"
+#include "Startup.h"
+#include "TLogger.h"
+#include "ui_MainWindow.h"
+
+#include <Mirtavel/IKvUpdatesService.h>
+
+#include <QAction>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QImage>
+#include <QMenu>
+#include <QPixmap>
+#include <QSettings>
+#include <QUrl>
+
+namespace
+{
+// The submenu's order; the texts are each language's own name and are never translated.
+struct LanguageEntry {
+    const char *text;
+    int code;
+};
+constexpr LanguageEntry languageEntries[] = {
+    { "Deutsch", 5 },
+    { "English", 1 },
+    { "Español", 6 },
+    { "Français", 2 },
+    { "Italiano", 4 },
+    { "Português", 3 },
+    { "日本語", 7 },
+};
+
+int savedLanguage()
+{
+    return QSettings(appBrand, appDisplayName).value(QStringLiteral("Language"), 1).toInt();
+}
+
+// Addresses and folders go to the desktop as one argument each; nothing of them reaches a shell.
+void openOnDesktop(const QUrl &url)
+{
+    QDesktopServices::openUrl(url);
+}
+} // namespace
+
+void MainWindow::initSystemMenu()
+{
+    m_sysMenu = new QMenu(this);
+    m_sysMenu->setWindowFlags(m_sysMenu->windowFlags() | Qt::FramelessWindowHint);
+    m_sysMenu->setObjectName(QStringLiteral("sysMenu"));
+
+    m_actOpenProject = new QAction();
+    m_actSaveProject = new QAction();
+    m_actLanguage = new QAction();
+    m_actShowLog = new QAction();
+    m_actUserGuide = new QAction();
+    m_actFaq = new QAction();
+    m_actSupport = new QAction();
+    m_actCheckUpdates = new QAction();
+    m_actAbout = new QAction();
+    m_actNew = new QAction();
+    const std::pair<QAction *, int> data[]
+        = { { m_actOpenProject, 6 }, { m_actSaveProject, 7 }, { m_actShowLog, 10 }, { m_actUserGuide, 1 },
+              { m_actFaq, 2 }, { m_actSupport, 3 }, { m_actCheckUpdates, 5 }, { m_actAbout, 4 }, { m_actNew, 8 } };
+    for (const auto &[action, value] : data) {
+        action->setData(value);
+        connect(action, &QAction::triggered, this, &MainWindow::onSystemMenuEvent);
+    }
+    m_actSaveProject->setEnabled(false);
+    m_actNew->setEnabled(false);
+
+    m_sysMenu->addAction(m_actOpenProject);
+    m_sysMenu->addAction(m_actSaveProject);
+    m_sysMenu->addSeparator();
+    m_sysMenu->addAction(m_actLanguage);
+    m_sysMenu->addSeparator();
+    m_sysMenu->addAction(m_actShowLog);
+    m_sysMenu->addAction(m_actUserGuide);
+    m_sysMenu->addAction(m_actFaq);
+    m_sysMenu->addAction(m_actSupport);
+    m_sysMenu->addAction(m_actCheckUpdates);
+    m_sysMenu->addSeparator();
+    m_sysMenu->addAction(m_actAbout);
+    ui->btn_menu->setMenu(m_sysMenu);
+
+    m_languageMenu = new QMenu(this);
+    m_languageMenu->setObjectName(QStringLiteral("languageMenu"));
+    for (const LanguageEntry &entry : languageEntries) {
+        QAction *action = m_languageMenu->addAction(QString::fromUtf8(entry.text));
+        action->setData(entry.code);
+        connect(action, &QAction::triggered, this, &MainWindow::languageSwitch);
+    }
+    m_actLanguage->setMenu(m_languageMenu);
+    initLanguageChecks(m_languageMenu);
+    // The texts come last, so the menu and the re-translation share one place that sets them.
+    retranslateMenu();
+}
+
+void MainWindow::retranslateMenu()
+{
+    m_actOpenProject->setText(tr("Open Project"));
+    m_actSaveProject->setText(tr("Save Project"));
+    m_actLanguage->setText(tr("Language"));
+    m_actShowLog->setText(tr("Show Log in Explorer"));
+    m_actUserGuide->setText(tr("User Guide"));
+    m_actFaq->setText(tr("Product FAQ"));
+    m_actSupport->setText(tr("Feedback and Support"));
+    m_actCheckUpdates->setText(tr("Check for Updates"));
+    m_actAbout->setText(tr("About"));
+    m_actNew->setText(tr("New"));
+}
+
+void MainWindow::initLanguageChecks(QMenu *menu)
+{
+    const int code = savedLanguage();
+    QAction *match = nullptr;
+    for (QAction *action : menu->actions()) {
+        action->setCheckable(true);
+        if (action->data().toInt() == code)
+            match = action;
+    }
+    if (match)
+        checkLanguageAction(match);
+}
+
+void MainWindow::checkLanguageAction(QAction *action)
+{
+    if (!m_languageMenu)
+        return;
+    for (QAction *each : m_languageMenu->actions())
+        each->setChecked(false);
+    if (action)
+        action->setChecked(true);
+}
+
+void MainWindow::onSystemMenuEvent()
+{
+    const auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return;
+    switch (action->data().toInt()) {
+    case 1:
+        openOnDesktop(QUrl(appUserGuideUrl));
+        break;
+    case 2:
+        openOnDesktop(QUrl(appFaqUrl));
+        break;
+    case 3:
+        openOnDesktop(QUrl(appSupportUrl));
+        break;
+    case 4: {
+        QAbout about(this);
+        about.exec();
+        break;
+    }
+    case 5:
+        Mirtavel::IKvUpdatesService::Shared()->BeginUpdatesWnd(nullptr);
+        break;
+    case 6:
+        openProjectDialog();
+        break;
+    case 7:
+        saveProjectDialog();
+        break;
+    case 8:
+        newScan();
+        break;
+    case 10:
+        openOnDesktop(QUrl::fromLocalFile(Startup::dataFolder() + QStringLiteral("Log")));
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::languageSwitch()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return;
+    checkLanguageAction(action);
+    qDebug() << action->text();
+
+    int code = 0;
+    for (const LanguageEntry &entry : languageEntries) {
+        if (action->text() == QString::fromUtf8(entry.text))
+            code = entry.code;
+    }
+    // A text outside the table is code 0, which every mapping treats as English.
+    const auto libraryCode = static_cast<Mirtavel::KvLanguageCode>(languageInfo(code).libraryCode);
+
+    switchLanguage(code);
+    QSettings(appBrand, appDisplayName).setValue(QStringLiteral("Language"), code);
+    retranslate();
+    applyServiceLanguage(libraryCode);
+}
+
+void MainWindow::retranslate()
+{
+    ui->lab_scanImgbg_3->setPixmap(QPixmap::fromImage(QImage(QStringLiteral(":/resource/") + noDuplicatesBgName)));
+    ui->lab_scanImgbg_3->update();
+
+    ui->lab_progress_info->setText(tr("Files Scanned"));
+    ui->lab_info_4->setText(tr("Duplicates Found"));
+    ui->lab_info_6->setText(tr("Found"));
+
+    setScanMode(m_scanMode);
+    if (m_resultState == 2)
+        ui->btn_scan->setEnabled(false);
+    // Mode 1 disables "Scan" for an empty list; with folders listed it must stay usable, and the counter
+    // line is said again in the new language.
+    if (m_scanMode == 1)
+        updateFolderCount();
+
+    setTitle();
+    retranslateMenu();
+    emit retranslateSignal();
+}

@@ -1,0 +1,316 @@
+// The main window's project files from the system menu and the command line: saving, opening with and
+// without unsaved results, files that cannot be read, a new scan, and the opening progress.
+#include "MainWindowFixtures.h"
+#include "SettingsTestSupport.h"
+
+#include "Fifo.h"
+#include "PxPreferences.h"
+#include "SharedHelpers.h"
+#include "Startup.h"
+#include "TLogger.h"
+#include "TOpenSaveThread.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QtTest>
+
+using namespace mainwindowfixtures;
+
+class tst_MainWindowProjects : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void saveThenCloseAsksNothing();
+    void openWithUnsavedResults_data();
+    void openWithUnsavedResults();
+    void commandLineProject_data();
+    void commandLineProject();
+    void unreadableProject_data();
+    void unreadableProject();
+    void newScanAfterSave();
+    void openingProgress();
+
+private:
+    // Two groups of real files in the store, as a scan leaves them.
+    void fillStore();
+    // A project file of the store's groups, written as the controller would, with this scanned-file count.
+    QString writeProject(const QString &name, qint64 scannedFiles);
+    QAction *menuAction(const MainWindow &window, int data) const;
+
+    SettingsTest::PrivateConfig m_config;
+    QuietKeepAwake m_keepAwake;
+    QTemporaryDir m_files;
+};
+
+namespace
+{
+int page(const MainWindow &window)
+{
+    return child<QStackedWidget>(window, "stackedWidget")->currentIndex();
+}
+
+QString label(const MainWindow &window, const char *name)
+{
+    return child<QLabel>(window, name)->text();
+}
+
+// Runs the loop until the project being read has been reported.
+bool waitForOpen(const MainWindow &window)
+{
+    return QTest::qWaitFor([&window] { return window.scanMode() != 5; }, 10000);
+}
+} // namespace
+
+void tst_MainWindowProjects::initTestCase()
+{
+    QVERIFY(m_config.setUp());
+    QVERIFY(m_files.isValid());
+    setKeepAwakeOverride(&m_keepAwake);
+    TLogger::instance().init(m_files.filePath("logs"));
+    Startup::installSavedLanguage(*qApp);
+}
+
+void tst_MainWindowProjects::cleanupTestCase()
+{
+    setKeepAwakeOverride(nullptr);
+}
+
+void tst_MainWindowProjects::init()
+{
+    resetProgram();
+}
+
+void tst_MainWindowProjects::cleanup()
+{
+    resetProgram();
+}
+
+void tst_MainWindowProjects::fillStore()
+{
+    addDuplicateGroup(m_files.filePath("data"), "x.txt", "same bytes of x");
+    addDuplicateGroup(m_files.filePath("data"), "y.txt", "same bytes of y");
+}
+
+QString tst_MainWindowProjects::writeProject(const QString &name, qint64 scannedFiles)
+{
+    fillStore();
+    const QString path = m_files.filePath(name);
+    TOpenSaveThread writer;
+    writer.saveProject(path, scannedFiles, QStringLiteral("00:01:02"));
+    writer.wait();
+    TFileData::instance()->clear();
+    return path;
+}
+
+QAction *tst_MainWindowProjects::menuAction(const MainWindow &window, int data) const
+{
+    for (QAction *action : window.systemMenu()->actions()) {
+        if (action->data().toInt() == data && !action->isSeparator())
+            return action;
+    }
+    return nullptr;
+}
+
+void tst_MainWindowProjects::saveThenCloseAsksNothing()
+{
+    MainWindow window(QStringList { "QuorixLokvista" });
+    fillStore();
+    window.setScanMode(4);
+    window.setResultState(1);
+    const QString path = m_files.filePath("saved/first.dupproj");
+    QDir().mkpath(m_files.filePath("saved"));
+
+    ModalScript script({ ModalScript::saveAs(path) });
+    menuAction(window, 7)->trigger();
+    QVERIFY(QFileInfo(path).isFile());
+    QCOMPARE(TControlUI::instance()->projectPath, path);
+    QCOMPARE(PxPreferences::instance()->ignoreListPreferences->SaveFolder, path);
+
+    QVERIFY(window.close());
+    // Only the save dialog ever opened.
+    QCOMPARE(script.seen.size(), 1);
+}
+
+void tst_MainWindowProjects::openWithUnsavedResults_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("Cancel keeps the results and opens nothing") << "cancel" << false;
+    QTest::newRow("No drops them and opens the file") << "no" << true;
+}
+
+void tst_MainWindowProjects::openWithUnsavedResults()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, opens);
+    const QString project = writeProject("other.dupproj", 7);
+    MainWindow window(QStringList { "QuorixLokvista" });
+    // Unsaved results of a scan of their own: one group.
+    const QString unsaved = addDuplicateGroup(m_files.filePath("unsaved"), "a", "unsaved");
+    window.setScanMode(4);
+    window.setResultState(1);
+
+    // The file dialog comes first, then the question.
+    const QString openTitle = QCoreApplication::translate("MainWindow", "Open File");
+    ModalScript script(
+        { ModalScript::saveAs(project), ModalScript::press(answer == "no" ? QMessageBox::No : QMessageBox::Cancel) });
+    menuAction(window, 6)->trigger();
+    QCOMPARE(script.seen.size(), 2);
+    QCOMPARE(script.seen.at(0), openTitle);
+    QCOMPARE(script.seen.at(1),
+        QStringLiteral("The current scan results have not been saved. Do you want to save the file?"));
+
+    if (!opens) {
+        QCOMPARE(window.scanMode(), 4);
+        QVERIFY(TFileData::instance()->fileGroups.contains(unsaved));
+        QCOMPARE(TFileData::instance()->fileGroups.size(), 1);
+        QVERIFY(TControlUI::instance()->projectPath.isEmpty());
+        return;
+    }
+    QVERIFY(waitForOpen(window));
+    QCOMPARE(window.scanMode(), 4);
+    QCOMPARE(TControlUI::instance()->projectPath, project);
+    QVERIFY(!TFileData::instance()->fileGroups.contains(unsaved));
+    QCOMPARE(TFileData::instance()->fileGroups.size(), 2);
+}
+
+void tst_MainWindowProjects::commandLineProject_data()
+{
+    QTest::addColumn<qint64>("scannedFiles");
+    QTest::addColumn<QString>("counter");
+    QTest::newRow("the scanned-file count") << qint64(1234) << "1234";
+    QTest::newRow("none stored: the file's base name") << qint64(0) << "named.project";
+}
+
+void tst_MainWindowProjects::commandLineProject()
+{
+    QFETCH(qint64, scannedFiles);
+    QFETCH(QString, counter);
+    const QString project = writeProject("named.project.dupproj", scannedFiles);
+
+    MainWindow window(QStringList { "QuorixLokvista", project });
+    QCOMPARE(window.scanMode(), 5);
+    QCOMPARE(page(window), 1);
+    QVERIFY(!child<QPushButton>(window, "btn_add")->isEnabled());
+    QCOMPARE(TControlUI::instance()->threadStatus, TControlUI::Starting);
+    QCOMPARE(PxPreferences::instance()->ignoreListPreferences->SaveFolder, project);
+
+    QVERIFY(waitForOpen(window));
+    QCOMPARE(window.scanMode(), 4);
+    QCOMPARE(TControlUI::instance()->threadStatus, TControlUI::Stoped);
+    QCOMPARE(TControlUI::instance()->projectPath, project);
+    QCOMPARE(label(window, "lab_fileNumber"), counter);
+    QCOMPARE(label(window, "lab_findTime"), QStringLiteral("00:01:02"));
+    QCOMPARE(label(window, "lab_progress"), QStringLiteral("100.00%"));
+    // Found without asking: the results are shown at once, and only this once.
+    QCOMPARE(window.resultState(), 1);
+    QVERIFY(!window.autoShowResults());
+    QCOMPARE(label(window, "lab_findNumber"), QStringLiteral("4"));
+}
+
+void tst_MainWindowProjects::unreadableProject_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("malformed file") << "malformed";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("missing: ignored") << "missing";
+}
+
+void tst_MainWindowProjects::unreadableProject()
+{
+    QFETCH(QString, kind);
+    const QString path = m_files.filePath("bad-" + kind + ".dupproj");
+    if (kind == "malformed") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<QuorixLokvista><groups><GroupItem>not closed");
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == "fifo") {
+        QVERIFY(makeFifo(path));
+    }
+
+    ModalScript script({ ModalScript::press(QMessageBox::Ok) });
+    MainWindow window(QStringList { "QuorixLokvista", path });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (kind == "missing") {
+        QTest::qWait(100);
+        QCOMPARE(window.scanMode(), 1);
+        QVERIFY(script.seen.isEmpty());
+        QVERIFY(PxPreferences::instance()->ignoreListPreferences->SaveFolder != path);
+        return;
+    }
+    QVERIFY(QTest::qWaitFor([&script] { return !script.seen.isEmpty(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&window] { return window.scanMode() == 1; }, 10000));
+    QCOMPARE(script.seen.size(), 1);
+    QVERIFY2(script.seen.constFirst().contains(path), qPrintable(script.seen.constFirst()));
+    // Back on the empty folder page, not on "no duplicates found".
+    QCOMPARE(page(window), 0);
+    QCOMPARE(window.resultState(), 0);
+    QVERIFY(window.folders().isEmpty());
+    QVERIFY(child<QPushButton>(window, "btn_add")->isEnabled());
+    QVERIFY(!child<QPushButton>(window, "btn_scan")->isEnabled());
+    QVERIFY(TControlUI::instance()->projectPath.isEmpty());
+    QVERIFY(!TFileData::instance()->hasResults());
+    QVERIFY(window.autoShowResults());
+    QVERIFY(TControlUI::instance()->threadStatus != TControlUI::Starting);
+    // The window can work again: a folder makes "Scan" usable.
+    window.addFolder(m_files.filePath("data"));
+    QVERIFY(child<QPushButton>(window, "btn_scan")->isEnabled());
+}
+
+void tst_MainWindowProjects::newScanAfterSave()
+{
+    MainWindow window(QStringList { "QuorixLokvista" });
+    QDir().mkpath(m_files.filePath("data"));
+    window.addFolder(m_files.filePath("data"));
+    fillStore();
+    window.setScanMode(4);
+    window.setResultState(1);
+    const QString path = m_files.filePath("saved/second.dupproj");
+    QDir().mkpath(m_files.filePath("saved"));
+    {
+        ModalScript script({ ModalScript::saveAs(path) });
+        menuAction(window, 7)->trigger();
+        QCOMPARE(script.seen.size(), 1);
+    }
+
+    // The plus button reads "New Scan" in mode 4.
+    ModalScript script;
+    QTest::mouseClick(child<QPushButton>(window, "btn_add"), Qt::LeftButton);
+    QVERIFY(script.seen.isEmpty());
+    QCOMPARE(window.scanMode(), 1);
+    QCOMPARE(page(window), 0);
+    QVERIFY(window.folders().isEmpty());
+    QCOMPARE(child<QListView>(window, "listview_path")->model()->rowCount(), 0);
+    QVERIFY(!child<QPushButton>(window, "btn_scan")->isEnabled());
+    QVERIFY(TControlUI::instance()->projectPath.isEmpty());
+    QVERIFY(!TFileData::instance()->hasResults());
+    QVERIFY(window.autoShowResults());
+}
+
+void tst_MainWindowProjects::openingProgress()
+{
+    MainWindow window(QStringList { "QuorixLokvista" });
+    window.onOpenProjectProcess(50, 200);
+    QCOMPARE(label(window, "lab_progress"), QStringLiteral("25.00%"));
+    window.onOpenProjectProcess(1, 3);
+    QCOMPARE(label(window, "lab_progress"), QStringLiteral("33.33%"));
+    // Nothing to count: the figure stays.
+    window.onOpenProjectProcess(0, 0);
+    QCOMPARE(label(window, "lab_progress"), QStringLiteral("33.33%"));
+}
+
+QTEST_MAIN(tst_MainWindowProjects)
+#include "tst_MainWindowProjects.moc"
