@@ -12,7 +12,7 @@ PACKAGES=(
     libspdlog-dev libfmt-dev libxxhash-dev libjsoncpp-dev zlib1g-dev libzip-dev libssl-dev libglib2.0-dev
     xvfb xauth dbus fonts-noto-cjk fonts-dejavu-core
     jdupes rmlint fdupes
-    locales python3
+    locales python3 pci.ids
 )
 
 missing=()
