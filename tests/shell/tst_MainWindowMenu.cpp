@@ -55,6 +55,7 @@ private slots:
     void switchRetranslatesTheWindows();
     void switchWhileFinishedKeepsTheResultsState();
     void automaticCheckAtStart();
+    void checkForUpdatesAsksWhenNoneIsDue();
     void installHandler();
     void crashReporterUser();
     void abnormalExitNotice_data();
@@ -77,6 +78,9 @@ template <typename T> QString text(const MainWindow &window, const char *name)
 {
     return child<T>(window, name)->text();
 }
+
+// The update endpoint's answer when no newer version exists.
+const QByteArray upToDate = "{\"code\":201}";
 
 // Every "configure.kvcfg" under the private configuration folder, as one JSON object.
 QJsonObject foundationSettings()
@@ -347,7 +351,7 @@ void tst_MainWindowMenu::automaticCheckAtStart()
 {
     LocalHttpServer server;
     QVERIFY(server.isListening());
-    server.setBody("/API/update_information/", "{}");
+    server.setBody("/API/update_information/", upToDate);
     qputenv("KV_UPDATE_BASE_QUORIX", server.baseUrl().toUtf8());
     // Due: no check was ever made.
     auto settings = Mirtavel::IKvAppSettings::Shared();
@@ -359,6 +363,45 @@ void tst_MainWindowMenu::automaticCheckAtStart()
         QCOMPARE(server.requests().constFirst().method, QByteArray("GET"));
         QCOMPARE(server.requests().constFirst().path, QByteArray("/API/update_information/"));
     }
+}
+
+void tst_MainWindowMenu::checkForUpdatesAsksWhenNoneIsDue()
+{
+    LocalHttpServer server;
+    QVERIFY(server.isListening());
+    server.setBody("/API/update_information/", upToDate);
+    qputenv("KV_UPDATE_BASE_QUORIX", server.baseUrl().toUtf8());
+    // Checked a moment ago: the start asks nothing.
+    auto settings = Mirtavel::IKvAppSettings::Shared();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    settings->SetInt64(now, Mirtavel::KvLastCheckUpdateDateKey);
+    settings->SetBool(true, Mirtavel::KvAutoUpdateEnableKey);
+
+    MainWindow window(QStringList { "QuorixLokvista" });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(100);
+    QCOMPARE(server.requestCount(), 0);
+
+    QAction *check = window.systemMenu()->actions().at(9);
+    QCOMPARE(check->data().toInt(), 5);
+    check->trigger();
+    QVERIFY(server.waitForRequests(1));
+    QCOMPARE(server.requests().constFirst().method, QByteArray("GET"));
+    // The service answers with a window of its own ("up to date"): close whatever it opened.
+    QVERIFY(LocalHttpServer::waitUntil([&window] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top != &window && top->isVisible() && top->objectName().startsWith("Kv"))
+                return true;
+        }
+        return false;
+    }));
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top != &window && top->isVisible() && top->objectName().startsWith("Kv"))
+            top->close();
+    }
+    // A check from the menu leaves the schedule alone.
+    QCOMPARE(settings->GetInt64(Mirtavel::KvLastCheckUpdateDateKey), now);
 }
 
 void tst_MainWindowMenu::installHandler()
