@@ -1,0 +1,195 @@
+#pragma once
+
+// The results window's tests: private folders for the process (preferences, trash, Documents), a store over
+// real files, a window opened and loaded as the user would see it, and an answerer for the boxes and menus it
+// opens, which records what each one said.
+#include "PxPreferences.h"
+#include "ResultForm.h"
+#include "TFileData.h"
+#include "TestTree.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace formfixtures
+{
+// HOME, the XDG folders and Documents inside one temporary folder, set before anything reads them (GLib reads
+// the trash's place once): the user's trash and preferences are never touched, and the test files share the
+// trash's volume.
+class Sandbox
+{
+public:
+    bool setUp()
+    {
+        if (!m_dir.isValid())
+            return false;
+        for (const char *dir : { "home/Documents", "data", "config", "cache", "files" })
+            QDir(m_dir.path()).mkpath(QLatin1String(dir));
+        qputenv("HOME", QFile::encodeName(m_dir.filePath("home")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath("data")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath("config")));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir.filePath("cache")));
+        return true;
+    }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString trash() const { return m_dir.filePath("data/Trash"); }
+    QString documents() const { return m_dir.filePath("home/Documents"); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// What a modal box or a menu showed.
+struct Seen {
+    QString kind; // "box", "folder" or "menu"
+    QString title;
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    QString details;
+    QString directory; // a folder chooser's starting folder
+    QStringList entries; // a menu's entries
+};
+
+// Answers modal boxes, folder choosers and popup menus in the order they come, from a timer, as a user would.
+// An answer is a button of a box (QMessageBox::Yes, No, Ok; NoButton rejects), a folder for a chooser (empty
+// cancels), or an entry's text for a menu (empty closes it). The progress dialog of a deletion is left alone.
+class Answerer : public QObject
+{
+public:
+    Answerer()
+    {
+        m_poll.setInterval(5);
+        QObject::connect(&m_poll, &QTimer::timeout, this, [this] { poll(); });
+        m_poll.start();
+    }
+
+    void button(QMessageBox::StandardButton answer) { m_answers.append(Answer { answer, {}, {} }); }
+    void folder(const QString &path) { m_answers.append(Answer { QMessageBox::NoButton, path, {} }); }
+    void menu(const QString &entry) { m_answers.append(Answer { QMessageBox::NoButton, {}, entry }); }
+    bool done() const { return m_answers.isEmpty(); }
+    QList<Seen> seen;
+
+private:
+    struct Answer {
+        QMessageBox::StandardButton button;
+        QString folder;
+        QString entry;
+    };
+
+    void poll()
+    {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            if (menu == m_handled)
+                return;
+            m_handled = menu;
+            Seen what { QStringLiteral("menu") };
+            QAction *pick = nullptr;
+            const Answer answer
+                = m_answers.isEmpty() ? Answer { QMessageBox::NoButton, {}, {} } : m_answers.takeFirst();
+            for (QAction *action : menu->actions()) {
+                if (action->isSeparator() || action->text().isEmpty())
+                    continue;
+                what.entries << action->text();
+                if (action->text() == answer.entry)
+                    pick = action;
+            }
+            seen.append(what);
+            if (pick) {
+                menu->setActiveAction(pick);
+                QTest::keyClick(menu, Qt::Key_Return);
+            } else {
+                menu->close();
+            }
+            return;
+        }
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == m_handled)
+            return;
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            m_handled = box;
+            seen.append(Seen { QStringLiteral("box"), box->windowTitle(), box->text(), box->textFormat(),
+                box->detailedText(), {}, {} });
+            const Answer answer
+                = m_answers.isEmpty() ? Answer { QMessageBox::NoButton, {}, {} } : m_answers.takeFirst();
+            QAbstractButton *button = answer.button == QMessageBox::NoButton ? nullptr : box->button(answer.button);
+            if (button)
+                button->click();
+            else
+                box->reject();
+        } else if (auto *chooser = qobject_cast<QFileDialog *>(modal)) {
+            m_handled = chooser;
+            Seen what { QStringLiteral("folder"), chooser->windowTitle() };
+            what.directory = chooser->directory().absolutePath();
+            seen.append(what);
+            const Answer answer
+                = m_answers.isEmpty() ? Answer { QMessageBox::NoButton, {}, {} } : m_answers.takeFirst();
+            if (answer.folder.isEmpty()) {
+                chooser->reject();
+            } else {
+                chooser->selectFile(answer.folder);
+                chooser->accept();
+            }
+        }
+    }
+
+    QTimer m_poll;
+    QList<Answer> m_answers;
+    QPointer<QWidget> m_handled;
+};
+
+// A window over the store as it is, shown, its groups loaded, the first group's files in the grid and the
+// exact totals on the labels.
+inline std::unique_ptr<ResultForm> openLoaded()
+{
+    auto window = std::make_unique<ResultForm>();
+    QSignalSpy totals(window.get(), &ResultForm::selectionTotalsShown);
+    window->resize(1000, 640);
+    window->show();
+    if (!QTest::qWaitFor([&] { return window->isLoaded() && totals.count() > 0; }, 20000))
+        return nullptr;
+    if (window->groupRows()->rowCount() > 0 && !QTest::qWaitFor([&] { return window->imageRows()->rowCount() > 0; }))
+        return nullptr;
+    return window;
+}
+
+template <typename T> T *child(ResultForm &window, const char *name)
+{
+    return window.findChild<T *>(QLatin1String(name));
+}
+
+inline QString labelText(ResultForm &window, const char *name)
+{
+    auto *label = child<QLabel>(window, name);
+    return label ? label->text() : QString();
+}
+
+// The store holds exactly these groups and selections.
+inline void fillStore(
+    const QList<std::pair<QString, QStringList>> &groups, const QHash<QString, QStringList> &selection)
+{
+    TFileData *store = TFileData::instance();
+    store->clear();
+    for (const auto &group : groups)
+        store->addFileGroup(group.first, group.second);
+    for (auto it = selection.cbegin(); it != selection.cend(); ++it)
+        store->setSelectedFiles(it.key(), it.value());
+}
+
+inline QVariant preference(const char *key)
+{
+    return QSettings(PxPreferences::instance()->settingsFile, QSettings::IniFormat).value(QLatin1String(key));
+}
+} // namespace formfixtures
