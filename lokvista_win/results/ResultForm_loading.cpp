@@ -219,6 +219,8 @@ void ResultForm::showImageRows(quint64 generation, const QList<ImageItem> &rows,
     if (generation != imageRowsGeneration)
         return;
     imageModel->setImages(rows);
+    // A check made while the rows were built is in the store, not in the copy they were built from.
+    imageModel->refreshCheckStates();
     ui->iconView->setSections(sections);
     if (ui->stackedWidget->currentIndex() == 1)
         ui->tableView->setCurrentIndex(imageModel->index(0, 0));

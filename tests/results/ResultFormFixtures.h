@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -22,7 +23,10 @@
 #include <QTimer>
 
 #include <functional>
+
 #include <memory>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace formfixtures
 {
@@ -95,7 +99,11 @@ private:
             if (menu == m_handled)
                 return;
             m_handled = menu;
-            Seen what { QStringLiteral("menu") };
+            // A menu is opened again as the same object.
+            QObject::connect(
+                menu, &QMenu::aboutToHide, this, [this] { m_handled = nullptr; }, Qt::SingleShotConnection);
+            Seen what;
+            what.kind = QStringLiteral("menu");
             QAction *pick = nullptr;
             const Answer answer
                 = m_answers.isEmpty() ? Answer { QMessageBox::NoButton, {}, {} } : m_answers.takeFirst();
@@ -131,7 +139,9 @@ private:
                 box->reject();
         } else if (auto *chooser = qobject_cast<QFileDialog *>(modal)) {
             m_handled = chooser;
-            Seen what { QStringLiteral("folder"), chooser->windowTitle() };
+            Seen what;
+            what.kind = QStringLiteral("folder");
+            what.title = chooser->windowTitle();
             what.directory = chooser->directory().absolutePath();
             seen.append(what);
             const Answer answer
@@ -140,7 +150,7 @@ private:
                 chooser->reject();
             } else {
                 chooser->selectFile(answer.folder);
-                chooser->accept();
+                QMetaObject::invokeMethod(chooser, "accept");
             }
         }
     }
@@ -192,4 +202,38 @@ inline QVariant preference(const char *key)
 {
     return QSettings(PxPreferences::instance()->settingsFile, QSettings::IniFormat).value(QLatin1String(key));
 }
+
+// The offscreen platform's screen is 800 x 600 unless told otherwise: smaller than the window itself. Before
+// the application object exists, a full HD screen is asked for (other platforms are left as they are). Returns
+// the configuration file, which may go once the application object is made.
+inline QByteArray useFullHdOffscreenScreen()
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
+        return {};
+    QByteArray path = QDir::tempPath().toLocal8Bit() + "/lokvista-screen-XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd < 0)
+        return {};
+    const QByteArray config = R"({"screens":[{"name":"test","x":0,"y":0,"width":1920,"height":1080,)"
+                              R"("logicalDpi":96,"logicalBpi":96,"dpr":1}]})";
+    const bool written = ::write(fd, config.constData(), size_t(config.size())) == config.size();
+    ::close(fd);
+    if (written)
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path);
+    return path;
+}
 } // namespace formfixtures
+
+// QTEST_MAIN with the full HD screen.
+#define FORM_TEST_MAIN(TestClass)                                                                                      \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        const QByteArray screen = formfixtures::useFullHdOffscreenScreen();                                            \
+        QApplication app(argc, argv);                                                                                  \
+        if (!screen.isEmpty())                                                                                         \
+            ::unlink(screen.constData());                                                                              \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        TestClass test;                                                                                                \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                                        \
+    }
