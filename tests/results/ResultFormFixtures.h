@@ -115,12 +115,18 @@ private:
                     pick = action;
             }
             seen.append(what);
-            if (pick) {
-                menu->setActiveAction(pick);
-                QTest::keyClick(menu, Qt::Key_Return);
-            } else {
-                menu->close();
-            }
+            // Acted on after this poll returns: an action may open a box of its own, which this timer must be
+            // free to answer.
+            later([menu = QPointer<QMenu>(menu), pick = QPointer<QAction>(pick)] {
+                if (!menu)
+                    return;
+                if (pick) {
+                    menu->setActiveAction(pick);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                } else {
+                    menu->close();
+                }
+            });
             return;
         }
         QWidget *modal = QApplication::activeModalWidget();
@@ -132,11 +138,14 @@ private:
                 box->detailedText(), {}, {} });
             const Answer answer
                 = m_answers.isEmpty() ? Answer { QMessageBox::NoButton, {}, {} } : m_answers.takeFirst();
-            QAbstractButton *button = answer.button == QMessageBox::NoButton ? nullptr : box->button(answer.button);
-            if (button)
-                button->click();
-            else
-                box->reject();
+            later([box = QPointer<QMessageBox>(box), answer] {
+                QAbstractButton *button
+                    = !box || answer.button == QMessageBox::NoButton ? nullptr : box->button(answer.button);
+                if (button)
+                    button->click();
+                else if (box)
+                    box->reject();
+            });
         } else if (auto *chooser = qobject_cast<QFileDialog *>(modal)) {
             m_handled = chooser;
             Seen what;
@@ -146,14 +155,21 @@ private:
             seen.append(what);
             const Answer answer
                 = m_answers.isEmpty() ? Answer { QMessageBox::NoButton, {}, {} } : m_answers.takeFirst();
-            if (answer.folder.isEmpty()) {
-                chooser->reject();
-            } else {
-                chooser->selectFile(answer.folder);
-                QMetaObject::invokeMethod(chooser, "accept");
-            }
+            later([chooser = QPointer<QFileDialog>(chooser), answer] {
+                if (!chooser)
+                    return;
+                if (answer.folder.isEmpty()) {
+                    chooser->reject();
+                } else {
+                    // In folder mode the folder shown is the one chosen.
+                    chooser->setDirectory(answer.folder);
+                    QMetaObject::invokeMethod(chooser, "accept");
+                }
+            });
         }
     }
+
+    void later(const std::function<void()> &act) { QMetaObject::invokeMethod(this, act, Qt::QueuedConnection); }
 
     QTimer m_poll;
     QList<Answer> m_answers;
