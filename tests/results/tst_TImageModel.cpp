@@ -595,9 +595,10 @@ private slots:
         groups.filterByType(9);
         groups.setSelectedCount(0, 3);
         groups.refreshSelectedCounts({ groups.index(0, 0), groups.index(1, 0) });
-        QVERIFY(groups.removeRows(0, 1));
-        groups.removeGroupFile("REAL", at("real/x.jpg_simlar_5"));
+        // By key first: which group a row number holds depends on the hash order of the fixture's keys.
         QVERIFY(groups.removeGroup("DOC"));
+        groups.removeGroupFile("REAL", at("real/x.jpg_simlar_5"));
+        QVERIFY(groups.removeRows(0, 1));
 
         TImageModel images(TImageModel::IconView, 300);
         QAbstractItemModelTester imageTester(&images, QAbstractItemModelTester::FailureReportingMode::QtTest);

@@ -1,0 +1,165 @@
+#include "PxPreferencesDialog.h"
+
+#include "ui_PxPreferencesDialog.h"
+
+#include "PxPreferences.h"
+#include "TControlUI.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace
+{
+// Screens shorter than this get narrow tab margins and a window that fits.
+constexpr int smallScreenHeight = 600;
+// The form's width, chosen for its own font.
+constexpr int designedWidth = 560;
+
+QHBoxLayout *holdPage(QWidget *tab, QWidget *page)
+{
+    auto *layout = new QHBoxLayout(tab);
+    layout->setContentsMargins(14, 10, 14, 6);
+    layout->addWidget(page);
+    return layout;
+}
+} // namespace
+
+PxPreferencesDialog::PxPreferencesDialog()
+    : QWidget(nullptr)
+    , ui(new Ui::Perferences)
+{
+    ui->setupUi(this);
+    setWindowTitle(tr("Settings"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    ui->tabPreference->setTabText(0, tr("General"));
+    ui->tabPreference->setTabText(1, tr("Duplicate files"));
+    ui->tabPreference->setTabText(2, tr("Similar images"));
+    ui->tabPreference->setCurrentIndex(0);
+
+    QHBoxLayout *tabLayouts[] = {
+        holdPage(ui->tabGeneral, &m_generalPage),
+        holdPage(ui->tabIgnoreList, &m_duplicatesPage),
+        holdPage(ui->tabSelection, &m_similarPage),
+    };
+
+    connect(this, &PxPreferencesDialog::retranslateSignal, &m_generalPage, &PxIgnoreListWidget::retranslate);
+    connect(this, &PxPreferencesDialog::retranslateSignal, &m_duplicatesPage, &PxSelectionWidget::retranslate);
+    connect(this, &PxPreferencesDialog::retranslateSignal, &m_similarPage, &PxGeneralWidget::retranslate);
+
+    setWindowModality(Qt::ApplicationModal);
+
+    // Decided once: the window is made at start-up and lives as long as the program.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const int available = screen->availableGeometry().height();
+        if (available < smallScreenHeight) {
+            for (QHBoxLayout *layout : tabLayouts)
+                layout->setContentsMargins(2, 10, 2, 6);
+            m_duplicatesPage.fitShortWindow();
+            setFixedHeight(available - 10);
+        }
+    }
+    fitContentWidth();
+}
+
+PxPreferencesDialog::~PxPreferencesDialog() = default;
+
+void PxPreferencesDialog::loadPreferences(const PxPreferences &source)
+{
+    PxGeneralWidget::copyPreferences(m_similarPage.preferences, *source.generalPreferences);
+    m_similarPage.refresh();
+    m_generalPage.preferences = *source.ignoreListPreferences;
+    m_generalPage.refresh();
+    m_duplicatesPage.preferences = *source.selectionPreferences;
+    m_duplicatesPage.refresh();
+}
+
+void PxPreferencesDialog::showCentred()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.x() + (area.width() - width()) / 2 - 5, area.y() + (area.height() - height()) / 2);
+    }
+    showNormal();
+}
+
+bool PxPreferencesDialog::refusedWhileScanning()
+{
+    const TControlUI::ThreadStatus status = TControlUI::instance()->threadStatus;
+    if (status != TControlUI::Paused && status != TControlUI::Starting)
+        return false;
+    QMessageBox::information(this, tr("Note"),
+        QCoreApplication::translate(
+            "GLanguage", "You cannot change settings of preferences while the scan is in progress."),
+        QMessageBox::Ok);
+    return true;
+}
+
+void PxPreferencesDialog::storeWorkingCopies()
+{
+    PxPreferences *preferences = PxPreferences::instance();
+    preferences->setSimilarPreferences(m_similarPage.preferences);
+    // Keeps the singleton's OpenFolder, SaveFolder and deleteException: they belong to the project
+    // dialogs and to deletion, never to this window.
+    *preferences->ignoreListPreferences = m_generalPage.preferences;
+    *preferences->selectionPreferences = m_duplicatesPage.preferences;
+    preferences->save();
+}
+
+void PxPreferencesDialog::on_btnOK_clicked()
+{
+    if (refusedWhileScanning())
+        return;
+    if (!m_generalPage.checkMinMaxValue())
+        return;
+    storeWorkingCopies();
+    close();
+}
+
+void PxPreferencesDialog::on_btnCancel_clicked()
+{
+    close();
+}
+
+void PxPreferencesDialog::on_btnDefault_clicked()
+{
+    if (refusedWhileScanning())
+        return;
+
+    m_generalPage.preferences.reset();
+    m_generalPage.refresh();
+
+    PxGeneralWidget::copyPreferences(m_similarPage.preferences, PxGenernalPreferences());
+    m_similarPage.refresh();
+
+    // The priority folders stay: they are the user's list, not a setting with a default.
+    PxSelectionPreferences &duplicates = m_duplicatesPage.preferences;
+    duplicates.scanMethod = PxSelectionPreferences::scanContent;
+    duplicates.selectDuplicate = PxSelectionPreferences::autoSelect;
+    duplicates.scanDupDirectory = false;
+    m_duplicatesPage.refresh();
+
+    storeWorkingCopies();
+}
+
+void PxPreferencesDialog::retranslate()
+{
+    ui->retranslateUi(this);
+    setWindowTitle(tr("Settings"));
+    emit retranslateSignal();
+    fitContentWidth();
+}
+
+void PxPreferencesDialog::fitContentWidth()
+{
+    // Where a wider font stands in for the form's own, or a translation runs longer, the options would
+    // be cut off at the designed width: the window grows to its content instead, up to its maximum.
+    const int needed = std::min(maximumWidth(), std::max(designedWidth, layout()->totalMinimumSize().width()));
+    setMinimumWidth(needed);
+    if (width() < needed)
+        resize(needed, height());
+}

@@ -1,0 +1,398 @@
+// The settings window driven through its widgets over a real "preferences.cfg": what reaches the file on
+// OK, Default and Cancel, what a running scan and a failed check keep from it, and the window's frame.
+#include "PxGeneralWidget.h"
+#include "PxIgnoreListWidget.h"
+#include "PxPreferences.h"
+#include "PxPreferencesDialog.h"
+#include "PxSelectionWidget.h"
+#include "SettingsTestSupport.h"
+#include "TControlUI.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTranslator>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <algorithm>
+
+using namespace SettingsTest;
+
+namespace
+{
+// Marks every text with its translation context, so a test sees which context each text was looked up in.
+class ContextTranslator : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        return QStringLiteral("[%1]%2").arg(QLatin1String(context), QString::fromUtf8(sourceText));
+    }
+};
+
+enum class Button { OK, Default };
+} // namespace
+Q_DECLARE_METATYPE(Button)
+
+class tst_PxPreferencesDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    PrivateConfig m_config;
+    QByteArray m_defaults; // the file as the program writes it with nothing set
+    QByteArray m_before; // the file as the program writes it with the fixture's settings
+    QString m_trash;
+
+    // Shows the window as its owner does before every showing.
+    void open(PxPreferencesDialog &dialog)
+    {
+        dialog.loadPreferences(*PxPreferences::instance());
+        dialog.showCentred();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    }
+    void selectTab(PxPreferencesDialog &dialog, int index)
+    {
+        find<QTabWidget>(&dialog, "tabPreference")->setCurrentIndex(index);
+        QTest::qWait(1);
+    }
+    QByteArray fileNow() const { return readFile(m_config.preferencesFile()); }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void cancelKeepsTheFileAndTheNextShowingDropsEdits();
+    void refusedChangesKeepTheFile_data();
+    void refusedChangesKeepTheFile();
+    void okWritesExactlyTheEditedKeys();
+    void defaultRewritesAtOnceAndKeepsTheLists();
+    void screenHeightDecidesMarginsAndHeight_data();
+    void screenHeightDecidesMarginsAndHeight();
+    void retranslateReachesEveryPage();
+};
+
+void tst_PxPreferencesDialog::initTestCase()
+{
+    QVERIFY(m_config.setUp());
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    m_trash = m_config.path("trash");
+    QVERIFY(QDir().mkpath(m_trash));
+}
+
+void tst_PxPreferencesDialog::init()
+{
+    // The program's own writes: once with nothing set, once with a value off its default on every key
+    // the window shows, and the main window's own keys set.
+    delete PxPreferences::instance();
+    QFile::remove(m_config.preferencesFile());
+    PxPreferences *preferences = PxPreferences::instance();
+    preferences->save();
+    m_defaults = fileNow();
+
+    PxIgnoreListPreferences *common = preferences->ignoreListPreferences;
+    common->ThreadCount = std::max(QThread::idealThreadCount(), 2) + 5;
+    common->RemovealMethod = PxIgnoreListPreferences::moveToFolder;
+    common->TrashFolder = m_trash;
+    common->MinFileSize = 16;
+    common->MaxFileSize = 2;
+    common->IgnorePathFile = { "/srv/cache", "/srv/photos/thumbs.db" };
+    common->OnlyFileType = { "jpg", "png" };
+    common->IgnoreFileType = { "tmp" };
+    common->ScanFileType = 1;
+    common->HideSystemFile = false;
+    common->OpenFolder = "/srv/photos";
+    common->SaveFolder = "/srv/projects/last.dupproj";
+    common->deleteException = 1;
+    PxSelectionPreferences *duplicates = preferences->selectionPreferences;
+    duplicates->scanMethod = PxSelectionPreferences::scanAllContent;
+    duplicates->selectDuplicate = PxSelectionPreferences::selectPriority;
+    duplicates->mapPriority = { { "/srv/keep", 1 }, { "/srv/old", 2 } };
+    duplicates->scanDupDirectory = true;
+    PxGenernalPreferences *similar = preferences->generalPreferences;
+    similar->SimilarityValue = 70;
+    similar->FeaturesValue = 30;
+    similar->selectedSimilar = true;
+    similar->scanPriority = PxGenernalPreferences::scanCustom;
+    similar->selectionHint = PxSelectionPreferences::selectHighQuality;
+    similar->algorithmHint = PxSelectionPreferences::rbHistogram;
+    similar->isAddFeatures = false;
+    similar->isImageType = false;
+    similar->imageMinSize = 6;
+    preferences->save();
+    m_before = fileNow();
+    QVERIFY(m_before != m_defaults);
+}
+
+void tst_PxPreferencesDialog::cleanup()
+{
+    TControlUI::instance()->threadStatus = TControlUI::Stoped;
+}
+
+void tst_PxPreferencesDialog::cancelKeepsTheFileAndTheNextShowingDropsEdits()
+{
+    PxPreferencesDialog dialog;
+    open(dialog);
+    auto *similarity = find<QSlider>(&dialog, "hsSimilarity");
+    auto *permanent = find<QRadioButton>(&dialog, "rbRemovePermanently");
+    auto *duplicateFolders = find<QCheckBox>(&dialog, "chkScanDupDir");
+
+    clickIndicator(permanent);
+    typeInto(find<QLineEdit>(&dialog, "linEditIgnore"), "log");
+    selectTab(dialog, 1);
+    clickIndicator(duplicateFolders);
+    selectTab(dialog, 2);
+    QTest::keyClick(similarity, Qt::Key_PageUp);
+    QCOMPARE(similarity->value(), 80);
+
+    QTest::mouseClick(find<QPushButton>(&dialog, "btnCancel"), Qt::LeftButton);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(fileNow(), m_before);
+    QCOMPARE(PxPreferences::instance()->generalPreferences->SimilarityValue, 70.0f);
+
+    open(dialog);
+    QVERIFY(find<QRadioButton>(&dialog, "rbMoveToFolder")->isChecked());
+    QCOMPARE(find<QLineEdit>(&dialog, "linEditIgnore")->text(), QString("tmp"));
+    QVERIFY(duplicateFolders->isChecked());
+    QCOMPARE(similarity->value(), 70);
+    QCOMPARE(find<QLabel>(&dialog, "lblSimilarity")->text(), QString("70%"));
+
+    // What the next OK writes is the stored state again, not the abandoned edits.
+    QTest::mouseClick(find<QPushButton>(&dialog, "btnOK"), Qt::LeftButton);
+    QCOMPARE(fileNow(), m_before);
+}
+
+void tst_PxPreferencesDialog::refusedChangesKeepTheFile_data()
+{
+    QTest::addColumn<TControlUI::ThreadStatus>("status");
+    QTest::addColumn<Button>("button");
+    QTest::addColumn<int>("minimumKb");
+    QTest::addColumn<bool>("clearTrashFolder");
+    QTest::addColumn<QMessageBox::Icon>("icon");
+    QTest::addColumn<QString>("text");
+
+    const QString scanning = "You cannot change settings of preferences while the scan is in progress.";
+    QTest::newRow("OK while starting") << TControlUI::Starting << Button::OK << 16 << false << QMessageBox::Information
+                                       << scanning;
+    QTest::newRow("OK while paused") << TControlUI::Paused << Button::OK << 16 << false << QMessageBox::Information
+                                     << scanning;
+    QTest::newRow("Default while starting")
+        << TControlUI::Starting << Button::Default << 16 << false << QMessageBox::Information << scanning;
+    QTest::newRow("Default while paused")
+        << TControlUI::Paused << Button::Default << 16 << false << QMessageBox::Information << scanning;
+    // 2048 KB is the 2 MB maximum: equal sizes are refused too.
+    QTest::newRow("OK with sizes out of order")
+        << TControlUI::Stoped << Button::OK << 2048 << false << QMessageBox::Critical
+        << "The maximum file size cannot be less than the minimum file size.";
+    QTest::newRow("OK moving to no folder") << TControlUI::Stoped << Button::OK << 16 << true << QMessageBox::Critical
+                                            << "Please select the folder where the deleted files will be moved to.";
+}
+
+void tst_PxPreferencesDialog::refusedChangesKeepTheFile()
+{
+    QFETCH(TControlUI::ThreadStatus, status);
+    QFETCH(Button, button);
+    QFETCH(int, minimumKb);
+    QFETCH(bool, clearTrashFolder);
+    QFETCH(QMessageBox::Icon, icon);
+    QFETCH(QString, text);
+
+    if (clearTrashFolder) {
+        PxPreferences::instance()->ignoreListPreferences->TrashFolder.clear();
+        PxPreferences::instance()->save();
+        m_before = fileNow();
+    }
+    PxPreferencesDialog dialog;
+    open(dialog);
+    typeInto(find<QSpinBox>(&dialog, "sbMinimumFileSize"), QString::number(minimumKb));
+    clickIndicator(find<QCheckBox>(&dialog, "chkIgnoreSystemHidden"));
+    TControlUI::instance()->threadStatus = status;
+
+    ModalDriver driver;
+    QTest::mouseClick(find<QPushButton>(&dialog, button == Button::OK ? "btnOK" : "btnDefault"), Qt::LeftButton);
+
+    QCOMPARE(driver.boxes.size(), 1);
+    QCOMPARE(driver.boxes[0].icon, icon);
+    QCOMPARE(driver.boxes[0].text, text);
+    QCOMPARE(driver.boxes[0].title, icon == QMessageBox::Critical ? QString("Error") : QString("Note"));
+    QCOMPARE(fileNow(), m_before);
+    QVERIFY(!PxPreferences::instance()->ignoreListPreferences->HideSystemFile);
+    // The window stays open with the user's entries.
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(find<QSpinBox>(&dialog, "sbMinimumFileSize")->value(), minimumKb);
+    QVERIFY(find<QCheckBox>(&dialog, "chkIgnoreSystemHidden")->isChecked());
+}
+
+void tst_PxPreferencesDialog::okWritesExactlyTheEditedKeys()
+{
+    PxPreferencesDialog dialog;
+    open(dialog);
+    clickIndicator(find<QRadioButton>(&dialog, "rbRemovePermanently"));
+    selectTab(dialog, 1);
+    clickIndicator(find<QCheckBox>(&dialog, "chkScanDupDir"));
+    selectTab(dialog, 2);
+    QTest::keyClick(find<QSlider>(&dialog, "hsSimilarity"), Qt::Key_PageUp);
+
+    ModalDriver driver;
+    QTest::mouseClick(find<QPushButton>(&dialog, "btnOK"), Qt::LeftButton);
+    QVERIFY(driver.boxes.isEmpty());
+    QVERIFY(!dialog.isVisible());
+
+    const QMap<QString, QString> before = iniEntries(m_before);
+    const QMap<QString, QString> after = iniEntries(fileNow());
+    QCOMPARE(changedKeys(before, after),
+        QStringList({ "Common/RemovealMethod", "Duplicate_files/scanDupDirectory", "Similar_images/SimilarityValue" }));
+    QCOMPARE(after.value("Duplicate_files/scanDupDirectory"), QString("false"));
+    QCOMPARE(after.value("Similar_images/SimilarityValue"), QString("80"));
+    // The page's working copy never held the main window's keys; they stay as the program wrote them.
+    QCOMPARE(after.value("Common/OpenFolder"), QString("/srv/photos"));
+    QCOMPARE(after.value("Common/SaveFolder"), QString("/srv/projects/last.dupproj"));
+    QCOMPARE(after.value("Common/deleteException"), QString("1"));
+    QCOMPARE(
+        PxPreferences::instance()->ignoreListPreferences->RemovealMethod, PxIgnoreListPreferences::removePermanently);
+}
+
+void tst_PxPreferencesDialog::defaultRewritesAtOnceAndKeepsTheLists()
+{
+    PxPreferencesDialog dialog;
+    open(dialog);
+    // Default never validates: sizes out of order do not stop it.
+    typeInto(find<QSpinBox>(&dialog, "sbMinimumFileSize"), "9000");
+
+    ModalDriver driver;
+    QTest::mouseClick(find<QPushButton>(&dialog, "btnDefault"), Qt::LeftButton);
+    QVERIFY(driver.boxes.isEmpty());
+    QVERIFY(dialog.isVisible());
+
+    // Every setting with a default takes it; the lists, the folders and the main window's keys stay.
+    const QMap<QString, QString> defaults = iniEntries(m_defaults);
+    QMap<QString, QString> expected = iniEntries(m_before);
+    for (const char *key : { "Common/MaxFileSize", "Common/MinFileSize", "Common/RemovealMethod",
+             "Common/HideSystemFile", "Common/ScanFileType", "Common/ThreadCount", "Duplicate_files/scanMethod",
+             "Duplicate_files/selectDuplicate", "Duplicate_files/scanDupDirectory" })
+        expected.insert(key, defaults.value(key));
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
+        if (it.key().startsWith("Similar_images/"))
+            expected.insert(it.key(), it.value());
+    }
+    const QByteArray afterDefault = fileNow();
+    QCOMPARE(iniEntries(afterDefault), expected);
+    QCOMPARE(expected.value("map/1"), QString("/srv/keep"));
+    QCOMPARE(expected.value("Common/TrashFolder"), m_trash);
+
+    // The pages show what was written.
+    QVERIFY(find<QRadioButton>(&dialog, "rbMoveToTrash")->isChecked());
+    QCOMPARE(find<QSpinBox>(&dialog, "sbMinimumFileSize")->value(), 0);
+    QCOMPARE(find<QSlider>(&dialog, "hsSimilarity")->value(), 55);
+    QVERIFY(find<QRadioButton>(&dialog, "rbAutoSelection")->isChecked());
+    QCOMPARE(find<QLineEdit>(&dialog, "linEditOnly")->text(), QString("jpg,png"));
+
+    QTest::mouseClick(find<QPushButton>(&dialog, "btnCancel"), Qt::LeftButton);
+    QCOMPARE(fileNow(), afterDefault);
+}
+
+void tst_PxPreferencesDialog::screenHeightDecidesMarginsAndHeight_data()
+{
+    QTest::addColumn<int>("available");
+    QTest::addColumn<QMargins>("margins");
+    QTest::addColumn<int>("height");
+
+    QTest::newRow("599: narrow and fitted") << 599 << QMargins(2, 10, 2, 6) << 589;
+    QTest::newRow("600: as designed") << 600 << QMargins(14, 10, 14, 6) << 650;
+    QTest::newRow("1000: as designed") << 1000 << QMargins(14, 10, 14, 6) << 650;
+}
+
+void tst_PxPreferencesDialog::screenHeightDecidesMarginsAndHeight()
+{
+    QFETCH(int, available);
+    QFETCH(QMargins, margins);
+    QFETCH(int, height);
+
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect full = screen->geometry();
+    const QRect original = screen->availableGeometry();
+    // A panel of 24 px at the top: the window is centred within what is left.
+    const QRect area(0, 24, 1280, available);
+    QWindowSystemInterface::handleScreenGeometryChange(screen, QRect(0, 0, 1280, available + 24), area);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    auto restore = qScopeGuard([&] {
+        QWindowSystemInterface::handleScreenGeometryChange(screen, full, original);
+        QWindowSystemInterface::flushWindowSystemEvents();
+    });
+    QCOMPARE(screen->availableGeometry(), area);
+
+    PxPreferencesDialog dialog;
+    for (const char *tab : { "tabGeneral", "tabIgnoreList", "tabSelection" }) {
+        auto *layout = qobject_cast<QHBoxLayout *>(find<QWidget>(&dialog, tab)->layout());
+        QVERIFY(layout);
+        QCOMPARE(layout->contentsMargins(), margins);
+    }
+    open(dialog);
+    QCOMPARE(dialog.height(), height);
+    // At least as designed; wider only where a stand-in font needs it.
+    QVERIFY(dialog.width() >= 560);
+    QCOMPARE(dialog.pos(), QPoint((1280 - dialog.width()) / 2 - 5, 24 + (available - height) / 2));
+    // Every control of every tab in sight, and no option's text cut off.
+    auto *tabs = find<QTabWidget>(&dialog, "tabPreference");
+    for (int index = 0; index < tabs->count(); ++index) {
+        tabs->setCurrentIndex(index);
+        QTest::qWait(1);
+        QWidget *tab = tabs->widget(index);
+        for (QWidget *control : tab->findChildren<QWidget *>()) {
+            const QString name = control->objectName();
+            if (name.isEmpty() || name.startsWith("qt_") || !control->isVisibleTo(tab))
+                continue;
+            const QRect inTab(control->mapTo(tab, QPoint(0, 0)), control->size());
+            QVERIFY2(tab->rect().contains(inTab), qPrintable(name));
+            if (qobject_cast<QCheckBox *>(control) || qobject_cast<QRadioButton *>(control))
+                QVERIFY2(control->width() >= control->sizeHint().width(), qPrintable(name));
+        }
+    }
+}
+
+void tst_PxPreferencesDialog::retranslateReachesEveryPage()
+{
+    PxPreferencesDialog dialog;
+    QCOMPARE(dialog.windowTitle(), QString("Settings"));
+    QVERIFY(dialog.windowModality() == Qt::ApplicationModal);
+
+    ContextTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    auto restore = qScopeGuard([&] {
+        QCoreApplication::removeTranslator(&translator);
+        dialog.retranslate();
+    });
+    QSignalSpy retranslated(&dialog, &PxPreferencesDialog::retranslateSignal);
+    dialog.retranslate();
+    QCOMPARE(retranslated.size(), 1);
+
+    QCOMPARE(dialog.windowTitle(), QString("[PxPreferencesDialog]Settings"));
+    auto *tabs = find<QTabWidget>(&dialog, "tabPreference");
+    QCOMPARE(tabs->tabText(0), QString("[Perferences]General"));
+    QCOMPARE(tabs->tabText(1), QString("[Perferences]Duplicate files"));
+    QCOMPARE(tabs->tabText(2), QString("[Perferences]Similar images"));
+    QCOMPARE(find<QPushButton>(&dialog, "btnDefault")->text(), QString("[Perferences]Default"));
+    QCOMPARE(find<QPushButton>(&dialog, "btnOK")->text(), QString("[Perferences]OK"));
+    // Each page in the context of its own form.
+    QCOMPARE(
+        find<QLabel>(find<QWidget>(&dialog, "IgnoreList"), "label_4")->text(), QString("[IgnoreList]Remove method"));
+    QCOMPARE(
+        find<QRadioButton>(&dialog, "rbFileName")->text(), QString("[Selection]Files with the same name and size"));
+    QCOMPARE(find<QCheckBox>(&dialog, "chkEnableSimilar")->text(), QString("[Genernal]Enable similar images function"));
+    // Value labels keep their values.
+    QCOMPARE(find<QLabel>(&dialog, "lblSimilarity")->text(), QString("55%"));
+}
+
+QTEST_MAIN(tst_PxPreferencesDialog)
+#include "tst_PxPreferencesDialog.moc"
