@@ -32,9 +32,6 @@
 
 namespace
 {
-// The kept copy no longer holds the bytes of the one to remove (the worker's content check).
-constexpr int contentChangedCode = 11;
-
 const char *const trashQuestion = QT_TRANSLATE_NOOP("GLanguage",
     "Selected files will be moved into the Recycle Bin, and it may be permanently "
     "deleted if the files' size is too large. Are you sure you want to delete them?");
@@ -402,7 +399,7 @@ QString ResultForm::reasonText(int errorCode) const
         return tr("The file is currently in use and cannot be deleted.");
     case TFileDeleter::NoKeptCopy:
         return tr("No other copy of this file is left on disk.");
-    case contentChangedCode:
+    case TFileDeleter::NotVerified:
         return tr("The file no longer matches the copy that is kept.");
     default:
         return tr("An unknown error occurred while deleting the file.");

@@ -34,6 +34,7 @@ const QString trashQuestion = "Selected files will be moved into the Recycle Bin
 const QString permanentQuestion = "The selected files will be permanently deleted, are you sure to delete?";
 const QString someFailed = "Some files could not be deleted. Please check the error messages.";
 const QString noCopyLeft = "No other copy of this file is left on disk.";
+const QString notTheKeptBytes = "The file no longer matches the copy that is kept.";
 
 // Notes how a removal starts, and with hold, holds the delete worker at its first pause for events (its tenth
 // entry, or after its last when it has fewer), so a test can look at the window and the preferences file while
@@ -427,12 +428,10 @@ void tst_ResultFormDelete::failuresShowTheirBoxes_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("a pipe where the file was") << "pipe"
-                                               << "The item is not a file.";
-    QTest::newRow("the move's target became a file") << "target"
-                                                     << "Failed to move the file.";
-    QTest::newRow("markup in the path") << "markup"
-                                        << "The item is not a file.";
+    // A pipe holds no bytes of the kept copy: the check before removal refuses it.
+    QTest::newRow("a pipe where the file was") << "pipe" << notTheKeptBytes;
+    QTest::newRow("the move's target became a file") << "target" << QString("Failed to move the file.");
+    QTest::newRow("markup in the path") << "markup" << notTheKeptBytes;
 }
 
 void tst_ResultFormDelete::failuresShowTheirBoxes()
@@ -485,8 +484,8 @@ void tst_ResultFormDelete::aFailedBatchSaysSo()
     const Seen &box = answers.seen.at(1);
     QCOMPARE(box.title, QString("Delete Failed"));
     QCOMPARE(box.text, someFailed);
-    QVERIFY(box.details.contains(one.at(1) + ": The item is not a file."));
-    QVERIFY(box.details.contains(two.at(1) + ": The item is not a file."));
+    QVERIFY(box.details.contains(one.at(1) + ": " + notTheKeptBytes));
+    QVERIFY(box.details.contains(two.at(1) + ": " + notTheKeptBytes));
     // What failed stays, selected.
     QCOMPARE(TFileData::instance()->selectedFiles("ONE"), QStringList({ one.at(1) }));
     QTRY_COMPARE(labelText(*window, "lab_select"), QString("2"));
@@ -496,10 +495,13 @@ void tst_ResultFormDelete::lastCopyCases_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("path");
-    for (const char *what : { "kept copy now a link to the selected one", "kept copy vanished",
-             "kept copy now a hard link to the selected one", "selected copy's folder now a link" }) {
+    QTest::addColumn<QString>("reason"); // of the item's own box
+    const QList<std::pair<const char *, QString>> cases = { { "kept copy now a link to the selected one", noCopyLeft },
+        { "kept copy vanished", noCopyLeft }, { "kept copy now a hard link to the selected one", noCopyLeft },
+        { "kept copy's bytes changed", notTheKeptBytes }, { "selected copy's folder now a link", notTheKeptBytes } };
+    for (const auto &[what, reason] : cases) {
         for (const char *way : { "batch", "group", "item" })
-            QTest::newRow(qPrintable(QString("%1, %2").arg(what, way))) << QString(what) << QString(way);
+            QTest::newRow(qPrintable(QString("%1, %2").arg(what, way))) << QString(what) << QString(way) << reason;
     }
 }
 
@@ -507,6 +509,7 @@ void tst_ResultFormDelete::lastCopyCases()
 {
     QFETCH(QString, what);
     QFETCH(QString, path);
+    QFETCH(QString, reason);
     const QStringList pair = copies("f.dat", { "keep", "copy" });
     const QStringList other = copies("o.dat", { "a", "b" });
     const QString keep = pair.at(0);
@@ -517,6 +520,8 @@ void tst_ResultFormDelete::lastCopyCases()
         QVERIFY(QFile::link(selected, keep));
     } else if (what.contains("vanished")) {
         QVERIFY(QFile::remove(keep));
+    } else if (what.contains("bytes changed")) {
+        tree->write("keep/f.dat", QByteArray(700, '#'));
     } else if (what.contains("hard link")) {
         QVERIFY(QFile::remove(keep));
         QCOMPARE(::link(QFile::encodeName(selected).constData(), QFile::encodeName(keep).constData()), 0);
@@ -557,9 +562,9 @@ void tst_ResultFormDelete::lastCopyCases()
     QCOMPARE(TFileData::instance()->selectedFiles("F"), QStringList({ selected }));
     const Seen &box = answers.seen.last();
     QCOMPARE(box.title, QString("Delete Failed"));
-    if (path == "item" && !what.contains("folder"))
-        QCOMPARE(box.text, QString("Failed to delete the file: %1\n%2").arg(selected, noCopyLeft));
-    else if (path != "item")
+    if (path == "item")
+        QCOMPARE(box.text, QString("Failed to delete the file: %1\n%2").arg(selected, reason));
+    else
         QCOMPARE(box.text, someFailed);
 }
 
