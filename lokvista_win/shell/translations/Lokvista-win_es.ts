@@ -17,6 +17,187 @@
     </message>
 </context>
 <context>
+    <name>GLanguage</name>
+    <message>
+        <source>Selected files will be moved into the Recycle Bin, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
+        <translation>Los archivos seleccionados se moverán a la papelera, y los demasiado grandes podrían eliminarse permanentemente. ¿Seguro que desea eliminarlos?</translation>
+    </message>
+    <message>
+        <source>The selected files will be permanently deleted, are you sure to delete?</source>
+        <translation>Los archivos seleccionados se eliminarán permanentemente. ¿Seguro que desea eliminarlos?</translation>
+    </message>
+    <message>
+        <source>The maximum file size cannot be less than the minimum file size.</source>
+        <translation>El tamaño máximo no puede ser menor que el tamaño mínimo.</translation>
+    </message>
+    <message>
+        <source>Please select the folder where the deleted files will be moved to.</source>
+        <translation>Seleccione la carpeta a la que se moverán los archivos eliminados.</translation>
+    </message>
+    <message>
+        <source>You cannot change settings of preferences while the scan is in progress.</source>
+        <translation>No se pueden cambiar las preferencias mientras se realiza un análisis.</translation>
+    </message>
+    <message>
+        <source>Select Folder</source>
+        <translation>Seleccionar carpeta</translation>
+    </message>
+    <message>
+        <source>The folder has been added.</source>
+        <translation>Esta carpeta ya se ha añadido.</translation>
+    </message>
+</context>
+<context>
+    <name>Genernal</name>
+    <message>
+        <source>Enable similar images function</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Similarity Comparison Algorithms</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Smart Selection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Histogram Data Comparison (Quality First)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>pHash Data Comparison (Speed First)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Histogram similarity</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The basic algorithm detects similar images quickly but vaguely, the larger the value, the higher the similarty.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Features similarity</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The advanced algorithm detects similar images through feature points in the image. Using this algorithm, detecting simialr images takes more time, but the result will be more accurate. The larger the value, the higher the similarity.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No comparision between different types of images</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Compare images with similar size and aspect ratio (within ratio)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select similar images for removal following preset rules below </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Follow the duplicates removal rule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select high-resolution similar images for removal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select low-resolution similar images for removal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select high-quality similar images for removal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select low-quality similar images for removal</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IgnoreList</name>
+    <message>
+        <source>Remove method</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move to Recycle Bin</source>
+        <translation type="unfinished">Mover a la papelera</translation>
+    </message>
+    <message>
+        <source>Remove permanently</source>
+        <translation type="unfinished">Eliminar permanentemente</translation>
+    </message>
+    <message>
+        <source>Move to Folder</source>
+        <translation type="unfinished">Mover a una carpeta</translation>
+    </message>
+    <message>
+        <source>Select minimum and maximum file size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Minimum file size </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>KB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Maximum file size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ignore folders and files in the list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Support or Ignore</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan only file formats:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ignore scanning file formats:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Separate extensions with comma, such as txt, avi, dll</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ignore system hidden folders and files</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Scanning and removing duplicate files</source>
@@ -24,10 +205,538 @@
     </message>
 </context>
 <context>
+    <name>Perferences</name>
+    <message>
+        <source>General</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Duplicate files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Similar images</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished">Cancelar</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PxIgnoreListWidget</name>
+    <message>
+        <source>Select Folder</source>
+        <translation type="unfinished">Seleccionar carpeta</translation>
+    </message>
+    <message>
+        <source>Select Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All Files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PxPreferencesDialog</name>
+    <message>
+        <source>Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Duplicate files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Similar images</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PxSelectionWidget</name>
+    <message>
+        <source>No higher priority is left for another folder. Lower the priorities in the list first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a number.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is added.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QAbout</name>
+    <message>
+        <source>About</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>More Info</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copyright © %1 %2. All rights reserved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ResultForm</name>
+    <message>
+        <source>Quorix Lokvista</source>
+        <translation>Quorix Lokvista</translation>
+    </message>
+    <message>
+        <source>&lt; Back</source>
+        <translation>&lt; Atrás</translation>
+    </message>
+    <message>
+        <source>Similar image</source>
+        <translation>Imagen similar</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Todos</translation>
+    </message>
+    <message>
+        <source>Document</source>
+        <translation>Documento</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Imagen</translation>
+    </message>
+    <message>
+        <source>Music</source>
+        <translation>Música</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation>Vídeo</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Carpeta</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Otro</translation>
+    </message>
+    <message>
+        <source>Overview</source>
+        <translation>Resumen</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>Duplicados</translation>
+    </message>
+    <message>
+        <source>Similar</source>
+        <translation>Similares</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Buscar</translation>
+    </message>
+    <message>
+        <source>Selected</source>
+        <translation>Seleccionados</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nombre</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Tamaño</translation>
+    </message>
+    <message>
+        <source>Count</source>
+        <translation>Cantidad</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Tipo</translation>
+    </message>
+    <message>
+        <source>Processing...</source>
+        <translation>Procesando...</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>0MB</source>
+        <translation>0MB</translation>
+    </message>
+    <message>
+        <source>200</source>
+        <translation>200</translation>
+    </message>
+    <message>
+        <source>files selected.</source>
+        <translation>archivos seleccionados.</translation>
+    </message>
+    <message>
+        <source>2.8M</source>
+        <translation>2.8M</translation>
+    </message>
+    <message>
+        <source>of storage space will be freed up.</source>
+        <translation>de espacio en disco se liberarán.</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pausa</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Eliminar</translation>
+    </message>
+    <message>
+        <source>Loading Data</source>
+        <translation>Cargando datos</translation>
+    </message>
+    <message>
+        <source>Data is still loading, please wait...</source>
+        <translation>Los datos todavía se están cargando, espere...</translation>
+    </message>
+    <message>
+        <source>This scan could not complete the image matching process due to &lt;br&gt;memory and disk space limitations. Please delete duplicate files&lt;br&gt;or select fewer folders and try again. Ensure at least 1GB of &lt;br&gt;memory and 1GB of free space on the system drive is available. &lt;br&gt;For further assistance, contact </source>
+        <translation>Este análisis no pudo completar la comparación de imágenes por falta de &lt;br&gt;memoria y espacio en disco. Elimine archivos duplicados&lt;br&gt;o seleccione menos carpetas e inténtelo de nuevo. Asegúrese de disponer de al menos 1 GB de &lt;br&gt;memoria y 1 GB de espacio libre en la unidad del sistema. &lt;br&gt;Para obtener más ayuda, escriba a </translation>
+    </message>
+    <message>
+        <source>Incomplete scan</source>
+        <translation>Análisis incompleto</translation>
+    </message>
+    <message>
+        <source>Move to Recycle Bin</source>
+        <translation>Mover a la papelera</translation>
+    </message>
+    <message>
+        <source>Remove permanently</source>
+        <translation>Eliminar permanentemente</translation>
+    </message>
+    <message>
+        <source>Move to Folder</source>
+        <translation>Mover a una carpeta</translation>
+    </message>
+    <message>
+        <source>Select Folder</source>
+        <translation>Seleccionar carpeta</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Advertencia</translation>
+    </message>
+    <message>
+        <source>No Selected Files!</source>
+        <translation>¡No hay archivos seleccionados!</translation>
+    </message>
+    <message>
+        <source>No selected</source>
+        <translation>Sin selección</translation>
+    </message>
+    <message>
+        <source>The current group has no selected files.</source>
+        <translation>El grupo actual no tiene archivos seleccionados.</translation>
+    </message>
+    <message>
+        <source>Delete Failed</source>
+        <translation>Error al eliminar</translation>
+    </message>
+    <message>
+        <source>Some files could not be deleted. Please check the error messages.</source>
+        <translation>No se pudieron eliminar algunos archivos. Revise los mensajes de error.</translation>
+    </message>
+    <message>
+        <source>Failed to delete the file: %1</source>
+        <translation>No se pudo eliminar el archivo: %1</translation>
+    </message>
+    <message>
+        <source>The file was not found.</source>
+        <translation>No se encontró el archivo.</translation>
+    </message>
+    <message>
+        <source>The item is not a file.</source>
+        <translation>El elemento no es un archivo.</translation>
+    </message>
+    <message>
+        <source>The item is not a directory.</source>
+        <translation>El elemento no es una carpeta.</translation>
+    </message>
+    <message>
+        <source>The file type is unsupported.</source>
+        <translation>Este tipo de archivo no es compatible.</translation>
+    </message>
+    <message>
+        <source>Failed to move the file to the recycle bin.</source>
+        <translation>No se pudo mover el archivo a la papelera.</translation>
+    </message>
+    <message>
+        <source>Failed to move the file.</source>
+        <translation>No se pudo mover el archivo.</translation>
+    </message>
+    <message>
+        <source>Permission denied. Please check the file&apos;s access rights.</source>
+        <translation>Permiso denegado. Compruebe los permisos de acceso del archivo.</translation>
+    </message>
+    <message>
+        <source>The file is currently in use and cannot be deleted.</source>
+        <translation>El archivo está en uso y no se puede eliminar.</translation>
+    </message>
+    <message>
+        <source>No other copy of this file is left on disk.</source>
+        <translation>No queda ninguna otra copia de este archivo en el disco.</translation>
+    </message>
+    <message>
+        <source>The file no longer matches the copy that is kept.</source>
+        <translation>El archivo ya no coincide con la copia que se conserva.</translation>
+    </message>
+    <message>
+        <source>An unknown error occurred while deleting the file.</source>
+        <translation>Se produjo un error desconocido al eliminar el archivo.</translation>
+    </message>
+    <message>
+        <source>Select Newest</source>
+        <translation>Seleccionar los más recientes</translation>
+    </message>
+    <message>
+        <source>Select Oldest</source>
+        <translation>Seleccionar los más antiguos</translation>
+    </message>
+    <message>
+        <source>Select by Filename</source>
+        <translation>Seleccionar por nombre de archivo</translation>
+    </message>
+    <message>
+        <source>Select by Priority</source>
+        <translation>Seleccionar por prioridad</translation>
+    </message>
+    <message>
+        <source>Select high-resolution</source>
+        <translation>Seleccionar alta resolución</translation>
+    </message>
+    <message>
+        <source>Select low-resolution</source>
+        <translation>Seleccionar baja resolución</translation>
+    </message>
+    <message>
+        <source>Select high-quality</source>
+        <translation>Seleccionar alta calidad</translation>
+    </message>
+    <message>
+        <source>Select low-quality</source>
+        <translation>Seleccionar baja calidad</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Seleccionar todo</translation>
+    </message>
+    <message>
+        <source>Deselect</source>
+        <translation>Deseleccionar</translation>
+    </message>
+    <message>
+        <source>Show Only Duplicate Files</source>
+        <translation>Mostrar solo archivos duplicados</translation>
+    </message>
+    <message>
+        <source>Show Only Selected Files</source>
+        <translation>Mostrar solo archivos seleccionados</translation>
+    </message>
+    <message>
+        <source>Show All Files</source>
+        <translation>Mostrar todos los archivos</translation>
+    </message>
+    <message>
+        <source>Similarity</source>
+        <translation>Similitud</translation>
+    </message>
+</context>
+<context>
+    <name>Selection</name>
+    <message>
+        <source>Scan method</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Randomly read parts of the file for comparison to improve scanning efficiency</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read the entire file contents to improve accuracy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Files with the same name and size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select duplicates for removal following preset rules below</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select newest duplicates for removal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select oldest duplicates for removal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select duplicates for removal by filename</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select duplicates for removal from prioritized location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Priority</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Path</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The larger the value, the higher priority to delete. Double click to change the value and it&apos;s priority.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scanning duplicate directories</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SplitButton</name>
     <message>
         <source>Delete</source>
         <translation>Eliminar</translation>
+    </message>
+</context>
+<context>
+    <name>TImageListView</name>
+    <message>
+        <source>Ignore this item</source>
+        <translation>Ignorar este elemento</translation>
+    </message>
+    <message>
+        <source>Show in Explorer</source>
+        <translation>Mostrar en el administrador de archivos</translation>
+    </message>
+    <message>
+        <source>Delete this item</source>
+        <translation>Eliminar este elemento</translation>
+    </message>
+    <message>
+        <source>Select by Filename</source>
+        <translation>Seleccionar por nombre de archivo</translation>
+    </message>
+    <message>
+        <source>Select by Priority</source>
+        <translation>Seleccionar por prioridad</translation>
+    </message>
+    <message>
+        <source>Select Newest</source>
+        <translation>Seleccionar los más recientes</translation>
+    </message>
+    <message>
+        <source>Select Oldest</source>
+        <translation>Seleccionar los más antiguos</translation>
+    </message>
+    <message>
+        <source>Select high-quality</source>
+        <translation>Seleccionar alta calidad</translation>
+    </message>
+    <message>
+        <source>Select low-quality</source>
+        <translation>Seleccionar baja calidad</translation>
+    </message>
+    <message>
+        <source>Select high-resolution</source>
+        <translation>Seleccionar alta resolución</translation>
+    </message>
+    <message>
+        <source>Select low-resolution</source>
+        <translation>Seleccionar baja resolución</translation>
+    </message>
+    <message>
+        <source>Delete selected</source>
+        <translation>Eliminar seleccionados</translation>
+    </message>
+    <message>
+        <source>Ignore this group</source>
+        <translation>Ignorar este grupo</translation>
+    </message>
+    <message>
+        <source>Loading</source>
+        <translation>Cargando</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Cargando...</translation>
+    </message>
+    <message>
+        <source>Date Created:</source>
+        <translation>Fecha de creación:</translation>
+    </message>
+    <message>
+        <source>Size:</source>
+        <translation>Tamaño:</translation>
+    </message>
+    <message>
+        <source>Resolution:</source>
+        <translation>Resolución:</translation>
+    </message>
+    <message>
+        <source>Path:</source>
+        <translation>Ruta:</translation>
     </message>
 </context>
 </TS>

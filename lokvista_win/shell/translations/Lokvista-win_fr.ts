@@ -17,6 +17,187 @@
     </message>
 </context>
 <context>
+    <name>GLanguage</name>
+    <message>
+        <source>Selected files will be moved into the Recycle Bin, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
+        <translation>Les fichiers sélectionnés seront placés dans la corbeille ; ceux qui sont trop volumineux peuvent être supprimés définitivement. Voulez-vous vraiment les supprimer ?</translation>
+    </message>
+    <message>
+        <source>The selected files will be permanently deleted, are you sure to delete?</source>
+        <translation>Les fichiers sélectionnés seront supprimés définitivement. Voulez-vous vraiment les supprimer ?</translation>
+    </message>
+    <message>
+        <source>The maximum file size cannot be less than the minimum file size.</source>
+        <translation>La taille maximale ne peut pas être inférieure à la taille minimale.</translation>
+    </message>
+    <message>
+        <source>Please select the folder where the deleted files will be moved to.</source>
+        <translation>Veuillez sélectionner le dossier vers lequel les fichiers supprimés seront déplacés.</translation>
+    </message>
+    <message>
+        <source>You cannot change settings of preferences while the scan is in progress.</source>
+        <translation>Vous ne pouvez pas modifier les préférences pendant une analyse.</translation>
+    </message>
+    <message>
+        <source>Select Folder</source>
+        <translation>Sélectionner un dossier</translation>
+    </message>
+    <message>
+        <source>The folder has been added.</source>
+        <translation>Ce dossier a déjà été ajouté.</translation>
+    </message>
+</context>
+<context>
+    <name>Genernal</name>
+    <message>
+        <source>Enable similar images function</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Similarity Comparison Algorithms</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Smart Selection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Histogram Data Comparison (Quality First)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>pHash Data Comparison (Speed First)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Histogram similarity</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The basic algorithm detects similar images quickly but vaguely, the larger the value, the higher the similarty.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Features similarity</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The advanced algorithm detects similar images through feature points in the image. Using this algorithm, detecting simialr images takes more time, but the result will be more accurate. The larger the value, the higher the similarity.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No comparision between different types of images</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Compare images with similar size and aspect ratio (within ratio)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select similar images for removal following preset rules below </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Follow the duplicates removal rule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select high-resolution similar images for removal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select low-resolution similar images for removal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select high-quality similar images for removal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select low-quality similar images for removal</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IgnoreList</name>
+    <message>
+        <source>Remove method</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move to Recycle Bin</source>
+        <translation type="unfinished">Placer dans la corbeille</translation>
+    </message>
+    <message>
+        <source>Remove permanently</source>
+        <translation type="unfinished">Supprimer définitivement</translation>
+    </message>
+    <message>
+        <source>Move to Folder</source>
+        <translation type="unfinished">Déplacer vers un dossier</translation>
+    </message>
+    <message>
+        <source>Select minimum and maximum file size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Minimum file size </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>KB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Maximum file size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ignore folders and files in the list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Support or Ignore</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan only file formats:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ignore scanning file formats:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Separate extensions with comma, such as txt, avi, dll</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ignore system hidden folders and files</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Scanning and removing duplicate files</source>
@@ -24,10 +205,538 @@
     </message>
 </context>
 <context>
+    <name>Perferences</name>
+    <message>
+        <source>General</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Duplicate files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Similar images</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished">Annuler</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PxIgnoreListWidget</name>
+    <message>
+        <source>Select Folder</source>
+        <translation type="unfinished">Sélectionner un dossier</translation>
+    </message>
+    <message>
+        <source>Select Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All Files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PxPreferencesDialog</name>
+    <message>
+        <source>Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Duplicate files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Similar images</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PxSelectionWidget</name>
+    <message>
+        <source>No higher priority is left for another folder. Lower the priorities in the list first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a number.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is added.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QAbout</name>
+    <message>
+        <source>About</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>More Info</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copyright © %1 %2. All rights reserved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ResultForm</name>
+    <message>
+        <source>Quorix Lokvista</source>
+        <translation>Quorix Lokvista</translation>
+    </message>
+    <message>
+        <source>&lt; Back</source>
+        <translation>&lt; Retour</translation>
+    </message>
+    <message>
+        <source>Similar image</source>
+        <translation>Image similaire</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Tous</translation>
+    </message>
+    <message>
+        <source>Document</source>
+        <translation>Document</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>Music</source>
+        <translation>Musique</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation>Vidéo</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Dossier</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Autre</translation>
+    </message>
+    <message>
+        <source>Overview</source>
+        <translation>Aperçu</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>Doublons</translation>
+    </message>
+    <message>
+        <source>Similar</source>
+        <translation>Similaires</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Rechercher</translation>
+    </message>
+    <message>
+        <source>Selected</source>
+        <translation>Sélection</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nom</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Taille</translation>
+    </message>
+    <message>
+        <source>Count</source>
+        <translation>Nombre</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Processing...</source>
+        <translation>Traitement...</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>0MB</source>
+        <translation>0MB</translation>
+    </message>
+    <message>
+        <source>200</source>
+        <translation>200</translation>
+    </message>
+    <message>
+        <source>files selected.</source>
+        <translation>fichiers sélectionnés.</translation>
+    </message>
+    <message>
+        <source>2.8M</source>
+        <translation>2.8M</translation>
+    </message>
+    <message>
+        <source>of storage space will be freed up.</source>
+        <translation>d&apos;espace disque seront libérés.</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>Loading Data</source>
+        <translation>Chargement des données</translation>
+    </message>
+    <message>
+        <source>Data is still loading, please wait...</source>
+        <translation>Les données sont encore en cours de chargement, veuillez patienter...</translation>
+    </message>
+    <message>
+        <source>This scan could not complete the image matching process due to &lt;br&gt;memory and disk space limitations. Please delete duplicate files&lt;br&gt;or select fewer folders and try again. Ensure at least 1GB of &lt;br&gt;memory and 1GB of free space on the system drive is available. &lt;br&gt;For further assistance, contact </source>
+        <translation>Cette analyse n&apos;a pas pu terminer la comparaison des images faute de &lt;br&gt;mémoire et d&apos;espace disque. Supprimez des doublons&lt;br&gt;ou sélectionnez moins de dossiers, puis réessayez. Assurez-vous de disposer d&apos;au moins 1 Go de &lt;br&gt;mémoire et de 1 Go d&apos;espace libre sur le disque système. &lt;br&gt;Pour obtenir de l&apos;aide, écrivez à </translation>
+    </message>
+    <message>
+        <source>Incomplete scan</source>
+        <translation>Analyse incomplète</translation>
+    </message>
+    <message>
+        <source>Move to Recycle Bin</source>
+        <translation>Placer dans la corbeille</translation>
+    </message>
+    <message>
+        <source>Remove permanently</source>
+        <translation>Supprimer définitivement</translation>
+    </message>
+    <message>
+        <source>Move to Folder</source>
+        <translation>Déplacer vers un dossier</translation>
+    </message>
+    <message>
+        <source>Select Folder</source>
+        <translation>Sélectionner un dossier</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Avertissement</translation>
+    </message>
+    <message>
+        <source>No Selected Files!</source>
+        <translation>Aucun fichier sélectionné !</translation>
+    </message>
+    <message>
+        <source>No selected</source>
+        <translation>Aucune sélection</translation>
+    </message>
+    <message>
+        <source>The current group has no selected files.</source>
+        <translation>Le groupe actuel ne contient aucun fichier sélectionné.</translation>
+    </message>
+    <message>
+        <source>Delete Failed</source>
+        <translation>Échec de la suppression</translation>
+    </message>
+    <message>
+        <source>Some files could not be deleted. Please check the error messages.</source>
+        <translation>Certains fichiers n&apos;ont pas pu être supprimés. Consultez les messages d&apos;erreur.</translation>
+    </message>
+    <message>
+        <source>Failed to delete the file: %1</source>
+        <translation>Impossible de supprimer le fichier : %1</translation>
+    </message>
+    <message>
+        <source>The file was not found.</source>
+        <translation>Le fichier est introuvable.</translation>
+    </message>
+    <message>
+        <source>The item is not a file.</source>
+        <translation>L&apos;élément n&apos;est pas un fichier.</translation>
+    </message>
+    <message>
+        <source>The item is not a directory.</source>
+        <translation>L&apos;élément n&apos;est pas un dossier.</translation>
+    </message>
+    <message>
+        <source>The file type is unsupported.</source>
+        <translation>Ce type de fichier n&apos;est pas pris en charge.</translation>
+    </message>
+    <message>
+        <source>Failed to move the file to the recycle bin.</source>
+        <translation>Impossible de placer le fichier dans la corbeille.</translation>
+    </message>
+    <message>
+        <source>Failed to move the file.</source>
+        <translation>Impossible de déplacer le fichier.</translation>
+    </message>
+    <message>
+        <source>Permission denied. Please check the file&apos;s access rights.</source>
+        <translation>Accès refusé. Vérifiez les droits d&apos;accès du fichier.</translation>
+    </message>
+    <message>
+        <source>The file is currently in use and cannot be deleted.</source>
+        <translation>Le fichier est en cours d&apos;utilisation et ne peut pas être supprimé.</translation>
+    </message>
+    <message>
+        <source>No other copy of this file is left on disk.</source>
+        <translation>Il ne reste aucune autre copie de ce fichier sur le disque.</translation>
+    </message>
+    <message>
+        <source>The file no longer matches the copy that is kept.</source>
+        <translation>Le fichier ne correspond plus à la copie conservée.</translation>
+    </message>
+    <message>
+        <source>An unknown error occurred while deleting the file.</source>
+        <translation>Une erreur inconnue s&apos;est produite lors de la suppression du fichier.</translation>
+    </message>
+    <message>
+        <source>Select Newest</source>
+        <translation>Sélectionner les plus récents</translation>
+    </message>
+    <message>
+        <source>Select Oldest</source>
+        <translation>Sélectionner les plus anciens</translation>
+    </message>
+    <message>
+        <source>Select by Filename</source>
+        <translation>Sélectionner selon le nom de fichier</translation>
+    </message>
+    <message>
+        <source>Select by Priority</source>
+        <translation>Sélectionner selon la priorité</translation>
+    </message>
+    <message>
+        <source>Select high-resolution</source>
+        <translation>Sélectionner la haute résolution</translation>
+    </message>
+    <message>
+        <source>Select low-resolution</source>
+        <translation>Sélectionner la basse résolution</translation>
+    </message>
+    <message>
+        <source>Select high-quality</source>
+        <translation>Sélectionner la haute qualité</translation>
+    </message>
+    <message>
+        <source>Select low-quality</source>
+        <translation>Sélectionner la basse qualité</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Tout sélectionner</translation>
+    </message>
+    <message>
+        <source>Deselect</source>
+        <translation>Désélectionner</translation>
+    </message>
+    <message>
+        <source>Show Only Duplicate Files</source>
+        <translation>Afficher uniquement les doublons</translation>
+    </message>
+    <message>
+        <source>Show Only Selected Files</source>
+        <translation>Afficher uniquement les fichiers sélectionnés</translation>
+    </message>
+    <message>
+        <source>Show All Files</source>
+        <translation>Afficher tous les fichiers</translation>
+    </message>
+    <message>
+        <source>Similarity</source>
+        <translation>Similarité</translation>
+    </message>
+</context>
+<context>
+    <name>Selection</name>
+    <message>
+        <source>Scan method</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Randomly read parts of the file for comparison to improve scanning efficiency</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read the entire file contents to improve accuracy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Files with the same name and size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select duplicates for removal following preset rules below</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select newest duplicates for removal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select oldest duplicates for removal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select duplicates for removal by filename</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select duplicates for removal from prioritized location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Priority</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Path</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The larger the value, the higher priority to delete. Double click to change the value and it&apos;s priority.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scanning duplicate directories</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SplitButton</name>
     <message>
         <source>Delete</source>
         <translation>Supprimer</translation>
+    </message>
+</context>
+<context>
+    <name>TImageListView</name>
+    <message>
+        <source>Ignore this item</source>
+        <translation>Ignorer cet élément</translation>
+    </message>
+    <message>
+        <source>Show in Explorer</source>
+        <translation>Afficher dans le gestionnaire de fichiers</translation>
+    </message>
+    <message>
+        <source>Delete this item</source>
+        <translation>Supprimer cet élément</translation>
+    </message>
+    <message>
+        <source>Select by Filename</source>
+        <translation>Sélectionner selon le nom de fichier</translation>
+    </message>
+    <message>
+        <source>Select by Priority</source>
+        <translation>Sélectionner selon la priorité</translation>
+    </message>
+    <message>
+        <source>Select Newest</source>
+        <translation>Sélectionner les plus récents</translation>
+    </message>
+    <message>
+        <source>Select Oldest</source>
+        <translation>Sélectionner les plus anciens</translation>
+    </message>
+    <message>
+        <source>Select high-quality</source>
+        <translation>Sélectionner la haute qualité</translation>
+    </message>
+    <message>
+        <source>Select low-quality</source>
+        <translation>Sélectionner la basse qualité</translation>
+    </message>
+    <message>
+        <source>Select high-resolution</source>
+        <translation>Sélectionner la haute résolution</translation>
+    </message>
+    <message>
+        <source>Select low-resolution</source>
+        <translation>Sélectionner la basse résolution</translation>
+    </message>
+    <message>
+        <source>Delete selected</source>
+        <translation>Supprimer la sélection</translation>
+    </message>
+    <message>
+        <source>Ignore this group</source>
+        <translation>Ignorer ce groupe</translation>
+    </message>
+    <message>
+        <source>Loading</source>
+        <translation>Chargement</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Chargement...</translation>
+    </message>
+    <message>
+        <source>Date Created:</source>
+        <translation>Date de création :</translation>
+    </message>
+    <message>
+        <source>Size:</source>
+        <translation>Taille :</translation>
+    </message>
+    <message>
+        <source>Resolution:</source>
+        <translation>Résolution :</translation>
+    </message>
+    <message>
+        <source>Path:</source>
+        <translation>Chemin :</translation>
     </message>
 </context>
 </TS>

@@ -17,6 +17,187 @@
     </message>
 </context>
 <context>
+    <name>GLanguage</name>
+    <message>
+        <source>Selected files will be moved into the Recycle Bin, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
+        <translation>I file selezionati verranno spostati nel cestino; quelli troppo grandi potrebbero essere eliminati definitivamente. Vuoi davvero eliminarli?</translation>
+    </message>
+    <message>
+        <source>The selected files will be permanently deleted, are you sure to delete?</source>
+        <translation>I file selezionati verranno eliminati definitivamente. Vuoi davvero eliminarli?</translation>
+    </message>
+    <message>
+        <source>The maximum file size cannot be less than the minimum file size.</source>
+        <translation>La dimensione massima non può essere inferiore alla dimensione minima.</translation>
+    </message>
+    <message>
+        <source>Please select the folder where the deleted files will be moved to.</source>
+        <translation>Seleziona la cartella in cui spostare i file eliminati.</translation>
+    </message>
+    <message>
+        <source>You cannot change settings of preferences while the scan is in progress.</source>
+        <translation>Non puoi modificare le preferenze mentre è in corso una scansione.</translation>
+    </message>
+    <message>
+        <source>Select Folder</source>
+        <translation>Seleziona cartella</translation>
+    </message>
+    <message>
+        <source>The folder has been added.</source>
+        <translation>La cartella è già stata aggiunta.</translation>
+    </message>
+</context>
+<context>
+    <name>Genernal</name>
+    <message>
+        <source>Enable similar images function</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Similarity Comparison Algorithms</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Smart Selection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Histogram Data Comparison (Quality First)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>pHash Data Comparison (Speed First)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Histogram similarity</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The basic algorithm detects similar images quickly but vaguely, the larger the value, the higher the similarty.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Features similarity</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The advanced algorithm detects similar images through feature points in the image. Using this algorithm, detecting simialr images takes more time, but the result will be more accurate. The larger the value, the higher the similarity.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No comparision between different types of images</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Compare images with similar size and aspect ratio (within ratio)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select similar images for removal following preset rules below </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Follow the duplicates removal rule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select high-resolution similar images for removal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select low-resolution similar images for removal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select high-quality similar images for removal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select low-quality similar images for removal</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IgnoreList</name>
+    <message>
+        <source>Remove method</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Move to Recycle Bin</source>
+        <translation type="unfinished">Sposta nel cestino</translation>
+    </message>
+    <message>
+        <source>Remove permanently</source>
+        <translation type="unfinished">Elimina definitivamente</translation>
+    </message>
+    <message>
+        <source>Move to Folder</source>
+        <translation type="unfinished">Sposta in una cartella</translation>
+    </message>
+    <message>
+        <source>Select minimum and maximum file size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Minimum file size </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>KB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Maximum file size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ignore folders and files in the list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Support or Ignore</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan only file formats:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ignore scanning file formats:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Separate extensions with comma, such as txt, avi, dll</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ignore system hidden folders and files</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Scanning and removing duplicate files</source>
@@ -24,10 +205,538 @@
     </message>
 </context>
 <context>
+    <name>Perferences</name>
+    <message>
+        <source>General</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Duplicate files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Similar images</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished">Annulla</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PxIgnoreListWidget</name>
+    <message>
+        <source>Select Folder</source>
+        <translation type="unfinished">Seleziona cartella</translation>
+    </message>
+    <message>
+        <source>Select Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All Files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PxPreferencesDialog</name>
+    <message>
+        <source>Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Duplicate files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Similar images</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PxSelectionWidget</name>
+    <message>
+        <source>No higher priority is left for another folder. Lower the priorities in the list first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a number.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is added.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QAbout</name>
+    <message>
+        <source>About</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>More Info</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copyright © %1 %2. All rights reserved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ResultForm</name>
+    <message>
+        <source>Quorix Lokvista</source>
+        <translation>Quorix Lokvista</translation>
+    </message>
+    <message>
+        <source>&lt; Back</source>
+        <translation>&lt; Indietro</translation>
+    </message>
+    <message>
+        <source>Similar image</source>
+        <translation>Immagine simile</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Tutti</translation>
+    </message>
+    <message>
+        <source>Document</source>
+        <translation>Documento</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Immagine</translation>
+    </message>
+    <message>
+        <source>Music</source>
+        <translation>Musica</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation>Video</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Cartella</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Altro</translation>
+    </message>
+    <message>
+        <source>Overview</source>
+        <translation>Riepilogo</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>Duplicati</translation>
+    </message>
+    <message>
+        <source>Similar</source>
+        <translation>Simili</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Cerca</translation>
+    </message>
+    <message>
+        <source>Selected</source>
+        <translation>Selezionati</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nome</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Dimensione</translation>
+    </message>
+    <message>
+        <source>Count</source>
+        <translation>Numero</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Tipo</translation>
+    </message>
+    <message>
+        <source>Processing...</source>
+        <translation>Elaborazione...</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>0MB</source>
+        <translation>0MB</translation>
+    </message>
+    <message>
+        <source>200</source>
+        <translation>200</translation>
+    </message>
+    <message>
+        <source>files selected.</source>
+        <translation>file selezionati.</translation>
+    </message>
+    <message>
+        <source>2.8M</source>
+        <translation>2.8M</translation>
+    </message>
+    <message>
+        <source>of storage space will be freed up.</source>
+        <translation>di spazio su disco verranno liberati.</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pausa</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Elimina</translation>
+    </message>
+    <message>
+        <source>Loading Data</source>
+        <translation>Caricamento dei dati</translation>
+    </message>
+    <message>
+        <source>Data is still loading, please wait...</source>
+        <translation>Caricamento dei dati ancora in corso, attendere...</translation>
+    </message>
+    <message>
+        <source>This scan could not complete the image matching process due to &lt;br&gt;memory and disk space limitations. Please delete duplicate files&lt;br&gt;or select fewer folders and try again. Ensure at least 1GB of &lt;br&gt;memory and 1GB of free space on the system drive is available. &lt;br&gt;For further assistance, contact </source>
+        <translation>Questa scansione non ha potuto completare il confronto delle immagini per &lt;br&gt;mancanza di memoria e di spazio su disco. Elimina i file duplicati&lt;br&gt;o seleziona meno cartelle e riprova. Assicurati che siano disponibili almeno 1 GB di &lt;br&gt;memoria e 1 GB di spazio libero sull&apos;unità di sistema. &lt;br&gt;Per ulteriore assistenza, scrivi a </translation>
+    </message>
+    <message>
+        <source>Incomplete scan</source>
+        <translation>Scansione incompleta</translation>
+    </message>
+    <message>
+        <source>Move to Recycle Bin</source>
+        <translation>Sposta nel cestino</translation>
+    </message>
+    <message>
+        <source>Remove permanently</source>
+        <translation>Elimina definitivamente</translation>
+    </message>
+    <message>
+        <source>Move to Folder</source>
+        <translation>Sposta in una cartella</translation>
+    </message>
+    <message>
+        <source>Select Folder</source>
+        <translation>Seleziona cartella</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Avviso</translation>
+    </message>
+    <message>
+        <source>No Selected Files!</source>
+        <translation>Nessun file selezionato!</translation>
+    </message>
+    <message>
+        <source>No selected</source>
+        <translation>Nessuna selezione</translation>
+    </message>
+    <message>
+        <source>The current group has no selected files.</source>
+        <translation>Il gruppo corrente non ha file selezionati.</translation>
+    </message>
+    <message>
+        <source>Delete Failed</source>
+        <translation>Eliminazione non riuscita</translation>
+    </message>
+    <message>
+        <source>Some files could not be deleted. Please check the error messages.</source>
+        <translation>Alcuni file non sono stati eliminati. Controlla i messaggi di errore.</translation>
+    </message>
+    <message>
+        <source>Failed to delete the file: %1</source>
+        <translation>Impossibile eliminare il file: %1</translation>
+    </message>
+    <message>
+        <source>The file was not found.</source>
+        <translation>Il file non è stato trovato.</translation>
+    </message>
+    <message>
+        <source>The item is not a file.</source>
+        <translation>L&apos;elemento non è un file.</translation>
+    </message>
+    <message>
+        <source>The item is not a directory.</source>
+        <translation>L&apos;elemento non è una cartella.</translation>
+    </message>
+    <message>
+        <source>The file type is unsupported.</source>
+        <translation>Questo tipo di file non è supportato.</translation>
+    </message>
+    <message>
+        <source>Failed to move the file to the recycle bin.</source>
+        <translation>Impossibile spostare il file nel cestino.</translation>
+    </message>
+    <message>
+        <source>Failed to move the file.</source>
+        <translation>Impossibile spostare il file.</translation>
+    </message>
+    <message>
+        <source>Permission denied. Please check the file&apos;s access rights.</source>
+        <translation>Accesso negato. Controlla i permessi di accesso del file.</translation>
+    </message>
+    <message>
+        <source>The file is currently in use and cannot be deleted.</source>
+        <translation>Il file è in uso e non può essere eliminato.</translation>
+    </message>
+    <message>
+        <source>No other copy of this file is left on disk.</source>
+        <translation>Sul disco non rimane nessun&apos;altra copia di questo file.</translation>
+    </message>
+    <message>
+        <source>The file no longer matches the copy that is kept.</source>
+        <translation>Il file non corrisponde più alla copia conservata.</translation>
+    </message>
+    <message>
+        <source>An unknown error occurred while deleting the file.</source>
+        <translation>Si è verificato un errore sconosciuto durante l&apos;eliminazione del file.</translation>
+    </message>
+    <message>
+        <source>Select Newest</source>
+        <translation>Seleziona i più recenti</translation>
+    </message>
+    <message>
+        <source>Select Oldest</source>
+        <translation>Seleziona i più vecchi</translation>
+    </message>
+    <message>
+        <source>Select by Filename</source>
+        <translation>Seleziona per nome file</translation>
+    </message>
+    <message>
+        <source>Select by Priority</source>
+        <translation>Seleziona per priorità</translation>
+    </message>
+    <message>
+        <source>Select high-resolution</source>
+        <translation>Seleziona alta risoluzione</translation>
+    </message>
+    <message>
+        <source>Select low-resolution</source>
+        <translation>Seleziona bassa risoluzione</translation>
+    </message>
+    <message>
+        <source>Select high-quality</source>
+        <translation>Seleziona alta qualità</translation>
+    </message>
+    <message>
+        <source>Select low-quality</source>
+        <translation>Seleziona bassa qualità</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Seleziona tutto</translation>
+    </message>
+    <message>
+        <source>Deselect</source>
+        <translation>Deseleziona</translation>
+    </message>
+    <message>
+        <source>Show Only Duplicate Files</source>
+        <translation>Mostra solo i file duplicati</translation>
+    </message>
+    <message>
+        <source>Show Only Selected Files</source>
+        <translation>Mostra solo i file selezionati</translation>
+    </message>
+    <message>
+        <source>Show All Files</source>
+        <translation>Mostra tutti i file</translation>
+    </message>
+    <message>
+        <source>Similarity</source>
+        <translation>Somiglianza</translation>
+    </message>
+</context>
+<context>
+    <name>Selection</name>
+    <message>
+        <source>Scan method</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Randomly read parts of the file for comparison to improve scanning efficiency</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read the entire file contents to improve accuracy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Files with the same name and size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select duplicates for removal following preset rules below</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select newest duplicates for removal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select oldest duplicates for removal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select duplicates for removal by filename</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select duplicates for removal from prioritized location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Priority</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Path</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The larger the value, the higher priority to delete. Double click to change the value and it&apos;s priority.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scanning duplicate directories</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SplitButton</name>
     <message>
         <source>Delete</source>
         <translation>Elimina</translation>
+    </message>
+</context>
+<context>
+    <name>TImageListView</name>
+    <message>
+        <source>Ignore this item</source>
+        <translation>Ignora questo elemento</translation>
+    </message>
+    <message>
+        <source>Show in Explorer</source>
+        <translation>Mostra nel gestore file</translation>
+    </message>
+    <message>
+        <source>Delete this item</source>
+        <translation>Elimina questo elemento</translation>
+    </message>
+    <message>
+        <source>Select by Filename</source>
+        <translation>Seleziona per nome file</translation>
+    </message>
+    <message>
+        <source>Select by Priority</source>
+        <translation>Seleziona per priorità</translation>
+    </message>
+    <message>
+        <source>Select Newest</source>
+        <translation>Seleziona i più recenti</translation>
+    </message>
+    <message>
+        <source>Select Oldest</source>
+        <translation>Seleziona i più vecchi</translation>
+    </message>
+    <message>
+        <source>Select high-quality</source>
+        <translation>Seleziona alta qualità</translation>
+    </message>
+    <message>
+        <source>Select low-quality</source>
+        <translation>Seleziona bassa qualità</translation>
+    </message>
+    <message>
+        <source>Select high-resolution</source>
+        <translation>Seleziona alta risoluzione</translation>
+    </message>
+    <message>
+        <source>Select low-resolution</source>
+        <translation>Seleziona bassa risoluzione</translation>
+    </message>
+    <message>
+        <source>Delete selected</source>
+        <translation>Elimina selezionati</translation>
+    </message>
+    <message>
+        <source>Ignore this group</source>
+        <translation>Ignora questo gruppo</translation>
+    </message>
+    <message>
+        <source>Loading</source>
+        <translation>Caricamento</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Caricamento...</translation>
+    </message>
+    <message>
+        <source>Date Created:</source>
+        <translation>Data di creazione:</translation>
+    </message>
+    <message>
+        <source>Size:</source>
+        <translation>Dimensione:</translation>
+    </message>
+    <message>
+        <source>Resolution:</source>
+        <translation>Risoluzione:</translation>
+    </message>
+    <message>
+        <source>Path:</source>
+        <translation>Percorso:</translation>
     </message>
 </context>
 </TS>
