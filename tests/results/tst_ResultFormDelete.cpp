@@ -121,6 +121,7 @@ private slots:
     void folderGroupThatLostOneFolder();
     void moveToFolderWithoutAFolder();
     void choosingAMethodSwitchesBeforeAsking();
+    void realNamesThatLookSimilar();
 };
 
 void tst_ResultFormDelete::initTestCase()
@@ -657,6 +658,38 @@ void tst_ResultFormDelete::choosingAMethodSwitchesBeforeAsking()
     QCOMPARE(preference("Common/RemovealMethod").toInt(), 0);
     QVERIFY(child<QMenu>(*window, "delMenu")->actions().at(0)->isChecked());
     QVERIFY(QFileInfo::exists(pair.at(1)));
+}
+
+void tst_ResultFormDelete::realNamesThatLookSimilar()
+{
+    // Files really named "x.png_simlar_5": removing or ignoring them must never reach "x.png".
+    const QStringList plain = copies("x.png", { "a", "b" });
+    const QStringList lookalike = copies("x.png_simlar_5", { "a", "b" }, 900);
+    const QStringList other = copies("o.png_simlar_7", { "a", "b" }, 800);
+    fillStore({ { "LOOKALIKE", lookalike }, { "X", plain }, { "OTHER", other } },
+        { { "LOOKALIKE", { lookalike.at(1) } }, { "OTHER", { other.at(1) } } });
+    const auto window = openLoaded();
+    QVERIFY(window);
+    const auto chosen = [&](const QString &key) {
+        child<TImageListView>(*window, "listView")
+            ->selectionModel()
+            ->setCurrentIndex(window->groupRows()->index(window->groupRows()->shownGroupRowOf(key), 0),
+                QItemSelectionModel::ClearAndSelect);
+        return QTest::qWaitFor([&] {
+            return !window->imageRows()->shownImages().isEmpty()
+                && window->imageRows()->shownImages().first().groupKey == key;
+        });
+    };
+    QVERIFY(chosen("LOOKALIKE"));
+    QVERIFY(applied(*window, [&] { window->onBtnDeletedClick(fileRow(*window, "LOOKALIKE", lookalike.at(1))); }));
+    QVERIFY(!QFileInfo::exists(lookalike.at(1)));
+    QVERIFY(QFileInfo::exists(lookalike.at(0)) && QFileInfo::exists(plain.at(0)) && QFileInfo::exists(plain.at(1)));
+    QCOMPARE(TFileData::instance()->groupFiles("X"), plain);
+
+    QVERIFY(chosen("OTHER"));
+    window->onMenuIgnoreGroup("OTHER", 0, 2);
+    QTRY_COMPARE(PxPreferences::instance()->ignoreListPreferences->IgnorePathFile,
+        QStringList({ lookalike.at(1), other.at(0), other.at(1) }));
 }
 
 FORM_TEST_MAIN(tst_ResultFormDelete)
