@@ -4,6 +4,7 @@
 #include "../results/ResultsFixtures.h"
 #include "CustomProgressDialog.h"
 #include "ImageCacheManager.h"
+#include "LanguageGlobals.h"
 #include "PxPreferences.h"
 #include "ResultForm.h"
 #include "SharedHelpers.h"
@@ -170,7 +171,14 @@ QImage grabBox(const std::function<void()> &open)
 
 TOUR_STATE("results-empty", [](const Tour::Context &) {
     resultsfixtures::emptyStore();
+    // The empty view's picture is named by the language switch the program makes at start, and read once
+    // when the window is made; the names go back as they were.
+    const QStringList before { noSelectionLiteBgName, noSelectionBgName, noDuplicatesBgName };
+    switchLanguage(1);
     ResultForm window;
+    noSelectionLiteBgName = before.at(0);
+    noSelectionBgName = before.at(1);
+    noDuplicatesBgName = before.at(2);
     window.resize(1000, 620);
     window.show();
     for (int i = 0; i < 200 && !window.isLoaded(); ++i)
@@ -193,8 +201,13 @@ TOUR_STATE("results-loading", [](const Tour::Context &ctx) {
     window.resize(1000, 620);
     QImage image;
     QObject::connect(child<QProgressBar>(window, "progressBar"), &QProgressBar::valueChanged, &window, [&](int value) {
-        if (value > 0 && image.isNull())
+        if (value > 0 && image.isNull()) {
+            // The totals' labels were just set: lay them out, from the labels' frame up to the window, as
+            // the next paint would.
+            for (int pass = 0; pass < 3; ++pass)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             image = window.grab().toImage();
+        }
     });
     window.show();
     for (int i = 0; i < 500 && !window.isLoaded(); ++i)
