@@ -101,7 +101,7 @@ void MainWindow::projectOpenFailed(const QString &path)
         tr("The project file could not be opened:\n%1").arg(QDir::toNativeSeparators(path)), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();
-    // Whatever part of a malformed file was read is no result of any scan.
+    // Nothing of a file that could not be read may stay behind as a result.
     TFileData::instance()->clear();
     resetToFolderPage();
 }
