@@ -154,11 +154,10 @@ void MainWindow::onSystemMenuEvent()
     case 3:
         openOnDesktop(QUrl(appSupportUrl));
         break;
-    case 4: {
-        QAbout about(this);
-        about.exec();
+    case 4:
+        // The box deletes itself when it closes (exec() ends by deleting it).
+        (new QAbout(this))->exec();
         break;
-    }
     case 5:
         Mirtavel::IKvUpdatesService::Shared()->BeginUpdatesWnd(nullptr);
         break;

@@ -54,6 +54,7 @@ private slots:
     void languageSwitch();
     void switchRetranslatesTheWindows();
     void switchWhileFinishedKeepsTheResultsState();
+    void aboutRunsModallyOverTheWindow();
     void automaticCheckAtStart();
     void checkForUpdatesAsksWhenNoneIsDue();
     void installHandler();
@@ -345,6 +346,26 @@ void tst_MainWindowMenu::switchWhileFinishedKeepsTheResultsState()
     QVERIFY(!child<QPushButton>(window, "btn_scan")->isEnabled());
     QCOMPARE(text<QPushButton>(window, "btn_add"), QCoreApplication::translate("MainWindow", "New Scan"));
     QVERIFY(text<QPushButton>(window, "btn_add") != QLatin1String("New Scan"));
+}
+
+void tst_MainWindowMenu::aboutRunsModallyOverTheWindow()
+{
+    MainWindow window(QStringList { "QuorixLokvista" });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWidget *parent = nullptr;
+    QString type;
+    ModalScript script({ ModalScript::cancel() });
+    script.onOpen = [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        parent = modal->parentWidget();
+        type = QString::fromLatin1(modal->metaObject()->className());
+    };
+    QAction *about = window.systemMenu()->actions().constLast();
+    QCOMPARE(about->data().toInt(), 4);
+    about->trigger();
+    QCOMPARE(type, QStringLiteral("QAbout"));
+    QCOMPARE(parent, &window);
 }
 
 void tst_MainWindowMenu::automaticCheckAtStart()
