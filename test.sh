@@ -25,7 +25,14 @@ thread)
 esac
 JOBS=${JOBS:-$(nproc)}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${SANITIZER_FLAGS[@]}" -DKV_TEST_HOOKS=ON >/dev/null
-cmake --build "$BUILD_DIR" -j "$JOBS"
+if [ "$SANITIZER" = thread ]; then
+    # Only the tests asked for (by the ctest arguments) are built: the rest of the tree would double
+    # CI's build time for tests that do not run under ThreadSanitizer.
+    mapfile -t targets < <(cd "$BUILD_DIR" && ctest -N "$@" | sed -n 's/^ *Test *#[0-9]*: \(tst_[A-Za-z0-9_]*\)$/\1/p')
+    cmake --build "$BUILD_DIR" -j "$JOBS" --target "${targets[@]}"
+else
+    cmake --build "$BUILD_DIR" -j "$JOBS"
+fi
 
 SANDBOX=$(mktemp -d -t lokvista-test.XXXXXX)
 trap 'rm -rf "$SANDBOX"' EXIT

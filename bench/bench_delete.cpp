@@ -4,12 +4,17 @@
 //   for good   TFileDeleter  vs  unlink
 //   to folder  TFileDeleter  vs  rename
 //   batch      TImageDeleteWorker (groups of two, one selected; for good)  vs  the TFileDeleter loop
+// and the byte comparison before each removal, on groups of two copies (one selected, removed for good), for
+// 1 KiB and 100 MiB files: the worker with it, the same removals and group check without it, and as the floor
+// of the comparison, reading both files of each pair once.
 //
-//   bench_delete [--files N] [--repeat R] [--dir DIR]
+//   bench_delete [--files N] [--big N] [--repeat R] [--dir DIR] [--verified-only]
 //
 // DIR (default: a new folder under the temporary folder) holds the files and, as HOME and XDG_DATA_HOME,
 // the trash: the user's own trash is never touched. Figures are medians of R runs, ours and peer alternating.
 
+#include "RegularFile.h"
+#include "RemovalGuard.h"
 #include "TFileDeleter.h"
 #include "TImageDeleteWorker.h"
 
@@ -112,6 +117,97 @@ double timeWorker(const QString &root, int count)
     return seconds;
 }
 
+// count groups of two equal files of size bytes in root; the second of each pair is the one to remove.
+QList<QStringList> makePairs(const QString &root, int count, qint64 size)
+{
+    QDir(root).removeRecursively();
+    QDir().mkpath(root);
+    QByteArray block(qMin<qint64>(size, 1 << 20), Qt::Uninitialized);
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = char((i * 131 + i / 4093) & 0xff);
+    QList<QStringList> pairs;
+    for (int i = 0; i < count; ++i) {
+        const QString folder = QStringLiteral("%1/d%2").arg(root).arg(i / filesPerFolder);
+        if (i % filesPerFolder == 0)
+            QDir().mkpath(folder);
+        QStringList pair;
+        for (const char *which : { "kept", "copy" }) {
+            RegularFile file;
+            const QString path = QStringLiteral("%1/%2-%3.bin").arg(folder).arg(i).arg(QLatin1String(which));
+            if (!file.createNew(path, 0644)) {
+                std::fprintf(stderr, "bench_delete: cannot write %s\n", qPrintable(path));
+                std::exit(1);
+            }
+            for (qint64 done = 0; done < size; done += block.size())
+                file.writeAll(block.constData(), qMin<qint64>(block.size(), size - done));
+            pair << path;
+        }
+        pairs << pair;
+    }
+    ::sync();
+    return pairs;
+}
+
+// Seconds to remove the second file of each pair: through the worker, which compares it with the first, or by
+// the same group check and removal calls without the comparison.
+double timeVerified(const QList<QStringList> &pairs, bool compare)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (compare) {
+        QHash<QString, QStringList> files;
+        QHash<QString, QStringList> selected;
+        for (int i = 0; i < pairs.size(); ++i) {
+            files.insert(QString::number(i), pairs.at(i));
+            selected.insert(QString::number(i), { pairs.at(i).at(1) });
+        }
+        TImageDeleteWorker worker(files, {}, selected, TFileDeleter::RemovePermanently, QString());
+        worker.doDelete();
+        if (!worker.failures().isEmpty()) {
+            std::fprintf(stderr, "bench_delete: %s was refused\n", qPrintable(worker.failures().first().path));
+            std::exit(1);
+        }
+    } else {
+        for (const QStringList &pair : pairs) {
+            const RemovalGuard::GroupPlan plan = RemovalGuard::planGroup(pair, { pair.at(1) }, RemovalGuard::FileGroup);
+            if (!plan.refusal.isEmpty()
+                || !TFileDeleter::deleteRegularFile(pair.at(1), TFileDeleter::RemovePermanently, QString()).success) {
+                std::fprintf(stderr, "bench_delete: %s was not removed\n", qPrintable(pair.at(1)));
+                std::exit(1);
+            }
+        }
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// Seconds to read both files of each pair once, front to back: what a comparison cannot do with less.
+double timeReadingPairs(const QList<QStringList> &pairs)
+{
+    std::vector<char> buffer(256 * 1024);
+    QElapsedTimer timer;
+    timer.start();
+    for (const QStringList &pair : pairs) {
+        for (const QString &path : pair) {
+            const RegularFile file(path);
+            const qint64 size = file.size();
+            for (qint64 offset = 0; offset < size; offset += qint64(buffer.size()))
+                file.readAt(buffer.data(), qint64(buffer.size()), offset);
+        }
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+void reportVerified(const char *what, int count, const std::vector<double> &with, const std::vector<double> &without,
+    const std::vector<double> &reading)
+{
+    const double a = median(with);
+    const double b = median(without);
+    const double r = median(reading);
+    std::printf("%-10s with %8.1f files/s (%.3f s)  without %8.1f files/s (%.3f s)  with/without time %.2f  "
+                "reading both once %.3f s, comparison cost / reading %.2f\n",
+        what, count / a, a, count / b, b, a / b, r, (a - b) / r);
+}
+
 void report(
     const char *what, const char *peer, int count, const std::vector<double> &ours, const std::vector<double> &theirs)
 {
@@ -125,18 +221,25 @@ void report(
 int main(int argc, char **argv)
 {
     int count = 10000;
+    int big = 3;
     int repeat = 5;
+    bool verifiedOnly = false;
     QString dir;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
         if (arg == "--files" && i + 1 < argc)
             count = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--big" && i + 1 < argc)
+            big = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--repeat" && i + 1 < argc)
             repeat = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--verified-only")
+            verifiedOnly = true;
         else if (arg == "--dir" && i + 1 < argc)
             dir = QString::fromLocal8Bit(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: bench_delete [--files N] [--repeat R] [--dir DIR]\n");
+            std::fprintf(
+                stderr, "usage: bench_delete [--files N] [--big N] [--repeat R] [--dir DIR] [--verified-only]\n");
             return 2;
         }
     }
@@ -161,7 +264,7 @@ int main(int argc, char **argv)
 
     std::vector<double> ours;
     std::vector<double> peer;
-    for (int r = 0; r < repeat; ++r) {
+    for (int r = 0; r < repeat && !verifiedOnly; ++r) {
         QDir(trash).removeRecursively();
         ours.push_back(timePass(work, count, [](const QString &p) {
             return TFileDeleter::deleteFile(p, TFileDeleter::MoveToTrash, QString()).success;
@@ -170,22 +273,24 @@ int main(int argc, char **argv)
         peer.push_back(timePass(work, count, [](const QString &p) { return QFile::moveToTrash(p); }));
     }
     QDir(trash).removeRecursively();
-    report("trash", "QFile::moveToTrash", count, ours, peer);
+    if (!verifiedOnly)
+        report("trash", "QFile::moveToTrash", count, ours, peer);
 
     ours.clear();
     peer.clear();
-    for (int r = 0; r < repeat; ++r) {
+    for (int r = 0; r < repeat && !verifiedOnly; ++r) {
         ours.push_back(timePass(work, count, [](const QString &p) {
             return TFileDeleter::deleteFile(p, TFileDeleter::RemovePermanently, QString()).success;
         }));
         peer.push_back(
             timePass(work, count, [](const QString &p) { return ::unlink(QFile::encodeName(p).constData()) == 0; }));
     }
-    report("for good", "unlink", count, ours, peer);
+    if (!verifiedOnly)
+        report("for good", "unlink", count, ours, peer);
 
     ours.clear();
     peer.clear();
-    for (int r = 0; r < repeat; ++r) {
+    for (int r = 0; r < repeat && !verifiedOnly; ++r) {
         QDir(target).removeRecursively();
         ours.push_back(timePass(work, count, [&target](const QString &p) {
             return TFileDeleter::deleteFile(p, TFileDeleter::MoveToFolder, target).success;
@@ -198,16 +303,38 @@ int main(int argc, char **argv)
         }));
     }
     QDir(target).removeRecursively();
-    report("to folder", "rename", count, ours, peer);
+    if (!verifiedOnly)
+        report("to folder", "rename", count, ours, peer);
 
     ours.clear();
     peer.clear();
-    for (int r = 0; r < repeat; ++r) {
+    for (int r = 0; r < repeat && !verifiedOnly; ++r) {
         ours.push_back(timeWorker(work, count));
         peer.push_back(timePass(work, count, [](const QString &p) {
             return TFileDeleter::deleteFile(p, TFileDeleter::RemovePermanently, QString()).success;
         }));
     }
-    report("batch", "TFileDeleter loop", count, ours, peer);
+    if (!verifiedOnly)
+        report("batch", "TFileDeleter loop", count, ours, peer);
+
+    // The byte comparison before removal, on pairs of equal files; each variant on a tree of its own.
+    const struct {
+        const char *what;
+        int pairs;
+        qint64 size;
+    } verified[] = { { "1 KiB", count / 2, 1024 }, { "100 MiB", big, qint64(100) << 20 } };
+    for (const auto &row : verified) {
+        std::vector<double> with;
+        std::vector<double> without;
+        std::vector<double> reading;
+        for (int r = 0; r < repeat; ++r) {
+            const QList<QStringList> pairs = makePairs(work, row.pairs, row.size);
+            reading.push_back(timeReadingPairs(pairs));
+            with.push_back(timeVerified(pairs, true));
+            without.push_back(timeVerified(makePairs(work, row.pairs, row.size), false));
+        }
+        reportVerified(row.what, row.pairs, with, without, reading);
+    }
+    QDir(work).removeRecursively();
     return 0;
 }

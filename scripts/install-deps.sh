@@ -9,10 +9,10 @@ PACKAGES=(
     qt6-l10n-tools qt6-translations-l10n libgl-dev libxkbcommon-dev libqt6opengl6-dev
     libopencv-dev libopencv-contrib-dev
     libraw-dev libheif-dev libheif-examples
-    libspdlog-dev libfmt-dev libxxhash-dev libjsoncpp-dev zlib1g-dev libzip-dev libssl-dev
+    libspdlog-dev libfmt-dev libxxhash-dev libjsoncpp-dev zlib1g-dev libzip-dev libssl-dev libglib2.0-dev
     xvfb xauth dbus fonts-noto-cjk fonts-dejavu-core libxcb1-dev
     jdupes rmlint fdupes
-    locales
+    locales python3 pci.ids
 )
 
 missing=()

@@ -11,6 +11,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace Mirtavel
@@ -248,6 +249,24 @@ unsigned int KvShareMemoryLinux::Lock()
             return waitFailed;
     }
     return 0;
+}
+
+bool KvShareMemoryLinux::LockWithin(unsigned int milliseconds)
+{
+    // The monotonic clock: a change of the wall clock must neither shorten nor stretch the wait.
+    struct timespec deadline;
+    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += milliseconds / 1000;
+    deadline.tv_nsec += long(milliseconds % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+        ++deadline.tv_sec;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    while (sem_clockwait(m_semaphore, CLOCK_MONOTONIC, &deadline) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
 }
 
 int KvShareMemoryLinux::Unlock()

@@ -28,6 +28,8 @@ public:
     unsigned int Lock() override;
     int Unlock() override;
     bool TryLock() override;
+    // Lock with a bound: false when the lock was not had within the time (a holder that died keeps it).
+    bool LockWithin(unsigned int milliseconds);
     unsigned int Write(const void *data, unsigned int count) override;
     unsigned int Read(void *buffer, unsigned int count) override;
     unsigned int Position() const override { return m_position; }

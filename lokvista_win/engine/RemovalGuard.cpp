@@ -1,5 +1,7 @@
 #include "RemovalGuard.h"
 
+#include "DuplicateFileFinder.h"
+#include "FolderEntries.h"
 #include "GroupRules.h"
 #include "RegularFile.h"
 #include "SharedConstants.h"
@@ -97,5 +99,109 @@ GroupPlan planGroup(const QStringList &group, const QStringList &removing, Group
     if (plan.keptCopies.isEmpty())
         plan.refusal = QStringLiteral("Not removed: no copy of it would be left, as %1.").arg(firstProblem);
     return plan;
+}
+const QString contentChangedText = QStringLiteral("The file no longer matches the copy that is kept.");
+
+namespace
+{
+    const QString cancelledText = QStringLiteral("The removal was cancelled before the file was checked.");
+    const QString keptGoneText = QStringLiteral("The copy that is kept is gone.");
+    const QString unreadableText = QStringLiteral("The file or the copy that is kept cannot be read.");
+    const QString folderChangedText = QStringLiteral("A file of the folder no longer matches the folder that is kept.");
+
+    // Whether one of the kept copies still stands as an item of the group's kind, other than path itself.
+    bool someKeptCopyStands(const QString &path, const GroupPlan &plan, FileStatus::Kind kind)
+    {
+        const FileStatus target = FileStatus::of(path);
+        for (const QString &kept : plan.keptCopies) {
+            const FileStatus status = FileStatus::of(kept);
+            if (status.kind == kind && !status.isSameItem(target))
+                return true;
+        }
+        return false;
+    }
+
+    // The first of candidates with path's bytes: Same, or the most telling failure (Stopped, Unreadable, Different).
+    DuplicateFileFinder::Comparison firstEqual(
+        const QString &path, const QStringList &candidates, const std::atomic_bool *cancel)
+    {
+        using Comparison = DuplicateFileFinder::Comparison;
+        Comparison outcome = Comparison::Different;
+        for (const QString &candidate : candidates) {
+            const Comparison compared = DuplicateFileFinder::compareFiles(path, candidate, cancel);
+            if (compared == Comparison::Same || compared == Comparison::Stopped || compared == Comparison::Gone)
+                return compared;
+            if (compared == Comparison::Unreadable)
+                outcome = compared;
+        }
+        return outcome;
+    }
+} // namespace
+
+QString verifyFile(const QString &path, bool similarForm, const GroupPlan &plan, const std::atomic_bool *cancel)
+{
+    using Comparison = DuplicateFileFinder::Comparison;
+    if (plan.wholeGroup)
+        return {};
+    if (similarForm || plan.plainKeptCount == 0) {
+        if (FileStatus::of(path).kind == FileStatus::Missing)
+            return {};
+        return someKeptCopyStands(path, plan, FileStatus::File) ? QString() : keptGoneText;
+    }
+    switch (firstEqual(path, plan.keptCopies.mid(0, plan.plainKeptCount), cancel)) {
+    case Comparison::Same:
+    case Comparison::Gone: // removed meanwhile, which the removal counts as done
+        return {};
+    case Comparison::Stopped:
+        return cancelledText;
+    case Comparison::Unreadable:
+        return unreadableText;
+    default:
+        return contentChangedText;
+    }
+}
+
+QString verifyFolder(const QString &folder, const GroupPlan &plan, const std::atomic_bool *cancel)
+{
+    using Comparison = DuplicateFileFinder::Comparison;
+    if (plan.wholeGroup)
+        return {};
+    const FolderEntries removed(folder);
+    if (!removed.isListed())
+        return unreadableText;
+    for (const QString &kept : plan.keptCopies) {
+        const FolderEntries keptFiles(kept, FolderEntries::WithStatus, FolderEntries::RefuseLinks);
+        if (!keptFiles.isListed())
+            continue;
+        bool allFound = true;
+        for (const FolderEntry &file : removed.entries()) {
+            if (file.status.kind != FileStatus::File)
+                continue;
+            // The file of the same name first, then any other of the same size.
+            QStringList candidates;
+            const QString sameName = kept + QLatin1Char('/') + file.decodedName();
+            for (const FolderEntry &other : keptFiles.entries()) {
+                if (other.status.kind != FileStatus::File || other.status.size != file.status.size)
+                    continue;
+                const QString candidate = kept + QLatin1Char('/') + other.decodedName();
+                if (candidate == sameName)
+                    candidates.prepend(candidate);
+                else
+                    candidates.append(candidate);
+            }
+            const Comparison found = firstEqual(folder + QLatin1Char('/') + file.decodedName(), candidates, cancel);
+            if (found == Comparison::Stopped)
+                return cancelledText;
+            if (found != Comparison::Same) {
+                allFound = false;
+                break;
+            }
+        }
+        if (allFound)
+            return {};
+    }
+    if (!someKeptCopyStands(folder, plan, FileStatus::Folder))
+        return keptGoneText;
+    return folderChangedText;
 }
 } // namespace RemovalGuard

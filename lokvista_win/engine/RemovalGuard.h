@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 // What stands between a selection and its removal. Every removal of a group's entries goes through
 // TImageDeleteWorker (the batch, one group, one entry), which asks this before it removes anything; nothing
 // here removes or changes a file.
@@ -28,4 +30,17 @@ struct GroupPlan {
 // have the size of a removed entry (when one is still there); a similar-image entry need only be such a
 // file. A group whose every entry is in removing goes as the user asked.
 GroupPlan planGroup(const QStringList &group, const QStringList &removing, GroupKind kind);
+
+// What the user reads when a removal is refused because a file's bytes differ from the kept copy's.
+extern const QString contentChangedText;
+
+// Right before one file of a file group goes. A plain copy goes only while a kept plain copy is a separate
+// regular file with the same bytes (compared block by block, up to the first difference); a file that an
+// entry names in its similar-image form (a different picture by design) is not compared, but a kept copy
+// must still be there. Nothing is checked when the whole group goes. Empty when the file may go, else the
+// reason for the user. cancel (may be null) stops a comparison between blocks, and the file then stays.
+QString verifyFile(const QString &path, bool similarForm, const GroupPlan &plan, const std::atomic_bool *cancel);
+// Right before a folder of a folder group goes, after its own re-check: each of its files must have one with
+// the same bytes in a kept folder, the file of the same name first. Empty when the folder may go.
+QString verifyFolder(const QString &folder, const GroupPlan &plan, const std::atomic_bool *cancel);
 } // namespace RemovalGuard

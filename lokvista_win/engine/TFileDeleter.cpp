@@ -4,12 +4,15 @@
 #include "PxPreferences.h"
 #include "RegularFile.h"
 #include "TLogger.h"
+#include "Trash.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -217,6 +220,18 @@ bool removeCheckedFolder(const QString &folder)
     return true;
 }
 
+// True when a folder on the way to path is no longer where the path says: a link now stands for it, so the
+// removal would reach an item of another folder. The item itself may be anything; it is judged apart.
+bool leadsElsewhere(const QString &path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString parent = slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    char resolved[PATH_MAX];
+    if (!::realpath(QFile::encodeName(parent).constData(), resolved))
+        return errno != ENOENT; // a parent that is gone holds nothing to remove; any other doubt refuses
+    return QByteArray(resolved) != QFile::encodeName(QDir::cleanPath(parent));
+}
+
 } // namespace
 
 DeleteResult TFileDeleter::deleteFile(
@@ -241,6 +256,12 @@ DeleteResult TFileDeleter::deleteRegularFile(const QString &path, int method, co
     if (!info.isFile()) {
         result.errorCode = NotAFile;
         result.message = QStringLiteral("Target is not a file.");
+        return result;
+    }
+    if (leadsElsewhere(path)) {
+        splog_d(QStringLiteral("[TFileDeleter]: Not removed, a folder on its path is now a link. file: %1").arg(path));
+        result.errorCode = OtherFailure;
+        result.message = fileFailedText;
         return result;
     }
     switch (method) {
@@ -291,6 +312,9 @@ DeleteResult TFileDeleter::deleteFolder(
     } else if (upward) {
         splog_d(
             QStringLiteral("[TFileDeleter]: Folder not removed, its path climbs with \"..\". folder: %1").arg(path));
+    } else if (leadsElsewhere(folder)) {
+        splog_d(QStringLiteral("[TFileDeleter]: Folder not removed, a folder on its path is now a link. folder: %1")
+                    .arg(path));
     } else if (!folderStillMatches(folder, expectedFolder, &reason)) {
         splog_d(QStringLiteral("[TFileDeleter]: Folder not removed, it changed since it was matched. reason: %1. "
                                "folder: %2")
@@ -314,12 +338,11 @@ DeleteResult TFileDeleter::deleteFolder(
 
 bool TFileDeleter::moveToRecycleBin(const QString &path)
 {
-    QFile file(path);
-    if (file.moveToTrash())
+    QString reason;
+    if (Trash::moveToTrash(path, &reason))
         return true;
     splog_d(QStringLiteral("[TFileDeleter]: moveToTrash Failed. file: %1").arg(path));
-    splog_d(
-        QStringLiteral("[TFileDeleter]: RecycleBin Delete Failed. reason: %1. file: %2").arg(file.errorString(), path));
+    splog_d(QStringLiteral("[TFileDeleter]: RecycleBin Delete Failed. reason: %1. file: %2").arg(reason, path));
     return false;
 }
 

@@ -9,7 +9,8 @@ struct DeleteResult {
     QString path;
     bool success = false;
     // 0 none, 2 not a file, 3 not a folder, 6 move into the target folder failed, 9 other; from the delete
-    // worker also 10, no real copy of the group would stay in place (message says which and why).
+    // worker also 10, no real copy of the group would stay in place, and 11, the item no longer holds the
+    // bytes of the copy that is kept (message says which and why).
     qint32 errorCode = 0;
     QString message;
 };
@@ -21,7 +22,15 @@ class TFileDeleter
 {
 public:
     enum Method { MoveToTrash = 0, RemovePermanently = 1, MoveToFolder = 2 };
-    enum ErrorCode { NoError = 0, NotAFile = 2, NotAFolder = 3, MoveFailed = 6, OtherFailure = 9, NoKeptCopy = 10 };
+    enum ErrorCode {
+        NoError = 0,
+        NotAFile = 2,
+        NotAFolder = 3,
+        MoveFailed = 6,
+        OtherFailure = 9,
+        NoKeptCopy = 10,
+        NotVerified = 11
+    };
 
     // A folder is removed only while it holds nothing but visible plain files; with expectedFolder its
     // file count and total size must also still be those of the group entry.

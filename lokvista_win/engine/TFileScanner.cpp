@@ -145,6 +145,14 @@ QStringList stringArray(const QJsonValue &value)
     return list;
 }
 
+// The canonical path of an existing item; the cleaned absolute path of anything else.
+QString realPathOf(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
 bool isAscii(const char *name, size_t length)
 {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(name);
@@ -199,7 +207,9 @@ void TFileScanner::walkRoot(const QString &rootIn, VisitedFolders &visited)
 {
     if (stopRequested)
         return;
-    const QString root = QDir::cleanPath(QFileInfo(rootIn).absoluteFilePath());
+    // Walked under its real path: a folder chosen through a link gives paths without that link, so a removal
+    // can tell later whether a folder on a file's path has become a link since.
+    const QString root = realPathOf(rootIn);
     RootWalk walk(visited);
     walk.driveType = driveProbe().driveTypeOf(root);
     scannedCount = 0;
@@ -207,7 +217,9 @@ void TFileScanner::walkRoot(const QString &rootIn, VisitedFolders &visited)
         QStringLiteral("[TFileScanner]: scanIncrementalParallel: %1. driveType:[%2].").arg(root).arg(walk.driveType));
 
     for (const QString &entry : std::as_const(ignorePaths)) {
-        const QString clean = entry.isEmpty() ? entry : QDir::cleanPath(entry);
+        // An ignored folder given through a link is matched by its real path, as the walk now sees it.
+        const QString clean
+            = entry.isEmpty() ? entry : (QDir::isAbsolutePath(entry) ? realPathOf(entry) : QDir::cleanPath(entry));
         walk.ignore.append(clean);
         walk.ignoreLengths.insert(clean.size());
     }

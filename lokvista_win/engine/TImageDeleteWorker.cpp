@@ -4,10 +4,12 @@
 // selection, or one group's or one entry's part of it). The file groups, then the folder groups, key by key:
 //   1. The group is judged once (RemovalGuard::planGroup): without a real copy that stays in place, none of
 //      its entries goes, and each is reported with the reason.
-//   2. Each entry in turn: a plain entry of the group is removed itself, a plain path whose group holds its
+//   2. Right before each item goes, a kept copy must still hold its bytes (RemovalGuard::verifyFile and
+//      verifyFolder; a similar-image entry's file needs only a kept copy that is there). A refused item stays.
+//   3. Each entry in turn: a plain entry of the group is removed itself, a plain path whose group holds its
 //      similar-image forms has the file of those forms removed; the file pass removes only files and the
 //      folder pass only folders. A failed entry stays in its group and stays selected.
-//   3. The key's selection loses what was removed; a group left below two entries leaves its table.
+//   4. The key's selection loses what was removed; a group left below two entries leaves its table.
 // One progress value per entry; pending events (a cancel) are let in after every tenth.
 #include "TImageDeleteWorker.h"
 
@@ -19,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QSet>
 
 #include <exception>
@@ -134,8 +137,8 @@ void TImageDeleteWorker::deleteGroups(QHash<QString, QStringList> &table, bool f
             continue;
         QStringList group = table.value(key);
         const QStringList sel = toRemove.value(key);
-        const RemovalGuard::GroupPlan plan
-            = RemovalGuard::planGroup(group, sel, folders ? RemovalGuard::FolderGroup : RemovalGuard::FileGroup);
+        m_plan = RemovalGuard::planGroup(group, sel, folders ? RemovalGuard::FolderGroup : RemovalGuard::FileGroup);
+        const RemovalGuard::GroupPlan &plan = m_plan;
         if (!plan.refusal.isEmpty()) {
             splog_d(QStringLiteral("[TImageDeleteWorker]: Group not removed. reason: %1. group: %2")
                         .arg(plan.refusal, group.join(QLatin1Char(';'))));
@@ -179,7 +182,7 @@ void TImageDeleteWorker::deleteGroups(QHash<QString, QStringList> &table, bool f
 bool TImageDeleteWorker::deleteEntry(const QString &key, const QString &entry, QStringList &group, bool folders)
 {
     if (group.contains(entry)) {
-        const DeleteResult result = removeItem(key, entry, folders);
+        const DeleteResult result = removeItem(key, entry, folders, false);
         if (!result.success) {
             m_lastFailure = result;
             return false;
@@ -205,7 +208,7 @@ bool TImageDeleteWorker::deleteEntry(const QString &key, const QString &entry, Q
             ++i;
             continue;
         }
-        const DeleteResult result = removeItem(key, real, folders);
+        const DeleteResult result = removeItem(key, real, folders, true);
         if (result.success) {
             removed = true;
             group.removeAt(i);
@@ -222,12 +225,26 @@ bool TImageDeleteWorker::deleteEntry(const QString &key, const QString &entry, Q
 }
 
 // Each pass removes only items of its own kind: a folder that now stands where a file was matched (or a file
-// where a folder was) is refused, not removed with whatever it holds.
-DeleteResult TImageDeleteWorker::removeItem(const QString &key, const QString &path, bool folders) const
+// where a folder was) is refused, not removed with whatever it holds. Right before an item goes, a kept copy
+// must still hold its bytes.
+DeleteResult TImageDeleteWorker::removeItem(const QString &key, const QString &path, bool folders, bool similarForm)
 {
-    if (folders)
-        return TFileDeleter::deleteFolder(path, removalMethod, targetFolder, folderEntry(key, path));
-    return TFileDeleter::deleteRegularFile(path, removalMethod, targetFolder);
+    QString refusal;
+    if (folders) {
+        const DirGroupEntry *expected = folderEntry(key, path);
+        // A folder that fails its own re-check is refused by the deleter, with the reason logged there.
+        QString changed;
+        if (TFileDeleter::folderStillMatches(QDir::cleanPath(path), expected, &changed))
+            refusal = RemovalGuard::verifyFolder(QDir::cleanPath(path), m_plan, &cancelled);
+        if (refusal.isEmpty())
+            return TFileDeleter::deleteFolder(path, removalMethod, targetFolder, expected);
+    } else {
+        refusal = RemovalGuard::verifyFile(path, similarForm, m_plan, &cancelled);
+        if (refusal.isEmpty())
+            return TFileDeleter::deleteRegularFile(path, removalMethod, targetFolder);
+    }
+    splog_d(QStringLiteral("[TImageDeleteWorker]: Not removed. reason: %1 file: %2").arg(refusal, path));
+    return DeleteResult { path, false, TFileDeleter::NotVerified, refusal };
 }
 
 const DirGroupEntry *TImageDeleteWorker::folderEntry(const QString &key, const QString &path) const

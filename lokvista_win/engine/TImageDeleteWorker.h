@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GroupRules.h"
+#include "RemovalGuard.h"
 #include "TFileDeleter.h"
 
 #include <QHash>
@@ -57,7 +58,7 @@ public slots:
 private:
     void deleteGroups(QHash<QString, QStringList> &table, bool folders, int &counter);
     bool deleteEntry(const QString &key, const QString &entry, QStringList &group, bool folders);
-    DeleteResult removeItem(const QString &key, const QString &path, bool folders) const;
+    DeleteResult removeItem(const QString &key, const QString &path, bool folders, bool similarForm);
     const DirGroupEntry *folderEntry(const QString &key, const QString &path) const;
     void fail(const QString &path, int code, const QString &message);
 
@@ -73,4 +74,5 @@ private:
     QStringList m_scope;
     QList<DeleteResult> m_failures;
     DeleteResult m_lastFailure;
+    RemovalGuard::GroupPlan m_plan; // of the group being worked on
 };

@@ -198,7 +198,8 @@ void TOpenSaveThread::writeGroups(QXmlStreamWriter &writer)
         const QStringList selected = tables.selection.value(key);
         for (const QString &entry : entries) {
             writer.writeStartElement(QStringLiteral("Item"));
-            const bool isSelected = selected.contains(stripSimilarSuffix(entry));
+            // A file really named like a similar-image entry is itself, not the file its stripped name points at.
+            const bool isSelected = selected.contains(realPathOfEntry(entry));
             writer.writeAttribute(QStringLiteral("selected"), isSelected ? QStringLiteral("1") : QStringLiteral("0"));
             writer.writeCharacters(entry);
             writer.writeEndElement();
@@ -281,7 +282,7 @@ void TOpenSaveThread::readGroups(const QDomElement &groups)
         // A folder group is judged by its last existing item, as it was saved.
         bool folderGroup = false;
         for (int i = texts.size() - 1; i >= 0; --i) {
-            const QString path = stripSimilarSuffix(texts.at(i));
+            const QString path = realPathOfEntry(texts.at(i));
             const QFileInfo info(path);
             if (isAcceptablePath(path) && info.exists()) {
                 folderGroup = info.isDir();
@@ -312,7 +313,7 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
     for (int i = 0; i < texts.size(); ++i) {
         OpenedItem item;
         item.text = texts.at(i);
-        item.path = stripSimilarSuffix(item.text);
+        item.path = realPathOfEntry(item.text);
         item.selected = selected.at(i) == QLatin1String("1");
         // A path standing twice would let one file be both the kept copy and a selected one.
         bool usable = isAcceptablePath(item.path);

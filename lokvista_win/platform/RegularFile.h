@@ -66,6 +66,8 @@ public:
     FileStatus status() const;
     // Current size; -1 when nothing is open.
     qint64 size() const;
+    // The size when openForReading opened it, without asking again; -1 when nothing was opened for reading.
+    qint64 openedSize() const { return m_fd >= 0 ? m_openedSize : -1; }
     // length bytes at offset, fewer only at the end of the file; -1 on a read error.
     qint64 readAt(char *buffer, qint64 length, qint64 offset) const;
     // The whole file as it is now, from its start in chunks; a file that shrinks meanwhile gives what was
@@ -90,4 +92,5 @@ private:
     QString m_path;
     mutable int m_error = 0;
     bool m_notRegular = false;
+    qint64 m_openedSize = -1;
 };

@@ -45,6 +45,17 @@ public:
         return out;
     }
     QString write(const QString &name, const QByteArray &bytes = {}) const { return writeFile(path(name), bytes); }
+    // HOME and the XDG data, configuration and cache folders below the root, so settings, logs and the trash
+    // of the test never reach the user's. Call it before anything reads them (GLib reads them only once).
+    void becomeHome() const
+    {
+        for (const char *name : { "home", "config", "data", "cache" })
+            QDir().mkpath(path(QLatin1String(name)));
+        qputenv("HOME", QFile::encodeName(path("home")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(path("cache")));
+    }
     // Everything below the root goes; the root stays.
     void clear() const
     {

@@ -73,6 +73,9 @@ private slots:
     void readOnlyVolumeFails();
     void systemErrorText_data();
     void systemErrorText();
+    void refusesPathThroughLink_data();
+    void refusesPathThroughLink();
+    void longNameToTrashFailsAtOnce();
 
 private:
     bool mountTmpfs(const QString &dir, const QByteArray &options);
@@ -498,6 +501,58 @@ void tst_TFileDeleter::systemErrorText()
     QFETCH(bool, lowWordOnly);
     QFETCH(QString, text);
     QCOMPARE(TFileDeleter::systemErrorText(code, lowWordOnly), text);
+}
+
+// After the scan, the folder of the selected copy was replaced by a link to another folder: removing the
+// entry would take the file of the same name there, the only copy of other content.
+void tst_TFileDeleter::refusesPathThroughLink_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<bool>("folder");
+    for (int method : { 0, 1, 2 }) {
+        QTest::addRow("file, method %d", method) << method << false;
+        QTest::addRow("folder, method %d", method) << method << true;
+    }
+}
+
+void tst_TFileDeleter::refusesPathThroughLink()
+{
+    QFETCH(int, method);
+    QFETCH(bool, folder);
+    const QString matched = m_work + (folder ? "/pw2/sub" : "/pw2/f.dat");
+    DirGroupEntry entry;
+    if (folder)
+        entry = makeFolder(matched, { "a.jpg" });
+    else
+        writeFile(matched, "the matched copy");
+    // What now lies behind the link: another item of the same name and kind, not a copy of anything.
+    if (folder)
+        makeFolder(m_work + "/vault/sub", { "a.jpg" });
+    else
+        writeFile(m_work + "/vault/f.dat", "the only copy of this");
+    QVERIFY(QDir(m_work + "/pw2").removeRecursively());
+    QCOMPARE(::symlink("vault", QFile::encodeName(m_work + "/pw2").constData()), 0);
+    const QStringList before = snapshot(m_work + "/vault");
+
+    const DeleteResult result = folder ? TFileDeleter::deleteFolder(matched, method, m_work + "/target", &entry)
+                                       : TFileDeleter::deleteRegularFile(matched, method, m_work + "/target");
+    QVERIFY(!result.success);
+    QCOMPARE(result.errorCode, int(TFileDeleter::OtherFailure));
+    QCOMPARE(snapshot(m_work + "/vault"), before);
+    QVERIFY(logText().contains("a folder on its path is now a link"));
+}
+
+// A name of 255 bytes cannot have a ".trashinfo" beside it: the trash refuses it at once, and the file stays.
+void tst_TFileDeleter::longNameToTrashFailsAtOnce()
+{
+    const QString path = m_work + "/" + QString(255, QLatin1Char('n'));
+    writeFile(path, "payload");
+    const DeleteResult result = TFileDeleter::deleteFile(path, TFileDeleter::MoveToTrash, QString());
+    QVERIFY(!result.success);
+    QCOMPARE(result.errorCode, int(TFileDeleter::OtherFailure));
+    QCOMPARE(result.message, QStringLiteral("Deletion failed."));
+    QCOMPARE(readFile(path), QByteArray("payload"));
+    QVERIFY(logText().contains("RecycleBin Delete Failed"));
 }
 
 QTEST_GUILESS_MAIN(tst_TFileDeleter)

@@ -106,6 +106,7 @@ private slots:
     void defaultMaximumSize();
     void rootsThatYieldNothing();
     void linksAndSpecialFiles();
+    void rootChosenThroughALink();
     void namesThatAreNotUtf8();
     void signalOrderOverTwoRoots();
     void stopDuringWalk();
@@ -313,6 +314,22 @@ void tst_TFileScanner::linksAndSpecialFiles()
     QCOMPARE(report.finished, 1);
     QVERIFY2(report.duplicates.isEmpty(), qPrintable(report.duplicates.join(',')));
     QCOMPARE(keysOf(report), (QSet<QString> { "real.jpg", "sub/inner.jpg" }));
+}
+
+// A folder chosen through a link is walked under its real path: recorded paths hold no link, so a removal can
+// tell when a folder on a file's path has become one since.
+void tst_TFileScanner::rootChosenThroughALink()
+{
+    QTemporaryDir dir;
+    const QString r = QFileInfo(dir.path()).canonicalFilePath();
+    QVERIFY(writeFile(r + "/real/a.jpg", 10));
+    QVERIFY(writeFile(r + "/real/skip/b.jpg", 10));
+    QVERIFY(QFile::link(r + "/real", r + "/via"));
+    TFileScanner scanner;
+    scanner.setConfig(QJsonObject { { "IgnorePathFile", QJsonArray { r + "/via/skip" } } });
+    scanner.roots = { r + "/via" };
+    const Report report = walk(scanner, r);
+    QCOMPARE(keysOf(report), QSet<QString> { "real/a.jpg" });
 }
 
 void tst_TFileScanner::namesThatAreNotUtf8()

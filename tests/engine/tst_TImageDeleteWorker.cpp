@@ -91,6 +91,10 @@ private slots:
     void keptCopyMustBeReal_data();
     void keptCopyMustBeReal();
     void scopedToOneGroupOrEntry();
+    void bytesAreVerified_data();
+    void bytesAreVerified();
+    void foldersAreVerifiedFileByFile_data();
+    void foldersAreVerifiedFileByFile();
 
 private:
     QString p(const QString &relative) const { return m_work + QLatin1Char('/') + relative; }
@@ -138,9 +142,13 @@ void tst_TImageDeleteWorker::batchHandsBackExactTables_data()
 void tst_TImageDeleteWorker::batchHandsBackExactTables()
 {
     QFETCH(int, method);
+    // Copies hold their group's bytes (the letter); similar pictures bytes of their own.
     for (const char *name : { "a1", "a2", "a3", "b1", "b2", "h", "h2", "p", "r", "s", "t", "u", "v", "c1", "c2", "d1",
-             "d2", "d3", "elsewhere" })
-        writeFile(p(QLatin1String(name) + ".jpg"), name);
+             "d2", "d3", "elsewhere" }) {
+        const QString text = QLatin1String(name);
+        const bool copy = text.size() == 2 || text == "h";
+        writeFile(p(text + ".jpg"), copy ? text.left(1).toUtf8() : text.toUtf8());
+    }
     QCOMPARE(::mkfifo(QFile::encodeName(p("pipe")).constData(), 0600), 0); // cannot be removed: not a file
     QHash<QString, QList<DirGroupEntry>> dirGroups;
     dirGroups["D1"] = { makeFolder(p("f1")), makeFolder(p("f2")), makeFolder(p("f3")) };
@@ -358,7 +366,7 @@ void tst_TImageDeleteWorker::keptCopyMustBeReal_data()
     QTest::addColumn<QString>("change"); // what became of the kept copy
     QTest::addColumn<bool>("allSelected");
     QTest::addColumn<bool>("removed");
-    for (const QString &change : { "link", "hard link", "gone" }) {
+    for (const QString change : { "link", "hard link", "gone" }) {
         const QByteArray label = change == "gone" ? "gone" : "now a " + change.toUtf8();
         QTest::addRow("files, kept copy %s", label.constData()) << false << change << false << false;
         if (change != "hard link") // a folder has no hard links
@@ -453,6 +461,107 @@ void tst_TImageDeleteWorker::scopedToOneGroupOrEntry()
     QCOMPARE(second.files, Table());
     QCOMPARE(second.selected, Table());
     QVERIFY(!QFileInfo::exists(p("b2")));
+}
+
+namespace
+{
+// 40,000 bytes that differ from file to file; a changed copy differs in one byte at offset.
+QByteArray content(int offset = -1)
+{
+    QByteArray bytes(40000, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7 + i / 251) & 0xff);
+    if (offset >= 0)
+        bytes[offset] = char(bytes[offset] ^ 0x5a);
+    return bytes;
+}
+} // namespace
+
+// Right before a selected copy goes, a kept copy must hold the same bytes: a sampled key (three 4 KiB blocks)
+// does not see a byte changed between its samples, and a kept copy may have changed since the scan.
+void tst_TImageDeleteWorker::bytesAreVerified_data()
+{
+    QTest::addColumn<QList<int>>("kept"); // each kept copy: -1 the same bytes, else the offset changed
+    QTest::addColumn<int>("selected"); // the same for the selected copy
+    QTest::addColumn<bool>("similar"); // the selected file stands in the group as a similar-image entry
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("the same bytes") << QList<int> { -1 } << -1 << false << true;
+    QTest::newRow("between the samples") << QList<int> { -1 } << 10000 << false << false;
+    QTest::newRow("in the middle") << QList<int> { -1 } << 20000 << false << false;
+    QTest::newRow("in the last byte") << QList<int> { -1 } << 39999 << false << false;
+    QTest::newRow("the kept copy changed since") << QList<int> { 5 } << -1 << false << false;
+    QTest::newRow("a second kept copy holds the bytes") << QList<int> { 5, -1 } << -1 << false << true;
+    QTest::newRow("a similar picture is not compared") << QList<int> { -1 } << 20000 << true << true;
+}
+
+void tst_TImageDeleteWorker::bytesAreVerified()
+{
+    QFETCH(QList<int>, kept);
+    QFETCH(int, selected);
+    QFETCH(bool, similar);
+    QFETCH(bool, removed);
+    for (int method : { 0, 1, 2 }) {
+        const QString work = p(QStringLiteral("m%1").arg(method));
+        QStringList group;
+        for (int i = 0; i < kept.size(); ++i)
+            group << writeFile(work + QStringLiteral("/kept%1.dat").arg(i), content(kept.at(i)));
+        const QString copy = writeFile(work + "/copy.dat", content(selected));
+        group << (similar ? copy + "_simlar_90" : copy);
+        auto *worker = new TImageDeleteWorker({ { "K", group } }, {}, { { "K", { copy } } }, method, work + "/out");
+        Outcome out;
+        run(out, worker);
+        QCOMPARE(QFileInfo::exists(copy), !removed);
+        if (removed) {
+            QVERIFY(out.failures.isEmpty());
+            continue;
+        }
+        QCOMPARE(out.files.value("K"), group);
+        QCOMPARE(out.selected.value("K"), QStringList({ copy }));
+        QCOMPARE(out.failures.size(), 1);
+        QCOMPARE(out.failures.constFirst().errorCode, int(TFileDeleter::NotVerified));
+        QCOMPARE(
+            out.failures.constFirst().message, QStringLiteral("The file no longer matches the copy that is kept."));
+        QCOMPARE(readFile(copy), content(selected));
+    }
+}
+
+// Each file of a folder to remove needs a file with its bytes in a kept folder; names may differ, as the
+// matching never looked at them.
+void tst_TImageDeleteWorker::foldersAreVerifiedFileByFile_data()
+{
+    QTest::addColumn<QStringList>("keptNames");
+    QTest::addColumn<int>("changedOffset"); // -1: the removed folder holds the same bytes
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("the same files") << QStringList { "one.dat", "two.dat" } << -1 << true;
+    QTest::newRow("the same bytes under other names") << QStringList { "a.dat", "b.dat" } << -1 << true;
+    QTest::newRow("one file changed in the middle") << QStringList { "one.dat", "two.dat" } << 20000 << false;
+}
+
+void tst_TImageDeleteWorker::foldersAreVerifiedFileByFile()
+{
+    QFETCH(QStringList, keptNames);
+    QFETCH(int, changedOffset);
+    QFETCH(bool, removed);
+    for (int method : { 0, 1, 2 }) {
+        const QString work = p(QStringLiteral("m%1").arg(method));
+        writeFile(work + "/kept/" + keptNames.at(0), content());
+        writeFile(work + "/kept/" + keptNames.at(1), "second file");
+        writeFile(work + "/copy/one.dat", content(changedOffset));
+        writeFile(work + "/copy/two.dat", "second file");
+        const qint64 total = content().size() + QByteArray("second file").size();
+        const QHash<QString, QList<DirGroupEntry>> dirGroups { { "D",
+            { DirGroupEntry { work + "/kept", 2, total }, DirGroupEntry { work + "/copy", 2, total } } } };
+        auto *worker = new TImageDeleteWorker({}, dirGroups, { { "D", { work + "/copy" } } }, method, work + "/out");
+        Outcome out;
+        run(out, worker);
+        QCOMPARE(QFileInfo::exists(work + "/copy"), !removed);
+        if (removed)
+            continue;
+        QCOMPARE(out.dirs.value("D"), QStringList({ work + "/kept", work + "/copy" }));
+        QCOMPARE(out.failures.size(), 1);
+        QCOMPARE(out.failures.constFirst().errorCode, int(TFileDeleter::NotVerified));
+        QCOMPARE(readFile(work + "/copy/one.dat"), content(changedOffset));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_TImageDeleteWorker)

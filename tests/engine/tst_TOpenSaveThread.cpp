@@ -1,5 +1,6 @@
 #include "SharedHelpers.h"
 #include "TFileData.h"
+#include "TImageDeleteWorker.h"
 #include "TOpenSaveThread.h"
 #include "TestTree.h"
 
@@ -296,6 +297,44 @@ private slots:
         QVERIFY(!store().hasResults());
         QVERIFY(store().selectedFiles("G").isEmpty());
         QVERIFY(store().selectedFiles(md5HexUpper(keptPath)).isEmpty());
+    }
+
+    // Real files named like similar-image entries are themselves, in both directions: stripping their names
+    // would save both as unselected and open them as one missing file.
+    void namesLikeSimilarEntriesRoundTrip()
+    {
+        const QString five = file("t/x_simlar_5"), seven = file("t/x_simlar_7");
+        store().addFileGroup("K", { five, seven });
+        store().setSelectedFiles("K", { seven });
+        const QString target = dir.filePath("named.dupproj");
+        QCOMPARE(save(target), 1);
+        QVERIFY(readFile(target).contains("<Item selected=\"1\">" + seven.toUtf8() + "</Item>"));
+
+        QCOMPARE(open(target).flag, 1);
+        QCOMPARE(store().groupFiles("K"), QStringList({ five, seven }));
+        QCOMPARE(store().selectedFiles("K"), QStringList({ seven }));
+    }
+
+    // A listed copy replaced since saving by another file of the same size comes back selected; the removal
+    // then compares it with the kept copy and leaves it alone.
+    void staleProjectRemovesNothingUnrelated()
+    {
+        const QString kept = file("s/kept.dat", "the original bytes");
+        const QString listed = file("s/listed.dat", "the original bytes");
+        store().addFileGroup("K", { kept, listed });
+        store().setSelectedFiles("K", { listed });
+        const QString target = dir.filePath("stale.dupproj");
+        QCOMPARE(save(target), 1);
+        write("s/listed.dat", "an unrelated file!"); // the same size
+
+        QCOMPARE(open(target).flag, 1);
+        QCOMPARE(store().selectedFiles("K"), QStringList({ listed }));
+        TImageDeleteWorker worker(store().snapshot(), TFileDeleter::RemovePermanently, QString());
+        worker.doDelete();
+        QCOMPARE(readFile(listed), QByteArray("an unrelated file!"));
+        QCOMPARE(worker.failures().size(), 1);
+        QCOMPARE(worker.failures().constFirst().errorCode, int(TFileDeleter::NotVerified));
+        QCOMPARE(worker.result().selection.value("K"), QStringList({ listed }));
     }
 
     void foldersRegroupedByContent()

@@ -99,9 +99,11 @@ void startChild(QProcess &child, const QString &mode, const QString &how, const 
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // A sanitizer build must leave the fatal signals to the program's own handlers.
-    env.insert("ASAN_OPTIONS",
-        "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
-        "allow_user_segv_handler=1:detect_leaks=0");
+    const QString signalsToProgram = QStringLiteral(
+        "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:allow_user_segv_handler=1");
+    env.insert("ASAN_OPTIONS", signalsToProgram + ":detect_leaks=0");
+    const QString tsan = env.value("TSAN_OPTIONS");
+    env.insert("TSAN_OPTIONS", tsan.isEmpty() ? signalsToProgram : tsan + ':' + signalsToProgram);
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), { mode, how, database });
 }

@@ -70,6 +70,7 @@ RegularFile::RegularFile(RegularFile &&other) noexcept
     , m_path(std::move(other.m_path))
     , m_error(other.m_error)
     , m_notRegular(other.m_notRegular)
+    , m_openedSize(other.m_openedSize)
 {
     other.m_fd = -1;
 }
@@ -82,6 +83,7 @@ RegularFile &RegularFile::operator=(RegularFile &&other) noexcept
         m_path = std::move(other.m_path);
         m_error = other.m_error;
         m_notRegular = other.m_notRegular;
+        m_openedSize = other.m_openedSize;
         other.m_fd = -1;
     }
     return *this;
@@ -96,6 +98,7 @@ bool RegularFile::fail(int error) const
 void RegularFile::restart(const QString &path)
 {
     close();
+    m_openedSize = -1;
     m_path = path;
     m_error = 0;
     m_notRegular = false;
@@ -126,10 +129,10 @@ bool RegularFile::openForReading(const QString &path, Links links)
         ::close(fd);
         return fail(EINVAL);
     }
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status >= 0)
-        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    // O_NONBLOCK is the only status flag set above: one call clears it.
+    ::fcntl(fd, F_SETFL, 0);
     m_fd = fd;
+    m_openedSize = st.st_size;
     return true;
 }
 

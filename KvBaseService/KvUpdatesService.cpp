@@ -1,0 +1,179 @@
+// The update service: the request to the brand's endpoint, the reading of its reply, and the automatic check
+// with its schedule. Everything runs on the application thread; answers come later from its event loop.
+#include "KvUpdatesService.h"
+
+#include "KvBaseServiceGlobals.h"
+#include "KvBuildVersion.h"
+#include "KvUpdateEndpoint.h"
+
+#include <Mirtavel/IKvAppSettings.h>
+#include <Mirtavel/IKvJsonReader.h>
+#include <Mirtavel/IKvLogConfig.h>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <cstdlib>
+
+namespace Mirtavel
+{
+namespace
+{
+    constexpr int requestTimeout = 60; // seconds without a byte
+    constexpr int64_t secondsPerDay = 86400;
+} // namespace
+
+std::shared_ptr<IKvUpdatesService> IKvUpdatesService::Shared()
+{
+    std::shared_ptr<KvUpdatesService> &holder = KvBaseServiceGlobals::UpdatesServiceHolder();
+    if (!holder)
+        holder = std::make_shared<KvUpdatesService>();
+    return holder;
+}
+
+void KvUpdatesService::SetProductMeta(std::shared_ptr<IKvProductMeta> productMeta, bool checkIfNeed)
+{
+    m_productMeta = std::move(productMeta);
+    if (checkIfNeed)
+        AutoCheck();
+}
+
+std::shared_ptr<const IKvError> KvUpdatesService::GetLatestVersion(VersionCallback callback)
+{
+    if (!m_productMeta)
+        return KV_ERROR(KvErrFailure, "Error", "%s", "No product metadata: the product has not been handed over");
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application)
+        return KV_ERROR(KvErrFailure, "Error", "%s", "No application event loop to answer through");
+
+    // A new request abandons the one before: its answer never comes.
+    const uint64_t number = ++m_requestNumber;
+    m_currentRequest.reset();
+    const std::string version = m_productMeta->GetVersion();
+    const std::string endpoint = KvUpdateEndpoint(m_productMeta->GetCompanyName());
+    if (endpoint.empty()) {
+        // Nobody set up a server for this brand: nothing is contacted, and the answer is "none".
+        QMetaObject::invokeMethod(
+            application,
+            [this, number, callback = std::move(callback)] {
+                if (number == m_requestNumber && callback)
+                    callback(nullptr);
+            },
+            Qt::QueuedConnection);
+        return KV_SUCCEED();
+    }
+    m_currentRequest = IKvHTTPFetch::MallocHTTPFetch(endpoint, HTTPFetchMethodGet);
+    m_currentRequest->AddParameter("product_id", m_productMeta->GetUUID());
+    m_currentRequest->AddParameter("version", version);
+    m_currentRequest->AddParameter("device_id", KvDeviceId());
+    // The service outlives its requests: they go with it, and with them their handlers.
+    m_currentRequest->Start(
+        [version, callback = std::move(callback)](
+            std::shared_ptr<const IKvData> data, std::shared_ptr<const IKvError> error) {
+            const auto record = ReadReply(data, error, version);
+            if (callback)
+                callback(record);
+        },
+        requestTimeout);
+    return KV_SUCCEED();
+}
+
+std::shared_ptr<const IKvBuildVersion> KvUpdatesService::ReadReply(const std::shared_ptr<const IKvData> &data,
+    const std::shared_ptr<const IKvError> &error, const std::string &productVersion)
+{
+    if (!error || !error->Succeed() || !data)
+        return nullptr;
+    std::shared_ptr<const IKvError> parseError;
+    const auto json = IKvJsonReader::ReadJsonString(data->ToString(), &parseError);
+    if (!json)
+        return nullptr;
+    switch (json->GetValueInt("code")) {
+    case 201:
+        return std::make_shared<KvBuildVersion>(productVersion, std::string(), std::string(), nullptr);
+    case 400: {
+        std::shared_ptr<const IKvDateTime> publishTime;
+        if (json->HasKey("publish_time"))
+            publishTime = IKvDateTime::DataTimeFromFormatString(json->GetValueString("publish_time"), std::string());
+        return std::make_shared<KvBuildVersion>(json->GetValueString("version"), json->GetValueString("update_content"),
+            json->GetValueString("download_url"), publishTime);
+    }
+    default:
+        return nullptr;
+    }
+}
+
+bool KvUpdatesService::GetAutoUpdateEnable() const
+{
+    const auto settings = IKvAppSettings::Shared();
+    return !settings->HasKey(KvAutoUpdateEnableKey) || settings->GetBool(KvAutoUpdateEnableKey);
+}
+
+void KvUpdatesService::SetAutoUpdateEnable(bool enable)
+{
+    IKvAppSettings::Shared()->SetBool(enable, KvAutoUpdateEnableKey);
+}
+
+int KvUpdatesService::GetAutoUpdatePeriod() const
+{
+    const auto settings = IKvAppSettings::Shared();
+    return settings->HasKey(KvAutoUpdatePeriodKey) ? settings->GetInt(KvAutoUpdatePeriodKey) : 1;
+}
+
+void KvUpdatesService::SetAutoUpdatePeriod(int days)
+{
+    IKvAppSettings::Shared()->SetInt(days, KvAutoUpdatePeriodKey);
+}
+
+void KvUpdatesService::BeginUpdatesWnd(std::shared_ptr<const IKvBuildVersion> version)
+{
+    // The update windows take over here; until they exist the hand-over is only logged.
+    IKvLogConfig::Printf(
+        "KvUpdatesService: BeginUpdatesWnd %s", version ? version->GetVersion().c_str() : "(check from the menu)");
+}
+
+void KvUpdatesService::AutoCheck()
+{
+    IKvLogConfig::Printf(
+        "KvUpdatesService: Current Version:%s", m_productMeta ? m_productMeta->GetVersion().c_str() : "");
+    if (!GetAutoUpdateEnable()) {
+        IKvLogConfig::Printf("KvUpdatesService::Don't open auto check update");
+        return;
+    }
+    const auto settings = IKvAppSettings::Shared();
+    if (settings->HasKey(KvLastCheckUpdateDateKey)) {
+        const auto last = IKvDateTime::DateTime(settings->GetInt64(KvLastCheckUpdateDateKey));
+        // Either way round: a clock set back makes the last check lie ahead, which counts as long ago.
+        const int64_t days = std::llabs(IKvDateTime::Now()->SecondsFrom(last.get())) / secondsPerDay;
+        if (days < GetAutoUpdatePeriod()) {
+            IKvLogConfig::Printf("KvUpdatesService:Auto check update time has not arrived!");
+            return;
+        }
+    }
+    IKvLogConfig::Printf("KvUpdatesService: Auto check update start.....");
+    GetLatestVersion([this](std::shared_ptr<const IKvBuildVersion> version) { AutoCheckAnswered(version); });
+}
+
+void KvUpdatesService::AutoCheckAnswered(const std::shared_ptr<const IKvBuildVersion> &version)
+{
+    if (!version) {
+        // No time stored: the next hand-over asks again.
+        IKvLogConfig::Printf("KvUpdatesService: Net work Access Faild! Don't Get The latest version");
+        IKvLogConfig::Printf("KvUpdatesService: Auto check update end!");
+        return;
+    }
+    const auto settings = IKvAppSettings::Shared();
+    settings->SetInt64(IKvDateTime::Now()->TimeStamp(), KvLastCheckUpdateDateKey);
+    settings->Save();
+    const std::string current = m_productMeta ? m_productMeta->GetVersion() : std::string();
+    if (version->IsUpdateToDate(current)) {
+        IKvLogConfig::Printf("KvUpdatesService: Current Version is newest!");
+    } else {
+        IKvLogConfig::Printf("KvUpdatesService: Has new version:%s", version->GetVersion().c_str());
+        if (version->IsSkipped())
+            IKvLogConfig::Printf("KvUpdatesService: IS skip this new version!");
+        else
+            BeginUpdatesWnd(version);
+    }
+    IKvLogConfig::Printf("KvUpdatesService: Auto check update end!");
+}
+} // namespace Mirtavel

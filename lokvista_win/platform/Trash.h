@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The freedesktop trash. An item goes to the trash of its own volume, and its .trashinfo keeps the original
+// path escaped as the format asks, so a desktop's restore brings back the exact name, whatever bytes it holds.
+// A name too long to be recorded for a restore (above 232 bytes) fails at once, with the reason; the item stays
+// where it was. Any thread; never blocks on anything but the file system.
+namespace Trash
+{
+// True when path (a file, a folder, or a link itself) is in the trash; otherwise *error says why.
+bool moveToTrash(const QString &path, QString *error = nullptr);
+// The same for a path given as the bytes the file system knows, which need not be valid UTF-8.
+bool moveToTrash(const QByteArray &nativePath, QString *error = nullptr);
+} // namespace Trash

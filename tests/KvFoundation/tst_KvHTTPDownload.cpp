@@ -1,0 +1,366 @@
+// Downloads from the local server on 127.0.0.1 into real files: the bytes, the progress, the three error
+// names, cancels, files that cannot be opened or written, and a second start on a running object.
+#include "LocalHttpServer.h"
+
+#include <Mirtavel/IKvHTTPDownload.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <mutex>
+#include <thread>
+
+using namespace Mirtavel;
+
+namespace
+{
+// The completions and progress values of a download, from whatever thread they came.
+struct Calls {
+    IKvHTTPDownload::CompletionCallback completion()
+    {
+        return [this](std::shared_ptr<const IKvError> error) {
+            std::lock_guard<std::mutex> lock(mutex);
+            completions.append(std::move(error));
+        };
+    }
+    IKvHTTPDownload::ProgressCallback progressCallback()
+    {
+        return [this](float percent) {
+            std::lock_guard<std::mutex> lock(mutex);
+            progress.append(percent);
+        };
+    }
+    int count() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return int(completions.size());
+    }
+    bool waitFor(int wanted) const
+    {
+        return LocalHttpServer::waitUntil([&] { return count() >= wanted; });
+    }
+    std::shared_ptr<const IKvError> at(int index) const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return completions.value(index);
+    }
+    QList<float> progressValues() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return progress;
+    }
+
+    mutable std::mutex mutex;
+    QList<std::shared_ptr<const IKvError>> completions;
+    QList<float> progress;
+};
+
+std::string text(const QString &value)
+{
+    return value.toStdString();
+}
+
+QString describe(const std::shared_ptr<const IKvError> &error)
+{
+    return error ? QString::fromStdString(error->Title() + ": " + error->Text() + " in " + error->Function())
+                 : QStringLiteral("no record");
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+} // namespace
+
+class tst_KvHTTPDownload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void bytesArriveExactly();
+    void progressOnlyWithATotal();
+    void networkErrors_data();
+    void networkErrors();
+    void cancel();
+    void fileThatCannotBeOpened();
+    void writeFailureIsNeverSuccess();
+    void secondStartStopsTheFirst();
+    void onOtherThreads();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void tst_KvHTTPDownload::bytesArriveExactly()
+{
+    LocalHttpServer server;
+    LocalHttpServer::Response big;
+    big.generatedSize = 3 * 1024 * 1024 + 17;
+    server.setRoute("/installer", big);
+    const QString path = m_dir.filePath("installer.exe");
+    {
+        QFile old(path); // an older, longer file is truncated
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(4 * 1024 * 1024, 'o'));
+    }
+    Calls calls;
+    const auto download = IKvHTTPDownload::MallocHTTPDownload(text(server.url("/installer")), text(path));
+    QCOMPARE(QString::fromStdString(download->SavePath()), path);
+    download->AddParameter("v", "2");
+    QCOMPARE(QString::fromStdString(download->FullURL()), server.url("/installer?v=2"));
+    download->SetProgressCallback(calls.progressCallback());
+    const auto started = download->Start(calls.completion(), 0);
+    QVERIFY(started->Succeed());
+    QCOMPARE(QString::fromStdString(started->Function()), "Start");
+    QVERIFY(calls.waitFor(1));
+    QTest::qWait(50);
+    QCOMPARE(calls.count(), 1);
+    const auto done = calls.at(0);
+    QVERIFY2(done->Succeed(), qPrintable(describe(done)));
+    QCOMPARE(QString::fromStdString(done->Text()), "Operation was succeed");
+    QCOMPARE(QString::fromStdString(done->Function()), "DownloadFinished");
+    QVERIFY(contentOf(path) == LocalHttpServer::generatedBytes(0, big.generatedSize));
+    QCOMPARE(server.requests().value(0).target, QByteArray("/installer?v=2"));
+    const QList<float> progress = calls.progressValues();
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last(), 100.0f);
+    QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+}
+
+void tst_KvHTTPDownload::progressOnlyWithATotal()
+{
+    LocalHttpServer server;
+    LocalHttpServer::Response quarter;
+    quarter.body = QByteArray(2048, 'q');
+    quarter.stallAfter = 512;
+    server.setRoute("/quarter", quarter);
+    // Without a length Qt reports a total of -1 until the end, where it knows one; an empty body has a
+    // total of 0.
+    LocalHttpServer::Response unknown;
+    unknown.generatedSize = 2 * 1024 * 1024;
+    unknown.announceLength = false;
+    server.setRoute("/unknown", unknown);
+    server.setBody("/empty", QByteArray());
+
+    Calls calls;
+    const auto download
+        = IKvHTTPDownload::MallocHTTPDownload(text(server.url("/quarter")), text(m_dir.filePath("quarter")));
+    download->SetProgressCallback(calls.progressCallback());
+    download->Start(calls.completion(), 0);
+    // Qt reports the progress of a stalled reply when it ends, here by the cancel.
+    QVERIFY(LocalHttpServer::waitUntil([&] { return QFileInfo(m_dir.filePath("quarter")).size() == 512; }));
+    download->Cancel();
+    QCOMPARE(calls.progressValues().value(0), 25.0f);
+
+    for (const char *route : { "/unknown", "/empty" }) {
+        Calls whole;
+        const QString path = m_dir.filePath(QString::fromLatin1(route + 1));
+        const auto noTotal = IKvHTTPDownload::MallocHTTPDownload(text(server.url(route)), text(path));
+        noTotal->SetProgressCallback(whole.progressCallback());
+        noTotal->Start(whole.completion(), 0);
+        QVERIFY(whole.waitFor(1));
+        QVERIFY2(whole.at(0)->Succeed(), qPrintable(describe(whole.at(0))));
+        QCOMPARE(QFileInfo(path).size(), qint64(route == QByteArray("/empty") ? 0 : unknown.generatedSize));
+        for (const float value : whole.progressValues())
+            QCOMPARE(value, 100.0f);
+        if (route == QByteArray("/empty"))
+            QCOMPARE(whole.progressValues().size(), 0);
+    }
+    QCOMPARE(calls.count(), 0); // the cancelled one stays silent
+}
+
+void tst_KvHTTPDownload::networkErrors_data()
+{
+    QTest::addColumn<LocalHttpServer::Response>("response");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<int>("timeout");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("fileContent");
+    LocalHttpServer::Response cut;
+    cut.body = QByteArray(1000, 'a') + QByteArray(3000, 'b');
+    cut.closeAfter = 1000;
+    LocalHttpServer::Response notFound;
+    notFound.status = 404;
+    LocalHttpServer::Response stalled;
+    stalled.body = QByteArray(4000, 's');
+    stalled.stallAfter = 100;
+    QTest::newRow("refused") << LocalHttpServer::Response() << true << 0 << "Connection Refused Error" << QByteArray();
+    QTest::newRow("closed after 1000 of 4000 bytes")
+        << cut << false << 0 << "Remote Host Closed Error" << QByteArray(1000, 'a');
+    QTest::newRow("404") << notFound << false << 0 << "Unknown Error" << QByteArray();
+    // Qt ends a time-out with the cancel code: it must still be reported.
+    QTest::newRow("stalled, time-out 1 s") << stalled << false << 1 << "Unknown Error" << QByteArray(100, 's');
+}
+
+void tst_KvHTTPDownload::networkErrors()
+{
+    QFETCH(LocalHttpServer::Response, response);
+    QFETCH(bool, refused);
+    QFETCH(int, timeout);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, fileContent);
+    LocalHttpServer server;
+    server.setRoute("/x", response);
+    const QString path = m_dir.filePath(QTest::currentDataTag());
+    Calls calls;
+    const auto download = IKvHTTPDownload::MallocHTTPDownload(
+        text(refused ? LocalHttpServer::refusedUrl("/x") : server.url("/x")), text(path));
+    download->Start(calls.completion(), timeout);
+    QVERIFY(calls.waitFor(1));
+    QTest::qWait(50);
+    QCOMPARE(calls.count(), 1);
+    const auto error = calls.at(0);
+    QCOMPARE(error->Code(), -1);
+    QCOMPARE(QString::fromStdString(error->Title()), "Error");
+    QCOMPARE(QString::fromStdString(error->Text()), "KvHTTPDownloadWin download error:" + name);
+    QCOMPARE(QString::fromStdString(error->Function()), "DownloadFinished");
+    QCOMPARE(contentOf(path), fileContent);
+}
+
+void tst_KvHTTPDownload::cancel()
+{
+    LocalHttpServer server;
+    const LocalHttpServer::Response silent = LocalHttpServer::heldResponse();
+    server.setRoute("/x", silent);
+    const QString path = m_dir.filePath("cancelled");
+    Calls calls;
+    const auto download = IKvHTTPDownload::MallocHTTPDownload(text(server.url("/x")), text(path));
+    download->Cancel(); // idle: nothing
+    download->Start(calls.completion(), 0);
+    QVERIFY(server.waitForRequests(1));
+    download->Cancel();
+    download->Cancel(); // and again, idle once more
+    QVERIFY(LocalHttpServer::waitUntil([&] { return server.closedConnections() == 1; }));
+    QTest::qWait(100);
+    QCOMPARE(calls.count(), 0);
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(QFileInfo(path).size(), 0);
+
+    // The object can start again afterwards.
+    server.setBody("/x", "again");
+    download->Start(calls.completion(), 0);
+    QVERIFY(calls.waitFor(1));
+    QVERIFY(calls.at(0)->Succeed());
+    QCOMPARE(contentOf(path), QByteArray("again"));
+}
+
+void tst_KvHTTPDownload::fileThatCannotBeOpened()
+{
+    LocalHttpServer server;
+    server.setBody("/x", "bytes");
+    Calls calls;
+    const auto download
+        = IKvHTTPDownload::MallocHTTPDownload(text(server.url("/x")), text(m_dir.filePath("missing/folder/file")));
+    QVERIFY(download->Start(calls.completion(), 0)->Succeed());
+    QCOMPARE(calls.count(), 1);
+    const auto error = calls.at(0);
+    QCOMPARE(error->Code(), -1);
+    QCOMPARE(QString::fromStdString(error->Title()), "Error");
+    QVERIFY2(error->Text().rfind("Failed to open file for writing: ", 0) == 0, error->Text().c_str());
+    QCOMPARE(QString::fromStdString(error->Function()), "StartDowload");
+    QTest::qWait(100);
+    QCOMPARE(calls.count(), 1);
+    QCOMPARE(server.requestCount(), 0); // nothing asked of the network for a file that cannot be written
+}
+
+void tst_KvHTTPDownload::writeFailureIsNeverSuccess()
+{
+    // A full disk: every write to /dev/full fails with ENOSPC. Sizes below and above one read's worth.
+    LocalHttpServer server;
+    LocalHttpServer::Response small;
+    small.body = "tiny";
+    server.setRoute("/small", small);
+    LocalHttpServer::Response big;
+    big.generatedSize = 8 * 1024 * 1024;
+    server.setRoute("/big", big);
+    for (const char *route : { "/small", "/big" }) {
+        Calls calls;
+        const auto download = IKvHTTPDownload::MallocHTTPDownload(text(server.url(route)), "/dev/full");
+        download->Start(calls.completion(), 0);
+        QVERIFY(calls.waitFor(1));
+        QTest::qWait(50);
+        QCOMPARE(calls.count(), 1);
+        const auto error = calls.at(0);
+        QVERIFY2(!error->Succeed(), route);
+        QCOMPARE(error->Code(), -1);
+        QCOMPARE(QString::fromStdString(error->Title()), "Error");
+        QCOMPARE(QString::fromStdString(error->Text()), "Failed to write file: No space left on device");
+    }
+}
+
+void tst_KvHTTPDownload::secondStartStopsTheFirst()
+{
+    LocalHttpServer server;
+    const LocalHttpServer::Response held = LocalHttpServer::heldResponse("first");
+    server.queueResponse("/x", held);
+    server.setBody("/x", "second");
+    const QString path = m_dir.filePath("twice");
+    Calls first, second;
+    const auto download = IKvHTTPDownload::MallocHTTPDownload(text(server.url("/x")), text(path));
+    download->Start(first.completion(), 0);
+    QVERIFY(server.waitForRequests(1));
+    download->Start(second.completion(), 0);
+    QCOMPARE(first.count(), 1); // at once, before the new download starts
+    const auto refused = first.at(0);
+    QCOMPARE(refused->Code(), -1);
+    QCOMPARE(QString::fromStdString(refused->Title()), "waring");
+    QCOMPARE(QString::fromStdString(refused->Text()), "KvHTTPDownloadWin has get run");
+    QVERIFY(second.waitFor(1));
+    QVERIFY(second.at(0)->Succeed());
+    server.release(); // the first reply would have had more to write
+    QVERIFY(LocalHttpServer::waitUntil([&] { return server.closedConnections() == 2; }));
+    QTest::qWait(100);
+    QCOMPARE(first.count(), 1);
+    QCOMPARE(second.count(), 1);
+    QCOMPARE(contentOf(path), QByteArray("second"));
+}
+
+void tst_KvHTTPDownload::onOtherThreads()
+{
+    LocalHttpServer server;
+    LocalHttpServer::Response body;
+    body.generatedSize = 300000;
+    server.setRoute("/x", body);
+    const QByteArray expected = LocalHttpServer::generatedBytes(0, body.generatedSize);
+    Calls calls;
+    const QString path = m_dir.filePath("worker");
+    const auto download = IKvHTTPDownload::MallocHTTPDownload(text(server.url("/x")), text(path));
+    std::thread([&] { download->Start(calls.completion(), 0); }).join();
+    QVERIFY(calls.waitFor(1));
+    QVERIFY2(calls.at(0)->Succeed(), qPrintable(describe(calls.at(0))));
+    QVERIFY(contentOf(path) == expected);
+
+    // The one-shot form on both threads, its object gone after the completion.
+    Calls detached;
+    IKvHTTPDownload::DetachHTTPDownload(text(server.url("/x")), text(m_dir.filePath("d1")), detached.completion(), 0);
+    std::thread([&] {
+        IKvHTTPDownload::DetachHTTPDownload(
+            text(server.url("/x")), text(m_dir.filePath("d2")), detached.completion(), 0);
+    }).join();
+    QVERIFY(detached.waitFor(2));
+    QVERIFY(detached.at(0)->Succeed() && detached.at(1)->Succeed());
+    QVERIFY(contentOf(m_dir.filePath("d1")) == expected);
+    QVERIFY(contentOf(m_dir.filePath("d2")) == expected);
+
+    // A cancel from the application thread reaches a download running on a worker: no completion.
+    const LocalHttpServer::Response silent = LocalHttpServer::heldResponse();
+    server.setRoute("/silent", silent);
+    Calls cancelled;
+    const auto stalled
+        = IKvHTTPDownload::MallocHTTPDownload(text(server.url("/silent")), text(m_dir.filePath("stalled")));
+    std::thread([&] { stalled->Start(cancelled.completion(), 0); }).join();
+    QVERIFY(server.waitForRequests(4));
+    QVERIFY(LocalHttpServer::waitUntil([&] {
+        stalled->Cancel();
+        return server.closedConnections() == 4;
+    }));
+    QTest::qWait(100);
+    QCOMPARE(cancelled.count(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_KvHTTPDownload)
+#include "tst_KvHTTPDownload.moc"

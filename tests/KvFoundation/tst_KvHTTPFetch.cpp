@@ -1,0 +1,367 @@
+// HTTP requests against the local server on 127.0.0.1 and against a port nobody listens on, with the real
+// Qt Network classes, started on the application thread and from other threads.
+#include "LocalHttpServer.h"
+
+#include <Mirtavel/IKvHTTPFetch.h>
+#include <Mirtavel/IKvHTTPUpload.h>
+
+#include <QDir>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+using namespace Mirtavel;
+
+namespace
+{
+// True on a thread a test started to call Start from.
+thread_local bool starterThread = false;
+
+// What the callbacks of one or more starts received, from whatever thread they ran on.
+struct Answers {
+    struct Answer {
+        std::shared_ptr<const IKvData> data;
+        std::shared_ptr<const IKvError> error;
+        QThread *thread = nullptr;
+        bool onStarter = false;
+    };
+
+    IKvHTTPFetch::Callback callback()
+    {
+        return [this](std::shared_ptr<const IKvData> data, std::shared_ptr<const IKvError> error) {
+            std::lock_guard<std::mutex> lock(mutex);
+            list.append({ std::move(data), std::move(error), QThread::currentThread(), starterThread });
+        };
+    }
+    int count() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return int(list.size());
+    }
+    bool waitFor(int wanted) const
+    {
+        return LocalHttpServer::waitUntil([&] { return count() >= wanted; });
+    }
+    Answer at(int index) const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return list.value(index);
+    }
+
+    mutable std::mutex mutex;
+    QList<Answer> list;
+};
+
+QByteArray bytesOf(const std::shared_ptr<const IKvData> &data)
+{
+    return data ? QByteArray(reinterpret_cast<const char *>(data->Bytes()), qsizetype(data->Length())) : QByteArray();
+}
+
+std::string text(const QString &value)
+{
+    return value.toStdString();
+}
+
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+} // namespace
+
+class tst_KvHTTPFetch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fullUrl_data();
+    void fullUrl();
+    void getAndPostAsTheServerSawThem();
+    void emptyBodyGivesAnEmptyBuffer();
+    void failures_data();
+    void failures();
+    void twoStartsTwoAnswers();
+    void startsFromOtherThreads();
+    void detachOnBothThreads();
+    void callbackReleasesItsObject();
+    void releasedObjectAbandonsItsRequest();
+    void uploadIsNotAvailable();
+};
+
+void tst_KvHTTPFetch::fullUrl_data()
+{
+    // "k=v" adds or replaces, "-k" removes, "!" clears.
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QStringList>("operations");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("keys in byte order, not as added")
+        << "http://h/p" << QStringList { "version=4.0.0", "product_id=P", "device_id=D" }
+        << "http://h/p?device_id=D&product_id=P&version=4.0.0";
+    QTest::newRow("a prefix first, capitals before small letters")
+        << "u" << QStringList { "ab=1", "a=2", "B=3" } << "u?B=3&a=2&ab=1";
+    QTest::newRow("a URL with a query joins with &") << "u?x=0" << QStringList { "a=1" } << "u?x=0&a=1";
+    QTest::newRow("no parameters: the URL as it is") << "u?x=0" << QStringList {} << "u?x=0";
+    QTest::newRow("an empty URL") << "" << QStringList { "a=1" } << "?a=1";
+    QTest::newRow("a key set twice keeps the second value") << "u" << QStringList { "a=1", "a=2" } << "u?a=2";
+    QTest::newRow("&, =, # and a space copied unchanged") << "u" << QStringList { "q=a&b=c#d e" } << "u?q=a&b=c#d e";
+    QTest::newRow("removed") << "u" << QStringList { "a=1", "b=2", "-a", "-missing" } << "u?b=2";
+    QTest::newRow("cleared") << "u" << QStringList { "a=1", "b=2", "!" } << "u";
+}
+
+void tst_KvHTTPFetch::fullUrl()
+{
+    QFETCH(QString, url);
+    QFETCH(QStringList, operations);
+    QFETCH(QString, expected);
+    const auto fetch = IKvHTTPFetch::MallocHTTPFetch(text(url), HTTPFetchMethodGet);
+    for (const QString &operation : operations) {
+        if (operation == "!")
+            fetch->ClearParameters();
+        else if (operation.startsWith('-'))
+            fetch->RemoveParameter(text(operation.mid(1)));
+        else
+            fetch->AddParameter(text(operation.section('=', 0, 0)), text(operation.section('=', 1)));
+    }
+    QCOMPARE(QString::fromStdString(fetch->FullURL()), expected);
+    QCOMPARE(QString::fromStdString(fetch->URL()), url);
+}
+
+void tst_KvHTTPFetch::getAndPostAsTheServerSawThem()
+{
+    LocalHttpServer server;
+    QVERIFY(server.isListening());
+    const QByteArray reply("binary\0reply", 12);
+    server.setBody("/get", reply);
+    server.setBody("/post", "posted");
+
+    Answers answers;
+    const auto get = IKvHTTPFetch::MallocHTTPFetch(text(server.url("/get")), HTTPFetchMethodGet);
+    get->AddParameter("version", "4.0.0");
+    get->AddParameter("product_id", "P");
+    const auto started = get->Start(answers.callback(), 0);
+    QCOMPARE(started->Code(), 0);
+    QCOMPARE(QString::fromStdString(started->Title()), "Succeed");
+    QCOMPARE(QString::fromStdString(started->Text()), "Operation was succeed");
+    QCOMPARE(QString::fromStdString(started->Function()), "Start");
+    QCOMPARE(answers.count(), 0); // never from inside Start
+    QVERIFY(answers.waitFor(1));
+    QCOMPARE(bytesOf(answers.at(0).data), reply);
+    QVERIFY(answers.at(0).error->Succeed());
+    QCOMPARE(answers.at(0).thread, QThread::currentThread());
+
+    const QByteArray body("a=1&b=\0two", 10);
+    const auto post = IKvHTTPFetch::MallocHTTPFetch(text(server.url("/post")), HTTPFetchMethodPost);
+    QVERIFY(!post->Body());
+    post->SetBody(IKvData::MallocData(reinterpret_cast<const unsigned char *>(body.constData()), body.size()));
+    QCOMPARE(bytesOf(post->Body()), body);
+    post->Start(answers.callback(), 0);
+    QVERIFY(answers.waitFor(2));
+    QCOMPARE(bytesOf(answers.at(1).data), QByteArray("posted"));
+
+    // A method other than GET sends a POST; an unset body is an empty one.
+    const auto other = IKvHTTPFetch::MallocHTTPFetch(text(server.url("/post")), HTTPFetchMethod(7));
+    other->Start(answers.callback(), 0);
+    QVERIFY(answers.waitFor(3));
+
+    const auto requests = server.requests();
+    QCOMPARE(requests.size(), 3);
+    QCOMPARE(requests[0].line, QByteArray("GET /get?product_id=P&version=4.0.0 HTTP/1.1"));
+    QCOMPARE(requests[0].body, QByteArray());
+    QCOMPARE(requests[1].method, QByteArray("POST"));
+    QCOMPARE(requests[1].body, body);
+    QCOMPARE(requests[2].method, QByteArray("POST"));
+    QCOMPARE(requests[2].body, QByteArray());
+}
+
+void tst_KvHTTPFetch::emptyBodyGivesAnEmptyBuffer()
+{
+    LocalHttpServer server;
+    server.setBody("/empty", QByteArray());
+    Answers answers;
+    const auto fetch = IKvHTTPFetch::MallocHTTPFetch(text(server.url("/empty")), HTTPFetchMethodGet);
+    fetch->Start(answers.callback(), 0);
+    QVERIFY(answers.waitFor(1));
+    QVERIFY(answers.at(0).data);
+    QCOMPARE(answers.at(0).data->Length(), 0u);
+    QVERIFY(answers.at(0).error->Succeed());
+}
+
+void tst_KvHTTPFetch::failures_data()
+{
+    QTest::addColumn<LocalHttpServer::Response>("response");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<int>("timeout");
+    QTest::addColumn<QString>("textPart");
+    LocalHttpServer::Response notFound;
+    notFound.status = 404;
+    notFound.body = "no such page";
+    LocalHttpServer::Response serverError;
+    serverError.status = 500;
+    serverError.body = "{\"code\":201}";
+    LocalHttpServer::Response stalled;
+    stalled.body = QByteArray(100, 'x');
+    stalled.stallAfter = 10;
+    const LocalHttpServer::Response silent = LocalHttpServer::heldResponse();
+    LocalHttpServer::Response reset;
+    reset.reset = true;
+    QTest::newRow("404") << notFound << false << 0 << "Not Found";
+    QTest::newRow("500, whatever its body") << serverError << false << 0 << "Internal Server Error";
+    QTest::newRow("refused port") << LocalHttpServer::Response() << true << 0 << "refused";
+    QTest::newRow("stalled after 10 bytes, time-out 1 s") << stalled << false << 1 << "";
+    QTest::newRow("no answer at all, time-out 1 s") << silent << false << 1 << "";
+    QTest::newRow("reset") << reset << false << 0 << "closed";
+}
+
+void tst_KvHTTPFetch::failures()
+{
+    QFETCH(LocalHttpServer::Response, response);
+    QFETCH(bool, refused);
+    QFETCH(int, timeout);
+    QFETCH(QString, textPart);
+    LocalHttpServer server;
+    server.setRoute("/x", response);
+    Answers answers;
+    const auto fetch = IKvHTTPFetch::MallocHTTPFetch(
+        text(refused ? LocalHttpServer::refusedUrl("/x") : server.url("/x")), HTTPFetchMethodGet);
+    QVERIFY(fetch->Start(answers.callback(), timeout)->Succeed());
+    QVERIFY(answers.waitFor(1));
+    QTest::qWait(50);
+    QCOMPARE(answers.count(), 1);
+    const auto answer = answers.at(0);
+    QVERIFY(!answer.data);
+    QCOMPARE(answer.error->Code(), -1);
+    QCOMPARE(QString::fromStdString(answer.error->Title()), "Error");
+    QVERIFY(!answer.error->Text().empty());
+    QVERIFY2(QString::fromStdString(answer.error->Text()).contains(textPart, Qt::CaseInsensitive),
+        answer.error->Text().c_str());
+}
+
+void tst_KvHTTPFetch::twoStartsTwoAnswers()
+{
+    // The first answer comes while the second request still waits: forgetting the manager's connections then
+    // must not strand the request in flight.
+    LocalHttpServer server;
+    LocalHttpServer::Response first;
+    first.body = "first";
+    const LocalHttpServer::Response held = LocalHttpServer::heldResponse("second");
+    server.queueResponse("/x", first);
+    server.queueResponse("/x", held);
+
+    Answers one, two;
+    const auto fetch = IKvHTTPFetch::MallocHTTPFetch(text(server.url("/x")), HTTPFetchMethodGet);
+    fetch->Start(one.callback(), 0);
+    fetch->Start(two.callback(), 0);
+    QVERIFY(server.waitForRequests(2));
+    QVERIFY(LocalHttpServer::waitUntil([&] { return one.count() + two.count() == 1; }));
+    server.release();
+    QVERIFY(one.waitFor(1));
+    QVERIFY(two.waitFor(1));
+    QTest::qWait(50);
+    QCOMPARE(one.count(), 1);
+    QCOMPARE(two.count(), 1);
+    QCOMPARE(QSet<QByteArray>({ bytesOf(one.at(0).data), bytesOf(two.at(0).data) }),
+        QSet<QByteArray>({ "first", "second" }));
+}
+
+void tst_KvHTTPFetch::startsFromOtherThreads()
+{
+    LocalHttpServer server;
+    server.setBody("/x", "answer");
+    Answers answers;
+    const auto fetch = IKvHTTPFetch::MallocHTTPFetch(text(server.url("/x")), HTTPFetchMethodGet);
+    std::thread thread([&] {
+        starterThread = true;
+        fetch->Start(answers.callback(), 0);
+        // A second start from the same thread waits for the first request, then sends its own.
+        fetch->Start(answers.callback(), 0);
+    });
+    thread.join();
+    QVERIFY(answers.waitFor(2));
+    QTest::qWait(50);
+    QCOMPARE(answers.count(), 2);
+    QCOMPARE(server.requestCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(bytesOf(answers.at(i).data), QByteArray("answer"));
+        // On a worker of the object's own, neither the starter nor the application thread.
+        QVERIFY(answers.at(i).thread != QThread::currentThread());
+        QVERIFY(!answers.at(i).onStarter);
+    }
+}
+
+void tst_KvHTTPFetch::detachOnBothThreads()
+{
+    LocalHttpServer server;
+    server.setBody("/x", "answer");
+    Answers answers;
+    QVERIFY(
+        IKvHTTPFetch::DetachHTTPFetch(text(server.url("/x")), answers.callback(), HTTPFetchMethodGet, 0)->Succeed());
+    std::thread([&] {
+        IKvHTTPFetch::DetachHTTPFetch(text(server.url("/x")), answers.callback(), HTTPFetchMethodGet, 0);
+    }).join();
+    // An empty callback is allowed: the object still goes.
+    IKvHTTPFetch::DetachHTTPFetch(text(server.url("/x")), nullptr, HTTPFetchMethodGet, 0);
+    QVERIFY(answers.waitFor(2));
+    QVERIFY(server.waitForRequests(3));
+    QTest::qWait(50);
+    QCOMPARE(answers.count(), 2);
+    QCOMPARE(bytesOf(answers.at(0).data), QByteArray("answer"));
+    QCOMPARE(bytesOf(answers.at(1).data), QByteArray("answer"));
+}
+
+void tst_KvHTTPFetch::callbackReleasesItsObject()
+{
+    // The object owns the manager whose reply is still emitting finished while the callback runs; on a
+    // worker it owns the very task the callback runs in. Under ASan a premature release shows, and a
+    // release on the worker that waited for itself would leave that worker blocked for good.
+    LocalHttpServer server;
+    server.setBody("/x", "answer");
+    const int threadsBefore = threadCount();
+    for (const bool onWorker : { false, true }) {
+        std::atomic_int calls { 0 };
+        auto holder = std::make_shared<std::shared_ptr<IKvHTTPFetch>>(
+            IKvHTTPFetch::MallocHTTPFetch(text(server.url("/x")), HTTPFetchMethodGet));
+        const auto callback = [holder, &calls](std::shared_ptr<const IKvData>, std::shared_ptr<const IKvError>) {
+            holder->reset();
+            ++calls;
+        };
+        if (onWorker)
+            std::thread([&] { (*holder)->Start(callback, 0); }).join();
+        else
+            (*holder)->Start(callback, 0);
+        QVERIFY(LocalHttpServer::waitUntil([&] { return calls == 1; }));
+        QVERIFY(!*holder);
+    }
+    // Every worker has ended.
+    QVERIFY2(LocalHttpServer::waitUntil([&] { return threadCount() <= threadsBefore; }, 10000),
+        qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadCount()).arg(threadsBefore)));
+    // The application thread still answers afterwards.
+    Answers answers;
+    IKvHTTPFetch::DetachHTTPFetch(text(server.url("/x")), answers.callback(), HTTPFetchMethodGet, 0);
+    QVERIFY(answers.waitFor(1));
+}
+
+void tst_KvHTTPFetch::releasedObjectAbandonsItsRequest()
+{
+    LocalHttpServer server;
+    const LocalHttpServer::Response held = LocalHttpServer::heldResponse("late");
+    server.setRoute("/x", held);
+    Answers answers;
+    auto fetch = IKvHTTPFetch::MallocHTTPFetch(text(server.url("/x")), HTTPFetchMethodGet);
+    fetch->Start(answers.callback(), 0);
+    QVERIFY(server.waitForRequests(1));
+    fetch.reset();
+    server.release();
+    QVERIFY(LocalHttpServer::waitUntil([&] { return server.closedConnections() == 1; }));
+    QTest::qWait(100);
+    QCOMPARE(answers.count(), 0);
+}
+
+void tst_KvHTTPFetch::uploadIsNotAvailable()
+{
+    QVERIFY(!IKvHTTPUpload::MallocHTTPUpload("http://127.0.0.1/", "/tmp/file"));
+}
+
+QTEST_GUILESS_MAIN(tst_KvHTTPFetch)
+#include "tst_KvHTTPFetch.moc"
