@@ -2,7 +2,11 @@
 // in the reverse order when it unloads. The exported key texts equal their own names.
 #include "KvBaseServiceGlobals.h"
 
+#include "KvMessageBoxWinCtr.h"
+#include "KvProgressCtrWin.h"
+#include "KvUpdateInfoWndCtrWin.h"
 #include "KvUpdatesService.h"
+#include "KvUpdatesServiceGUI.h"
 
 #include <Mirtavel/IKvBuildVersion.h>
 #include <Mirtavel/IKvProductMeta.h>
@@ -34,6 +38,10 @@ namespace KvBaseServiceGlobals
     {
         /* 18 */ const std::string deviceSeedKey = "KvUpdateDeviceSeedKey";
         /* 19 */ std::shared_ptr<KvUpdatesService> updatesServiceHolder; // made by the first Shared
+        /* 20 */ std::shared_ptr<KvUpdatesServiceGUI> updatesServiceGUIHolder; // made by the first window
+        /* 21 */ std::shared_ptr<KvMessageBoxWinCtr> messageBoxHolder;
+        /* 22 */ std::shared_ptr<KvProgressCtrWin> progressHolder;
+        /* 23 */ std::shared_ptr<KvUpdateInfoWndCtrWin> updateInfoHolder;
     } // namespace
 
     const std::string &DeviceSeedKey()
@@ -44,6 +52,33 @@ namespace KvBaseServiceGlobals
     std::shared_ptr<KvUpdatesService> &UpdatesServiceHolder()
     {
         return updatesServiceHolder;
+    }
+
+    std::shared_ptr<KvUpdatesServiceGUI> &UpdatesServiceGUIHolder()
+    {
+        return updatesServiceGUIHolder;
+    }
+
+    std::shared_ptr<KvMessageBoxWinCtr> &MessageBoxHolder()
+    {
+        return messageBoxHolder;
+    }
+
+    std::shared_ptr<KvProgressCtrWin> &ProgressHolder()
+    {
+        return progressHolder;
+    }
+
+    std::shared_ptr<KvUpdateInfoWndCtrWin> &UpdateInfoHolder()
+    {
+        return updateInfoHolder;
+    }
+
+    void ReleaseWindows()
+    {
+        messageBoxHolder.reset();
+        progressHolder.reset();
+        updateInfoHolder.reset();
     }
 } // namespace KvBaseServiceGlobals
 } // namespace Mirtavel

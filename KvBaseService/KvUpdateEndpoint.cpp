@@ -22,16 +22,20 @@ namespace
         return qEnvironmentVariableIsSet(name) ? qEnvironmentVariable(name) : QString::fromUtf8(built);
     }
 
+    bool secureOrLoopback(const QUrl &url)
+    {
+        if (!url.isValid() || url.host().isEmpty())
+            return false;
+        // Plain http only to this machine: what the tests' local server uses.
+        return url.scheme() == QLatin1String("https")
+            || (url.scheme() == QLatin1String("http") && QHostAddress(url.host()).isLoopback());
+    }
+
     QString usableBase(const QString &text)
     {
         const QUrl url(text.trimmed(), QUrl::StrictMode);
-        if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment()
+        if (!secureOrLoopback(url) || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment()
             || !(url.path().isEmpty() || url.path() == QLatin1String("/")))
-            return QString();
-        const bool secure = url.scheme() == QLatin1String("https");
-        // Plain http only to this machine: what the tests' local server uses.
-        const bool local = url.scheme() == QLatin1String("http") && QHostAddress(url.host()).isLoopback();
-        if (!secure && !local)
             return QString();
         return url.adjusted(QUrl::StripTrailingSlash | QUrl::RemovePath).toString(QUrl::FullyEncoded);
     }
@@ -48,6 +52,12 @@ std::string KvUpdateEndpoint(const std::string &brand)
     if (base.isEmpty())
         return std::string();
     return base.toStdString() + "/API/update_information/";
+}
+
+bool KvIsSecureOrLoopbackUrl(const std::string &url)
+{
+    // Read as the download reads it.
+    return secureOrLoopback(QUrl(QString::fromStdString(url), QUrl::TolerantMode));
 }
 
 std::string KvDeviceId()

@@ -5,6 +5,7 @@
 #include "KvBaseServiceGlobals.h"
 #include "KvBuildVersion.h"
 #include "KvUpdateEndpoint.h"
+#include "KvUpdatesServiceGUI.h"
 
 #include <Mirtavel/IKvAppSettings.h>
 #include <Mirtavel/IKvJsonReader.h>
@@ -28,6 +29,8 @@ std::shared_ptr<IKvUpdatesService> IKvUpdatesService::Shared()
     std::shared_ptr<KvUpdatesService> &holder = KvBaseServiceGlobals::UpdatesServiceHolder();
     if (!holder)
         holder = std::make_shared<KvUpdatesService>();
+    // From now on the language the program hands the localization manager reaches the update windows.
+    KvUpdatesServiceGUI::RegisterServiceTranslations();
     return holder;
 }
 
@@ -126,9 +129,7 @@ void KvUpdatesService::SetAutoUpdatePeriod(int days)
 
 void KvUpdatesService::BeginUpdatesWnd(std::shared_ptr<const IKvBuildVersion> version)
 {
-    // The update windows take over here; until they exist the hand-over is only logged.
-    IKvLogConfig::Printf(
-        "KvUpdatesService: BeginUpdatesWnd %s", version ? version->GetVersion().c_str() : "(check from the menu)");
+    KvUpdatesServiceGUI::Shared()->BeginUpdatesWnd(std::move(version));
 }
 
 void KvUpdatesService::AutoCheck()

@@ -2,9 +2,7 @@
 
 StoreTables copyStoreTables()
 {
-    TFileData *store = TFileData::instance();
-    const TFileData::ReadLocker lock(&store->lock);
-    return StoreTables { store->fileGroups, store->dirGroups, store->selection };
+    return TFileData::instance()->snapshot();
 }
 
 QHash<QString, QStringList> copyStoreSelection()

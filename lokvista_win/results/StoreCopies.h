@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GroupRules.h"
 #include "TFileData.h"
 
 #include <QHash>
@@ -10,11 +11,7 @@
 // The results models read the store only here: whole tables copied under its read lock (cheap, the
 // tables are implicitly shared), so rows, filters and pool tasks work on values that cannot change
 // under them.
-struct StoreTables {
-    QHash<QString, QStringList> fileGroups;
-    QHash<QString, QList<DirGroupEntry>> dirGroups;
-    QHash<QString, QStringList> selection;
-};
+using StoreTables = GroupTables;
 
 StoreTables copyStoreTables();
 QHash<QString, QStringList> copyStoreSelection();

@@ -56,6 +56,16 @@ void storeSetting(const std::string &key, const QVariant &value)
 }
 
 const QByteArray upToDate = "{\"code\":201}";
+
+// The window that offers a new version, when it is on screen.
+QWidget *offerWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("KvUpdateInfoWndCtrWinClass") && w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
 } // namespace
 
 // A second run's request: the device id it sends to the server named by the environment.
@@ -426,8 +436,10 @@ void tst_KvUpdatesService::newerVersionOpensTheWindowUnlessSkipped()
         const QString log = QString::fromUtf8(capture.text());
         QVERIFY(log.contains("KvUpdatesService: Has new version:4.2.0"));
         QCOMPARE(log.contains("KvUpdatesService: IS skip this new version!"), skipped);
-        QCOMPARE(log.contains("KvUpdatesService: BeginUpdatesWnd 4.2.0"), !skipped);
+        QCOMPARE(offerWindow() != nullptr, !skipped);
         QVERIFY(storedStamp() > 0); // an answer, though no window
+        if (QWidget *window = offerWindow())
+            window->close();
     }
 }
 

@@ -1,0 +1,196 @@
+// The installer's trust check and start on Linux: an Ed25519 signature (OpenSSL 3) in place of Authenticode,
+// posix_spawn in place of a shell start.
+#include "KvInstallerTrust.h"
+
+#include "KvUpdateSettings.h"
+
+#include <QByteArray>
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace Mirtavel
+{
+namespace
+{
+    constexpr char trailerMagic[] = "KVEDSIG1";
+    constexpr size_t magicSize = sizeof trailerMagic - 1;
+    constexpr size_t signatureSize = 64;
+    constexpr size_t trailerSize = signatureSize + magicSize;
+    constexpr int publicKeySize = 32;
+    constexpr const char *title = "Verify installer";
+
+    // The publisher's raw public key; empty when none is set or it is not 32 bytes of base64.
+    QByteArray publisherKey()
+    {
+        QByteArray text = KV_UPDATE_PUBLIC_KEY_DEFAULT;
+#ifdef KV_TEST_HOOKS
+        // Test builds only: the tests' throw-away key.
+        if (qEnvironmentVariableIsSet("KV_UPDATE_PUBLIC_KEY"))
+            text = qgetenv("KV_UPDATE_PUBLIC_KEY");
+#endif
+        const auto decoded = QByteArray::fromBase64Encoding(text.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || decoded.decoded.size() != publicKeySize)
+            return QByteArray();
+        return decoded.decoded;
+    }
+
+    bool signatureHolds(
+        const QByteArray &key, const unsigned char *message, size_t messageSize, const unsigned char *signature)
+    {
+        EVP_PKEY *pkey = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+            reinterpret_cast<const unsigned char *>(key.constData()), static_cast<size_t>(key.size()));
+        if (!pkey)
+            return false;
+        EVP_MD_CTX *context = EVP_MD_CTX_new();
+        // Ed25519 takes the whole message at once: no digest of our choosing, no streaming.
+        const bool holds = context && EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, pkey) == 1
+            && EVP_DigestVerify(context, signature, signatureSize, message, messageSize) == 1;
+        EVP_MD_CTX_free(context);
+        EVP_PKEY_free(pkey);
+        return holds;
+    }
+
+    class Descriptor
+    {
+    public:
+        explicit Descriptor(int fd)
+            : m_fd(fd)
+        {
+        }
+        ~Descriptor()
+        {
+            if (m_fd >= 0)
+                ::close(m_fd);
+        }
+        Descriptor(const Descriptor &) = delete;
+        Descriptor &operator=(const Descriptor &) = delete;
+        int get() const { return m_fd; }
+
+    private:
+        int m_fd;
+    };
+
+    std::shared_ptr<const IKvError> refused(const char *why, const std::string &path)
+    {
+        return KV_ERROR(KvErrFailure, title, "%s: %s", why, path.c_str());
+    }
+
+    std::shared_ptr<const IKvError> systemError(const char *what, int error, const std::string &path)
+    {
+        char text[256] = {};
+        return KV_ERROR(KvErrFailure, title, "%s %s: %s", what, path.c_str(), ::strerror_r(error, text, sizeof text));
+    }
+
+    bool sameFile(const struct stat &now, const KvInstallerIdentity &identity)
+    {
+        return S_ISREG(now.st_mode) && now.st_dev == identity.device && now.st_ino == identity.inode
+            && now.st_size == identity.size && now.st_ctim.tv_sec == identity.changed.tv_sec
+            && now.st_ctim.tv_nsec == identity.changed.tv_nsec;
+    }
+} // namespace
+
+std::shared_ptr<const IKvError> KvVerifyInstaller(const std::string &path, KvInstallerIdentity *identity)
+{
+    const QByteArray key = publisherKey();
+    if (key.isEmpty())
+        return refused("No publisher key is set, so no installer can be verified", path);
+
+    const Descriptor file(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0)
+        return systemError("Cannot open", errno, path);
+    struct stat info {
+    };
+    if (::fstat(file.get(), &info) != 0)
+        return systemError("Cannot read the size of", errno, path);
+    if (!S_ISREG(info.st_mode))
+        return refused("Not a regular file", path);
+    // Checked before mapping: a page past the end of a file would kill the process.
+    if (info.st_size < static_cast<off_t>(trailerSize))
+        return refused("Too short to hold a signature", path);
+    const size_t size = static_cast<size_t>(info.st_size);
+    void *mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0);
+    if (mapped == MAP_FAILED)
+        return systemError("Cannot map", errno, path);
+    const auto *bytes = static_cast<const unsigned char *>(mapped);
+    const size_t messageSize = size - trailerSize;
+    const bool holds = std::memcmp(bytes + size - magicSize, trailerMagic, magicSize) == 0
+        && signatureHolds(key, bytes, messageSize, bytes + messageSize);
+    ::munmap(mapped, size);
+    if (!holds)
+        return refused("The signature is missing or not the publisher's", path);
+
+    if (::ftruncate(file.get(), static_cast<off_t>(messageSize)) != 0)
+        return systemError("Cannot cut the signature from", errno, path);
+    if (::fchmod(file.get(), S_IRWXU) != 0)
+        return systemError("Cannot make executable", errno, path);
+    if (::fstat(file.get(), &info) != 0)
+        return systemError("Cannot read", errno, path);
+    identity->device = info.st_dev;
+    identity->inode = info.st_ino;
+    identity->size = info.st_size;
+    identity->changed = info.st_ctim;
+    return KV_SUCCEED();
+}
+
+std::shared_ptr<const IKvError> KvStartInstaller(const std::string &path, const KvInstallerIdentity &identity)
+{
+    struct stat now {
+    };
+    if (::stat(path.c_str(), &now) != 0)
+        return systemError("Cannot find", errno, path);
+    if (!sameFile(now, identity))
+        return refused("The file changed after it was verified", path);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return systemError("Cannot prepare", ENOMEM, path);
+    if (posix_spawnattr_init(&attributes) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return systemError("Cannot prepare", ENOMEM, path);
+    }
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    int error = 0;
+    for (const auto &[fd, flags] :
+        std::array<std::pair<int, int>, 3> { { { 0, O_RDONLY }, { 1, O_WRONLY }, { 2, O_WRONLY } } }) {
+        if (error == 0)
+            error = posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", flags, 0);
+    }
+    if (error == 0)
+        error = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    // As a fresh program: a session of its own, no signal blocked or ignored because we block or ignore it.
+    if (error == 0)
+        error = posix_spawnattr_setflags(
+            &attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (error == 0)
+        error = posix_spawnattr_setsigmask(&attributes, &none);
+    if (error == 0)
+        error = posix_spawnattr_setsigdefault(&attributes, &all);
+    pid_t child = -1;
+    std::string program = path;
+    char *argv[] = { program.data(), nullptr };
+    if (error == 0)
+        error = posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        return systemError("Cannot start", error, path);
+    return KV_SUCCEED();
+}
+} // namespace Mirtavel

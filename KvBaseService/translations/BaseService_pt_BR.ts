@@ -1,0 +1,98 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="pt_BR" sourcelanguage="en_US">
+<context>
+    <name>KvUpdateInfoWndCtrWin</name>
+    <message>
+        <source>is available!</source>
+        <translation>está disponível!</translation>
+    </message>
+    <message>
+        <source>A new version of</source>
+        <translation>Uma nova versão do</translation>
+    </message>
+    <message>
+        <source>is now available---you have</source>
+        <translation>já está disponível. Você tem a versão</translation>
+    </message>
+    <message>
+        <source>. Would you like to download it now?</source>
+        <translation>. Deseja baixá-la agora?</translation>
+    </message>
+    <message>
+        <source>Release notes:</source>
+        <translation>Notas da versão:</translation>
+    </message>
+    <message>
+        <source>Skip This Version</source>
+        <translation>Ignorar esta versão</translation>
+    </message>
+    <message>
+        <source>Remind Me Later</source>
+        <translation>Lembrar mais tarde</translation>
+    </message>
+    <message>
+        <source>Install Update</source>
+        <translation>Instalar atualização</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Software Update</source>
+        <translation>Atualização de Software</translation>
+    </message>
+    <message>
+        <source>Checking for updates...</source>
+        <translation>Verificar por actualizações...</translation>
+    </message>
+    <message>
+        <source>You’re up-to-date!</source>
+        <translation>Estás actualizado!</translation>
+    </message>
+    <message>
+        <source>is currently the newest version available.</source>
+        <translation>é a última versão disponível.</translation>
+    </message>
+    <message>
+        <source>No Internet</source>
+        <translation>Sem Internet</translation>
+    </message>
+    <message>
+        <source>Cannot connect to update server.</source>
+        <translation>Não te consegues ligar ao servidor de actualização.</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Tenta novamente</translation>
+    </message>
+    <message>
+        <source>Downloading updates...</source>
+        <translation>Descarregar actualizações...</translation>
+    </message>
+    <message>
+        <source>The new version will be installed to complete the update.</source>
+        <translation>A nova versão será instalada para concluir a atualização.</translation>
+    </message>
+    <message>
+        <source>Update Not Verified</source>
+        <translation>Atualização não verificada</translation>
+    </message>
+    <message>
+        <source>The downloaded update failed verification and was deleted. Nothing was installed.</source>
+        <translation>A atualização baixada não passou na verificação e foi excluída. Nada foi instalado.</translation>
+    </message>
+    <message>
+        <source>The update could not be started.</source>
+        <translation>Não foi possível iniciar a atualização.</translation>
+    </message>
+</context>
+</TS>
