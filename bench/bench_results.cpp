@@ -1,19 +1,38 @@
-// The results model on many groups, as the results window meets them: group rows appended in chunks of
-// 100 (the window's loader), sorted by every key, searched by name and filtered by category; and as many
-// file rows filtered by the show filter. Each figure is the median of R runs, in milliseconds. The floor
-// of the same run is a single-threaded std::copy_if over the same rows with the same test: what any
+// The results window opened on many groups, and the results model behind it.
+//
+// Default: N groups of two 1 KiB files on disk (made once, in TMPDIR) in the store; the window is opened
+// offscreen while a 10 ms heartbeat timer runs on the GUI thread. Measured per run: the first paint of the
+// group list that shows a row, the end of loading, and the longest wait between two heartbeats beyond their
+// 10 ms. The peer of the same run is a bare QListView over a QStandardItemModel fed the same rows, each built
+// with TImageModel::buildGroupItem on the GUI thread, as a window without a loader would. One line of medians
+// of R runs (milliseconds); first_paint_ratio is ours over the peer's.
+//
+// --model: the model alone, as before: group rows appended in chunks of 100 (the window's loader), sorted by
+// every key, searched by name and filtered by category; and as many file rows filtered by the show filter.
+// The floor of the same run is a single-threaded std::copy_if over the same rows with the same test: what any
 // filter that copies the kept rows must pay.
 //
-//   bench_results [--groups N] [--runs R]
+//   bench_results [--groups N] [--runs R] [--model]
 
+#include "ResultForm.h"
+#include "SharedHelpers.h"
+#include "StoreCopies.h"
 #include "TImageModel.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QListView>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -83,17 +102,197 @@ template <typename T, typename Keep> double floorOf(const QList<T> &rows, Keep k
 }
 } // namespace
 
+namespace
+{
+// The GUI thread's responsiveness while something runs: the longest wait between two 10 ms heartbeats beyond
+// their period, and the time since the start.
+class Heartbeat
+{
+public:
+    Heartbeat()
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(period);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        clock.start();
+        timer.start();
+    }
+    double elapsedMs() const { return double(clock.nsecsElapsed()) / 1e6; }
+    double maxStallMs() const { return std::max(0.0, double(longest) / 1e6 - period); }
+
+private:
+    static constexpr int period = 10;
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+};
+
+// Notes the first paint of a list viewport that shows at least one row.
+class FirstRowPaint : public QObject
+{
+public:
+    FirstRowPaint(QAbstractItemView *view, const Heartbeat &beat)
+        : view(view)
+        , beat(beat)
+    {
+        view->viewport()->installEventFilter(this);
+    }
+    double at = -1;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (at < 0 && event->type() == QEvent::Paint && view->model() && view->model()->rowCount() > 0)
+            at = beat.elapsedMs();
+        return false;
+    }
+
+private:
+    QAbstractItemView *view;
+    const Heartbeat &beat;
+};
+
+void runLoopUntil(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+
+// Lets the pool and the queue drain, so one run's leftovers never land in the next.
+void drain()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+struct OpenFigures {
+    double firstPaint = 0;
+    double loaded = 0;
+    double maxStall = 0;
+};
+
+OpenFigures openWindow()
+{
+    OpenFigures out;
+    Heartbeat beat;
+    auto window = std::make_unique<ResultForm>();
+    FirstRowPaint paint(window->findChild<QAbstractItemView *>(QStringLiteral("listView")), beat);
+    window->resize(1100, 700);
+    window->show();
+    runLoopUntil([&] { return window->isLoaded() && paint.at >= 0; });
+    out.loaded = beat.elapsedMs();
+    out.firstPaint = paint.at;
+    out.maxStall = beat.maxStallMs();
+    window.reset();
+    drain();
+    return out;
+}
+
+OpenFigures openPeer()
+{
+    OpenFigures out;
+    Heartbeat beat;
+    QStandardItemModel model;
+    QListView view;
+    view.setModel(&model);
+    FirstRowPaint paint(&view, beat);
+    view.resize(400, 700);
+    view.show();
+    // Fed on the next turn of the loop, as a window fills its list after it is shown.
+    QTimer::singleShot(0, [&] {
+        const StoreTables tables = copyStoreTables();
+        const QHash<QString, QStringList> groups = mergedGroups(tables);
+        QList<QStandardItem *> rows;
+        rows.reserve(groups.size());
+        for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+            const GroupItem item = TImageModel::buildGroupItem(it.key(), groups, tables.selection, tables.dirGroups);
+            rows.append(new QStandardItem(item.name + QLatin1Char('\n') + formatFileSize(item.size)));
+        }
+        model.invisibleRootItem()->appendRows(rows);
+        out.loaded = beat.elapsedMs();
+    });
+    runLoopUntil([&] { return out.loaded > 0 && paint.at >= 0; });
+    out.firstPaint = paint.at;
+    out.maxStall = beat.maxStallMs();
+    return out;
+}
+
+// groups of two 1 KiB copies below root, each with its second copy selected.
+void fillStore(const QString &root, int groups)
+{
+    TFileData *store = TFileData::instance();
+    store->clear();
+    QByteArray bytes(1024, '\0');
+    for (int i = 0; i < groups; ++i) {
+        const QString folder = root + QStringLiteral("/%1").arg(i / 1000);
+        const QString name = QStringLiteral("/file_%1.dat").arg(i);
+        QStringList pair { folder + name, folder + QStringLiteral("/copy") + name };
+        if (!QFileInfo::exists(pair.at(1))) {
+            QDir().mkpath(folder + QStringLiteral("/copy"));
+            std::memcpy(bytes.data(), &i, sizeof i);
+            for (const QString &path : pair) {
+                QFile file(path);
+                if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                    qFatal("cannot write %s", qPrintable(path));
+            }
+        }
+        const QString key = md5HexUpper(pair.at(0));
+        store->addFileGroup(key, pair);
+        store->setSelectedFiles(key, { pair.at(1) });
+    }
+}
+
+int windowBench(int groups, int runs)
+{
+    QTemporaryDir files;
+    if (!files.isValid())
+        return 1;
+    fillStore(files.path(), groups);
+    std::vector<double> firstPaint, loaded, maxStall, peerPaint, peerStall;
+    for (int run = 0; run < runs; ++run) {
+        const OpenFigures ours = openWindow();
+        const OpenFigures peer = openPeer();
+        firstPaint.push_back(ours.firstPaint);
+        loaded.push_back(ours.loaded);
+        maxStall.push_back(ours.maxStall);
+        peerPaint.push_back(peer.firstPaint);
+        peerStall.push_back(peer.maxStall);
+    }
+    const double ratio = median(peerPaint) > 0 ? median(firstPaint) / median(peerPaint) : 0;
+    std::printf("results-open groups=%d first_paint_ms=%.1f loaded_ms=%.1f max_stall_ms=%.1f peer_first_paint_ms=%.1f "
+                "peer_max_stall_ms=%.1f first_paint_ratio=%.3f\n",
+        groups, median(firstPaint), median(loaded), median(maxStall), median(peerPaint), median(peerStall), ratio);
+    TFileData::instance()->clear();
+    return 0;
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     int groups = 100000;
-    int runs = 7;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (qstrcmp(argv[i], "--groups") == 0)
-            groups = std::max(1, atoi(argv[i + 1]));
-        else if (qstrcmp(argv[i], "--runs") == 0)
-            runs = std::max(1, atoi(argv[i + 1]));
+    int runs = -1;
+    bool modelOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--groups") == 0 && i + 1 < argc)
+            groups = std::max(1, atoi(argv[++i]));
+        else if (qstrcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = std::max(1, atoi(argv[++i]));
+        else if (qstrcmp(argv[i], "--model") == 0)
+            modelOnly = true;
     }
+    if (!modelOnly)
+        return windowBench(groups, runs < 0 ? 3 : runs);
+    if (runs < 0)
+        runs = 7;
     std::printf("groups %d, runs %d, pool threads %d\n", groups, runs, QThreadPool::globalInstance()->maxThreadCount());
 
     const QList<GroupItem> rows = makeGroups(groups);

@@ -168,11 +168,11 @@ QVariant TImageModel::imageData(const ImageItem &item, int column, int role, int
     case TypeRole:
         return item.type;
     case DateRole:
-        return item.date.isEmpty() ? dateTextOf(item.path) : item.date;
+        return item.detailsRead ? item.date : dateTextOf(item.path);
     case SizeTextRole:
         return formatFileSize(item.size);
     case ResolutionRole:
-        return resolutionTextOf(item.path);
+        return item.detailsRead ? item.resolution : resolutionTextOf(item.path);
     case CheckedRole:
         return item.selected;
     case SimilarEntryRole:
@@ -189,7 +189,7 @@ QVariant TImageModel::imageData(const ImageItem &item, int column, int role, int
         if (column == 2)
             return formatFileSize(item.size);
         if (column == 3)
-            return item.date.isEmpty() ? dateTextOf(item.path) : item.date;
+            return item.detailsRead ? item.date : dateTextOf(item.path);
         return QVariant();
     case Qt::DecorationRole:
         return column == 4 || column == 5 ? QVariant(columnIcon(column)) : QVariant();
@@ -284,6 +284,37 @@ void TImageModel::appendGroups(const QList<GroupItem> &chunk)
     beginInsertRows(QModelIndex(), n, n + int(chunk.size()) - 1);
     shownGroupItems.append(chunk);
     endInsertRows();
+}
+
+void TImageModel::clearGroups()
+{
+    beginResetModel();
+    cancelAllLoads();
+    allGroupItems.clear();
+    shownGroupItems.clear();
+    groupRowByKey.clear();
+    endResetModel();
+}
+
+GroupItem TImageModel::groupItemOf(const QString &key) const
+{
+    const int full = groupRowOf(key);
+    return full >= 0 ? allGroupItems.at(full) : GroupItem();
+}
+
+bool TImageModel::updateGroup(const GroupItem &item)
+{
+    const int full = groupRowOf(item.key);
+    if (mode != ListView || full < 0)
+        return false;
+    allGroupItems[full] = item;
+    const int row = shownGroupRowOf(item.key);
+    if (row >= 0) {
+        shownGroupItems[row] = item;
+        const QModelIndex at = index(row, 0);
+        emit dataChanged(at, at);
+    }
+    return true;
 }
 
 void TImageModel::sortGroups(SortRole role, bool descending)
@@ -414,10 +445,19 @@ void TImageModel::removeGroupFile(const QString &key, const QString &path)
 
 bool TImageModel::removeGroup(const QString &key)
 {
-    const int row = shownGroupRowOf(key);
-    if (mode != ListView || row < 0)
+    if (mode != ListView)
         return false;
-    removeShownGroupRow(row);
+    const int row = shownGroupRowOf(key);
+    if (row >= 0) {
+        removeShownGroupRow(row);
+        return true;
+    }
+    // Hidden by a filter: no view shows it, so no view is told.
+    const int full = groupRowOf(key);
+    if (full < 0)
+        return false;
+    allGroupItems.removeAt(full);
+    rebuildGroupRows();
     return true;
 }
 
@@ -484,6 +524,13 @@ QList<ImageItem> TImageModel::buildImageItems(
     for (const QString &entry : entries)
         rows.append(buildImageItem(key, entry, groupIndex, type, selectedPaths));
     return rows;
+}
+
+void TImageModel::readDetails(ImageItem &item)
+{
+    item.date = dateTextOf(item.path);
+    item.resolution = resolutionTextOf(item.path);
+    item.detailsRead = true;
 }
 
 void TImageModel::setImages(const QList<ImageItem> &items)

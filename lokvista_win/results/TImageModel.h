@@ -42,8 +42,10 @@ struct ImageItem {
     QString path;
     QString fileName;
     qint64 size = 0;
-    // Empty: computed when asked.
+    // Read with the size when detailsRead (TImageModel::readDetails, on the pool), else when asked.
     QString date;
+    QString resolution;
+    bool detailsRead = false;
     bool isSimilar = false;
     bool selected = false;
     int type = 7;
@@ -103,6 +105,12 @@ public:
     // Group mode. Rebuilds every row from the store (blocking), drops filters, sorts descending.
     void loadAllGroups(SortRole role);
     void appendGroups(const QList<GroupItem> &chunk);
+    // No rows (a reset), ready for appendGroups.
+    void clearGroups();
+    // The full row of the key; an item with an empty key when there is none.
+    GroupItem groupItemOf(const QString &key) const;
+    // The row of item.key takes item's values, shown or hidden by a filter; false when there is none.
+    bool updateGroup(const GroupItem &item);
     // groups: the store's file groups with the folder groups merged in (mergedGroups).
     static GroupItem buildGroupItem(const QString &key, const QHash<QString, QStringList> &groups,
         const QHash<QString, QStringList> &selection, const QHash<QString, QList<DirGroupEntry>> &dirGroups);
@@ -112,6 +120,7 @@ public:
     // The same by key; reaches the full row also while a filter hides it.
     void setSelectedCount(const QString &key, int count);
     void removeGroupFile(const QString &key, const QString &path);
+    // Also the full row of a group a filter hides.
     bool removeGroup(const QString &key);
 
     // File mode. The rows of one group's entries, in entry order; selectedPaths is the group's selection.
@@ -120,6 +129,8 @@ public:
         const QString &key, const QString &entry, int groupIndex, int type, const QStringList &selectedPaths);
     static QList<ImageItem> buildImageItems(
         const QString &key, const QStringList &entries, int groupIndex, int type, const QStringList &selectedPaths);
+    // The date and resolution texts of the row, so painting never reads the disk. Any thread.
+    static void readDetails(ImageItem &item);
     void setImages(const QList<ImageItem> &items);
     QList<std::pair<QString, QStringList>> shownFileGroups() const;
     void refreshCheckStates();

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QByteArray>
+#include <QColor>
 #include <QImage>
+#include <QList>
 #include <QString>
 
 #include <functional>
+
+class QPainter;
 
 // Every image the program ships is drawn here, by our own code: one source file per library
 // (draw_<library>.cpp) registers its pictures with ART. The output path is relative to the repository.
@@ -12,6 +17,8 @@ namespace Art
 struct Picture {
     QString path; // e.g. "lokvista_win/results/resources/chkImage.png"
     std::function<QImage()> draw;
+    // Instead of draw, for a vector picture (an SVG written as text).
+    std::function<QByteArray()> bytes = {};
 };
 
 bool add(const Picture &picture);
@@ -19,6 +26,21 @@ const QList<Picture> &pictures();
 
 // A transparent canvas of the given size, ready for antialiased painting.
 QImage canvas(int width, int height);
+
+// A picture's two lines of text in one language: suffix "" for English, else "_fr", "_pt", "_it", "_de", "_es",
+// "_ja", as the language switch names the pictures.
+struct Caption {
+    const char *suffix;
+    const char *title;
+    const char *hint;
+};
+// Both lines centred across width: the title in bold at titleTop, the hint below it, in a font that has the
+// language's script.
+void drawCaption(QPainter &p, const Caption &caption, int width, int titleTop, int titlePixels, int hintPixels,
+    const QColor &titleColour, const QColor &hintColour);
+// One picture per caption; %1 of pathPattern takes the caption's suffix.
+bool addPerLanguage(
+    const QString &pathPattern, const QList<Caption> &captions, const std::function<QImage(const Caption &)> &draw);
 } // namespace Art
 
 #define ART_CONCAT2(a, b) a##b

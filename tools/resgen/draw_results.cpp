@@ -237,13 +237,7 @@ QImage countBackground(bool selected)
 
 // ---- the empty file view ----
 
-struct Caption {
-    const char *suffix;
-    const char *title;
-    const char *hint;
-};
-
-const Caption captions[] = {
+const QList<Art::Caption> captions = {
     { "", "No files to show", "Choose a group in the list" },
     { "_fr", "Aucun fichier à afficher", "Choisissez un groupe dans la liste" },
     { "_pt", "Nenhum arquivo para mostrar", "Escolha um grupo na lista" },
@@ -253,7 +247,7 @@ const Caption captions[] = {
     { "_ja", "表示するファイルはありません", "リストからグループを選んでください" },
 };
 
-QImage emptyView(const Caption &caption, bool japanese)
+QImage emptyView(const Art::Caption &caption)
 {
     return drawn(320, 230, [&](QPainter &p) {
         // Three light picture frames, fanned out, the middle one in front.
@@ -276,30 +270,10 @@ QImage emptyView(const Caption &caption, bool japanese)
             }
             p.restore();
         }
-        QFont font(japanese ? QStringLiteral("Noto Sans CJK JP") : QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(17);
-        font.setBold(true);
-        p.setFont(font);
-        p.setPen(QColor("#8fa3b8"));
-        p.drawText(QRectF(0, 150, 320, 28), Qt::AlignCenter, QString::fromUtf8(caption.title));
-        font.setBold(false);
-        font.setPixelSize(13);
-        p.setFont(font);
-        p.setPen(QColor("#a9b8c8"));
-        p.drawText(QRectF(0, 182, 320, 24), Qt::AlignCenter, QString::fromUtf8(caption.hint));
+        Art::drawCaption(p, caption, 320, 150, 17, 13, QColor("#8fa3b8"), QColor("#a9b8c8"));
     });
 }
 
-bool registerEmptyViews()
-{
-    for (const Caption &caption : captions) {
-        const QString path = QStringLiteral("lokvista_win/results/resources/noSelection_LiteBG%1.png")
-                                 .arg(QString::fromLatin1(caption.suffix));
-        const bool japanese = QByteArray(caption.suffix) == "_ja";
-        Art::add(Art::Picture { path, [caption, japanese] { return emptyView(caption, japanese); } });
-    }
-    return true;
-}
 } // namespace
 
 #define RESULTS_ART(name, ...) ART("lokvista_win/results/resources/" name, __VA_ARGS__)
@@ -317,4 +291,5 @@ RESULTS_ART("chkImage.png", [] { return checkBox(true); });
 RESULTS_ART("selected_del.png", selectedDelete);
 RESULTS_ART("tipsBg_normal.png", [] { return countBackground(false); });
 RESULTS_ART("tipsBg_selected.png", [] { return countBackground(true); });
-static const bool emptyViewsRegistered = registerEmptyViews();
+static const bool emptyViewsRegistered
+    = Art::addPerLanguage("lokvista_win/results/resources/noSelection_LiteBG%1.png", captions, emptyView);

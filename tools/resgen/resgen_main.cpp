@@ -3,8 +3,11 @@
 #include "Art.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -37,6 +40,34 @@ QImage canvas(int width, int height)
     image.fill(Qt::transparent);
     return image;
 }
+
+void drawCaption(QPainter &p, const Caption &caption, int width, int titleTop, int titlePixels, int hintPixels,
+    const QColor &titleColour, const QColor &hintColour)
+{
+    const bool japanese = QByteArray(caption.suffix) == "_ja";
+    QFont font(japanese ? QStringLiteral("Noto Sans CJK JP") : QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(titlePixels);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(titleColour);
+    const int titleHeight = titlePixels * 5 / 3;
+    p.drawText(QRectF(0, titleTop, width, titleHeight), Qt::AlignCenter, QString::fromUtf8(caption.title));
+    font.setBold(false);
+    font.setPixelSize(hintPixels);
+    p.setFont(font);
+    p.setPen(hintColour);
+    p.drawText(QRectF(0, titleTop + titleHeight + 4, width, hintPixels * 2 - 2), Qt::AlignCenter,
+        QString::fromUtf8(caption.hint));
+}
+
+bool addPerLanguage(
+    const QString &pathPattern, const QList<Caption> &captions, const std::function<QImage(const Caption &)> &draw)
+{
+    for (const Caption &caption : captions)
+        add(Picture {
+            pathPattern.arg(QString::fromLatin1(caption.suffix)), [caption, draw] { return draw(caption); } });
+    return true;
+}
 } // namespace Art
 
 int main(int argc, char **argv)
@@ -54,8 +85,17 @@ int main(int argc, char **argv)
             continue;
         const QString path = root.filePath(picture.path);
         QDir().mkpath(QFileInfo(path).absolutePath());
-        const QImage image = picture.draw();
-        if (image.isNull() || !image.save(path)) {
+        bool written = false;
+        if (picture.bytes) {
+            const QByteArray bytes = picture.bytes();
+            QFile file(path);
+            written = !bytes.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                && file.write(bytes) == bytes.size();
+        } else {
+            const QImage image = picture.draw();
+            written = !image.isNull() && image.save(path);
+        }
+        if (!written) {
             std::fprintf(stderr, "resgen: %s failed\n", qPrintable(picture.path));
             ++failed;
         }

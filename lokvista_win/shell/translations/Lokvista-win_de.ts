@@ -19,24 +19,12 @@
 <context>
     <name>GLanguage</name>
     <message>
-        <source>info</source>
-        <translation>Hinweis</translation>
+        <source>Selected files will be moved into the Recycle Bin, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
+        <translation>Die ausgewählten Dateien werden in den Papierkorb verschoben; zu große Dateien werden dabei möglicherweise endgültig gelöscht. Möchten Sie sie wirklich löschen?</translation>
     </message>
     <message>
-        <source>The folder has been added.</source>
-        <translation>Der Ordner wurde bereits hinzugefügt.</translation>
-    </message>
-    <message>
-        <source>To avoid deleting system files, it is not allowed to directly import the whole system disk for scanning, please import the target folders under the system disk instead.</source>
-        <translation>Damit keine Systemdateien gelöscht werden, kann nicht die gesamte Systemfestplatte gescannt werden. Fügen Sie stattdessen die gewünschten Ordner auf dieser Festplatte hinzu.</translation>
-    </message>
-    <message>
-        <source>Select Folder</source>
-        <translation>Ordner auswählen</translation>
-    </message>
-    <message>
-        <source>folders added</source>
-        <translation>Ordner hinzugefügt</translation>
+        <source>The selected files will be permanently deleted, are you sure to delete?</source>
+        <translation>Die ausgewählten Dateien werden endgültig gelöscht. Möchten Sie sie wirklich löschen?</translation>
     </message>
     <message>
         <source>The maximum file size cannot be less than the minimum file size.</source>
@@ -49,6 +37,26 @@
     <message>
         <source>You cannot change settings of preferences while the scan is in progress.</source>
         <translation>Während eines Scans können die Einstellungen nicht geändert werden.</translation>
+    </message>
+    <message>
+        <source>Select Folder</source>
+        <translation>Ordner auswählen</translation>
+    </message>
+    <message>
+        <source>The folder has been added.</source>
+        <translation>Der Ordner wurde bereits hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>info</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>To avoid deleting system files, it is not allowed to directly import the whole system disk for scanning, please import the target folders under the system disk instead.</source>
+        <translation>Damit keine Systemdateien gelöscht werden, kann nicht die gesamte Systemfestplatte gescannt werden. Fügen Sie stattdessen die gewünschten Ordner auf dieser Festplatte hinzu.</translation>
+    </message>
+    <message>
+        <source>folders added</source>
+        <translation>Ordner hinzugefügt</translation>
     </message>
 </context>
 <context>
@@ -374,6 +382,281 @@
     </message>
 </context>
 <context>
+    <name>ResultForm</name>
+    <message>
+        <source>Quorix Lokvista</source>
+        <translation>Quorix Lokvista</translation>
+    </message>
+    <message>
+        <source>&lt; Back</source>
+        <translation>&lt; Zurück</translation>
+    </message>
+    <message>
+        <source>Similar image</source>
+        <translation>Ähnliches Bild</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Alle</translation>
+    </message>
+    <message>
+        <source>Document</source>
+        <translation>Dokument</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Bild</translation>
+    </message>
+    <message>
+        <source>Music</source>
+        <translation>Musik</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation>Video</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Andere</translation>
+    </message>
+    <message>
+        <source>Overview</source>
+        <translation>Übersicht</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>Duplikate</translation>
+    </message>
+    <message>
+        <source>Similar</source>
+        <translation>Ähnliche</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Selected</source>
+        <translation>Ausgewählt</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Count</source>
+        <translation>Anzahl</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Typ</translation>
+    </message>
+    <message>
+        <source>Processing...</source>
+        <translation>Wird berechnet...</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>0MB</source>
+        <translation>0MB</translation>
+    </message>
+    <message>
+        <source>200</source>
+        <translation>200</translation>
+    </message>
+    <message>
+        <source>files selected.</source>
+        <translation>Dateien ausgewählt.</translation>
+    </message>
+    <message>
+        <source>2.8M</source>
+        <translation>2.8M</translation>
+    </message>
+    <message>
+        <source>of storage space will be freed up.</source>
+        <translation>Speicherplatz werden freigegeben.</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Loading Data</source>
+        <translation>Daten werden geladen</translation>
+    </message>
+    <message>
+        <source>Data is still loading, please wait...</source>
+        <translation>Die Daten werden noch geladen, bitte warten...</translation>
+    </message>
+    <message>
+        <source>This scan could not complete the image matching process due to &lt;br&gt;memory and disk space limitations. Please delete duplicate files&lt;br&gt;or select fewer folders and try again. Ensure at least 1GB of &lt;br&gt;memory and 1GB of free space on the system drive is available. &lt;br&gt;For further assistance, contact </source>
+        <translation>Dieser Scan konnte den Bildvergleich wegen zu wenig &lt;br&gt;Arbeitsspeicher und Speicherplatz nicht abschließen. Löschen Sie doppelte Dateien&lt;br&gt;oder wählen Sie weniger Ordner aus und versuchen Sie es erneut. Sorgen Sie für mindestens 1 GB freien &lt;br&gt;Arbeitsspeicher und 1 GB freien Platz auf dem Systemlaufwerk. &lt;br&gt;Weitere Hilfe erhalten Sie unter </translation>
+    </message>
+    <message>
+        <source>Incomplete scan</source>
+        <translation>Unvollständiger Scan</translation>
+    </message>
+    <message>
+        <source>Move to Recycle Bin</source>
+        <translation>In den Papierkorb verschieben</translation>
+    </message>
+    <message>
+        <source>Remove permanently</source>
+        <translation>Endgültig löschen</translation>
+    </message>
+    <message>
+        <source>Move to Folder</source>
+        <translation>In einen Ordner verschieben</translation>
+    </message>
+    <message>
+        <source>Select Folder</source>
+        <translation>Ordner auswählen</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>No Selected Files!</source>
+        <translation>Keine Dateien ausgewählt!</translation>
+    </message>
+    <message>
+        <source>No selected</source>
+        <translation>Keine Auswahl</translation>
+    </message>
+    <message>
+        <source>The current group has no selected files.</source>
+        <translation>Die aktuelle Gruppe enthält keine ausgewählten Dateien.</translation>
+    </message>
+    <message>
+        <source>Delete Failed</source>
+        <translation>Löschen fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Some files could not be deleted. Please check the error messages.</source>
+        <translation>Einige Dateien konnten nicht gelöscht werden. Bitte prüfen Sie die Fehlermeldungen.</translation>
+    </message>
+    <message>
+        <source>Failed to delete the file: %1</source>
+        <translation>Die Datei konnte nicht gelöscht werden: %1</translation>
+    </message>
+    <message>
+        <source>The file was not found.</source>
+        <translation>Die Datei wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>The item is not a file.</source>
+        <translation>Das Element ist keine Datei.</translation>
+    </message>
+    <message>
+        <source>The item is not a directory.</source>
+        <translation>Das Element ist kein Ordner.</translation>
+    </message>
+    <message>
+        <source>The file type is unsupported.</source>
+        <translation>Dieser Dateityp wird nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>Failed to move the file to the recycle bin.</source>
+        <translation>Die Datei konnte nicht in den Papierkorb verschoben werden.</translation>
+    </message>
+    <message>
+        <source>Failed to move the file.</source>
+        <translation>Die Datei konnte nicht verschoben werden.</translation>
+    </message>
+    <message>
+        <source>Permission denied. Please check the file&apos;s access rights.</source>
+        <translation>Zugriff verweigert. Bitte prüfen Sie die Zugriffsrechte der Datei.</translation>
+    </message>
+    <message>
+        <source>The file is currently in use and cannot be deleted.</source>
+        <translation>Die Datei wird gerade verwendet und kann nicht gelöscht werden.</translation>
+    </message>
+    <message>
+        <source>No other copy of this file is left on disk.</source>
+        <translation>Auf dem Datenträger ist keine andere Kopie dieser Datei mehr vorhanden.</translation>
+    </message>
+    <message>
+        <source>The file no longer matches the copy that is kept.</source>
+        <translation>Die Datei stimmt nicht mehr mit der behaltenen Kopie überein.</translation>
+    </message>
+    <message>
+        <source>An unknown error occurred while deleting the file.</source>
+        <translation>Beim Löschen der Datei ist ein unbekannter Fehler aufgetreten.</translation>
+    </message>
+    <message>
+        <source>Select Newest</source>
+        <translation>Neueste auswählen</translation>
+    </message>
+    <message>
+        <source>Select Oldest</source>
+        <translation>Älteste auswählen</translation>
+    </message>
+    <message>
+        <source>Select by Filename</source>
+        <translation>Nach Dateiname auswählen</translation>
+    </message>
+    <message>
+        <source>Select by Priority</source>
+        <translation>Nach Priorität auswählen</translation>
+    </message>
+    <message>
+        <source>Select high-resolution</source>
+        <translation>Hohe Auflösung auswählen</translation>
+    </message>
+    <message>
+        <source>Select low-resolution</source>
+        <translation>Niedrige Auflösung auswählen</translation>
+    </message>
+    <message>
+        <source>Select high-quality</source>
+        <translation>Hohe Qualität auswählen</translation>
+    </message>
+    <message>
+        <source>Select low-quality</source>
+        <translation>Niedrige Qualität auswählen</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Alle auswählen</translation>
+    </message>
+    <message>
+        <source>Deselect</source>
+        <translation>Auswahl aufheben</translation>
+    </message>
+    <message>
+        <source>Show Only Duplicate Files</source>
+        <translation>Nur doppelte Dateien anzeigen</translation>
+    </message>
+    <message>
+        <source>Show Only Selected Files</source>
+        <translation>Nur ausgewählte Dateien anzeigen</translation>
+    </message>
+    <message>
+        <source>Show All Files</source>
+        <translation>Alle Dateien anzeigen</translation>
+    </message>
+    <message>
+        <source>Similarity</source>
+        <translation>Ähnlichkeit</translation>
+    </message>
+</context>
+<context>
     <name>Selection</name>
     <message>
         <source>Scan method</source>
@@ -491,7 +774,7 @@
     </message>
     <message>
         <source>Delete selected</source>
-        <translation>Ausgewählte löschen</translation>
+        <translation>Auswahl löschen</translation>
     </message>
     <message>
         <source>Ignore this group</source>

@@ -19,24 +19,12 @@
 <context>
     <name>GLanguage</name>
     <message>
-        <source>info</source>
-        <translation>Información</translation>
+        <source>Selected files will be moved into the Recycle Bin, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
+        <translation>Los archivos seleccionados se moverán a la papelera, y los demasiado grandes podrían eliminarse permanentemente. ¿Seguro que desea eliminarlos?</translation>
     </message>
     <message>
-        <source>The folder has been added.</source>
-        <translation>Esta carpeta ya se ha añadido.</translation>
-    </message>
-    <message>
-        <source>To avoid deleting system files, it is not allowed to directly import the whole system disk for scanning, please import the target folders under the system disk instead.</source>
-        <translation>Para evitar que se eliminen archivos del sistema, no se permite analizar todo el disco del sistema. Añada en su lugar las carpetas que desea analizar dentro de ese disco.</translation>
-    </message>
-    <message>
-        <source>Select Folder</source>
-        <translation>Seleccionar carpeta</translation>
-    </message>
-    <message>
-        <source>folders added</source>
-        <translation>carpetas añadidas</translation>
+        <source>The selected files will be permanently deleted, are you sure to delete?</source>
+        <translation>Los archivos seleccionados se eliminarán permanentemente. ¿Seguro que desea eliminarlos?</translation>
     </message>
     <message>
         <source>The maximum file size cannot be less than the minimum file size.</source>
@@ -49,6 +37,26 @@
     <message>
         <source>You cannot change settings of preferences while the scan is in progress.</source>
         <translation>No se pueden cambiar las preferencias mientras se realiza un análisis.</translation>
+    </message>
+    <message>
+        <source>Select Folder</source>
+        <translation>Seleccionar carpeta</translation>
+    </message>
+    <message>
+        <source>The folder has been added.</source>
+        <translation>Esta carpeta ya se ha añadido.</translation>
+    </message>
+    <message>
+        <source>info</source>
+        <translation>Información</translation>
+    </message>
+    <message>
+        <source>To avoid deleting system files, it is not allowed to directly import the whole system disk for scanning, please import the target folders under the system disk instead.</source>
+        <translation>Para evitar que se eliminen archivos del sistema, no se permite analizar todo el disco del sistema. Añada en su lugar las carpetas que desea analizar dentro de ese disco.</translation>
+    </message>
+    <message>
+        <source>folders added</source>
+        <translation>carpetas añadidas</translation>
     </message>
 </context>
 <context>
@@ -374,6 +382,281 @@
     </message>
 </context>
 <context>
+    <name>ResultForm</name>
+    <message>
+        <source>Quorix Lokvista</source>
+        <translation>Quorix Lokvista</translation>
+    </message>
+    <message>
+        <source>&lt; Back</source>
+        <translation>&lt; Atrás</translation>
+    </message>
+    <message>
+        <source>Similar image</source>
+        <translation>Imagen similar</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Todos</translation>
+    </message>
+    <message>
+        <source>Document</source>
+        <translation>Documento</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Imagen</translation>
+    </message>
+    <message>
+        <source>Music</source>
+        <translation>Música</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation>Vídeo</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Carpeta</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Otro</translation>
+    </message>
+    <message>
+        <source>Overview</source>
+        <translation>Resumen</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>Duplicados</translation>
+    </message>
+    <message>
+        <source>Similar</source>
+        <translation>Similares</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Buscar</translation>
+    </message>
+    <message>
+        <source>Selected</source>
+        <translation>Seleccionados</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nombre</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Tamaño</translation>
+    </message>
+    <message>
+        <source>Count</source>
+        <translation>Cantidad</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Tipo</translation>
+    </message>
+    <message>
+        <source>Processing...</source>
+        <translation>Procesando...</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>0MB</source>
+        <translation>0MB</translation>
+    </message>
+    <message>
+        <source>200</source>
+        <translation>200</translation>
+    </message>
+    <message>
+        <source>files selected.</source>
+        <translation>archivos seleccionados.</translation>
+    </message>
+    <message>
+        <source>2.8M</source>
+        <translation>2.8M</translation>
+    </message>
+    <message>
+        <source>of storage space will be freed up.</source>
+        <translation>de espacio en disco se liberarán.</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pausa</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Eliminar</translation>
+    </message>
+    <message>
+        <source>Loading Data</source>
+        <translation>Cargando datos</translation>
+    </message>
+    <message>
+        <source>Data is still loading, please wait...</source>
+        <translation>Los datos todavía se están cargando, espere...</translation>
+    </message>
+    <message>
+        <source>This scan could not complete the image matching process due to &lt;br&gt;memory and disk space limitations. Please delete duplicate files&lt;br&gt;or select fewer folders and try again. Ensure at least 1GB of &lt;br&gt;memory and 1GB of free space on the system drive is available. &lt;br&gt;For further assistance, contact </source>
+        <translation>Este análisis no pudo completar la comparación de imágenes por falta de &lt;br&gt;memoria y espacio en disco. Elimine archivos duplicados&lt;br&gt;o seleccione menos carpetas e inténtelo de nuevo. Asegúrese de disponer de al menos 1 GB de &lt;br&gt;memoria y 1 GB de espacio libre en la unidad del sistema. &lt;br&gt;Para obtener más ayuda, escriba a </translation>
+    </message>
+    <message>
+        <source>Incomplete scan</source>
+        <translation>Análisis incompleto</translation>
+    </message>
+    <message>
+        <source>Move to Recycle Bin</source>
+        <translation>Mover a la papelera</translation>
+    </message>
+    <message>
+        <source>Remove permanently</source>
+        <translation>Eliminar permanentemente</translation>
+    </message>
+    <message>
+        <source>Move to Folder</source>
+        <translation>Mover a una carpeta</translation>
+    </message>
+    <message>
+        <source>Select Folder</source>
+        <translation>Seleccionar carpeta</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Advertencia</translation>
+    </message>
+    <message>
+        <source>No Selected Files!</source>
+        <translation>¡No hay archivos seleccionados!</translation>
+    </message>
+    <message>
+        <source>No selected</source>
+        <translation>Sin selección</translation>
+    </message>
+    <message>
+        <source>The current group has no selected files.</source>
+        <translation>El grupo actual no tiene archivos seleccionados.</translation>
+    </message>
+    <message>
+        <source>Delete Failed</source>
+        <translation>Error al eliminar</translation>
+    </message>
+    <message>
+        <source>Some files could not be deleted. Please check the error messages.</source>
+        <translation>No se pudieron eliminar algunos archivos. Revise los mensajes de error.</translation>
+    </message>
+    <message>
+        <source>Failed to delete the file: %1</source>
+        <translation>No se pudo eliminar el archivo: %1</translation>
+    </message>
+    <message>
+        <source>The file was not found.</source>
+        <translation>No se encontró el archivo.</translation>
+    </message>
+    <message>
+        <source>The item is not a file.</source>
+        <translation>El elemento no es un archivo.</translation>
+    </message>
+    <message>
+        <source>The item is not a directory.</source>
+        <translation>El elemento no es una carpeta.</translation>
+    </message>
+    <message>
+        <source>The file type is unsupported.</source>
+        <translation>Este tipo de archivo no es compatible.</translation>
+    </message>
+    <message>
+        <source>Failed to move the file to the recycle bin.</source>
+        <translation>No se pudo mover el archivo a la papelera.</translation>
+    </message>
+    <message>
+        <source>Failed to move the file.</source>
+        <translation>No se pudo mover el archivo.</translation>
+    </message>
+    <message>
+        <source>Permission denied. Please check the file&apos;s access rights.</source>
+        <translation>Permiso denegado. Compruebe los permisos de acceso del archivo.</translation>
+    </message>
+    <message>
+        <source>The file is currently in use and cannot be deleted.</source>
+        <translation>El archivo está en uso y no se puede eliminar.</translation>
+    </message>
+    <message>
+        <source>No other copy of this file is left on disk.</source>
+        <translation>No queda ninguna otra copia de este archivo en el disco.</translation>
+    </message>
+    <message>
+        <source>The file no longer matches the copy that is kept.</source>
+        <translation>El archivo ya no coincide con la copia que se conserva.</translation>
+    </message>
+    <message>
+        <source>An unknown error occurred while deleting the file.</source>
+        <translation>Se produjo un error desconocido al eliminar el archivo.</translation>
+    </message>
+    <message>
+        <source>Select Newest</source>
+        <translation>Seleccionar los más recientes</translation>
+    </message>
+    <message>
+        <source>Select Oldest</source>
+        <translation>Seleccionar los más antiguos</translation>
+    </message>
+    <message>
+        <source>Select by Filename</source>
+        <translation>Seleccionar por nombre de archivo</translation>
+    </message>
+    <message>
+        <source>Select by Priority</source>
+        <translation>Seleccionar por prioridad</translation>
+    </message>
+    <message>
+        <source>Select high-resolution</source>
+        <translation>Seleccionar alta resolución</translation>
+    </message>
+    <message>
+        <source>Select low-resolution</source>
+        <translation>Seleccionar baja resolución</translation>
+    </message>
+    <message>
+        <source>Select high-quality</source>
+        <translation>Seleccionar alta calidad</translation>
+    </message>
+    <message>
+        <source>Select low-quality</source>
+        <translation>Seleccionar baja calidad</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Seleccionar todo</translation>
+    </message>
+    <message>
+        <source>Deselect</source>
+        <translation>Deseleccionar</translation>
+    </message>
+    <message>
+        <source>Show Only Duplicate Files</source>
+        <translation>Mostrar solo archivos duplicados</translation>
+    </message>
+    <message>
+        <source>Show Only Selected Files</source>
+        <translation>Mostrar solo archivos seleccionados</translation>
+    </message>
+    <message>
+        <source>Show All Files</source>
+        <translation>Mostrar todos los archivos</translation>
+    </message>
+    <message>
+        <source>Similarity</source>
+        <translation>Similitud</translation>
+    </message>
+</context>
+<context>
     <name>Selection</name>
     <message>
         <source>Scan method</source>
@@ -451,7 +734,7 @@
     </message>
     <message>
         <source>Show in Explorer</source>
-        <translation>Mostrar en el gestor de archivos</translation>
+        <translation>Mostrar en el administrador de archivos</translation>
     </message>
     <message>
         <source>Delete this item</source>

@@ -19,24 +19,12 @@
 <context>
     <name>GLanguage</name>
     <message>
-        <source>info</source>
-        <translation>Information</translation>
+        <source>Selected files will be moved into the Recycle Bin, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
+        <translation>Les fichiers sélectionnés seront placés dans la corbeille ; ceux qui sont trop volumineux peuvent être supprimés définitivement. Voulez-vous vraiment les supprimer ?</translation>
     </message>
     <message>
-        <source>The folder has been added.</source>
-        <translation>Ce dossier a déjà été ajouté.</translation>
-    </message>
-    <message>
-        <source>To avoid deleting system files, it is not allowed to directly import the whole system disk for scanning, please import the target folders under the system disk instead.</source>
-        <translation>Pour éviter de supprimer des fichiers système, il n&apos;est pas possible d&apos;analyser directement tout le disque système. Ajoutez plutôt les dossiers à analyser qui se trouvent sur ce disque.</translation>
-    </message>
-    <message>
-        <source>Select Folder</source>
-        <translation>Sélectionner un dossier</translation>
-    </message>
-    <message>
-        <source>folders added</source>
-        <translation>dossiers ajoutés</translation>
+        <source>The selected files will be permanently deleted, are you sure to delete?</source>
+        <translation>Les fichiers sélectionnés seront supprimés définitivement. Voulez-vous vraiment les supprimer ?</translation>
     </message>
     <message>
         <source>The maximum file size cannot be less than the minimum file size.</source>
@@ -49,6 +37,26 @@
     <message>
         <source>You cannot change settings of preferences while the scan is in progress.</source>
         <translation>Vous ne pouvez pas modifier les préférences pendant une analyse.</translation>
+    </message>
+    <message>
+        <source>Select Folder</source>
+        <translation>Sélectionner un dossier</translation>
+    </message>
+    <message>
+        <source>The folder has been added.</source>
+        <translation>Ce dossier a déjà été ajouté.</translation>
+    </message>
+    <message>
+        <source>info</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>To avoid deleting system files, it is not allowed to directly import the whole system disk for scanning, please import the target folders under the system disk instead.</source>
+        <translation>Pour éviter de supprimer des fichiers système, il n&apos;est pas possible d&apos;analyser directement tout le disque système. Ajoutez plutôt les dossiers à analyser qui se trouvent sur ce disque.</translation>
+    </message>
+    <message>
+        <source>folders added</source>
+        <translation>dossiers ajoutés</translation>
     </message>
 </context>
 <context>
@@ -374,6 +382,281 @@
     </message>
 </context>
 <context>
+    <name>ResultForm</name>
+    <message>
+        <source>Quorix Lokvista</source>
+        <translation>Quorix Lokvista</translation>
+    </message>
+    <message>
+        <source>&lt; Back</source>
+        <translation>&lt; Retour</translation>
+    </message>
+    <message>
+        <source>Similar image</source>
+        <translation>Image similaire</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Tous</translation>
+    </message>
+    <message>
+        <source>Document</source>
+        <translation>Document</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>Music</source>
+        <translation>Musique</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation>Vidéo</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Dossier</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Autre</translation>
+    </message>
+    <message>
+        <source>Overview</source>
+        <translation>Aperçu</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>Doublons</translation>
+    </message>
+    <message>
+        <source>Similar</source>
+        <translation>Similaires</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Rechercher</translation>
+    </message>
+    <message>
+        <source>Selected</source>
+        <translation>Sélection</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nom</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Taille</translation>
+    </message>
+    <message>
+        <source>Count</source>
+        <translation>Nombre</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Processing...</source>
+        <translation>Traitement...</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>0MB</source>
+        <translation>0MB</translation>
+    </message>
+    <message>
+        <source>200</source>
+        <translation>200</translation>
+    </message>
+    <message>
+        <source>files selected.</source>
+        <translation>fichiers sélectionnés.</translation>
+    </message>
+    <message>
+        <source>2.8M</source>
+        <translation>2.8M</translation>
+    </message>
+    <message>
+        <source>of storage space will be freed up.</source>
+        <translation>d&apos;espace disque seront libérés.</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>Loading Data</source>
+        <translation>Chargement des données</translation>
+    </message>
+    <message>
+        <source>Data is still loading, please wait...</source>
+        <translation>Les données sont encore en cours de chargement, veuillez patienter...</translation>
+    </message>
+    <message>
+        <source>This scan could not complete the image matching process due to &lt;br&gt;memory and disk space limitations. Please delete duplicate files&lt;br&gt;or select fewer folders and try again. Ensure at least 1GB of &lt;br&gt;memory and 1GB of free space on the system drive is available. &lt;br&gt;For further assistance, contact </source>
+        <translation>Cette analyse n&apos;a pas pu terminer la comparaison des images faute de &lt;br&gt;mémoire et d&apos;espace disque. Supprimez des doublons&lt;br&gt;ou sélectionnez moins de dossiers, puis réessayez. Assurez-vous de disposer d&apos;au moins 1 Go de &lt;br&gt;mémoire et de 1 Go d&apos;espace libre sur le disque système. &lt;br&gt;Pour obtenir de l&apos;aide, écrivez à </translation>
+    </message>
+    <message>
+        <source>Incomplete scan</source>
+        <translation>Analyse incomplète</translation>
+    </message>
+    <message>
+        <source>Move to Recycle Bin</source>
+        <translation>Placer dans la corbeille</translation>
+    </message>
+    <message>
+        <source>Remove permanently</source>
+        <translation>Supprimer définitivement</translation>
+    </message>
+    <message>
+        <source>Move to Folder</source>
+        <translation>Déplacer vers un dossier</translation>
+    </message>
+    <message>
+        <source>Select Folder</source>
+        <translation>Sélectionner un dossier</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Avertissement</translation>
+    </message>
+    <message>
+        <source>No Selected Files!</source>
+        <translation>Aucun fichier sélectionné !</translation>
+    </message>
+    <message>
+        <source>No selected</source>
+        <translation>Aucune sélection</translation>
+    </message>
+    <message>
+        <source>The current group has no selected files.</source>
+        <translation>Le groupe actuel ne contient aucun fichier sélectionné.</translation>
+    </message>
+    <message>
+        <source>Delete Failed</source>
+        <translation>Échec de la suppression</translation>
+    </message>
+    <message>
+        <source>Some files could not be deleted. Please check the error messages.</source>
+        <translation>Certains fichiers n&apos;ont pas pu être supprimés. Consultez les messages d&apos;erreur.</translation>
+    </message>
+    <message>
+        <source>Failed to delete the file: %1</source>
+        <translation>Impossible de supprimer le fichier : %1</translation>
+    </message>
+    <message>
+        <source>The file was not found.</source>
+        <translation>Le fichier est introuvable.</translation>
+    </message>
+    <message>
+        <source>The item is not a file.</source>
+        <translation>L&apos;élément n&apos;est pas un fichier.</translation>
+    </message>
+    <message>
+        <source>The item is not a directory.</source>
+        <translation>L&apos;élément n&apos;est pas un dossier.</translation>
+    </message>
+    <message>
+        <source>The file type is unsupported.</source>
+        <translation>Ce type de fichier n&apos;est pas pris en charge.</translation>
+    </message>
+    <message>
+        <source>Failed to move the file to the recycle bin.</source>
+        <translation>Impossible de placer le fichier dans la corbeille.</translation>
+    </message>
+    <message>
+        <source>Failed to move the file.</source>
+        <translation>Impossible de déplacer le fichier.</translation>
+    </message>
+    <message>
+        <source>Permission denied. Please check the file&apos;s access rights.</source>
+        <translation>Accès refusé. Vérifiez les droits d&apos;accès du fichier.</translation>
+    </message>
+    <message>
+        <source>The file is currently in use and cannot be deleted.</source>
+        <translation>Le fichier est en cours d&apos;utilisation et ne peut pas être supprimé.</translation>
+    </message>
+    <message>
+        <source>No other copy of this file is left on disk.</source>
+        <translation>Il ne reste aucune autre copie de ce fichier sur le disque.</translation>
+    </message>
+    <message>
+        <source>The file no longer matches the copy that is kept.</source>
+        <translation>Le fichier ne correspond plus à la copie conservée.</translation>
+    </message>
+    <message>
+        <source>An unknown error occurred while deleting the file.</source>
+        <translation>Une erreur inconnue s&apos;est produite lors de la suppression du fichier.</translation>
+    </message>
+    <message>
+        <source>Select Newest</source>
+        <translation>Sélectionner les plus récents</translation>
+    </message>
+    <message>
+        <source>Select Oldest</source>
+        <translation>Sélectionner les plus anciens</translation>
+    </message>
+    <message>
+        <source>Select by Filename</source>
+        <translation>Sélectionner selon le nom de fichier</translation>
+    </message>
+    <message>
+        <source>Select by Priority</source>
+        <translation>Sélectionner selon la priorité</translation>
+    </message>
+    <message>
+        <source>Select high-resolution</source>
+        <translation>Sélectionner la haute résolution</translation>
+    </message>
+    <message>
+        <source>Select low-resolution</source>
+        <translation>Sélectionner la basse résolution</translation>
+    </message>
+    <message>
+        <source>Select high-quality</source>
+        <translation>Sélectionner la haute qualité</translation>
+    </message>
+    <message>
+        <source>Select low-quality</source>
+        <translation>Sélectionner la basse qualité</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Tout sélectionner</translation>
+    </message>
+    <message>
+        <source>Deselect</source>
+        <translation>Désélectionner</translation>
+    </message>
+    <message>
+        <source>Show Only Duplicate Files</source>
+        <translation>Afficher uniquement les doublons</translation>
+    </message>
+    <message>
+        <source>Show Only Selected Files</source>
+        <translation>Afficher uniquement les fichiers sélectionnés</translation>
+    </message>
+    <message>
+        <source>Show All Files</source>
+        <translation>Afficher tous les fichiers</translation>
+    </message>
+    <message>
+        <source>Similarity</source>
+        <translation>Similarité</translation>
+    </message>
+</context>
+<context>
     <name>Selection</name>
     <message>
         <source>Scan method</source>
@@ -459,11 +742,11 @@
     </message>
     <message>
         <source>Select by Filename</source>
-        <translation>Sélectionner par nom de fichier</translation>
+        <translation>Sélectionner selon le nom de fichier</translation>
     </message>
     <message>
         <source>Select by Priority</source>
-        <translation>Sélectionner par priorité</translation>
+        <translation>Sélectionner selon la priorité</translation>
     </message>
     <message>
         <source>Select Newest</source>

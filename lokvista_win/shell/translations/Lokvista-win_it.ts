@@ -19,24 +19,12 @@
 <context>
     <name>GLanguage</name>
     <message>
-        <source>info</source>
-        <translation>Informazioni</translation>
+        <source>Selected files will be moved into the Recycle Bin, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
+        <translation>I file selezionati verranno spostati nel cestino; quelli troppo grandi potrebbero essere eliminati definitivamente. Vuoi davvero eliminarli?</translation>
     </message>
     <message>
-        <source>The folder has been added.</source>
-        <translation>La cartella è già stata aggiunta.</translation>
-    </message>
-    <message>
-        <source>To avoid deleting system files, it is not allowed to directly import the whole system disk for scanning, please import the target folders under the system disk instead.</source>
-        <translation>Per evitare di eliminare file di sistema, non è possibile analizzare l&apos;intero disco di sistema. Aggiungi invece le cartelle da analizzare presenti su quel disco.</translation>
-    </message>
-    <message>
-        <source>Select Folder</source>
-        <translation>Seleziona cartella</translation>
-    </message>
-    <message>
-        <source>folders added</source>
-        <translation>cartelle aggiunte</translation>
+        <source>The selected files will be permanently deleted, are you sure to delete?</source>
+        <translation>I file selezionati verranno eliminati definitivamente. Vuoi davvero eliminarli?</translation>
     </message>
     <message>
         <source>The maximum file size cannot be less than the minimum file size.</source>
@@ -49,6 +37,26 @@
     <message>
         <source>You cannot change settings of preferences while the scan is in progress.</source>
         <translation>Non puoi modificare le preferenze mentre è in corso una scansione.</translation>
+    </message>
+    <message>
+        <source>Select Folder</source>
+        <translation>Seleziona cartella</translation>
+    </message>
+    <message>
+        <source>The folder has been added.</source>
+        <translation>La cartella è già stata aggiunta.</translation>
+    </message>
+    <message>
+        <source>info</source>
+        <translation>Informazioni</translation>
+    </message>
+    <message>
+        <source>To avoid deleting system files, it is not allowed to directly import the whole system disk for scanning, please import the target folders under the system disk instead.</source>
+        <translation>Per evitare di eliminare file di sistema, non è possibile analizzare l&apos;intero disco di sistema. Aggiungi invece le cartelle da analizzare presenti su quel disco.</translation>
+    </message>
+    <message>
+        <source>folders added</source>
+        <translation>cartelle aggiunte</translation>
     </message>
 </context>
 <context>
@@ -371,6 +379,281 @@
     <message>
         <source>Copyright © %1 %2. All rights reserved.</source>
         <translation>Copyright © %1 %2. Tutti i diritti riservati.</translation>
+    </message>
+</context>
+<context>
+    <name>ResultForm</name>
+    <message>
+        <source>Quorix Lokvista</source>
+        <translation>Quorix Lokvista</translation>
+    </message>
+    <message>
+        <source>&lt; Back</source>
+        <translation>&lt; Indietro</translation>
+    </message>
+    <message>
+        <source>Similar image</source>
+        <translation>Immagine simile</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Tutti</translation>
+    </message>
+    <message>
+        <source>Document</source>
+        <translation>Documento</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Immagine</translation>
+    </message>
+    <message>
+        <source>Music</source>
+        <translation>Musica</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation>Video</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Cartella</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Altro</translation>
+    </message>
+    <message>
+        <source>Overview</source>
+        <translation>Riepilogo</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>Duplicati</translation>
+    </message>
+    <message>
+        <source>Similar</source>
+        <translation>Simili</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Cerca</translation>
+    </message>
+    <message>
+        <source>Selected</source>
+        <translation>Selezionati</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nome</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Dimensione</translation>
+    </message>
+    <message>
+        <source>Count</source>
+        <translation>Numero</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Tipo</translation>
+    </message>
+    <message>
+        <source>Processing...</source>
+        <translation>Elaborazione...</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>0MB</source>
+        <translation>0MB</translation>
+    </message>
+    <message>
+        <source>200</source>
+        <translation>200</translation>
+    </message>
+    <message>
+        <source>files selected.</source>
+        <translation>file selezionati.</translation>
+    </message>
+    <message>
+        <source>2.8M</source>
+        <translation>2.8M</translation>
+    </message>
+    <message>
+        <source>of storage space will be freed up.</source>
+        <translation>di spazio su disco verranno liberati.</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pausa</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Elimina</translation>
+    </message>
+    <message>
+        <source>Loading Data</source>
+        <translation>Caricamento dei dati</translation>
+    </message>
+    <message>
+        <source>Data is still loading, please wait...</source>
+        <translation>Caricamento dei dati ancora in corso, attendere...</translation>
+    </message>
+    <message>
+        <source>This scan could not complete the image matching process due to &lt;br&gt;memory and disk space limitations. Please delete duplicate files&lt;br&gt;or select fewer folders and try again. Ensure at least 1GB of &lt;br&gt;memory and 1GB of free space on the system drive is available. &lt;br&gt;For further assistance, contact </source>
+        <translation>Questa scansione non ha potuto completare il confronto delle immagini per &lt;br&gt;mancanza di memoria e di spazio su disco. Elimina i file duplicati&lt;br&gt;o seleziona meno cartelle e riprova. Assicurati che siano disponibili almeno 1 GB di &lt;br&gt;memoria e 1 GB di spazio libero sull&apos;unità di sistema. &lt;br&gt;Per ulteriore assistenza, scrivi a </translation>
+    </message>
+    <message>
+        <source>Incomplete scan</source>
+        <translation>Scansione incompleta</translation>
+    </message>
+    <message>
+        <source>Move to Recycle Bin</source>
+        <translation>Sposta nel cestino</translation>
+    </message>
+    <message>
+        <source>Remove permanently</source>
+        <translation>Elimina definitivamente</translation>
+    </message>
+    <message>
+        <source>Move to Folder</source>
+        <translation>Sposta in una cartella</translation>
+    </message>
+    <message>
+        <source>Select Folder</source>
+        <translation>Seleziona cartella</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Avviso</translation>
+    </message>
+    <message>
+        <source>No Selected Files!</source>
+        <translation>Nessun file selezionato!</translation>
+    </message>
+    <message>
+        <source>No selected</source>
+        <translation>Nessuna selezione</translation>
+    </message>
+    <message>
+        <source>The current group has no selected files.</source>
+        <translation>Il gruppo corrente non ha file selezionati.</translation>
+    </message>
+    <message>
+        <source>Delete Failed</source>
+        <translation>Eliminazione non riuscita</translation>
+    </message>
+    <message>
+        <source>Some files could not be deleted. Please check the error messages.</source>
+        <translation>Alcuni file non sono stati eliminati. Controlla i messaggi di errore.</translation>
+    </message>
+    <message>
+        <source>Failed to delete the file: %1</source>
+        <translation>Impossibile eliminare il file: %1</translation>
+    </message>
+    <message>
+        <source>The file was not found.</source>
+        <translation>Il file non è stato trovato.</translation>
+    </message>
+    <message>
+        <source>The item is not a file.</source>
+        <translation>L&apos;elemento non è un file.</translation>
+    </message>
+    <message>
+        <source>The item is not a directory.</source>
+        <translation>L&apos;elemento non è una cartella.</translation>
+    </message>
+    <message>
+        <source>The file type is unsupported.</source>
+        <translation>Questo tipo di file non è supportato.</translation>
+    </message>
+    <message>
+        <source>Failed to move the file to the recycle bin.</source>
+        <translation>Impossibile spostare il file nel cestino.</translation>
+    </message>
+    <message>
+        <source>Failed to move the file.</source>
+        <translation>Impossibile spostare il file.</translation>
+    </message>
+    <message>
+        <source>Permission denied. Please check the file&apos;s access rights.</source>
+        <translation>Accesso negato. Controlla i permessi di accesso del file.</translation>
+    </message>
+    <message>
+        <source>The file is currently in use and cannot be deleted.</source>
+        <translation>Il file è in uso e non può essere eliminato.</translation>
+    </message>
+    <message>
+        <source>No other copy of this file is left on disk.</source>
+        <translation>Sul disco non rimane nessun&apos;altra copia di questo file.</translation>
+    </message>
+    <message>
+        <source>The file no longer matches the copy that is kept.</source>
+        <translation>Il file non corrisponde più alla copia conservata.</translation>
+    </message>
+    <message>
+        <source>An unknown error occurred while deleting the file.</source>
+        <translation>Si è verificato un errore sconosciuto durante l&apos;eliminazione del file.</translation>
+    </message>
+    <message>
+        <source>Select Newest</source>
+        <translation>Seleziona i più recenti</translation>
+    </message>
+    <message>
+        <source>Select Oldest</source>
+        <translation>Seleziona i più vecchi</translation>
+    </message>
+    <message>
+        <source>Select by Filename</source>
+        <translation>Seleziona per nome file</translation>
+    </message>
+    <message>
+        <source>Select by Priority</source>
+        <translation>Seleziona per priorità</translation>
+    </message>
+    <message>
+        <source>Select high-resolution</source>
+        <translation>Seleziona alta risoluzione</translation>
+    </message>
+    <message>
+        <source>Select low-resolution</source>
+        <translation>Seleziona bassa risoluzione</translation>
+    </message>
+    <message>
+        <source>Select high-quality</source>
+        <translation>Seleziona alta qualità</translation>
+    </message>
+    <message>
+        <source>Select low-quality</source>
+        <translation>Seleziona bassa qualità</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Seleziona tutto</translation>
+    </message>
+    <message>
+        <source>Deselect</source>
+        <translation>Deseleziona</translation>
+    </message>
+    <message>
+        <source>Show Only Duplicate Files</source>
+        <translation>Mostra solo i file duplicati</translation>
+    </message>
+    <message>
+        <source>Show Only Selected Files</source>
+        <translation>Mostra solo i file selezionati</translation>
+    </message>
+    <message>
+        <source>Show All Files</source>
+        <translation>Mostra tutti i file</translation>
+    </message>
+    <message>
+        <source>Similarity</source>
+        <translation>Somiglianza</translation>
     </message>
 </context>
 <context>

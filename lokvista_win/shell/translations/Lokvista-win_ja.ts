@@ -19,24 +19,12 @@
 <context>
     <name>GLanguage</name>
     <message>
-        <source>info</source>
-        <translation>情報</translation>
+        <source>Selected files will be moved into the Recycle Bin, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
+        <translation>選択したファイルをごみ箱に移動します。サイズが大きすぎるファイルは完全に削除される場合があります。削除してもよろしいですか?</translation>
     </message>
     <message>
-        <source>The folder has been added.</source>
-        <translation>このフォルダーは既に追加されています。</translation>
-    </message>
-    <message>
-        <source>To avoid deleting system files, it is not allowed to directly import the whole system disk for scanning, please import the target folders under the system disk instead.</source>
-        <translation>システムファイルの削除を防ぐため、システムディスク全体をスキャンすることはできません。代わりに、システムディスク内の対象フォルダーを追加してください。</translation>
-    </message>
-    <message>
-        <source>Select Folder</source>
-        <translation>フォルダーを選択</translation>
-    </message>
-    <message>
-        <source>folders added</source>
-        <translation>個のフォルダーを追加済み</translation>
+        <source>The selected files will be permanently deleted, are you sure to delete?</source>
+        <translation>選択したファイルを完全に削除します。削除してもよろしいですか?</translation>
     </message>
     <message>
         <source>The maximum file size cannot be less than the minimum file size.</source>
@@ -49,6 +37,26 @@
     <message>
         <source>You cannot change settings of preferences while the scan is in progress.</source>
         <translation>スキャン中は設定を変更できません。</translation>
+    </message>
+    <message>
+        <source>Select Folder</source>
+        <translation>フォルダーを選択</translation>
+    </message>
+    <message>
+        <source>The folder has been added.</source>
+        <translation>このフォルダーは既に追加されています。</translation>
+    </message>
+    <message>
+        <source>info</source>
+        <translation>情報</translation>
+    </message>
+    <message>
+        <source>To avoid deleting system files, it is not allowed to directly import the whole system disk for scanning, please import the target folders under the system disk instead.</source>
+        <translation>システムファイルの削除を防ぐため、システムディスク全体をスキャンすることはできません。代わりに、システムディスク内の対象フォルダーを追加してください。</translation>
+    </message>
+    <message>
+        <source>folders added</source>
+        <translation>個のフォルダーを追加済み</translation>
     </message>
 </context>
 <context>
@@ -374,6 +382,281 @@
     </message>
 </context>
 <context>
+    <name>ResultForm</name>
+    <message>
+        <source>Quorix Lokvista</source>
+        <translation>Quorix Lokvista</translation>
+    </message>
+    <message>
+        <source>&lt; Back</source>
+        <translation>&lt; 戻る</translation>
+    </message>
+    <message>
+        <source>Similar image</source>
+        <translation>類似画像</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>すべて</translation>
+    </message>
+    <message>
+        <source>Document</source>
+        <translation>ドキュメント</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>画像</translation>
+    </message>
+    <message>
+        <source>Music</source>
+        <translation>音楽</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation>動画</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>フォルダー</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>その他</translation>
+    </message>
+    <message>
+        <source>Overview</source>
+        <translation>概要</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>重複</translation>
+    </message>
+    <message>
+        <source>Similar</source>
+        <translation>類似</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>検索</translation>
+    </message>
+    <message>
+        <source>Selected</source>
+        <translation>選択数</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名前</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>サイズ</translation>
+    </message>
+    <message>
+        <source>Count</source>
+        <translation>件数</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>種類</translation>
+    </message>
+    <message>
+        <source>Processing...</source>
+        <translation>処理中...</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>0MB</source>
+        <translation>0MB</translation>
+    </message>
+    <message>
+        <source>200</source>
+        <translation>200</translation>
+    </message>
+    <message>
+        <source>files selected.</source>
+        <translation>個のファイルを選択しました。</translation>
+    </message>
+    <message>
+        <source>2.8M</source>
+        <translation>2.8M</translation>
+    </message>
+    <message>
+        <source>of storage space will be freed up.</source>
+        <translation>のディスク容量を解放できます。</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>一時停止</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>Loading Data</source>
+        <translation>データを読み込み中</translation>
+    </message>
+    <message>
+        <source>Data is still loading, please wait...</source>
+        <translation>データを読み込んでいます。しばらくお待ちください...</translation>
+    </message>
+    <message>
+        <source>This scan could not complete the image matching process due to &lt;br&gt;memory and disk space limitations. Please delete duplicate files&lt;br&gt;or select fewer folders and try again. Ensure at least 1GB of &lt;br&gt;memory and 1GB of free space on the system drive is available. &lt;br&gt;For further assistance, contact </source>
+        <translation>メモリとディスク容量が不足したため、このスキャンでは&lt;br&gt;画像の比較を完了できませんでした。重複ファイルを削除するか、&lt;br&gt;選択するフォルダーを減らしてからもう一度お試しください。&lt;br&gt;1GB 以上のメモリと、システムドライブに 1GB 以上の空き容量を確保してください。&lt;br&gt;詳しくは次の宛先までお問い合わせください: </translation>
+    </message>
+    <message>
+        <source>Incomplete scan</source>
+        <translation>スキャンが完了していません</translation>
+    </message>
+    <message>
+        <source>Move to Recycle Bin</source>
+        <translation>ごみ箱に移動</translation>
+    </message>
+    <message>
+        <source>Remove permanently</source>
+        <translation>完全に削除</translation>
+    </message>
+    <message>
+        <source>Move to Folder</source>
+        <translation>フォルダーに移動</translation>
+    </message>
+    <message>
+        <source>Select Folder</source>
+        <translation>フォルダーを選択</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>No Selected Files!</source>
+        <translation>ファイルが選択されていません。</translation>
+    </message>
+    <message>
+        <source>No selected</source>
+        <translation>選択なし</translation>
+    </message>
+    <message>
+        <source>The current group has no selected files.</source>
+        <translation>現在のグループには選択されたファイルがありません。</translation>
+    </message>
+    <message>
+        <source>Delete Failed</source>
+        <translation>削除に失敗しました</translation>
+    </message>
+    <message>
+        <source>Some files could not be deleted. Please check the error messages.</source>
+        <translation>一部のファイルを削除できませんでした。エラーメッセージを確認してください。</translation>
+    </message>
+    <message>
+        <source>Failed to delete the file: %1</source>
+        <translation>ファイルを削除できませんでした: %1</translation>
+    </message>
+    <message>
+        <source>The file was not found.</source>
+        <translation>ファイルが見つかりません。</translation>
+    </message>
+    <message>
+        <source>The item is not a file.</source>
+        <translation>この項目はファイルではありません。</translation>
+    </message>
+    <message>
+        <source>The item is not a directory.</source>
+        <translation>この項目はフォルダーではありません。</translation>
+    </message>
+    <message>
+        <source>The file type is unsupported.</source>
+        <translation>このファイルの種類はサポートされていません。</translation>
+    </message>
+    <message>
+        <source>Failed to move the file to the recycle bin.</source>
+        <translation>ファイルをごみ箱に移動できませんでした。</translation>
+    </message>
+    <message>
+        <source>Failed to move the file.</source>
+        <translation>ファイルを移動できませんでした。</translation>
+    </message>
+    <message>
+        <source>Permission denied. Please check the file&apos;s access rights.</source>
+        <translation>アクセスが拒否されました。ファイルのアクセス権を確認してください。</translation>
+    </message>
+    <message>
+        <source>The file is currently in use and cannot be deleted.</source>
+        <translation>ファイルは使用中のため削除できません。</translation>
+    </message>
+    <message>
+        <source>No other copy of this file is left on disk.</source>
+        <translation>このファイルのほかのコピーがディスク上に残っていません。</translation>
+    </message>
+    <message>
+        <source>The file no longer matches the copy that is kept.</source>
+        <translation>ファイルが、残すコピーと一致しなくなっています。</translation>
+    </message>
+    <message>
+        <source>An unknown error occurred while deleting the file.</source>
+        <translation>ファイルの削除中に不明なエラーが発生しました。</translation>
+    </message>
+    <message>
+        <source>Select Newest</source>
+        <translation>新しいものを選択</translation>
+    </message>
+    <message>
+        <source>Select Oldest</source>
+        <translation>古いものを選択</translation>
+    </message>
+    <message>
+        <source>Select by Filename</source>
+        <translation>ファイル名で選択</translation>
+    </message>
+    <message>
+        <source>Select by Priority</source>
+        <translation>優先度で選択</translation>
+    </message>
+    <message>
+        <source>Select high-resolution</source>
+        <translation>高解像度を選択</translation>
+    </message>
+    <message>
+        <source>Select low-resolution</source>
+        <translation>低解像度を選択</translation>
+    </message>
+    <message>
+        <source>Select high-quality</source>
+        <translation>高画質を選択</translation>
+    </message>
+    <message>
+        <source>Select low-quality</source>
+        <translation>低画質を選択</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>すべて選択</translation>
+    </message>
+    <message>
+        <source>Deselect</source>
+        <translation>選択を解除</translation>
+    </message>
+    <message>
+        <source>Show Only Duplicate Files</source>
+        <translation>重複ファイルのみ表示</translation>
+    </message>
+    <message>
+        <source>Show Only Selected Files</source>
+        <translation>選択したファイルのみ表示</translation>
+    </message>
+    <message>
+        <source>Show All Files</source>
+        <translation>すべてのファイルを表示</translation>
+    </message>
+    <message>
+        <source>Similarity</source>
+        <translation>類似度</translation>
+    </message>
+</context>
+<context>
     <name>Selection</name>
     <message>
         <source>Scan method</source>
@@ -467,11 +750,11 @@
     </message>
     <message>
         <source>Select Newest</source>
-        <translation>最新のものを選択</translation>
+        <translation>新しいものを選択</translation>
     </message>
     <message>
         <source>Select Oldest</source>
-        <translation>最も古いものを選択</translation>
+        <translation>古いものを選択</translation>
     </message>
     <message>
         <source>Select high-quality</source>
@@ -491,7 +774,7 @@
     </message>
     <message>
         <source>Delete selected</source>
-        <translation>選択した項目を削除</translation>
+        <translation>選択項目を削除</translation>
     </message>
     <message>
         <source>Ignore this group</source>
@@ -507,7 +790,7 @@
     </message>
     <message>
         <source>Date Created:</source>
-        <translation>作成日:</translation>
+        <translation>作成日時:</translation>
     </message>
     <message>
         <source>Size:</source>

@@ -19,24 +19,12 @@
 <context>
     <name>GLanguage</name>
     <message>
-        <source>info</source>
-        <translation>Informação</translation>
+        <source>Selected files will be moved into the Recycle Bin, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
+        <translation>Os arquivos selecionados serão movidos para a lixeira, e os grandes demais poderão ser excluídos permanentemente. Deseja mesmo excluí-los?</translation>
     </message>
     <message>
-        <source>The folder has been added.</source>
-        <translation>Esta pasta já foi adicionada.</translation>
-    </message>
-    <message>
-        <source>To avoid deleting system files, it is not allowed to directly import the whole system disk for scanning, please import the target folders under the system disk instead.</source>
-        <translation>Para evitar a exclusão de arquivos do sistema, não é permitido verificar o disco do sistema inteiro. Adicione as pastas que deseja verificar dentro desse disco.</translation>
-    </message>
-    <message>
-        <source>Select Folder</source>
-        <translation>Selecionar pasta</translation>
-    </message>
-    <message>
-        <source>folders added</source>
-        <translation>pastas adicionadas</translation>
+        <source>The selected files will be permanently deleted, are you sure to delete?</source>
+        <translation>Os arquivos selecionados serão excluídos permanentemente. Deseja mesmo excluí-los?</translation>
     </message>
     <message>
         <source>The maximum file size cannot be less than the minimum file size.</source>
@@ -49,6 +37,26 @@
     <message>
         <source>You cannot change settings of preferences while the scan is in progress.</source>
         <translation>Não é possível alterar as preferências durante uma verificação.</translation>
+    </message>
+    <message>
+        <source>Select Folder</source>
+        <translation>Selecionar pasta</translation>
+    </message>
+    <message>
+        <source>The folder has been added.</source>
+        <translation>Esta pasta já foi adicionada.</translation>
+    </message>
+    <message>
+        <source>info</source>
+        <translation>Informação</translation>
+    </message>
+    <message>
+        <source>To avoid deleting system files, it is not allowed to directly import the whole system disk for scanning, please import the target folders under the system disk instead.</source>
+        <translation>Para evitar a exclusão de arquivos do sistema, não é permitido verificar o disco do sistema inteiro. Adicione as pastas que deseja verificar dentro desse disco.</translation>
+    </message>
+    <message>
+        <source>folders added</source>
+        <translation>pastas adicionadas</translation>
     </message>
 </context>
 <context>
@@ -371,6 +379,281 @@
     <message>
         <source>Copyright © %1 %2. All rights reserved.</source>
         <translation>Copyright © %1 %2. Todos os direitos reservados.</translation>
+    </message>
+</context>
+<context>
+    <name>ResultForm</name>
+    <message>
+        <source>Quorix Lokvista</source>
+        <translation>Quorix Lokvista</translation>
+    </message>
+    <message>
+        <source>&lt; Back</source>
+        <translation>&lt; Voltar</translation>
+    </message>
+    <message>
+        <source>Similar image</source>
+        <translation>Imagem semelhante</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Todos</translation>
+    </message>
+    <message>
+        <source>Document</source>
+        <translation>Documento</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Imagem</translation>
+    </message>
+    <message>
+        <source>Music</source>
+        <translation>Música</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation>Vídeo</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Pasta</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Outro</translation>
+    </message>
+    <message>
+        <source>Overview</source>
+        <translation>Resumo</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>Duplicados</translation>
+    </message>
+    <message>
+        <source>Similar</source>
+        <translation>Semelhantes</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Pesquisar</translation>
+    </message>
+    <message>
+        <source>Selected</source>
+        <translation>Selecionados</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nome</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Tamanho</translation>
+    </message>
+    <message>
+        <source>Count</source>
+        <translation>Quantidade</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Tipo</translation>
+    </message>
+    <message>
+        <source>Processing...</source>
+        <translation>Processando...</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>0MB</source>
+        <translation>0MB</translation>
+    </message>
+    <message>
+        <source>200</source>
+        <translation>200</translation>
+    </message>
+    <message>
+        <source>files selected.</source>
+        <translation>arquivos selecionados.</translation>
+    </message>
+    <message>
+        <source>2.8M</source>
+        <translation>2.8M</translation>
+    </message>
+    <message>
+        <source>of storage space will be freed up.</source>
+        <translation>de espaço em disco serão liberados.</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pausar</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Excluir</translation>
+    </message>
+    <message>
+        <source>Loading Data</source>
+        <translation>Carregando dados</translation>
+    </message>
+    <message>
+        <source>Data is still loading, please wait...</source>
+        <translation>Os dados ainda estão sendo carregados, aguarde...</translation>
+    </message>
+    <message>
+        <source>This scan could not complete the image matching process due to &lt;br&gt;memory and disk space limitations. Please delete duplicate files&lt;br&gt;or select fewer folders and try again. Ensure at least 1GB of &lt;br&gt;memory and 1GB of free space on the system drive is available. &lt;br&gt;For further assistance, contact </source>
+        <translation>Esta verificação não pôde concluir a comparação de imagens por falta de &lt;br&gt;memória e espaço em disco. Exclua arquivos duplicados&lt;br&gt;ou selecione menos pastas e tente novamente. Verifique se há pelo menos 1 GB de &lt;br&gt;memória e 1 GB de espaço livre na unidade do sistema. &lt;br&gt;Para obter ajuda, escreva para </translation>
+    </message>
+    <message>
+        <source>Incomplete scan</source>
+        <translation>Verificação incompleta</translation>
+    </message>
+    <message>
+        <source>Move to Recycle Bin</source>
+        <translation>Mover para a lixeira</translation>
+    </message>
+    <message>
+        <source>Remove permanently</source>
+        <translation>Excluir permanentemente</translation>
+    </message>
+    <message>
+        <source>Move to Folder</source>
+        <translation>Mover para uma pasta</translation>
+    </message>
+    <message>
+        <source>Select Folder</source>
+        <translation>Selecionar pasta</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Aviso</translation>
+    </message>
+    <message>
+        <source>No Selected Files!</source>
+        <translation>Nenhum arquivo selecionado!</translation>
+    </message>
+    <message>
+        <source>No selected</source>
+        <translation>Nada selecionado</translation>
+    </message>
+    <message>
+        <source>The current group has no selected files.</source>
+        <translation>O grupo atual não tem arquivos selecionados.</translation>
+    </message>
+    <message>
+        <source>Delete Failed</source>
+        <translation>Falha ao excluir</translation>
+    </message>
+    <message>
+        <source>Some files could not be deleted. Please check the error messages.</source>
+        <translation>Alguns arquivos não puderam ser excluídos. Verifique as mensagens de erro.</translation>
+    </message>
+    <message>
+        <source>Failed to delete the file: %1</source>
+        <translation>Não foi possível excluir o arquivo: %1</translation>
+    </message>
+    <message>
+        <source>The file was not found.</source>
+        <translation>O arquivo não foi encontrado.</translation>
+    </message>
+    <message>
+        <source>The item is not a file.</source>
+        <translation>O item não é um arquivo.</translation>
+    </message>
+    <message>
+        <source>The item is not a directory.</source>
+        <translation>O item não é uma pasta.</translation>
+    </message>
+    <message>
+        <source>The file type is unsupported.</source>
+        <translation>Este tipo de arquivo não é compatível.</translation>
+    </message>
+    <message>
+        <source>Failed to move the file to the recycle bin.</source>
+        <translation>Não foi possível mover o arquivo para a lixeira.</translation>
+    </message>
+    <message>
+        <source>Failed to move the file.</source>
+        <translation>Não foi possível mover o arquivo.</translation>
+    </message>
+    <message>
+        <source>Permission denied. Please check the file&apos;s access rights.</source>
+        <translation>Permissão negada. Verifique as permissões de acesso do arquivo.</translation>
+    </message>
+    <message>
+        <source>The file is currently in use and cannot be deleted.</source>
+        <translation>O arquivo está em uso e não pode ser excluído.</translation>
+    </message>
+    <message>
+        <source>No other copy of this file is left on disk.</source>
+        <translation>Não resta nenhuma outra cópia deste arquivo no disco.</translation>
+    </message>
+    <message>
+        <source>The file no longer matches the copy that is kept.</source>
+        <translation>O arquivo não corresponde mais à cópia mantida.</translation>
+    </message>
+    <message>
+        <source>An unknown error occurred while deleting the file.</source>
+        <translation>Ocorreu um erro desconhecido ao excluir o arquivo.</translation>
+    </message>
+    <message>
+        <source>Select Newest</source>
+        <translation>Selecionar os mais recentes</translation>
+    </message>
+    <message>
+        <source>Select Oldest</source>
+        <translation>Selecionar os mais antigos</translation>
+    </message>
+    <message>
+        <source>Select by Filename</source>
+        <translation>Selecionar pelo nome do arquivo</translation>
+    </message>
+    <message>
+        <source>Select by Priority</source>
+        <translation>Selecionar por prioridade</translation>
+    </message>
+    <message>
+        <source>Select high-resolution</source>
+        <translation>Selecionar alta resolução</translation>
+    </message>
+    <message>
+        <source>Select low-resolution</source>
+        <translation>Selecionar baixa resolução</translation>
+    </message>
+    <message>
+        <source>Select high-quality</source>
+        <translation>Selecionar alta qualidade</translation>
+    </message>
+    <message>
+        <source>Select low-quality</source>
+        <translation>Selecionar baixa qualidade</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Selecionar tudo</translation>
+    </message>
+    <message>
+        <source>Deselect</source>
+        <translation>Desmarcar</translation>
+    </message>
+    <message>
+        <source>Show Only Duplicate Files</source>
+        <translation>Mostrar somente arquivos duplicados</translation>
+    </message>
+    <message>
+        <source>Show Only Selected Files</source>
+        <translation>Mostrar somente arquivos selecionados</translation>
+    </message>
+    <message>
+        <source>Show All Files</source>
+        <translation>Mostrar todos os arquivos</translation>
+    </message>
+    <message>
+        <source>Similarity</source>
+        <translation>Semelhança</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,237 @@
+#pragma once
+
+#include "TImageListView.h"
+#include "TImageModel.h"
+#include "TPieChart.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QItemSelection>
+#include <QModelIndex>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+class CustomProgressDialog;
+class QAction;
+class QActionGroup;
+class QButtonGroup;
+class QLabel;
+class QMenu;
+class QSlider;
+class QThread;
+class TImageDeleteWorker;
+template <typename T> class QFutureWatcher;
+
+namespace Ui
+{
+class ResultForm;
+}
+
+// The window a user lands in after a scan: the store's groups in a list, the files of the chosen groups as a
+// grid, detail rows or a preview over a table, rules, filters, search and sorting, the overview chart, and
+// removal of the selected copies. Open it through openResultWindow() (ResultWindowOpener.h).
+//
+// Sources by concern: ResultForm.cpp (construction, title, notice, closing), ResultForm_loading.cpp (groups
+// loaded in chunks, chosen groups, totals), ResultForm_selection.cpp (rules, filters, search, sort, checks,
+// hide, reveal, ignore), ResultForm_delete.cpp (the removal method, the three deletions and their hand-back),
+// ResultForm_overview.cpp (the chart), ResultForm_table.cpp (view modes, table and preview).
+//
+// GUI thread only. Whatever reads the disk runs on the global pool on copies and comes back through a
+// WindowLink, which the GUI thread alone reads; every removal runs through TImageDeleteWorker on a thread of its
+// own, so the store's last-copy and content checks stand between a click and a file.
+class ResultForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // One chosen group, as handed to the row builder on the pool.
+    struct IndexFileGroup {
+        int row = -1;
+        QString key;
+        QString name;
+        QStringList files;
+        int type = 7;
+    };
+
+    // The removal method as the preferences hold it.
+    struct DeleteMode {
+        int method = 0; // PxRemovalMethod
+        QString targetFolder; // for method 2 only
+    };
+
+    // Cleared by the destructor; a pool task holds it to hand a result back only to a window still there.
+    struct WindowLink {
+        ResultForm *window = nullptr;
+    };
+
+    // The number and bytes of one group's selected entries; replaceable for tests.
+    using SelectionSizer = std::function<std::pair<int, qint64>(const QStringList &paths)>;
+
+    explicit ResultForm(QWidget *parent = nullptr);
+    ~ResultForm() override;
+
+    // Recomputes the selected count and size on the pool; only the newest run reaches the labels.
+    void updateSelectionTotals();
+    void showNoSelection();
+    // Before the groups are loaded: tells the user to wait and returns true.
+    bool isStillLoading();
+    QList<GroupSection> rebuildGroupHeadersFromImageList(const QList<ImageItem> &rows);
+    DeleteMode currentDeleteMode() const;
+
+    bool isLoaded() const { return loaded; }
+    // A removal is running: the window refuses to close and to start another one.
+    bool isDeleting() const { return deletion != nullptr; }
+    // A removal or a selection rule is running: nothing else may change the store meanwhile.
+    bool isBusy() const { return isDeleting() || ruleRunning; }
+    TImageModel *groupRows() const { return groupModel; }
+    TImageModel *imageRows() const { return imageModel; }
+
+    // nullptr restores the sizer that reads the disk.
+    static void setSelectionSizer(SelectionSizer sizer);
+    // The support address of the incomplete-scan notice (a build setting).
+    static QString supportAddress();
+
+signals:
+    void updateWindows(bool update);
+    // The grid's rows were replaced by those of the chosen groups (tests and the tour wait for it).
+    void imageRowsShown();
+    // The totals of the newest run are on the labels.
+    void selectionTotalsShown(int count, qint64 size);
+    // A removal's thread (a child of the window) is ready and about to start.
+    void deletionStarting();
+    // A removal's hand-back has been applied to the store and the rows.
+    void deletionApplied();
+
+public slots:
+    void initUI();
+    void on_btn_over_clicked();
+    void on_btn_all_clicked();
+    void on_horizontalSlider_valueChanged(int value);
+    void on_btn_right_list_clicked();
+    void on_btn_right_grid_clicked();
+    void on_btn_right_flow_clicked();
+    void onTableViewSelectChanged();
+    void on_splitter_2_splitterMoved(int pos, int index);
+    void onBtnHideFileClick(const QModelIndex &index);
+    void onBtnOpenFinderClick(const QModelIndex &index);
+    void onBtnDeletedClick(const QModelIndex &index);
+    void onMenuIgnoreGroup(const QString &key, int row, int count);
+    void onMenuDeleteGroup(const QString &key, int row, int count);
+    void on_btn_document_clicked();
+    void on_btn_image_clicked();
+    void on_btn_music_clicked();
+    void on_btn_videos_clicked();
+    void on_btn_archives_clicked();
+    void on_btn_packages_clicked();
+    void on_btn_others_clicked();
+    void on_lineEdit_textChanged(const QString &arg1);
+    void on_btn_delete_clicked();
+    void startAnalytics();
+    void bulidPieChart(FileCategoryStatsMap result, int count, qlonglong totalSize);
+    void initMenu();
+    void onTaskContextMenuEvent();
+    void onTaskFilterMenuEvent();
+    void on_btnBack_clicked();
+    void setTitle();
+    void on_comboBox_activated(int index);
+    void groupSelectionChanged(const QItemSelection &selected, const QItemSelection &deSelection);
+    void itemCheckedChanged(
+        const QString &key, const QString &file, bool newValue, int groupIndex, bool updateComplated);
+    void onLoadComplated(int selectCount, qlonglong selectSize, int progress);
+    void loadAllGroupsAsync();
+    void showInfoDialog();
+    void initDelButtonMenu();
+    void setActiveDeleteAction(QAction *newAction);
+
+    void onTaskFilter(int similarity, int role);
+    void onSimilaritySliderReleased();
+    void onMoveToRecycleBinTriggered();
+    void onRemovePermanentlyTriggered();
+    void onMoveToFolderTriggered();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    struct ChunkLoadState;
+    struct DeletionRun;
+    enum class DeleteKind { Batch, Group, Single };
+
+    // Loading (ResultForm_loading.cpp).
+    void startGroupLoad(TImageModel::SortRole sortRole);
+    void loadNextChunk(const std::shared_ptr<ChunkLoadState> &state);
+    static void loadGroupChunk(const std::shared_ptr<ChunkLoadState> &state, int first, int last);
+    void appendLoadedChunk(const std::shared_ptr<ChunkLoadState> &state, const QList<GroupItem> &rows);
+    void showImageRows(quint64 generation, const QList<ImageItem> &rows, const QList<GroupSection> &sections);
+    void showSelectionTotals(quint64 generation, int count, qint64 size);
+    void chooseGroupRow(int row);
+    void rebuildSections();
+    // After entries of a group left the store: their rows, the group's row (its disk facts rebuilt on the
+    // pool), the totals, and the previous group chosen when none is left chosen.
+    void entriesLeft(const QString &key, const QStringList &paths, int rememberedRow);
+    void refreshGroupRow(const QString &key);
+
+    // Selection (ResultForm_selection.cpp).
+    void loadAllData(int type);
+    void appendIgnorePathsLater(const QStringList &entries);
+
+    // Deletion (ResultForm_delete.cpp).
+    void startDeletion(
+        DeleteKind kind, const QHash<QString, QStringList> &entries, int total, const QString &key, int rememberedRow);
+    void applyDeleteResult();
+    void setDeleteException(int value);
+    void setBusy(bool busy);
+    QString reasonText(int errorCode) const;
+    void warn(const QString &title, const QString &text, const QString &details = QString());
+
+    // Table and preview (ResultForm_table.cpp).
+    void initTableView();
+    void startPreview(const QString &path, int type);
+    void showPreviewImage();
+    void showPreview(const QPixmap &pixmap);
+    static QImage loadPreviewImage(const QString &path, int type);
+
+    Ui::ResultForm *ui = nullptr;
+    QMenu *senMenu = nullptr;
+    QMenu *filterMenu = nullptr;
+    QButtonGroup *categoryButtons = nullptr;
+    bool closing = false;
+    bool loaded = false;
+    QPointer<CustomProgressDialog> progressDialog;
+    bool statisticsStale = true;
+    bool resultsChanged = false;
+    int sortDescending = 1;
+    TImageModel *groupModel = nullptr;
+    TImageModel *imageModel = nullptr;
+    bool tableReady = false;
+    QFutureWatcher<QImage> *previewWatcher = nullptr;
+    QAction *actRecycleBin = nullptr;
+    QAction *actRemovePermanently = nullptr;
+    QAction *actMoveToFolder = nullptr;
+    QAction *activeDeleteAction = nullptr;
+    QIcon checkIcon;
+    QActionGroup *deleteActions = nullptr;
+    QSlider *similaritySlider = nullptr;
+
+    QLabel *similarityValueLabel = nullptr;
+    bool ruleRunning = false;
+    std::shared_ptr<WindowLink> link;
+    // Each run of these replaces the one before; a hand-back of an older run is dropped.
+    quint64 loadGeneration = 0;
+    // How the group list is sorted once loaded: by selected counts at first, by the sort box after a batch.
+    TImageModel::SortRole loadSortRole = TImageModel::SortBySelected;
+    quint64 imageRowsGeneration = 0;
+    quint64 totalsGeneration = 0;
+    QHash<QString, quint64> groupRowGeneration;
+    std::unique_ptr<DeletionRun> deletion;
+    // The choice that waits for the running preview task: at most one task reads, and only the newest
+    // choice's picture reaches the preview.
+    QString pendingPreviewPath;
+    int pendingPreviewType = 0;
+    bool previewPending = false;
+};

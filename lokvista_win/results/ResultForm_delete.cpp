@@ -1,0 +1,417 @@
+// The results window's removals: the removal-method menu of the delete button, and the three ways to remove
+// selected copies, all through TImageDeleteWorker on a thread of its own:
+//   - the batch (the delete button): every selected entry of the store;
+//   - one group (a section's "Delete selected", or the delete button when the only selected group is the one
+//     shown first and all its selected files are shown): the selected files the grid shows of that group;
+//   - one file (an item's "Delete this item").
+// The worker judges each group before it removes anything (a real copy must stay, with the same bytes), so no
+// path of this window can bypass that; it works on a snapshot, and its hand-back replaces the store's tables
+// of the keys it worked on. While it runs the window is busy: it refuses to close or to change the store, and
+// preferences.cfg holds deleteException = 1, so a crash mid-removal is noticed at the next start.
+#include "ResultForm.h"
+
+#include "ResultForm_p.h"
+#include "ui_ResultForm.h"
+
+#include "CustomProgressDialog.h"
+#include "PxPreferences.h"
+#include "SharedConstants.h"
+#include "SplitButton.h"
+#include "StoreCopies.h"
+#include "TImageDeleteWorker.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSet>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace
+{
+const char *const trashQuestion = QT_TRANSLATE_NOOP("GLanguage",
+    "Selected files will be moved into the Recycle Bin, and it may be permanently "
+    "deleted if the files' size is too large. Are you sure you want to delete them?");
+const char *const permanentQuestion
+    = QT_TRANSLATE_NOOP("GLanguage", "The selected files will be permanently deleted, are you sure to delete?");
+
+PxIgnoreListPreferences *removalPreferences()
+{
+    return PxPreferences::instance()->ignoreListPreferences;
+}
+} // namespace
+
+ResultForm::DeleteMode ResultForm::currentDeleteMode() const
+{
+    const PxIgnoreListPreferences *prefs = removalPreferences();
+    switch (prefs->RemovealMethod) {
+    case PxIgnoreListPreferences::moveToTrash:
+        return { TFileDeleter::MoveToTrash, QString() };
+    case PxIgnoreListPreferences::removePermanently:
+        return { TFileDeleter::RemovePermanently, QString() };
+    case PxIgnoreListPreferences::moveToFolder:
+        return { TFileDeleter::MoveToFolder, prefs->TrashFolder };
+    }
+    return { TFileDeleter::MoveToTrash, QString() };
+}
+
+void ResultForm::initDelButtonMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setWindowFlags(menu->windowFlags() | Qt::NoDropShadowWindowHint);
+    menu->setObjectName(QStringLiteral("delMenu"));
+    checkIcon = QIcon(QStringLiteral(":/resource/check.svg"));
+    deleteActions = new QActionGroup(this);
+    deleteActions->setExclusive(true);
+    actRecycleBin = new QAction(tr("Move to Recycle Bin"), this);
+    actRemovePermanently = new QAction(tr("Remove permanently"), this);
+    actMoveToFolder = new QAction(tr("Move to Folder"), this);
+    for (QAction *action : { actRecycleBin, actRemovePermanently, actMoveToFolder }) {
+        action->setCheckable(true);
+        deleteActions->addAction(action);
+        menu->addAction(action);
+    }
+    switch (currentDeleteMode().method) {
+    case TFileDeleter::MoveToTrash:
+        setActiveDeleteAction(actRecycleBin);
+        break;
+    case TFileDeleter::RemovePermanently:
+        setActiveDeleteAction(actRemovePermanently);
+        break;
+    default:
+        setActiveDeleteAction(actMoveToFolder);
+        break;
+    }
+    connect(actRecycleBin, &QAction::triggered, this, &ResultForm::onMoveToRecycleBinTriggered);
+    connect(actRemovePermanently, &QAction::triggered, this, &ResultForm::onRemovePermanentlyTriggered);
+    connect(actMoveToFolder, &QAction::triggered, this, &ResultForm::onMoveToFolderTriggered);
+    ui->btn_delete->setDropDownMenu(menu);
+}
+
+void ResultForm::setActiveDeleteAction(QAction *newAction)
+{
+    if (activeDeleteAction && activeDeleteAction != newAction) {
+        activeDeleteAction->setChecked(false);
+        activeDeleteAction->setIcon(QIcon());
+    }
+    if (newAction) {
+        newAction->setChecked(true);
+        newAction->setIcon(checkIcon);
+    }
+    activeDeleteAction = newAction;
+}
+
+void ResultForm::onMoveToRecycleBinTriggered()
+{
+    removalPreferences()->RemovealMethod = PxIgnoreListPreferences::moveToTrash;
+    PxPreferences::instance()->save();
+    setActiveDeleteAction(actRecycleBin);
+    on_btn_delete_clicked();
+}
+
+void ResultForm::onRemovePermanentlyTriggered()
+{
+    removalPreferences()->RemovealMethod = PxIgnoreListPreferences::removePermanently;
+    PxPreferences::instance()->save();
+    setActiveDeleteAction(actRemovePermanently);
+    on_btn_delete_clicked();
+}
+
+void ResultForm::onMoveToFolderTriggered()
+{
+    PxIgnoreListPreferences *prefs = removalPreferences();
+    if (prefs->TrashFolder.isEmpty() || !QFileInfo::exists(prefs->TrashFolder)) {
+        const QString folder = QFileDialog::getExistingDirectory(this, tr("Select Folder"),
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+            QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+        if (folder.isEmpty()) {
+            setActiveDeleteAction(activeDeleteAction);
+            return;
+        }
+        prefs->TrashFolder = folder;
+    }
+    prefs->RemovealMethod = PxIgnoreListPreferences::moveToFolder;
+    setActiveDeleteAction(actMoveToFolder);
+    on_btn_delete_clicked();
+}
+
+void ResultForm::on_btn_delete_clicked()
+{
+    if (isBusy())
+        return;
+    const QHash<QString, QStringList> selection = copyStoreSelection();
+    int total = 0;
+    for (const QStringList &paths : selection)
+        total += int(paths.size());
+    if (total == 0) {
+        QMessageBox::warning(this, tr("Warning"), tr("No Selected Files!"), QMessageBox::Ok);
+        return;
+    }
+
+    // One selected group, the one shown first: removed as that group, without the batch's question. Only
+    // when the grid shows every selected file of it, or it would remove fewer files than the totals say.
+    if (selection.size() == 1) {
+        const QString key = selection.cbegin().key();
+        const QList<ImageItem> &rows = imageModel->shownImages();
+        bool allShown = !rows.isEmpty() && rows.first().groupKey == key;
+        for (const QString &path : selection.cbegin().value())
+            allShown = allShown && imageModel->shownImageRowOf(key, path) >= 0;
+        if (allShown) {
+            int count = 0;
+            while (count < rows.size() && rows.at(count).groupKey == key)
+                ++count;
+            emit ui->iconView->groupDeleted(key, 0, count);
+            return;
+        }
+    }
+
+    const DeleteMode mode = currentDeleteMode();
+    if (mode.method == TFileDeleter::MoveToTrash || mode.method == TFileDeleter::RemovePermanently) {
+        const char *question = mode.method == TFileDeleter::MoveToTrash ? trashQuestion : permanentQuestion;
+        if (QMessageBox::question(this, appDisplayName, QCoreApplication::translate("GLanguage", question),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+            != QMessageBox::Yes)
+            return;
+    }
+    resultform::log(QStringLiteral("on_btn_delete_clicked. DeleteMode:%1. Remove Path:%2. files.count:[%3]")
+                        .arg(mode.method)
+                        .arg(mode.targetFolder)
+                        .arg(total));
+    startDeletion(DeleteKind::Batch, {}, total, QString(), -1);
+}
+
+void ResultForm::onMenuDeleteGroup(const QString &key, int row, int count)
+{
+    if (key.isEmpty() || count < 1 || isStillLoading() || isBusy())
+        return;
+    const QStringList chosen = TFileData::instance()->selectedFiles(key);
+    // The checked files the grid shows of this group, last row first; rows of other groups are skipped even
+    // when the range reaches them.
+    QStringList asked;
+    const QList<ImageItem> &rows = imageModel->shownImages();
+    for (int i = std::min(row + count, int(rows.size())) - 1; i >= std::max(row, 0); --i) {
+        if (rows.at(i).groupKey == key && rows.at(i).selected)
+            asked.append(rows.at(i).path);
+    }
+    if (chosen.isEmpty() || asked.isEmpty()) {
+        QMessageBox::warning(this, tr("No selected"), tr("The current group has no selected files."), QMessageBox::Ok);
+        return;
+    }
+    const int rememberedRow = ui->listView->currentIndex().row();
+    const DeleteMode mode = currentDeleteMode();
+    if (mode.method == TFileDeleter::RemovePermanently
+        && QMessageBox::question(this, appDisplayName, QCoreApplication::translate("GLanguage", permanentQuestion),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+            != QMessageBox::Yes)
+        return;
+    resultform::log(QStringLiteral("onMenuDeleteGroup. DeleteMode:%1. Remove Path:%2. files:[%3]")
+                        .arg(mode.method)
+                        .arg(mode.targetFolder, chosen.join(QLatin1Char(';'))));
+    startDeletion(DeleteKind::Group, { { key, asked } }, int(asked.size()), key, rememberedRow);
+}
+
+void ResultForm::onBtnDeletedClick(const QModelIndex &index)
+{
+    if (!index.isValid() || isStillLoading() || isBusy())
+        return;
+    // Already the real path: stripping a suffix from it would name another file.
+    const QString path = index.data(TImageModel::PathRole).toString();
+    const QString key = index.data(TImageModel::KeyRole).toString();
+    const DeleteMode mode = currentDeleteMode();
+    resultform::log(QStringLiteral("onBtnDeletedClick. DeleteMode:%1. Remove Path:%2. File:%3")
+                        .arg(mode.method)
+                        .arg(mode.targetFolder, path));
+    startDeletion(DeleteKind::Single, { { key, { path } } }, 1, key, ui->listView->currentIndex().row());
+}
+
+void ResultForm::startDeletion(
+    DeleteKind kind, const QHash<QString, QStringList> &entries, int total, const QString &key, int rememberedRow)
+{
+    auto run = std::make_unique<DeletionRun>();
+    run->kind = kind;
+    run->total = total;
+    run->mode = currentDeleteMode();
+    run->key = key;
+    run->asked = entries.value(key);
+    run->rememberedRow = rememberedRow;
+    setDeleteException(1);
+
+    const GroupTables snapshot = TFileData::instance()->snapshot();
+    run->worker = kind == DeleteKind::Batch
+        ? new TImageDeleteWorker(snapshot, run->mode.method, run->mode.targetFolder)
+        : new TImageDeleteWorker(snapshot, entries, run->mode.method, run->mode.targetFolder);
+
+    progressDialog = new CustomProgressDialog(this);
+    progressDialog->setWindowModality(Qt::ApplicationModal);
+    progressDialog->setMinimumDuration(200);
+    progressDialog->setRange(0, total);
+    progressDialog->setValue(0);
+    // A batch shows its progress at once; one group or file only when it takes a while.
+    if (kind == DeleteKind::Batch)
+        progressDialog->show();
+
+    run->thread = new QThread(this);
+    run->worker->moveToThread(run->thread);
+    connect(run->thread, &QThread::started, run->worker, &TImageDeleteWorker::doDelete);
+    connect(run->worker, &TImageDeleteWorker::progressChanged, progressDialog.data(), &QProgressDialog::setValue);
+    connect(progressDialog.data(), &CustomProgressDialog::customCancelClicked, run->worker,
+        &TImageDeleteWorker::setCancelled, Qt::QueuedConnection);
+    connect(progressDialog.data(), &CustomProgressDialog::customCancelClicked, this, [this] {
+        if (deletion)
+            deletion->cancelRequested = true;
+    });
+    connect(run->worker, &TImageDeleteWorker::finished, this, &ResultForm::applyDeleteResult);
+    deletion = std::move(run);
+    setBusy(true);
+    emit deletionStarting();
+    deletion->thread->start(QThread::InheritPriority);
+}
+
+void ResultForm::applyDeleteResult()
+{
+    if (!deletion)
+        return;
+    const std::unique_ptr<DeletionRun> run = std::move(deletion);
+    // The worker has returned from its work; its thread only has to leave its event loop. Then the worker can
+    // go here: a deleteLater posted to the ended thread would never run.
+    run->thread->quit();
+    run->thread->wait();
+    const GroupTables result = run->worker->result();
+    const QStringList scope = run->worker->scope();
+    const QList<DeleteResult> failures = run->worker->failures();
+    delete run->worker;
+    delete run->thread;
+
+    TFileData *store = TFileData::instance();
+    store->replaceGroups(result, scope);
+    // A group that left both tables is not shown any more: a selection kept for it would still be counted and
+    // removed by the next batch.
+    for (const QString &key : scope) {
+        if (!result.fileGroups.contains(key) && !result.dirGroups.contains(key))
+            store->removeSelection(key);
+    }
+    if (progressDialog) {
+        progressDialog->deleteLater();
+        progressDialog = nullptr;
+    }
+    setDeleteException(0);
+    setBusy(false);
+    statisticsStale = true;
+    resultsChanged = true;
+
+    QStringList details;
+    for (const DeleteResult &failure : failures)
+        details.append(QStringLiteral("%1: %2").arg(failure.path, reasonText(failure.errorCode)));
+    switch (run->kind) {
+    case DeleteKind::Batch: {
+        startGroupLoad(TImageModel::SortRole(ui->comboBox->currentIndex()));
+        updateSelectionTotals();
+        const int leftGroups = int(result.selection.size());
+        resultform::log(
+            QStringLiteral("Successfully deleted: [%1]. Failed to delete: [%2].").arg(run->total).arg(leftGroups));
+        if (run->total == leftGroups) {
+            reportFeatureUsage(featureDeletedFailed,
+                QStringLiteral("Successfully deleted %1 files, failed to delete %2 files.")
+                    .arg(run->total)
+                    .arg(leftGroups));
+        }
+        if (!run->cancelRequested && !failures.isEmpty())
+            warn(tr("Delete Failed"), tr("Some files could not be deleted. Please check the error messages."),
+                details.join(QLatin1Char('\n')));
+        break;
+    }
+    case DeleteKind::Group: {
+        QSet<QString> failed;
+        for (const DeleteResult &failure : failures)
+            failed.insert(failure.path);
+        QStringList removed;
+        for (const QString &path : run->asked) {
+            if (!failed.contains(path))
+                removed.append(path);
+        }
+        resultform::log(QStringLiteral("Successfully deleted from group: [%1]. Failed to delete: [%2].")
+                            .arg(removed.size())
+                            .arg(failures.size()));
+        imageModel->refreshCheckStates();
+        entriesLeft(run->key, removed, run->rememberedRow);
+        if (!failures.isEmpty()) {
+            reportFeatureUsage(featureDeletedFailed,
+                QStringLiteral("Successfully deleted %1 files, failed to delete %2 files.")
+                    .arg(run->total)
+                    .arg(failures.size()));
+            warn(tr("Delete Failed"), tr("Some files could not be deleted. Please check the error messages."),
+                details.join(QLatin1Char('\n')));
+        }
+        break;
+    }
+    case DeleteKind::Single: {
+        const QString path = run->asked.value(0);
+        if (failures.isEmpty()) {
+            removalPreferences()->appendIgnorePaths({ path });
+            entriesLeft(run->key, { path }, run->rememberedRow);
+            resultform::log(QStringLiteral("Successfully deleted file: [%1].").arg(path));
+        } else {
+            warn(tr("Delete Failed"),
+                tr("Failed to delete the file: %1").arg(path) + QLatin1Char('\n')
+                    + reasonText(failures.first().errorCode));
+        }
+        break;
+    }
+    }
+    emit deletionApplied();
+}
+
+void ResultForm::setDeleteException(int value)
+{
+    removalPreferences()->deleteException = value;
+    PxPreferences::instance()->save();
+}
+
+// The window's own widgets wait while the worker runs; the progress dialog, a window of its own, stays usable.
+void ResultForm::setBusy(bool busy)
+{
+    ui->frame_top->setEnabled(!busy);
+    ui->stackview_main->setEnabled(!busy);
+    ui->frame_bottom->setEnabled(!busy);
+}
+
+QString ResultForm::reasonText(int errorCode) const
+{
+    switch (errorCode) {
+    case 1:
+        return tr("The file was not found.");
+    case TFileDeleter::NotAFile:
+        return tr("The item is not a file.");
+    case TFileDeleter::NotAFolder:
+        return tr("The item is not a directory.");
+    case 4:
+        return tr("The file type is unsupported.");
+    case 5:
+        return tr("Failed to move the file to the recycle bin.");
+    case TFileDeleter::MoveFailed:
+        return tr("Failed to move the file.");
+    case 7:
+        return tr("Permission denied. Please check the file's access rights.");
+    case 8:
+        return tr("The file is currently in use and cannot be deleted.");
+    case TFileDeleter::NoKeptCopy:
+        return tr("No other copy of this file is left on disk.");
+    case TFileDeleter::NotVerified:
+        return tr("The file no longer matches the copy that is kept.");
+    default:
+        return tr("An unknown error occurred while deleting the file.");
+    }
+}
+
+// Paths are shown as they are: a name holding markup must never be rendered (or fetched) as rich text.
+void ResultForm::warn(const QString &title, const QString &text, const QString &details)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
+    box.exec();
+}

@@ -1,0 +1,357 @@
+// The results window's loading: the group list filled in chunks from a copy of the store, the grid filled
+// with the chosen groups' files, the group sections, the selection totals and the no-selection state.
+//
+// Everything here that reads the disk (a group's first file, each file's size and date, the selected
+// entries' sizes) runs on the global pool over copies; the GUI thread only appends what comes back. Each kind
+// of run carries a generation: a hand-back of a run that a newer one replaced is dropped, so overlapping runs
+// can finish in any order.
+#include "ResultForm.h"
+
+#include "ResultForm_p.h"
+#include "ui_ResultForm.h"
+
+#include "LanguageGlobals.h"
+#include "SharedHelpers.h"
+#include "StoreCopies.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QPixmap>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <exception>
+
+namespace
+{
+ResultForm::SelectionSizer &sizerSlot()
+{
+    static ResultForm::SelectionSizer sizer;
+    return sizer;
+}
+} // namespace
+
+std::pair<int, qint64> resultform::selectionSizeOf(const QStringList &paths)
+{
+    qint64 size = 0;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (info.isFile()) {
+            size += info.size();
+        } else if (info.isDir()) {
+            const QFileInfoList files = QDir(path).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+            for (const QFileInfo &file : files)
+                size += file.size();
+        }
+    }
+    return { int(paths.size()), size };
+}
+
+void ResultForm::setSelectionSizer(SelectionSizer sizer)
+{
+    sizerSlot() = std::move(sizer);
+}
+
+void ResultForm::loadAllGroupsAsync()
+{
+    closing = false;
+    startGroupLoad(TImageModel::SortBySelected);
+}
+
+void ResultForm::startGroupLoad(TImageModel::SortRole sortRole)
+{
+    loaded = false;
+    ui->comboBox->setEnabled(false);
+    ui->lineEdit->setEnabled(false);
+    ui->btn_delete->setEnabled(false);
+    ui->iconView->setCheckEnabled(false);
+
+    auto state = std::make_shared<ChunkLoadState>();
+    const GroupTables tables = TFileData::instance()->snapshot();
+    state->fileGroups = mergedGroups(StoreTables { tables.fileGroups, tables.dirGroups, tables.selection });
+    state->selection = tables.selection;
+    state->folderGroups = tables.dirGroups;
+    state->keys = state->fileGroups.keys();
+    state->chunkCount = int((state->keys.size() + resultform::chunkSize - 1) / resultform::chunkSize);
+    state->window = link;
+    state->generation = ++loadGeneration;
+    loadSortRole = sortRole;
+    groupModel->clearGroups();
+    if (state->chunkCount > resultform::chunksWithoutBar) {
+        ui->progressBar->setValue(0);
+        ui->progressBar->show();
+    }
+    loadNextChunk(state);
+}
+
+void ResultForm::loadNextChunk(const std::shared_ptr<ChunkLoadState> &state)
+{
+    if (closing || state->generation != loadGeneration)
+        return;
+    if (state->chunkIndex >= state->chunkCount) {
+        onLoadComplated(state->selectedCount, state->selectedSize, 100);
+        return;
+    }
+    const int first = state->chunkIndex * resultform::chunkSize;
+    const int last = std::min(first + resultform::chunkSize, int(state->keys.size()));
+    (void)QtConcurrent::run(
+        QThreadPool::globalInstance(), [state, first, last] { loadGroupChunk(state, first, last); });
+}
+
+// A pool thread: reads only the state's copy, and reaches the window only through the posted hand-back.
+void ResultForm::loadGroupChunk(const std::shared_ptr<ChunkLoadState> &state, int first, int last)
+{
+    QList<GroupItem> rows;
+    rows.reserve(last - first);
+    int count = 0;
+    qint64 size = 0;
+    try {
+        for (int i = first; i < last; ++i) {
+            GroupItem item = TImageModel::buildGroupItem(
+                state->keys.at(i), state->fileGroups, state->selection, state->folderGroups);
+            count += item.selectedCount;
+            if (item.fileCount > 0)
+                size += item.size / item.fileCount * item.selectedCount;
+            rows.append(std::move(item));
+        }
+    } catch (const std::exception &e) {
+        // The chunk comes back with what was built, so the loading still ends.
+        resultform::log(QStringLiteral("loadGroupChunk failed: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+    state->selectedCount += count;
+    state->selectedSize += size;
+    resultform::postToWindow(
+        state->window, [state, rows](ResultForm *window) { window->appendLoadedChunk(state, rows); });
+}
+
+void ResultForm::appendLoadedChunk(const std::shared_ptr<ChunkLoadState> &state, const QList<GroupItem> &rows)
+{
+    if (closing || state->generation != loadGeneration)
+        return;
+    groupModel->appendGroups(rows);
+    const int progress = (state->chunkIndex + 1) * 100 / state->chunkCount;
+    onLoadComplated(state->selectedCount, state->selectedSize, progress);
+    ++state->chunkIndex;
+    loadNextChunk(state);
+}
+
+void ResultForm::onLoadComplated(int selectCount, qlonglong selectSize, int progress)
+{
+    ui->lab_select->setText(QStringLiteral("%1").arg(selectCount));
+    ui->lab_size->setText(formatFileSize(selectSize));
+    ui->progressBar->setValue(progress);
+    if (progress != 100)
+        return;
+    ui->progressBar->hide();
+    ui->comboBox->setEnabled(true);
+    ui->lineEdit->setEnabled(true);
+    ui->iconView->setCheckEnabled(true);
+    loaded = true;
+    ui->btn_delete->setEnabled(selectCount >= 1);
+    groupModel->sortGroups(loadSortRole, true);
+    updateSelectionTotals();
+    if (ui->listView->currentIndex().isValid())
+        return;
+    if (groupModel->rowCount() > 0)
+        chooseGroupRow(0);
+    else
+        showNoSelection();
+}
+
+void ResultForm::chooseGroupRow(int row)
+{
+    const QModelIndex index = groupModel->index(row, 0);
+    if (index.isValid())
+        ui->listView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+}
+
+void ResultForm::groupSelectionChanged(const QItemSelection &, const QItemSelection &)
+{
+    QList<IndexFileGroup> groups;
+    const QModelIndexList indexes = ui->listView->selectionModel()->selectedIndexes();
+    for (const QModelIndex &index : indexes) {
+        IndexFileGroup group;
+        group.files = index.data(TImageModel::FilesRole).toStringList();
+        if (group.files.isEmpty())
+            continue;
+        group.row = index.row();
+        group.key = index.data(TImageModel::KeyRole).toString();
+        group.type = index.data(TImageModel::TypeRole).toInt();
+        group.name = index.data(TImageModel::NameRole).toString();
+        groups.append(group);
+    }
+    similaritySlider->setValue(similaritySlider->minimum());
+
+    const quint64 generation = ++imageRowsGeneration;
+    const QHash<QString, QStringList> selection = copyStoreSelection();
+    const std::function<QList<ImageItem>(const IndexFileGroup &)> build = [selection](const IndexFileGroup &group) {
+        QList<ImageItem> rows
+            = TImageModel::buildImageItems(group.key, group.files, group.row, group.type, selection.value(group.key));
+        for (ImageItem &row : rows)
+            TImageModel::readDetails(row);
+        return rows;
+    };
+    auto *watcher = new QFutureWatcher<QList<ImageItem>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, groups] {
+        watcher->deleteLater();
+        if (generation != imageRowsGeneration || closing)
+            return;
+        QList<ImageItem> rows;
+        QList<GroupSection> sections;
+        for (int i = 0; i < groups.size() && i < watcher->future().resultCount(); ++i) {
+            const QList<ImageItem> groupRows = watcher->future().resultAt(i);
+            if (groupRows.isEmpty())
+                continue;
+            sections.append(
+                GroupSection { groups.at(i).key, groups.at(i).name, int(rows.size()), int(groupRows.size()) });
+            rows.append(groupRows);
+        }
+        showImageRows(generation, rows, sections);
+    });
+    watcher->setFuture(QtConcurrent::mapped(QThreadPool::globalInstance(), groups, build));
+}
+
+void ResultForm::showImageRows(quint64 generation, const QList<ImageItem> &rows, const QList<GroupSection> &sections)
+{
+    if (generation != imageRowsGeneration)
+        return;
+    imageModel->setImages(rows);
+    // A check made while the rows were built is in the store, not in the copy they were built from.
+    imageModel->refreshCheckStates();
+    ui->iconView->setSections(sections);
+    if (ui->stackedWidget->currentIndex() == 1)
+        ui->tableView->setCurrentIndex(imageModel->index(0, 0));
+    emit imageRowsShown();
+}
+
+QList<GroupSection> ResultForm::rebuildGroupHeadersFromImageList(const QList<ImageItem> &rows)
+{
+    resultform::log(QStringLiteral("rebuildGroupHeadersFromImageList. images count:[%1]").arg(rows.size()));
+    QList<GroupSection> sections;
+    QHash<QString, int> position;
+    for (const ImageItem &row : rows) {
+        auto it = position.constFind(row.groupKey);
+        if (it == position.cend()) {
+            it = position.insert(row.groupKey, int(sections.size()));
+            sections.append(GroupSection { row.groupKey, row.fileName, 0, 0 });
+        }
+        ++sections[*it].count;
+    }
+    int first = 0;
+    for (GroupSection &section : sections) {
+        section.firstRow = first;
+        first += section.count;
+    }
+    return sections;
+}
+
+void ResultForm::rebuildSections()
+{
+    if (ui->iconView->viewMode() != TImageListView::IconView)
+        return;
+    ui->iconView->setSections(rebuildGroupHeadersFromImageList(imageModel->shownImages()));
+    ui->iconView->viewport()->update();
+}
+
+void ResultForm::updateSelectionTotals()
+{
+    const QList<QStringList> lists = copyStoreSelection().values();
+    const quint64 generation = ++totalsGeneration;
+    const SelectionSizer sizer = sizerSlot() ? sizerSlot() : SelectionSizer(resultform::selectionSizeOf);
+    using Totals = std::pair<int, qint64>;
+    auto *watcher = new QFutureWatcher<Totals>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        const Totals totals = watcher->future().resultCount() > 0 ? watcher->result() : Totals(0, 0);
+        showSelectionTotals(generation, totals.first, totals.second);
+    });
+    watcher->setFuture(QtConcurrent::mappedReduced(
+        QThreadPool::globalInstance(), lists, sizer,
+        [](Totals &sum, const Totals &one) {
+            sum.first += one.first;
+            sum.second += one.second;
+        },
+        Totals(0, 0)));
+}
+
+void ResultForm::showSelectionTotals(quint64 generation, int count, qint64 size)
+{
+    // An older run that finished late would leave a wrong count and Delete state.
+    if (generation != totalsGeneration)
+        return;
+    ui->lab_select->setText(QStringLiteral("%1").arg(count));
+    ui->lab_size->setText(formatFileSize(size));
+    ui->btn_delete->setEnabled(count >= 1);
+    emit selectionTotalsShown(count, size);
+}
+
+void ResultForm::showNoSelection()
+{
+    imageModel->setImages({});
+    ui->iconView->setSections({});
+    const QString name = noSelectionBgName.isEmpty() ? QStringLiteral("noSelection_bg.png") : noSelectionBgName;
+    ui->labImage->setPixmap(QPixmap(QStringLiteral(":/resource/") + name));
+    ui->labImage->setAlignment(Qt::AlignCenter);
+}
+
+void ResultForm::entriesLeft(const QString &key, const QStringList &paths, int rememberedRow)
+{
+    for (const QString &path : paths) {
+        const int row = imageModel->shownImageRowOf(key, path);
+        if (row >= 0)
+            imageModel->removeRows(row, 1);
+    }
+    qDebug() << "currentList.count=" << imageModel->rowCount();
+    rebuildSections();
+    refreshGroupRow(key);
+    ui->listView->viewport()->update();
+    updateSelectionTotals();
+    statisticsStale = true;
+    resultsChanged = true;
+
+    const QModelIndexList selected = ui->listView->selectionModel()->selectedIndexes();
+    if (!selected.isEmpty()) {
+        qDebug() << "selectedIndexes.size() > 0" << selected.size();
+        return;
+    }
+    const int row = std::max(rememberedRow - 1, 0);
+    if (groupModel->index(row, 0).isValid()) {
+        qDebug() << "newIndex=" << row;
+        chooseGroupRow(row);
+    }
+}
+
+void ResultForm::refreshGroupRow(const QString &key)
+{
+    TFileData *store = TFileData::instance();
+    const QStringList files = store->groupFiles(key);
+    if (files.isEmpty()) {
+        groupModel->removeGroup(key);
+        return;
+    }
+    // The entries now, at once, so choosing the group shows what is left; what the disk says of its first
+    // entry (name, size, kind) follows from the pool.
+    GroupItem item = groupModel->groupItemOf(key);
+    if (item.key.isEmpty())
+        return;
+    item.files = files;
+    item.fileCount = int(files.size());
+    item.selectedCount = store->selectedCount(key);
+    groupModel->updateGroup(item);
+
+    const quint64 generation = ++groupRowGeneration[key];
+    const GroupTables tables = store->snapshot();
+    const QHash<QString, QStringList> groups
+        = mergedGroups(StoreTables { tables.fileGroups, tables.dirGroups, tables.selection });
+    (void)QtConcurrent::run(QThreadPool::globalInstance(), [link = link, key, generation, groups, tables] {
+        const GroupItem built = TImageModel::buildGroupItem(key, groups, tables.selection, tables.dirGroups);
+        resultform::postToWindow(link, [key, generation, built](ResultForm *window) {
+            if (window->closing || window->groupRowGeneration.value(key) != generation)
+                return;
+            window->groupModel->updateGroup(built);
+        });
+    });
+}

@@ -1,0 +1,77 @@
+#pragma once
+// Shared by the ResultForm_<concern>.cpp files only.
+
+#include "ResultForm.h"
+
+#include "TLogger.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QMetaObject>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <utility>
+
+class QThread;
+class TImageDeleteWorker;
+
+// One loading run of the group list: a copy of the store, read by the pool, and the running estimate of the
+// selected files. Shared by every step, so it lives until the last chunk has come back.
+struct ResultForm::ChunkLoadState {
+    QStringList keys;
+    QHash<QString, QStringList> fileGroups; // folder groups entered as their folder paths
+    QHash<QString, QStringList> selection;
+    QHash<QString, QList<DirGroupEntry>> folderGroups;
+    std::atomic<qint64> selectedSize { 0 };
+    std::atomic<int> selectedCount { 0 };
+    std::shared_ptr<WindowLink> window;
+    int chunkIndex = 0;
+    int chunkCount = 0;
+    quint64 generation = 0;
+};
+
+// One removal, from its start to its hand-back.
+struct ResultForm::DeletionRun {
+    DeleteKind kind = DeleteKind::Batch;
+    QThread *thread = nullptr;
+    TImageDeleteWorker *worker = nullptr;
+    int total = 0;
+    bool cancelRequested = false;
+    DeleteMode mode;
+    // One group's or one file's removal: the key and the plain paths asked for.
+    QString key;
+    QStringList asked;
+    // The group list's current row when the removal started.
+    int rememberedRow = -1;
+};
+
+namespace resultform
+{
+constexpr int chunkSize = 100;
+// More chunks than this show the loading bar.
+constexpr int chunksWithoutBar = 5;
+
+inline void log(const QString &text)
+{
+    splog_d(QStringLiteral("[TResultForm]: ") + text);
+}
+
+// Runs fn on the GUI thread with the window, unless the window is gone or closing by then. Pool tasks hand
+// their results back only through this: the link is read on the GUI thread alone.
+template <typename Fn> void postToWindow(const std::shared_ptr<ResultForm::WindowLink> &link, Fn &&fn)
+{
+    QMetaObject::invokeMethod(
+        qApp,
+        [link, fn = std::forward<Fn>(fn)]() mutable {
+            if (link->window)
+                fn(link->window);
+        },
+        Qt::QueuedConnection);
+}
+
+// The number and bytes of selected entries: a file counts its size, a folder the files directly in it, anything
+// missing nothing. Reads the disk: pool threads only.
+std::pair<int, qint64> selectionSizeOf(const QStringList &paths);
+} // namespace resultform

@@ -1,0 +1,696 @@
+// Removal from the results window, end to end on temporary trees: the batch by each method (the freedesktop
+// trash with its .trashinfo, permanent, a move whose name is taken), the shortcut for the group shown first, a
+// section's "Delete selected" and an item's "Delete this item", cancelling, the crash marker in
+// preferences.cfg, closing during a removal, failures and their boxes, the last-copy cases through every path,
+// a folder group that lost one of its folders, and the removal-method menu.
+#include "ResultFormFixtures.h"
+#include "ResultsFixtures.h"
+
+#include "CustomProgressDialog.h"
+#include "SharedConstants.h"
+#include "SplitButton.h"
+#include "TImageListView.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDirIterator>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSemaphore>
+#include <QSet>
+#include <QThread>
+#include <QThreadPool>
+#include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace formfixtures;
+
+namespace
+{
+const QString trashQuestion = "Selected files will be moved into the Recycle Bin, and it may be permanently deleted "
+                              "if the files' size is too large. Are you sure you want to delete them?";
+const QString permanentQuestion = "The selected files will be permanently deleted, are you sure to delete?";
+const QString someFailed = "Some files could not be deleted. Please check the error messages.";
+const QString noCopyLeft = "No other copy of this file is left on disk.";
+const QString notTheKeptBytes = "The file no longer matches the copy that is kept.";
+
+// Notes how a removal starts, and with hold, holds the delete worker at its first pause for events (its tenth
+// entry, or after its last when it has fewer), so a test can look at the window and the preferences file while
+// files are being removed, and cancel in the middle.
+class Holder
+{
+public:
+    explicit Holder(ResultForm &window, bool hold = true)
+    {
+        QObject::connect(&window, &ResultForm::deletionStarting, &window, [this, &window, hold] {
+            m_object = std::make_unique<QObject>();
+            m_dialog = window.findChild<CustomProgressDialog *>();
+            m_dialogShownAtStart = m_dialog && m_dialog->isVisible();
+            if (!hold)
+                return;
+            m_object->moveToThread(window.findChild<QThread *>());
+            QMetaObject::invokeMethod(
+                m_object.get(),
+                [this] {
+                    m_entered.release();
+                    m_release.acquire();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    ~Holder() { release(); }
+    bool waitEntered() { return m_entered.tryAcquire(1, 30000); }
+    void release()
+    {
+        if (!m_released)
+            m_release.release();
+        m_released = true;
+    }
+    CustomProgressDialog *dialog() const { return m_dialog; }
+    bool dialogShownAtStart() const { return m_dialogShownAtStart; }
+    bool started() const { return m_object != nullptr; }
+
+private:
+    std::unique_ptr<QObject> m_object;
+    QPointer<CustomProgressDialog> m_dialog;
+    bool m_dialogShownAtStart = false;
+    QSemaphore m_entered;
+    QSemaphore m_release;
+    bool m_released = false;
+};
+} // namespace
+
+class tst_ResultFormDelete : public QObject
+{
+    Q_OBJECT
+
+private:
+    Sandbox sandbox;
+    std::unique_ptr<TestTree> tree;
+
+    QString at(const QString &name) const { return tree->path(name); }
+    // Copies of one file in the given folders, the bytes told apart by the name.
+    QStringList copies(const QString &name, const QStringList &folders, int size = 700) const;
+    static void setMethod(PxIgnoreListPreferences::PxRemovalMethod method, const QString &folder = QString());
+    // Runs the removal started by act to its hand-back.
+    static bool applied(ResultForm &window, const std::function<void()> &act);
+    // The trash's info of a removed path: its Path= line, decoded; empty when none names it.
+    QString trashedFrom(const QString &path) const;
+    static QModelIndex fileRow(ResultForm &window, const QString &key, const QString &path);
+    static void openMethodMenu(ResultForm &window);
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void batchByEachMethod_data();
+    void batchByEachMethod();
+    void shortcutForTheGroupShownFirst_data();
+    void shortcutForTheGroupShownFirst();
+    void shortcutOnlyWhenEverySelectedFileIsShown();
+    void sectionAndItemRemovals();
+    void cancellingABatch();
+    void failuresShowTheirBoxes_data();
+    void failuresShowTheirBoxes();
+    void aFailedBatchSaysSo();
+    void lastCopyCases_data();
+    void lastCopyCases();
+    void folderGroupThatLostOneFolder();
+    void moveToFolderWithoutAFolder();
+    void choosingAMethodSwitchesBeforeAsking();
+    void realNamesThatLookSimilar();
+};
+
+void tst_ResultFormDelete::initTestCase()
+{
+    QVERIFY(sandbox.setUp());
+}
+
+void tst_ResultFormDelete::init()
+{
+    tree = std::make_unique<TestTree>();
+    QVERIFY(tree->isValid());
+    TFileData::instance()->clear();
+    PxIgnoreListPreferences *prefs = PxPreferences::instance()->ignoreListPreferences;
+    prefs->IgnorePathFile.clear();
+    prefs->TrashFolder.clear();
+    setMethod(PxIgnoreListPreferences::moveToTrash);
+}
+
+void tst_ResultFormDelete::cleanup()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    TFileData::instance()->clear();
+}
+
+QStringList tst_ResultFormDelete::copies(const QString &name, const QStringList &folders, int size) const
+{
+    QStringList paths;
+    for (const QString &folder : folders)
+        paths << tree->write(folder + QLatin1Char('/') + name, QByteArray(size, char(qHash(name) % 26 + 'a')));
+    return paths;
+}
+
+void tst_ResultFormDelete::setMethod(PxIgnoreListPreferences::PxRemovalMethod method, const QString &folder)
+{
+    PxIgnoreListPreferences *prefs = PxPreferences::instance()->ignoreListPreferences;
+    prefs->RemovealMethod = method;
+    prefs->TrashFolder = folder;
+    PxPreferences::instance()->save();
+}
+
+bool tst_ResultFormDelete::applied(ResultForm &window, const std::function<void()> &act)
+{
+    QSignalSpy done(&window, &ResultForm::deletionApplied);
+    act();
+    return done.count() > 0 || done.wait(30000);
+}
+
+QString tst_ResultFormDelete::trashedFrom(const QString &path) const
+{
+    QDirIterator infos(sandbox.trash() + "/info", { "*.trashinfo" }, QDir::Files);
+    while (infos.hasNext()) {
+        QFile info(infos.next());
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : info.readAll().split('\n')) {
+            if (line.startsWith("Path=")
+                && QUrl::fromPercentEncoding(line.mid(5)) == QString::fromUtf8(QFile::encodeName(path)))
+                return path;
+        }
+    }
+    return QString();
+}
+
+QModelIndex tst_ResultFormDelete::fileRow(ResultForm &window, const QString &key, const QString &path)
+{
+    return window.imageRows()->index(window.imageRows()->shownImageRowOf(key, path), 0);
+}
+
+void tst_ResultFormDelete::openMethodMenu(ResultForm &window)
+{
+    auto *button = child<SplitButton>(window, "btn_delete");
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 8, button->height() / 2));
+}
+
+void tst_ResultFormDelete::batchByEachMethod_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("trash") << 0 << QMessageBox::Yes << trashQuestion;
+    QTest::newRow("permanent") << 1 << QMessageBox::Yes << permanentQuestion;
+    QTest::newRow("move, a name taken") << 2 << QMessageBox::NoButton << QString();
+    QTest::newRow("trash, answered No") << 0 << QMessageBox::No << trashQuestion;
+    QTest::newRow("permanent, answered No") << 1 << QMessageBox::No << permanentQuestion;
+}
+
+void tst_ResultFormDelete::batchByEachMethod()
+{
+    QFETCH(int, method);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(QString, question);
+    const QStringList one = copies("one.dat", { "a", "b" });
+    const QStringList two = copies("two.dat", { "a", "b", "c" }, 900);
+    fillStore({ { "ONE", one }, { "TWO", two } }, { { "ONE", { one.at(1) } }, { "TWO", { two.at(2) } } });
+    const QString target = at("removed");
+    // The moved files' names are taken there already.
+    tree->write("removed/one.dat", "other");
+    tree->write("removed/two.dat", "other");
+    setMethod(PxIgnoreListPreferences::PxRemovalMethod(method), method == 2 ? target : QString());
+    const auto window = openLoaded();
+    QVERIFY(window);
+
+    Answerer answers;
+    if (answer != QMessageBox::NoButton)
+        answers.button(answer);
+    Holder holder(*window);
+    QSignalSpy done(window.get(), &ResultForm::deletionApplied);
+    QTest::mouseClick(child<QPushButton>(*window, "btn_delete"), Qt::LeftButton);
+    QCOMPARE(answers.seen.size(), question.isEmpty() ? 0 : 1);
+    if (!question.isEmpty()) {
+        QCOMPARE(answers.seen.first().title, appDisplayName);
+        QCOMPARE(answers.seen.first().text, question);
+    }
+    if (answer == QMessageBox::No) {
+        QVERIFY(!holder.started());
+        QVERIFY(QFileInfo::exists(one.at(1)) && QFileInfo::exists(two.at(2)));
+        QCOMPARE(TFileData::instance()->selectedCount("ONE"), 1);
+        QCOMPARE(preference("Common/deleteException").toInt(), 0);
+        return;
+    }
+    QVERIFY(holder.started());
+    QVERIFY(holder.dialogShownAtStart());
+    holder.release();
+    QVERIFY(done.wait(30000));
+
+    QVERIFY(!QFileInfo::exists(one.at(1)) && !QFileInfo::exists(two.at(2)));
+    QVERIFY(QFileInfo::exists(one.at(0)) && QFileInfo::exists(two.at(0)) && QFileInfo::exists(two.at(1)));
+    if (method == 0) {
+        QCOMPARE(trashedFrom(one.at(1)), one.at(1));
+        QCOMPARE(trashedFrom(two.at(2)), two.at(2));
+    } else if (method == 2) {
+        QCOMPARE(readFile(target + "/one.dat"), QByteArray("other"));
+        QCOMPARE(QDir(target).entryList(QDir::Files).size(), 4);
+    } else {
+        QCOMPARE(trashedFrom(one.at(1)), QString());
+    }
+    // ONE lost a copy and went; TWO keeps two copies and nothing selected.
+    const GroupTables tables = TFileData::instance()->snapshot();
+    QCOMPARE(tables.fileGroups, (QHash<QString, QStringList> { { "TWO", two.mid(0, 2) } }));
+    QVERIFY(tables.selection.isEmpty());
+    QTRY_VERIFY(window->isLoaded());
+    QCOMPARE(window->groupRows()->rowCount(), 1);
+    QTRY_COMPARE(labelText(*window, "lab_select"), QString("0"));
+    QCOMPARE(preference("Common/deleteException").toInt(), 0);
+    QVERIFY(!window->findChild<QThread *>());
+}
+
+void tst_ResultFormDelete::shortcutForTheGroupShownFirst_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("trash asks nothing") << 0 << QString();
+    QTest::newRow("permanent asks") << 1 << permanentQuestion;
+    QTest::newRow("move asks nothing") << 2 << QString();
+}
+
+void tst_ResultFormDelete::shortcutForTheGroupShownFirst()
+{
+    QFETCH(int, method);
+    QFETCH(QString, question);
+    const QStringList photos = copies("p.dat", { "a", "b", "c" });
+    const QStringList other = copies("o.dat", { "a", "b" });
+    fillStore({ { "PHOTO", photos }, { "OTHER", other } }, { { "PHOTO", photos.mid(1) } });
+    setMethod(PxIgnoreListPreferences::PxRemovalMethod(method), at("removed"));
+    const auto window = openLoaded();
+    QVERIFY(window);
+    Answerer answers;
+    answers.button(QMessageBox::Yes);
+    Holder holder(*window, false);
+    QVERIFY(applied(*window, [&] { QTest::mouseClick(child<QPushButton>(*window, "btn_delete"), Qt::LeftButton); }));
+    // A group's removal shows progress only once it takes a while.
+    QVERIFY(holder.started());
+    QVERIFY(!holder.dialogShownAtStart());
+    QCOMPARE(answers.seen.size(), question.isEmpty() ? 0 : 1);
+    if (!question.isEmpty())
+        QCOMPARE(answers.seen.first().text, question);
+    QVERIFY(!QFileInfo::exists(photos.at(1)) && !QFileInfo::exists(photos.at(2)));
+    QVERIFY(QFileInfo::exists(photos.at(0)));
+    QCOMPARE(TFileData::instance()->groupFiles("PHOTO"), QStringList());
+    QCOMPARE(TFileData::instance()->groupFiles("OTHER"), other);
+    QCOMPARE(window->groupRows()->rowCount(), 1);
+}
+
+void tst_ResultFormDelete::shortcutOnlyWhenEverySelectedFileIsShown()
+{
+    const QStringList photos = copies("p.png", { "a", "b" });
+    const QString edit = tree->write("c/p.png", "an edit of the picture");
+    fillStore(
+        { { "PHOTO", { photos.at(0), photos.at(1), edit + "_simlar_80" } } }, { { "PHOTO", { photos.at(1), edit } } });
+    const auto window = openLoaded();
+    QVERIFY(window);
+    Answerer answers;
+    answers.menu("Show Only Duplicate Files");
+    QTest::mouseClick(child<QPushButton>(*window, "btnFilterMenu"), Qt::LeftButton);
+    QCOMPARE(window->imageRows()->rowCount(), 2);
+
+    // The edit is selected but hidden: the group's own removal would leave it, so the batch removes both, as
+    // the totals said, after its question.
+    answers.button(QMessageBox::Yes);
+    QVERIFY(applied(*window, [&] { QTest::mouseClick(child<QPushButton>(*window, "btn_delete"), Qt::LeftButton); }));
+    QCOMPARE(answers.seen.last().text, trashQuestion);
+    QVERIFY(!QFileInfo::exists(photos.at(1)));
+    QVERIFY(!QFileInfo::exists(edit));
+    QVERIFY(QFileInfo::exists(photos.at(0)));
+}
+
+void tst_ResultFormDelete::sectionAndItemRemovals()
+{
+    const QStringList photos = copies("p.dat", { "a", "b", "c", "d" });
+    const QStringList other = copies("o.dat", { "a", "b" });
+    fillStore({ { "PHOTO", photos }, { "OTHER", other } },
+        { { "PHOTO", { photos.at(1), photos.at(2) } }, { "OTHER", { other.at(1) } } });
+    const auto window = openLoaded();
+    QVERIFY(window);
+    auto *list = child<TImageListView>(*window, "listView");
+    auto *grid = child<TImageListView>(*window, "iconView");
+    // Both groups chosen: two sections.
+    list->selectionModel()->select(QItemSelection(window->groupRows()->index(0, 0), window->groupRows()->index(1, 0)),
+        QItemSelectionModel::Select);
+    QTRY_COMPARE(grid->sectionLayouts().size(), 2);
+    const int photoSection = grid->sectionLayouts().at(0).key == "PHOTO" ? 0 : 1;
+
+    // "Delete selected" of the PHOTO section: only its checked files, never those of OTHER.
+    Answerer answers;
+    answers.menu("Delete selected");
+    const QRect header
+        = grid->sectionLayouts().at(photoSection).headerRect.translated(0, -grid->verticalScrollBar()->value());
+    QVERIFY(applied(*window, [&] {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(header.right() - 65, header.top() + 15));
+    }));
+    QVERIFY(!QFileInfo::exists(photos.at(1)) && !QFileInfo::exists(photos.at(2)));
+    QVERIFY(QFileInfo::exists(other.at(1)));
+    QCOMPARE(TFileData::instance()->groupFiles("PHOTO"), QStringList({ photos.at(0), photos.at(3) }));
+    QCOMPARE(TFileData::instance()->selectedFiles("OTHER"), QStringList({ other.at(1) }));
+    QCOMPARE(window->imageRows()->shownImageRowOf("PHOTO", photos.at(1)), -1);
+    QCOMPARE(window->groupRows()->groupItemOf("PHOTO").fileCount, 2);
+    QVERIFY(answers.seen.size() == 1);
+
+    // "Delete this item" on one unselected file: it goes and joins the ignore list; nothing is asked.
+    const QModelIndex row = fileRow(*window, "PHOTO", photos.at(3));
+    QVERIFY(row.isValid());
+    answers.menu("Delete this item");
+    const QRect cell = grid->visualRect(row);
+    QVERIFY(applied(*window, [&] {
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(grid->viewport(), &menu);
+    }));
+    QVERIFY(!QFileInfo::exists(photos.at(3)));
+    QCOMPARE(PxPreferences::instance()->ignoreListPreferences->IgnorePathFile, QStringList({ photos.at(3) }));
+    QCOMPARE(TFileData::instance()->groupFiles("PHOTO"), QStringList());
+    QCOMPARE(window->groupRows()->groupRowOf("PHOTO"), -1);
+    QCOMPARE(answers.seen.size(), 2);
+}
+
+void tst_ResultFormDelete::cancellingABatch()
+{
+    QStringList selected;
+    QList<std::pair<QString, QStringList>> groups;
+    QHash<QString, QStringList> selection;
+    for (int i = 0; i < 300; ++i) {
+        const QString key = QString::number(i);
+        const QStringList pair = copies(QString("f%1.dat").arg(i), { "keep", "copy" }, 64);
+        groups.append({ key, pair });
+        selection.insert(key, { pair.at(1) });
+        selected << pair.at(1);
+    }
+    fillStore(groups, selection);
+    setMethod(PxIgnoreListPreferences::removePermanently);
+    const auto window = openLoaded();
+    QVERIFY(window);
+    Answerer answers;
+    answers.button(QMessageBox::Yes);
+    Holder holder(*window);
+    QSignalSpy done(window.get(), &ResultForm::deletionApplied);
+    QTest::mouseClick(child<QPushButton>(*window, "btn_delete"), Qt::LeftButton);
+    QVERIFY(holder.waitEntered());
+
+    // Mid-batch: the crash marker is on disk, and the window will not close under the worker.
+    QCOMPARE(preference("Common/deleteException").toInt(), 1);
+    QVERIFY(!window->close());
+    QVERIFY(window->isVisible());
+    QVERIFY(holder.dialog() && holder.dialog()->isVisible());
+    QTest::mouseClick(holder.dialog()->findChild<QPushButton *>(), Qt::LeftButton);
+    holder.release();
+    QVERIFY(done.wait(30000));
+
+    int removed = 0;
+    for (const QString &path : std::as_const(selected))
+        removed += QFileInfo::exists(path) ? 0 : 1;
+    // The cancel is let in at the worker's next pause, after ten more entries at most.
+    QVERIFY2(removed == 10 || removed == 20, qPrintable(QString::number(removed)));
+    int stillSelected = 0;
+    for (const QStringList &paths : TFileData::instance()->snapshot().selection)
+        stillSelected += int(paths.size());
+    QCOMPARE(stillSelected, 300 - removed);
+    QTRY_COMPARE(labelText(*window, "lab_select"), QString::number(300 - removed));
+    QCOMPARE(preference("Common/deleteException").toInt(), 0);
+    // A cancelled batch says nothing of the entries it never tried.
+    QCOMPARE(answers.seen.size(), 1);
+    QVERIFY(window->close());
+}
+
+void tst_ResultFormDelete::failuresShowTheirBoxes_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("reason");
+    // A pipe holds no bytes of the kept copy: the check before removal refuses it.
+    QTest::newRow("a pipe where the file was") << "pipe" << notTheKeptBytes;
+    QTest::newRow("the move's target became a file") << "target" << QString("Failed to move the file.");
+    QTest::newRow("markup in the path") << "markup" << notTheKeptBytes;
+}
+
+void tst_ResultFormDelete::failuresShowTheirBoxes()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, reason);
+    // A folder named like an image tag: rendered as rich text, the box would read /dev/zero for ever.
+    const QString folder = what == "markup" ? QStringLiteral("t/<img src=\"/dev/zero\">") : QStringLiteral("b");
+    const QStringList pair = copies("f.dat", { "a", folder });
+    fillStore({ { "F", pair } }, {});
+    if (what == "target") {
+        setMethod(PxIgnoreListPreferences::moveToFolder, tree->write("not a folder", "x"));
+    } else {
+        QVERIFY(QFile::remove(pair.at(1)));
+        QCOMPARE(mkfifo(QFile::encodeName(pair.at(1)).constData(), 0600), 0);
+    }
+    const auto window = openLoaded();
+    QVERIFY(window);
+    Answerer answers;
+    answers.button(QMessageBox::Ok);
+    QVERIFY(applied(*window, [&] { window->onBtnDeletedClick(fileRow(*window, "F", pair.at(1))); }));
+    QTRY_VERIFY(answers.done());
+    const Seen &box = answers.seen.first();
+    QCOMPARE(box.title, QString("Delete Failed"));
+    QCOMPARE(box.text, QString("Failed to delete the file: %1\n%2").arg(pair.at(1), reason));
+    QCOMPARE(box.format, Qt::PlainText);
+    QVERIFY(QFileInfo::exists(pair.at(0)));
+    QVERIFY(QFileInfo(pair.at(1)).exists());
+    QCOMPARE(TFileData::instance()->groupFiles("F"), pair);
+    QVERIFY(fileRow(*window, "F", pair.at(1)).isValid());
+}
+
+void tst_ResultFormDelete::aFailedBatchSaysSo()
+{
+    const QStringList one = copies("one.dat", { "a", "b" });
+    const QStringList two = copies("two.dat", { "a", "b" });
+    for (const QString &path : { one.at(1), two.at(1) }) {
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    fillStore({ { "ONE", one }, { "TWO", two } }, { { "ONE", { one.at(1) } }, { "TWO", { two.at(1) } } });
+    const auto window = openLoaded();
+    QVERIFY(window);
+    Answerer answers;
+    answers.button(QMessageBox::Yes);
+    answers.button(QMessageBox::Ok);
+    QVERIFY(applied(*window, [&] { QTest::mouseClick(child<QPushButton>(*window, "btn_delete"), Qt::LeftButton); }));
+    QTRY_VERIFY(answers.done());
+    QCOMPARE(answers.seen.size(), 2);
+    const Seen &box = answers.seen.at(1);
+    QCOMPARE(box.title, QString("Delete Failed"));
+    QCOMPARE(box.text, someFailed);
+    QVERIFY(box.details.contains(one.at(1) + ": " + notTheKeptBytes));
+    QVERIFY(box.details.contains(two.at(1) + ": " + notTheKeptBytes));
+    // What failed stays, selected.
+    QCOMPARE(TFileData::instance()->selectedFiles("ONE"), QStringList({ one.at(1) }));
+    QTRY_COMPARE(labelText(*window, "lab_select"), QString("2"));
+}
+
+void tst_ResultFormDelete::lastCopyCases_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason"); // of the item's own box
+    const QList<std::pair<const char *, QString>> cases = { { "kept copy now a link to the selected one", noCopyLeft },
+        { "kept copy vanished", noCopyLeft }, { "kept copy now a hard link to the selected one", noCopyLeft },
+        { "kept copy's bytes changed", notTheKeptBytes }, { "selected copy's folder now a link", notTheKeptBytes } };
+    for (const auto &[what, reason] : cases) {
+        for (const char *way : { "batch", "group", "item" })
+            QTest::newRow(qPrintable(QString("%1, %2").arg(what, way))) << QString(what) << QString(way) << reason;
+    }
+}
+
+void tst_ResultFormDelete::lastCopyCases()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    const QStringList pair = copies("f.dat", { "keep", "copy" });
+    const QStringList other = copies("o.dat", { "a", "b" });
+    const QString keep = pair.at(0);
+    const QString selected = pair.at(1);
+    const QString vault = tree->write("vault/f.dat", QByteArray(700, 'v'));
+    if (what.contains("now a link to")) {
+        QVERIFY(QFile::remove(keep));
+        QVERIFY(QFile::link(selected, keep));
+    } else if (what.contains("vanished")) {
+        QVERIFY(QFile::remove(keep));
+    } else if (what.contains("bytes changed")) {
+        tree->write("keep/f.dat", QByteArray(700, '#'));
+    } else if (what.contains("hard link")) {
+        QVERIFY(QFile::remove(keep));
+        QCOMPARE(::link(QFile::encodeName(selected).constData(), QFile::encodeName(keep).constData()), 0);
+    } else {
+        // The selected copy's folder replaced by a link to a folder holding the only copy of other bytes.
+        QVERIFY(QDir(at("copy")).removeRecursively());
+        QVERIFY(QFile::link(at("vault"), at("copy")));
+    }
+    QHash<QString, QStringList> selection { { "F", { selected } } };
+    if (path == "batch")
+        selection.insert("O", { other.at(1) });
+    fillStore({ { "F", pair }, { "O", other } }, selection);
+    setMethod(PxIgnoreListPreferences::removePermanently);
+    const auto window = openLoaded();
+    QVERIFY(window);
+    if (!fileRow(*window, "F", selected).isValid()) {
+        auto *list = child<TImageListView>(*window, "listView");
+        list->selectionModel()->setCurrentIndex(
+            window->groupRows()->index(window->groupRows()->shownGroupRowOf("F"), 0),
+            QItemSelectionModel::ClearAndSelect);
+        QTRY_VERIFY(fileRow(*window, "F", selected).isValid());
+    }
+
+    Answerer answers;
+    if (path != "item")
+        answers.button(QMessageBox::Yes);
+    answers.button(QMessageBox::Ok);
+    QVERIFY(applied(*window, [&] {
+        if (path == "item")
+            window->onBtnDeletedClick(fileRow(*window, "F", selected));
+        else
+            QTest::mouseClick(child<QPushButton>(*window, "btn_delete"), Qt::LeftButton);
+    }));
+    QTRY_VERIFY(answers.done());
+
+    QVERIFY(QFileInfo(selected).exists());
+    QCOMPARE(readFile(vault), QByteArray(700, 'v'));
+    QCOMPARE(TFileData::instance()->selectedFiles("F"), QStringList({ selected }));
+    const Seen &box = answers.seen.last();
+    QCOMPARE(box.title, QString("Delete Failed"));
+    if (path == "item")
+        QCOMPARE(box.text, QString("Failed to delete the file: %1\n%2").arg(selected, reason));
+    else
+        QCOMPARE(box.text, someFailed);
+}
+
+void tst_ResultFormDelete::folderGroupThatLostOneFolder()
+{
+    QList<DirGroupEntry> folders;
+    for (const char *name : { "trip", "trip copy", "trip copy 2" }) {
+        tree->write(QString("%1/a.txt").arg(name), "aaaa");
+        tree->write(QString("%1/b.txt").arg(name), "bb");
+        folders.append(DirGroupEntry { at(name), 2, 6 });
+    }
+    const QStringList other = copies("o.dat", { "a", "b" });
+    TFileData *store = TFileData::instance();
+    store->clear();
+    store->addDirGroup("TRIP", folders);
+    store->setSelectedFiles("TRIP", { at("trip copy") });
+    store->addFileGroup("O", other);
+    store->setSelectedFiles("O", { other.at(1) });
+    const auto window = openLoaded();
+    QVERIFY(window);
+    Answerer answers;
+    answers.button(QMessageBox::Yes);
+    QVERIFY(applied(*window, [&] { QTest::mouseClick(child<QPushButton>(*window, "btn_delete"), Qt::LeftButton); }));
+    QVERIFY(!QFileInfo::exists(at("trip copy")));
+    // The group lists the two folders left, so neither can be chosen for a folder that is gone.
+    const GroupTables tables = store->snapshot();
+    QCOMPARE(tables.dirGroups.value("TRIP").size(), 2);
+    QCOMPARE(store->groupFiles("TRIP"), QStringList({ at("trip"), at("trip copy 2") }));
+    QVERIFY(!tables.selection.contains("TRIP"));
+    QTRY_VERIFY(window->isLoaded());
+    QCOMPARE(window->groupRows()->groupItemOf("TRIP").fileCount, 2);
+}
+
+void tst_ResultFormDelete::moveToFolderWithoutAFolder()
+{
+    const QStringList pair = copies("f.dat", { "a", "b" });
+    const QStringList other = copies("o.dat", { "a", "b" });
+    fillStore({ { "F", pair }, { "O", other } }, { { "F", { pair.at(1) } }, { "O", { other.at(1) } } });
+    const auto window = openLoaded();
+    QVERIFY(window);
+    auto *menu = child<QMenu>(*window, "delMenu");
+    const auto checked = [menu] {
+        for (QAction *action : menu->actions()) {
+            if (action->isChecked())
+                return action->text();
+        }
+        return QString();
+    };
+    QCOMPARE(checked(), QString("Move to Recycle Bin"));
+
+    // The chooser opens in Documents; cancelled, the method and the files stay.
+    Answerer answers;
+    answers.menu("Move to Folder");
+    answers.folder(QString());
+    openMethodMenu(*window);
+    QTRY_VERIFY(answers.done());
+    QCOMPARE(answers.seen.at(1).kind, QString("folder"));
+    QCOMPARE(answers.seen.at(1).directory, sandbox.documents());
+    QCOMPARE(checked(), QString("Move to Recycle Bin"));
+    QCOMPARE(preference("Common/RemovealMethod").toInt(), 0);
+    QVERIFY(QFileInfo::exists(pair.at(1)));
+    QVERIFY(!window->isDeleting());
+
+    // A folder chosen: the files move there, without a question.
+    QVERIFY(QDir().mkpath(at("moved")));
+    answers.menu("Move to Folder");
+    answers.folder(at("moved"));
+    QVERIFY(applied(*window, [&] { openMethodMenu(*window); }));
+    QCOMPARE(checked(), QString("Move to Folder"));
+    QCOMPARE(preference("Common/RemovealMethod").toInt(), 2);
+    QCOMPARE(preference("Common/TrashFolder").toString(), at("moved"));
+    QVERIFY(QFileInfo::exists(at("moved/f.dat")) && QFileInfo::exists(at("moved/o.dat")));
+    QCOMPARE(answers.seen.size(), 4);
+}
+
+void tst_ResultFormDelete::choosingAMethodSwitchesBeforeAsking()
+{
+    const QStringList pair = copies("f.dat", { "a", "b" });
+    const QStringList other = copies("o.dat", { "a", "b" });
+    fillStore({ { "F", pair }, { "O", other } }, { { "F", { pair.at(1) } }, { "O", { other.at(1) } } });
+    setMethod(PxIgnoreListPreferences::removePermanently);
+    const auto window = openLoaded();
+    QVERIFY(window);
+    Answerer answers;
+    answers.menu("Move to Recycle Bin");
+    answers.button(QMessageBox::No);
+    openMethodMenu(*window);
+    QTRY_VERIFY(answers.done());
+    QCOMPARE(answers.seen.at(1).text, trashQuestion);
+    QCOMPARE(preference("Common/RemovealMethod").toInt(), 0);
+    QVERIFY(child<QMenu>(*window, "delMenu")->actions().at(0)->isChecked());
+    QVERIFY(QFileInfo::exists(pair.at(1)));
+}
+
+void tst_ResultFormDelete::realNamesThatLookSimilar()
+{
+    // Files really named "x.png_simlar_5": removing or ignoring them must never reach "x.png".
+    const QStringList plain = copies("x.png", { "a", "b" });
+    const QStringList lookalike = copies("x.png_simlar_5", { "a", "b" }, 900);
+    const QStringList other = copies("o.png_simlar_7", { "a", "b" }, 800);
+    fillStore({ { "LOOKALIKE", lookalike }, { "X", plain }, { "OTHER", other } },
+        { { "LOOKALIKE", { lookalike.at(1) } }, { "OTHER", { other.at(1) } } });
+    const auto window = openLoaded();
+    QVERIFY(window);
+    const auto chosen = [&](const QString &key) {
+        child<TImageListView>(*window, "listView")
+            ->selectionModel()
+            ->setCurrentIndex(window->groupRows()->index(window->groupRows()->shownGroupRowOf(key), 0),
+                QItemSelectionModel::ClearAndSelect);
+        return QTest::qWaitFor([&] {
+            return !window->imageRows()->shownImages().isEmpty()
+                && window->imageRows()->shownImages().first().groupKey == key;
+        });
+    };
+    QVERIFY(chosen("LOOKALIKE"));
+    QVERIFY(applied(*window, [&] { window->onBtnDeletedClick(fileRow(*window, "LOOKALIKE", lookalike.at(1))); }));
+    QVERIFY(!QFileInfo::exists(lookalike.at(1)));
+    QVERIFY(QFileInfo::exists(lookalike.at(0)) && QFileInfo::exists(plain.at(0)) && QFileInfo::exists(plain.at(1)));
+    QCOMPARE(TFileData::instance()->groupFiles("X"), plain);
+
+    QVERIFY(chosen("OTHER"));
+    window->onMenuIgnoreGroup("OTHER", 0, 2);
+    QTRY_COMPARE(PxPreferences::instance()->ignoreListPreferences->IgnorePathFile,
+        QStringList({ lookalike.at(1), other.at(0), other.at(1) }));
+}
+
+FORM_TEST_MAIN(tst_ResultFormDelete)
+#include "tst_ResultFormDelete.moc"

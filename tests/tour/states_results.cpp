@@ -1,0 +1,396 @@
+// The results window as a user meets it: empty, loading, the grid, the detail rows, the table with its
+// preview, the overview, its three menus, the questions before a removal, a removal under way, a failed one,
+// and the wait while loading. Over real files in the state's folder; the store is cleared after each state.
+#include "../results/ResultsFixtures.h"
+#include "CustomProgressDialog.h"
+#include "ImageCacheManager.h"
+#include "LanguageGlobals.h"
+#include "PxPreferences.h"
+#include "ResultForm.h"
+#include "SharedHelpers.h"
+#include "TFileData.h"
+#include "Tour.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QStackedWidget>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace
+{
+using resultsfixtures::writeBytes;
+using resultsfixtures::writePicture;
+
+// Photos copied between folders, edits of one picture, documents, music, a video and two copied folders.
+struct Fixture {
+    QString root;
+    QString at(const QString &name) const { return root + QLatin1Char('/') + name; }
+
+    explicit Fixture(const QString &folder)
+        : root(folder)
+    {
+        const QDateTime base = Tour::fixedTime();
+        TFileData &store = resultsfixtures::emptyStore();
+        const char *places[] = { "Pictures/2025", "Pictures/Backup", "Downloads" };
+        const char *photos[] = { "beach.jpg", "harbour.jpg", "market.jpg", "mountain lake.jpg", "old town.jpg" };
+        int seed = 1;
+        for (const char *photo : photos) {
+            QStringList copies;
+            for (int i = 0; i < 3; ++i) {
+                copies << at(QString("%1/%2").arg(places[i], photo));
+                writePicture(copies.last(), 1200, 800, seed, base.addDays(i * 2));
+            }
+            const QString key = QString::fromLatin1(photo).toUpper();
+            store.addFileGroup(key, copies);
+            store.setSelectedFiles(key, copies.mid(1));
+            seed += 3;
+        }
+        writePicture(at("Pictures/2025/sunset.jpg"), 1200, 800, 20, base);
+        writePicture(at("Pictures/Edits/sunset warm.jpg"), 1200, 800, 21, base.addDays(1));
+        writePicture(at("Pictures/Edits/sunset, cropped for the printed calendar.jpg"), 1200, 800, 22, base.addDays(2));
+        store.addFileGroup("SUNSET",
+            { at("Pictures/2025/sunset.jpg"), at("Pictures/Edits/sunset warm.jpg") + "_simlar_87",
+                at("Pictures/Edits/sunset, cropped for the printed calendar.jpg") + "_simlar_92" });
+        store.setSelectedFiles("SUNSET", { at("Pictures/Edits/sunset warm.jpg") });
+        for (const char *name : { "Documents/report.pdf", "Documents/Old/report.pdf" })
+            writeBytes(at(name), QByteArray(48000, 'r'), base);
+        store.addFileGroup("REPORT", { at("Documents/report.pdf"), at("Documents/Old/report.pdf") });
+        store.setSelectedFiles("REPORT", { at("Documents/Old/report.pdf") });
+        for (const char *name : { "Music/song.mp3", "Music/Copies/song.mp3" })
+            writeBytes(at(name), QByteArray(3200000, 's'), base);
+        store.addFileGroup("SONG", { at("Music/song.mp3"), at("Music/Copies/song.mp3") });
+        for (const char *name : { "Videos/clip.mp4", "Downloads/clip.mp4" })
+            writeBytes(at(name), QByteArray(9000000, 'v'), base);
+        store.addFileGroup("CLIP", { at("Videos/clip.mp4"), at("Downloads/clip.mp4") });
+        store.setSelectedFiles("CLIP", { at("Downloads/clip.mp4") });
+        for (const char *folder : { "Holiday", "Holiday copy" }) {
+            for (int i = 0; i < 3; ++i)
+                writeBytes(at(QString("%1/note%2.txt").arg(folder).arg(i)), QByteArray(2000, 'n'), base);
+        }
+        store.addDirGroup("HOLIDAY", { { at("Holiday"), 3, 6000 }, { at("Holiday copy"), 3, 6000 } });
+    }
+    ~Fixture() { TFileData::instance()->clear(); }
+};
+
+// The removal method and the ignore list go back as they were, so one state does not change the next.
+struct PreferencesKept {
+    PxIgnoreListPreferences *prefs = PxPreferences::instance()->ignoreListPreferences;
+    const PxIgnoreListPreferences::PxRemovalMethod method = prefs->RemovealMethod;
+    const QStringList ignored = prefs->IgnorePathFile;
+    ~PreferencesKept()
+    {
+        prefs->RemovealMethod = method;
+        prefs->IgnorePathFile = ignored;
+        prefs->deleteException = 0;
+        PxPreferences::instance()->save();
+    }
+};
+
+template <typename T> T *child(QWidget &window, const char *name)
+{
+    return window.findChild<T *>(QLatin1String(name));
+}
+
+void waitForThumbnails(ResultForm &window)
+{
+    for (int round = 0; round < 20; ++round) {
+        window.repaint();
+        QThreadPool::globalInstance()->waitForDone();
+        Tour::settle(20);
+        if (window.imageRows()->pendingThumbnailCount() == 0 && window.groupRows()->pendingThumbnailCount() == 0)
+            break;
+    }
+    Tour::settle(30);
+}
+
+// Shown, loaded, the first group's files in the grid with their pictures, the exact totals shown.
+void openLoaded(ResultForm &window, const QSize &size = QSize(1100, 680))
+{
+    bool totals = false;
+    const QMetaObject::Connection counted
+        = QObject::connect(&window, &ResultForm::selectionTotalsShown, [&totals] { totals = true; });
+    window.resize(size);
+    window.show();
+    for (int i = 0; i < 500 && !(window.isLoaded() && totals && window.imageRows()->rowCount() > 0); ++i)
+        Tour::settle(10);
+    QObject::disconnect(counted);
+    waitForThumbnails(window);
+}
+
+// Runs open (which shows a menu or a modal box, at once or later) and grabs what is on screen once it is up;
+// closes it after.
+QImage grabWhenUp(
+    const std::function<void()> &open, const std::function<bool()> &isUp, const std::function<void()> &close)
+{
+    QImage image;
+    bool done = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done || !isUp())
+            return;
+        done = true;
+        poll.stop();
+        Tour::settle(60);
+        image = Tour::grabTopLevels();
+        close();
+    });
+    poll.start();
+    open();
+    for (int i = 0; i < 1000 && !done; ++i)
+        Tour::settle(10);
+    return image;
+}
+
+QImage grabMenu(QPushButton *button)
+{
+    return grabWhenUp([button] { button->showMenu(); }, [] { return QApplication::activePopupWidget() != nullptr; },
+        [] { QApplication::activePopupWidget()->close(); });
+}
+
+QMessageBox *openBox()
+{
+    return qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+}
+
+QImage grabBox(const std::function<void()> &open)
+{
+    return grabWhenUp(
+        open, [] { return openBox() != nullptr; }, [] { openBox()->reject(); });
+}
+} // namespace
+
+TOUR_STATE("results-empty", [](const Tour::Context &) {
+    resultsfixtures::emptyStore();
+    // The empty view's picture is named by the language switch the program makes at start, and read once
+    // when the window is made; the names go back as they were.
+    const QStringList before { noSelectionLiteBgName, noSelectionBgName, noDuplicatesBgName };
+    switchLanguage(1);
+    ResultForm window;
+    noSelectionLiteBgName = before.at(0);
+    noSelectionBgName = before.at(1);
+    noDuplicatesBgName = before.at(2);
+    window.resize(1000, 620);
+    window.show();
+    for (int i = 0; i < 200 && !window.isLoaded(); ++i)
+        Tour::settle(10);
+    return Tour::grab(&window);
+});
+
+TOUR_STATE("results-loading", [](const Tour::Context &ctx) {
+    // 600 groups: six chunks, so the bar shows; grabbed as the first chunk has come in.
+    TFileData &store = resultsfixtures::emptyStore();
+    for (int i = 0; i < 600; ++i) {
+        const QString name = QString("/notes/note_%1.txt").arg(i, 4, 10, QLatin1Char('0'));
+        const QByteArray text(1000 + 37 * i, char('a' + i % 26));
+        writeBytes(ctx.dataDir + name, text);
+        writeBytes(ctx.dataDir + "/backup" + name, text);
+        store.addFileGroup(QString::number(i), { ctx.dataDir + name, ctx.dataDir + "/backup" + name });
+        store.setSelectedFiles(QString::number(i), { ctx.dataDir + "/backup" + name });
+    }
+    ResultForm window;
+    window.resize(1000, 620);
+    QImage image;
+    QObject::connect(child<QProgressBar>(window, "progressBar"), &QProgressBar::valueChanged, &window, [&](int value) {
+        if (value > 0 && image.isNull()) {
+            // The totals' labels were just set: lay them out, from the labels' frame up to the window, as
+            // the next paint would.
+            for (int pass = 0; pass < 3; ++pass)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            image = window.grab().toImage();
+        }
+    });
+    window.show();
+    for (int i = 0; i < 500 && !window.isLoaded(); ++i)
+        Tour::settle(10);
+    TFileData::instance()->clear();
+    return image;
+});
+
+TOUR_STATE(
+    "results-grid",
+    [](const Tour::Context &ctx) {
+        const Fixture fixture(ctx.dataDir);
+        ResultForm window;
+        openLoaded(window);
+        return Tour::grab(&window);
+    },
+    true);
+
+TOUR_STATE("results-detail", [](const Tour::Context &ctx) {
+    const Fixture fixture(ctx.dataDir);
+    ResultForm window;
+    openLoaded(window);
+    child<QPushButton>(window, "btn_right_list")->click();
+    waitForThumbnails(window);
+    return Tour::grab(&window);
+});
+
+TOUR_STATE("results-table-preview", [](const Tour::Context &ctx) {
+    const Fixture fixture(ctx.dataDir);
+    ResultForm window;
+    openLoaded(window);
+    child<QPushButton>(window, "btn_right_flow")->click();
+    auto *preview = child<QLabel>(window, "labImage");
+    for (int i = 0; i < 300 && preview->pixmap().isNull(); ++i)
+        Tour::settle(10);
+    QThreadPool::globalInstance()->waitForDone();
+    Tour::settle(100);
+    return Tour::grab(&window);
+});
+
+TOUR_STATE("results-overview", [](const Tour::Context &ctx) {
+    const Fixture fixture(ctx.dataDir);
+    ResultForm window;
+    openLoaded(window);
+    child<QPushButton>(window, "btn_over")->click();
+    auto *images = child<QLabel>(window, "lab_images_size");
+    for (int i = 0; i < 300 && images->text() == QLatin1String("Processing..."); ++i)
+        Tour::settle(10);
+    // The ring grows in an animation of about a second.
+    Tour::settle(1500);
+    return Tour::grab(&window);
+});
+
+TOUR_STATE("results-rule-menu", [](const Tour::Context &ctx) {
+    const Fixture fixture(ctx.dataDir);
+    ResultForm window;
+    openLoaded(window);
+    return grabMenu(child<QPushButton>(window, "btnMenu"));
+});
+
+TOUR_STATE("results-filter-menu", [](const Tour::Context &ctx) {
+    const Fixture fixture(ctx.dataDir);
+    ResultForm window;
+    openLoaded(window);
+    return grabMenu(child<QPushButton>(window, "btnFilterMenu"));
+});
+
+TOUR_STATE("results-delete-menu", [](const Tour::Context &ctx) {
+    const Fixture fixture(ctx.dataDir);
+    ResultForm window;
+    openLoaded(window);
+    auto *button = child<QPushButton>(window, "btn_delete");
+    // A press on the arrow part drops the menu down.
+    return grabWhenUp(
+        [button] {
+            const QPointF at(button->width() - 8, button->height() / 2);
+            QMouseEvent press(
+                QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(button, &press);
+        },
+        [] { return QApplication::activePopupWidget() != nullptr; },
+        [] { QApplication::activePopupWidget()->close(); });
+});
+
+TOUR_STATE("results-confirm-trash", [](const Tour::Context &ctx) {
+    const Fixture fixture(ctx.dataDir);
+    const PreferencesKept kept;
+    kept.prefs->RemovealMethod = PxIgnoreListPreferences::moveToTrash;
+    ResultForm window;
+    openLoaded(window);
+    return grabBox([&window] { child<QPushButton>(window, "btn_delete")->click(); });
+});
+
+TOUR_STATE("results-confirm-permanent", [](const Tour::Context &ctx) {
+    const Fixture fixture(ctx.dataDir);
+    const PreferencesKept kept;
+    kept.prefs->RemovealMethod = PxIgnoreListPreferences::removePermanently;
+    ResultForm window;
+    openLoaded(window);
+    return grabBox([&window] { child<QPushButton>(window, "btn_delete")->click(); });
+});
+
+TOUR_STATE("results-deleting", [](const Tour::Context &ctx) {
+    const Fixture fixture(ctx.dataDir);
+    const PreferencesKept kept;
+    kept.prefs->RemovealMethod = PxIgnoreListPreferences::moveToFolder;
+    kept.prefs->TrashFolder = ctx.dataDir + "/Removed";
+    // More files, so the worker is held on its tenth entry while the dialog is grabbed.
+    TFileData *store = TFileData::instance();
+    QStringList copies;
+    for (int i = 0; i < 30; ++i) {
+        copies << ctx.dataDir + QString("/Exports/%1/export_%2.png").arg(i % 2 ? "copy" : "original").arg(i / 2);
+        writePicture(copies.last(), 320, 200, 40 + i / 2);
+    }
+    for (int i = 0; i < 15; ++i) {
+        store->addFileGroup(QString("EXPORT%1").arg(i), { copies.at(2 * i), copies.at(2 * i + 1) });
+        store->setSelectedFiles(QString("EXPORT%1").arg(i), { copies.at(2 * i + 1) });
+    }
+    ResultForm window;
+    openLoaded(window);
+
+    // Something of the worker's thread that waits while the picture is taken, posted before the thread
+    // starts, so the worker meets it at its first pause for events.
+    QSemaphore entered;
+    QSemaphore release;
+    QObject *holder = nullptr;
+    QObject::connect(&window, &ResultForm::deletionStarting, &window, [&] {
+        holder = new QObject;
+        holder->moveToThread(window.findChild<QThread *>());
+        QMetaObject::invokeMethod(
+            holder,
+            [&] {
+                entered.release();
+                release.acquire();
+            },
+            Qt::QueuedConnection);
+    });
+    QImage image;
+    QTimer::singleShot(0, &window, [&] {
+        entered.acquire();
+        for (int i = 0; i < 40; ++i) {
+            Tour::settle(10);
+        }
+        image = Tour::grabTopLevels();
+        release.release();
+    });
+    child<QPushButton>(window, "btn_delete")->click();
+    for (int i = 0; i < 500 && window.isDeleting(); ++i)
+        Tour::settle(10);
+    delete holder;
+    return image;
+});
+
+TOUR_STATE("results-delete-failed", [](const Tour::Context &ctx) {
+    const Fixture fixture(ctx.dataDir);
+    const PreferencesKept kept;
+    kept.prefs->RemovealMethod = PxIgnoreListPreferences::moveToTrash;
+    ResultForm window;
+    openLoaded(window);
+    // The copies to keep vanished since the scan: removing the last one would leave nothing.
+    const QString key = window.imageRows()->shownImages().constFirst().groupKey;
+    const QStringList copies = TFileData::instance()->groupFiles(key);
+    QFile::remove(copies.at(0));
+    QFile::remove(copies.at(1));
+    const QModelIndex last = window.imageRows()->index(window.imageRows()->shownImageRowOf(key, copies.at(2)), 0);
+    return grabBox([&window, last] { window.onBtnDeletedClick(last); });
+});
+
+TOUR_STATE("results-loading-data", [](const Tour::Context &ctx) {
+    TFileData &store = resultsfixtures::emptyStore();
+    for (int i = 0; i < 20000; ++i) {
+        const QString name = ctx.dataDir + QString("/scan/photo_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        store.addFileGroup(QString::number(i), { name, name + ".copy" });
+    }
+    ResultForm window;
+    window.resize(1000, 620);
+    window.show();
+    Tour::settle(20);
+    // A rule asked for before the groups are in.
+    auto *rule = child<QMenu>(window, "senMenu")->actions().constFirst();
+    const QImage image = grabBox([rule] { rule->trigger(); });
+    for (int i = 0; i < 500 && !window.isLoaded(); ++i)
+        Tour::settle(10);
+    TFileData::instance()->clear();
+    return image;
+});
