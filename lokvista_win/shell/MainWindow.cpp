@@ -4,6 +4,7 @@
 #include "CListViewDelegate.h"
 #include "LanguageGlobals.h"
 #include "PxPreferences.h"
+#include "ResultForm.h"
 #include "SharedConstants.h"
 #include "Startup.h"
 #include "TControlUI.h"
@@ -21,6 +22,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -83,11 +85,23 @@ MainWindow::~MainWindow()
 {
     splog_d(QStringLiteral("[MainWindows]: Program is exit........................................................."));
 
-    const QList<QWidget *> windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (window != this && window->isVisible())
-            window->close();
+    // Closing one window can delete others (its own dialogs): each is looked at only while it still exists.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        windows.append(window);
+    for (const QPointer<QWidget> &window : windows) {
+        if (!window || window == this || !window->isVisible())
+            continue;
+        // Its report on closing would show this window again and start a recount for a window that is going.
+        disconnect(window, nullptr, this, nullptr);
+        window->close();
+        // Its deferred deletion would come only if an event loop ran again, and it still uses the preferences
+        // deleted below. One that refused to close (a removal running) stops between two files.
+        if (auto *results = qobject_cast<ResultForm *>(window.data()))
+            delete results;
     }
+    if (m_resultWindowOpen)
+        QApplication::setQuitOnLastWindowClosed(true);
 
     // The event loop may have ended without closeEvent (or a project was being opened): a stage or the
     // project thread could still write into the preferences or the store that are about to go.

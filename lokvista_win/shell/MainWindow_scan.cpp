@@ -3,6 +3,8 @@
 #include "MainWindow.h"
 
 #include "PxPreferences.h"
+#include "ResultForm.h"
+#include "ResultWindowOpener.h"
 #include "SharedHelpers.h"
 #include "TControlUI.h"
 #include "TFileData.h"
@@ -227,6 +229,12 @@ void MainWindow::showResultWindow()
 {
     if (m_resultWindowOpen)
         return;
+    // This window is hidden while the results window is open: the program must outlive that moment.
+    QApplication::setQuitOnLastWindowClosed(false);
+    hide();
+    ResultForm *form = openResultWindow();
+    connect(form, &ResultForm::updateWindows, this, &MainWindow::onResultWindowClose);
+    m_resultWindowOpen = true;
 }
 
 void MainWindow::onResultWindowClose(bool update)

@@ -1,12 +1,14 @@
 // The main window's frame and scan states: the form as built, the mode and result-state tables, progress,
-// real scans to their end or stopped, closing with and without unsaved results, the title bar and the
-// destructor. Folders and drops are in tst_MainWindowFolders.
+// real scans to their end or stopped, the results window opened and left, closing with and without unsaved
+// results, the title bar and the destructor. Folders and drops are in tst_MainWindowFolders.
 #include "MainWindowFixtures.h"
 
 #include "CRotateLabel.h"
 #include "PxPreferences.h"
 #include "PxPreferencesDialog.h"
+#include "ResultForm.h"
 #include "RoundProgressBar.h"
+#include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "Startup.h"
 #include "TLogger.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
@@ -45,12 +48,14 @@ private slots:
     void scanToTheEnd_data();
     void scanToTheEnd();
     void stopDuringScan();
+    void resultsWindowAndBack();
     void closePaths_data();
     void closePaths();
     void closeQuestionHoldsBackTheResultsWindow();
     void titleBarDragging();
     void settingsButtonShowsTheSingletonsValues();
     void destructorClosesOtherWindowsBeforeWritingPreferences();
+    void destructorClosesTheResultsWindowFirst();
     void destructorWaitsForProjectThread();
 
 private:
@@ -70,6 +75,32 @@ QString text(const MainWindow &window, const char *name)
         return button->text();
     return child<QLabel>(window, name)->text();
 }
+
+// The results window the main window opened, when one is shown.
+ResultForm *shownResults()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *form = qobject_cast<ResultForm *>(top);
+        if (form && form->isVisible())
+            return form;
+    }
+    return nullptr;
+}
+
+// Counts the times a widget is shown.
+class ShowCounter : public QObject
+{
+public:
+    int shows = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shows;
+        return false;
+    }
+};
 
 int page(const MainWindow &window)
 {
@@ -360,8 +391,19 @@ void tst_MainWindow::scanToTheEnd()
         QCOMPARE(page(window), 2);
         QVERIFY(!child<QPushButton>(window, "btn_scan")->isEnabled());
         QVERIFY(window.autoShowResults());
+        QVERIFY(!window.resultWindowOpen());
+        QVERIFY(!shownResults());
+        QVERIFY(window.isVisible());
         return;
     }
+    // The results window took the main window's place by itself.
+    QVERIFY(window.resultWindowOpen());
+    ResultForm *form = shownResults();
+    QVERIFY(form);
+    QVERIFY(!window.isVisible());
+    QVERIFY(!QApplication::quitOnLastWindowClosed());
+    QVERIFY(form->testAttribute(Qt::WA_DeleteOnClose));
+    QVERIFY(form->windowFlags().testFlag(Qt::WindowCloseButtonHint));
     QCOMPARE(window.resultState(), 1);
     QCOMPARE(page(window), 1);
     QCOMPARE(text(window, "btn_scan"), QStringLiteral("Show results"));
@@ -393,6 +435,65 @@ void tst_MainWindow::stopDuringScan()
     QCOMPARE(text(window, "btn_add"), QStringLiteral("New Scan"));
     QVERIFY(done.wait(60000));
     QCOMPARE(window.scanMode(), 4);
+}
+
+void tst_MainWindow::resultsWindowAndBack()
+{
+    // The window deletes the preferences singleton when it goes: the restore asks for the one then.
+    const auto method = PxPreferences::instance()->ignoreListPreferences->RemovealMethod;
+    PxPreferences::instance()->ignoreListPreferences->RemovealMethod = PxIgnoreListPreferences::removePermanently;
+    PxPreferences::instance()->generalPreferences->hasSimilar = false;
+    const auto restore = qScopeGuard([method] {
+        PxPreferences::instance()->ignoreListPreferences->RemovealMethod = method;
+        PxPreferences::instance()->generalPreferences->hasSimilar = true;
+    });
+    QTemporaryDir tree;
+    for (const char *folder : { "one", "two" }) {
+        writeFile(tree.filePath(QString("%1/report.pdf").arg(folder)), QByteArray(4096, 'r'));
+        writeFile(tree.filePath(QString("%1/notes.txt").arg(folder)), QByteArray(700, 'n'));
+    }
+
+    MainWindow window(QStringList { "QuorixLokvista" });
+    window.show();
+    window.addFolder(tree.path());
+    QSignalSpy done(TControlUI::instance(), &TControlUI::onAllComplate);
+    QTest::mouseClick(child<QPushButton>(window, "btn_scan"), Qt::LeftButton);
+    QVERIFY(done.wait(60000));
+    QPointer<ResultForm> form = shownResults();
+    QVERIFY(form);
+    QTRY_VERIFY_WITH_TIMEOUT(form->isLoaded(), 20000);
+    QCOMPARE(text(window, "lab_findNumber"), QStringLiteral("4"));
+
+    // Back without removing anything: the main window as it was, the figures the scan left.
+    QTest::mouseClick(form->findChild<QPushButton *>("btnBack"), Qt::LeftButton);
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.resultWindowOpen());
+    QVERIFY(QApplication::quitOnLastWindowClosed());
+    QCOMPARE(text(window, "label_title"), appDisplayName);
+    QTRY_VERIFY(!form);
+    QVERIFY(window.findChildren<TPieChart *>().isEmpty());
+
+    // "Show results" opens it again (the automatic opening was used up); removing the selected copies there
+    // recounts the figures once the user is back.
+    QVERIFY(!window.autoShowResults());
+    QTest::mouseClick(child<QPushButton>(window, "btn_scan"), Qt::LeftButton);
+    form = shownResults();
+    QVERIFY(form);
+    QVERIFY(!window.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(form->isLoaded(), 20000);
+    QSignalSpy removed(form.data(), &ResultForm::deletionApplied);
+    {
+        ModalScript script({ ModalScript::press(QMessageBox::Yes) });
+        QTest::mouseClick(form->findChild<QPushButton *>("btn_delete"), Qt::LeftButton);
+    }
+    QVERIFY(removed.count() > 0 || removed.wait(30000));
+    QVERIFY(QFileInfo::exists(tree.filePath("one/report.pdf")) != QFileInfo::exists(tree.filePath("two/report.pdf")));
+    QTRY_VERIFY(form->isLoaded());
+    QTest::mouseClick(form->findChild<QPushButton *>("btnBack"), Qt::LeftButton);
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.findChildren<TPieChart *>().size(), 1);
+    QTRY_COMPARE(text(window, "lab_findNumber"), QStringLiteral("0"));
+    QCOMPARE(text(window, "lab_findSize"), formatFileSize(0));
 }
 
 void tst_MainWindow::closePaths_data()
@@ -574,6 +675,49 @@ void tst_MainWindow::destructorClosesOtherWindowsBeforeWritingPreferences()
     QFile file(preferencesFile());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains(folderName));
+}
+
+void tst_MainWindow::destructorClosesTheResultsWindowFirst()
+{
+    fillStore();
+    QSettings(appBrand, appDisplayName).remove("ResultForm.size");
+    // A folder only this test adds: the preferences hold it once they are written at the window's end.
+    const QString folder = m_files.filePath("chosen-while-results-open");
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray folderName = QFileInfo(folder).fileName().toUtf8();
+    PxPreferences::instance()->save();
+    QPointer<ResultForm> form;
+    QSize shownSize;
+    ShowCounter counter;
+    QByteArray preferencesWhenGone;
+    {
+        MainWindow window(QStringList { "QuorixLokvista" });
+        window.show();
+        window.addFolder(folder);
+        window.showResultWindow();
+        form = shownResults();
+        QVERIFY(form);
+        QVERIFY(window.resultWindowOpen());
+        form->resize(form->minimumSize() + QSize(40, 30));
+        shownSize = form->size();
+        window.installEventFilter(&counter);
+        connect(form.data(), &QObject::destroyed, [&] {
+            QFile file(preferencesFile());
+            if (file.open(QIODevice::ReadOnly))
+                preferencesWhenGone = file.readAll();
+        });
+    }
+    // Closed as a user closes it (its size kept), gone while the preferences were still in memory, and the
+    // main window never came back on the way out.
+    QVERIFY(!form);
+    QCOMPARE(QSettings(appBrand, appDisplayName).value("ResultForm.size").toSize(), shownSize);
+    QVERIFY(!preferencesWhenGone.isEmpty());
+    QVERIFY(!preferencesWhenGone.contains(folderName));
+    QFile file(preferencesFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains(folderName));
+    QCOMPARE(counter.shows, 0);
+    QVERIFY(QApplication::quitOnLastWindowClosed());
 }
 
 void tst_MainWindow::destructorWaitsForProjectThread()
