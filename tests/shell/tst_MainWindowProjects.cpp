@@ -18,6 +18,8 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace mainwindowfixtures;
 
 class tst_MainWindowProjects : public QObject
@@ -211,9 +213,14 @@ void tst_MainWindowProjects::commandLineProject()
     QCOMPARE(label(window, "lab_fileNumber"), counter);
     QCOMPARE(label(window, "lab_findTime"), QStringLiteral("00:01:02"));
     QCOMPARE(label(window, "lab_progress"), QStringLiteral("100.00%"));
-    // Found without asking: the results are shown at once, and only this once.
+    // Found without asking: the results window opens by itself, in place of this one, and only this once.
     QCOMPARE(window.resultState(), 1);
     QVERIFY(!window.autoShowResults());
+    QVERIFY(window.resultWindowOpen());
+    QVERIFY(!window.isVisible());
+    const QList<QWidget *> tops = QApplication::topLevelWidgets();
+    QVERIFY(std::any_of(tops.cbegin(), tops.cend(),
+        [](QWidget *w) { return w->isVisible() && QLatin1String(w->metaObject()->className()) == "ResultForm"; }));
     QCOMPARE(label(window, "lab_findNumber"), QStringLiteral("4"));
 }
 
