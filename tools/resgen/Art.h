@@ -26,6 +26,14 @@ const QList<Picture> &pictures();
 
 // A transparent canvas of the given size, ready for antialiased painting.
 QImage canvas(int width, int height);
+// A canvas of the given size with paint run on it through an antialiased painter.
+QImage drawn(int width, int height, const std::function<void(QPainter &)> &paint);
+
+// The results pictures' palette: the accents, the ink of glyphs and the thin lines.
+inline const QColor accent { 0x34, 0x98, 0xDB };
+inline const QColor accentLight { 0x3b, 0x99, 0xfc };
+inline const QColor ink { 0x5f, 0x6b, 0x7a };
+inline const QColor line { 0xb5, 0xbc, 0xc6 };
 
 // A picture's two lines of text in one language: suffix "" for English, else "_fr", "_pt", "_it", "_de", "_es",
 // "_ja", as the language switch names the pictures.

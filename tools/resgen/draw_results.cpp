@@ -9,19 +9,11 @@
 
 namespace
 {
-const QColor accent("#3498DB");
-const QColor accentLight("#3b99fc");
-const QColor ink("#5f6b7a");
-const QColor line("#b5bcc6");
-
-QImage drawn(int width, int height, const std::function<void(QPainter &)> &paint)
-{
-    QImage image = Art::canvas(width, height);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    paint(p);
-    return image;
-}
+using Art::accent;
+using Art::accentLight;
+using Art::drawn;
+using Art::ink;
+using Art::line;
 
 // ---- the file table's buttons, 40 x 40, shown at 20 x 20 ----
 

@@ -41,6 +41,15 @@ QImage canvas(int width, int height)
     return image;
 }
 
+QImage drawn(int width, int height, const std::function<void(QPainter &)> &paint)
+{
+    QImage image = canvas(width, height);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint(p);
+    return image;
+}
+
 void drawCaption(QPainter &p, const Caption &caption, int width, int titleTop, int titlePixels, int hintPixels,
     const QColor &titleColour, const QColor &hintColour)
 {
