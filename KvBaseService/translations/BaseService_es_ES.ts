@@ -56,7 +56,7 @@
     </message>
     <message>
         <source>You’re up-to-date!</source>
-        <translation>¡Estás al día!</translation>
+        <translation>¡Está al día!</translation>
     </message>
     <message>
         <source>is currently the newest version available.</source>
@@ -72,7 +72,7 @@
     </message>
     <message>
         <source>Retry</source>
-        <translation>Vuelve a intentar</translation>
+        <translation>Reintentar</translation>
     </message>
     <message>
         <source>Downloading updates...</source>

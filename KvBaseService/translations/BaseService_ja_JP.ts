@@ -60,7 +60,7 @@
     </message>
     <message>
         <source>is currently the newest version available.</source>
-        <translation>は現在利用可能な最新のバージョンです。</translation>
+        <translation>は最新のバージョンです。</translation>
     </message>
     <message>
         <source>No Internet</source>

@@ -52,11 +52,11 @@
     </message>
     <message>
         <source>Checking for updates...</source>
-        <translation>Verificar por actualizações...</translation>
+        <translation>Procurando atualizações...</translation>
     </message>
     <message>
         <source>You’re up-to-date!</source>
-        <translation>Estás actualizado!</translation>
+        <translation>Você está atualizado!</translation>
     </message>
     <message>
         <source>is currently the newest version available.</source>
@@ -68,15 +68,15 @@
     </message>
     <message>
         <source>Cannot connect to update server.</source>
-        <translation>Não te consegues ligar ao servidor de actualização.</translation>
+        <translation>Não foi possível conectar ao servidor de atualização.</translation>
     </message>
     <message>
         <source>Retry</source>
-        <translation>Tenta novamente</translation>
+        <translation>Repetir</translation>
     </message>
     <message>
         <source>Downloading updates...</source>
-        <translation>Descarregar actualizações...</translation>
+        <translation>Baixando atualizações...</translation>
     </message>
     <message>
         <source>The new version will be installed to complete the update.</source>

@@ -14,6 +14,8 @@
 #include <QAction>
 #include <QApplication>
 
+#include <algorithm>
+
 namespace
 {
 // The plus button while it reads "Stop" or "New Scan"; the stray spaces in the pressed rule are how the
@@ -23,12 +25,20 @@ const QString blueButtonStyle = QStringLiteral(
     "background: rgb(74, 144, 226);}        QPushButton#btn_add:hover{background: rgb(74,133,226);}        "
     "QPushButton#btn_add:pressed{\t\t\tpadding - right:-1px;               padding - bottom:-1px;        }");
 
+// The plus button's width in the form. The blue style has no padding, so a translation of "Stop" or
+// "New Scan" wider than that would run into the button's edges: the button grows to the right instead,
+// into the free space before the ring, and goes back to the form's width with its plus icon.
+constexpr int plusButtonWidth = 82;
+constexpr int blueButtonTextMargin = 8;
+
 void showAsBlueButton(QPushButton *button, const QString &text)
 {
     button->setEnabled(true);
     button->setIcon(QIcon());
     button->setText(text);
     button->setStyleSheet(blueButtonStyle);
+    const int needed = button->fontMetrics().horizontalAdvance(text) + 2 * blueButtonTextMargin;
+    button->resize(std::max(plusButtonWidth, needed), button->height());
 }
 
 // The system menu's actions exist once the menu is built.
@@ -50,6 +60,7 @@ void MainWindow::setScanMode(int mode)
         ui->btn_add->setIcon(QIcon(QStringLiteral(":/resource/button_plus_enable.png")));
         ui->btn_add->setText(QString());
         ui->btn_add->setStyleSheet(QString());
+        ui->btn_add->resize(plusButtonWidth, ui->btn_add->height());
         ui->btn_scan->setText(tr("Scan"));
         ui->btn_scan->setEnabled(false);
         enableActions(

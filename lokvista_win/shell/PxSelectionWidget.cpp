@@ -10,6 +10,12 @@
 #include <algorithm>
 #include <utility>
 
+namespace
+{
+// The priority table's height in the form.
+constexpr int designedTableHeight = 250;
+} // namespace
+
 PxSelectionWidget::PxSelectionWidget()
     : QWidget(nullptr)
     , ui(new Ui::Selection)
@@ -21,6 +27,7 @@ PxSelectionWidget::PxSelectionWidget()
         connect(rule, &QRadioButton::toggled, this, &PxSelectionWidget::on_duplicateHint_valueChanged);
 
     ui->btnRemovePrior->setEnabled(!ui->tableWidget->selectedItems().isEmpty());
+    fitTallFont();
 }
 
 PxSelectionWidget::~PxSelectionWidget() = default;
@@ -86,10 +93,26 @@ void PxSelectionWidget::fillPriorityTable()
 
 void PxSelectionWidget::fitShortWindow()
 {
-    // Four rows stay visible; the table scrolls for more.
     setMinimumHeight(0);
-    ui->tableWidget->setMinimumHeight(ui->tableWidget->horizontalHeader()->sizeHint().height()
-        + 4 * ui->tableWidget->verticalHeader()->defaultSectionSize() + 2);
+    ui->tableWidget->setMinimumHeight(fourRowsHeight());
+}
+
+int PxSelectionWidget::fourRowsHeight() const
+{
+    // Four rows stay visible; the table scrolls for more.
+    return ui->tableWidget->horizontalHeader()->sizeHint().height()
+        + 4 * ui->tableWidget->verticalHeader()->defaultSectionSize() + 2;
+}
+
+void PxSelectionWidget::fitTallFont()
+{
+    // A language whose font runs taller (Japanese) needs more room for the rows around the table than the
+    // page's designed height holds: the table gives that room up, down to four rows, rather than being laid
+    // over its buttons and their hint.
+    ui->tableWidget->setMinimumHeight(designedTableHeight);
+    const int over = layout()->totalMinimumSize().height() - minimumHeight();
+    if (over > 0)
+        ui->tableWidget->setMinimumHeight(std::max(fourRowsHeight(), designedTableHeight - over));
 }
 
 void PxSelectionWidget::on_duplicateHint_valueChanged(bool value)
@@ -175,6 +198,7 @@ void PxSelectionWidget::on_tableWidget_itemChanged(QTableWidgetItem *item)
 void PxSelectionWidget::retranslate()
 {
     ui->retranslateUi(this);
+    fitTallFont();
 }
 
 void PxSelectionWidget::on_chkScanDupDir_stateChanged(int state)

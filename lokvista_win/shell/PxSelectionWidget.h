@@ -32,6 +32,9 @@ public:
     void fitShortWindow();
 
 private:
+    int fourRowsHeight() const;
+    void fitTallFont();
+
     // Set while the table is filled or a refused cell is put back, so neither is taken for an edit.
     bool m_loading = false;
     std::unique_ptr<Ui::Selection> ui;

@@ -42,6 +42,8 @@ private slots:
     void formAsBuilt();
     void scanMode_data();
     void scanMode();
+    void plusButtonHoldsItsTranslatedTexts_data();
+    void plusButtonHoldsItsTranslatedTexts();
     void resultState_data();
     void resultState();
     void progressSlots();
@@ -292,6 +294,37 @@ void tst_MainWindow::scanMode()
         QCOMPARE(child<RoundProgressBar>(window, "progressBar")->value(), 0.0f);
         QCOMPARE(text(window, "lab_fileNumber"), QStringLiteral("1200"));
     }
+}
+
+void tst_MainWindow::plusButtonHoldsItsTranslatedTexts_data()
+{
+    QTest::addColumn<int>("language");
+    for (const LanguageInfo &language : languageTable())
+        QTest::newRow(language.appTranslation) << language.code;
+}
+
+// "Stop" and "New Scan" in every shipped language: the text keeps clear of the button's edges, the button
+// keeps clear of the ring, and the plus icon brings back the form's width.
+void tst_MainWindow::plusButtonHoldsItsTranslatedTexts()
+{
+    QFETCH(int, language);
+    switchLanguage(language);
+    auto restore = qScopeGuard([] { switchLanguage(1); });
+    MainWindow window(QStringList { "QuorixLokvista" });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *add = child<QPushButton>(window, "btn_add");
+    auto *ring = child<RoundProgressBar>(window, "progressBar");
+    const int ringLeft = ring->mapTo(&window, QPoint(0, 0)).x();
+
+    for (int mode : { 2, 4 }) {
+        window.setScanMode(mode);
+        const int text = add->fontMetrics().horizontalAdvance(add->text());
+        QVERIFY2(add->width() - text >= 8, qPrintable(add->text()));
+        QVERIFY2(add->mapTo(&window, QPoint(add->width(), 0)).x() < ringLeft, qPrintable(add->text()));
+    }
+    window.setScanMode(1);
+    QCOMPARE(add->geometry(), QRect(20, 230, 82, 28));
 }
 
 void tst_MainWindow::resultState_data()

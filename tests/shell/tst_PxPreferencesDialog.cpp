@@ -1,11 +1,13 @@
 // The settings window driven through its widgets over a real "preferences.cfg": what reaches the file on
 // OK, Default and Cancel, what a running scan and a failed check keep from it, and the window's frame.
+#include "LanguageGlobals.h"
 #include "PxGeneralWidget.h"
 #include "PxIgnoreListWidget.h"
 #include "PxPreferences.h"
 #include "PxPreferencesDialog.h"
 #include "PxSelectionWidget.h"
 #include "SettingsTestSupport.h"
+#include "SharedHelpers.h"
 #include "TControlUI.h"
 
 #include <QCheckBox>
@@ -81,6 +83,8 @@ private slots:
     void screenHeightDecidesMarginsAndHeight_data();
     void screenHeightDecidesMarginsAndHeight();
     void retranslateReachesEveryPage();
+    void controlsStayApartInEveryLanguage_data();
+    void controlsStayApartInEveryLanguage();
 };
 
 void tst_PxPreferencesDialog::initTestCase()
@@ -392,6 +396,49 @@ void tst_PxPreferencesDialog::retranslateReachesEveryPage()
     QCOMPARE(find<QCheckBox>(&dialog, "chkEnableSimilar")->text(), QString("[Genernal]Enable similar images function"));
     // Value labels keep their values.
     QCOMPARE(find<QLabel>(&dialog, "lblSimilarity")->text(), QString("55%"));
+}
+
+void tst_PxPreferencesDialog::controlsStayApartInEveryLanguage_data()
+{
+    QTest::addColumn<int>("language");
+    for (const LanguageInfo &language : languageTable())
+        QTest::newRow(language.appTranslation) << language.code;
+}
+
+// The program's catalogues loaded as its language switch loads them: on every page no control is laid over
+// another, whatever room the language's words and font take.
+void tst_PxPreferencesDialog::controlsStayApartInEveryLanguage()
+{
+    QFETCH(int, language);
+    switchLanguage(language);
+    QCoreApplication::installTranslator(&translatorQt);
+    QCoreApplication::installTranslator(&translatorApp);
+    auto restore = qScopeGuard([] {
+        QCoreApplication::removeTranslator(&translatorApp);
+        QCoreApplication::removeTranslator(&translatorQt);
+        switchLanguage(1);
+    });
+
+    PxPreferencesDialog dialog;
+    open(dialog);
+    for (const char *name : { "IgnoreList", "Selection", "Genernal" }) {
+        auto *page = find<QWidget>(&dialog, name);
+        QWidget *tab = page->parentWidget();
+        find<QTabWidget>(&dialog, "tabPreference")->setCurrentWidget(tab);
+        QTest::qWait(1);
+        QList<QWidget *> controls;
+        for (QWidget *control : page->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (control->isVisibleTo(page) && !control->objectName().startsWith("qt_"))
+                controls << control;
+        }
+        QVERIFY2(controls.size() > 5, name);
+        for (int i = 0; i < controls.size(); ++i) {
+            for (int j = i + 1; j < controls.size(); ++j) {
+                const QString pair = controls[i]->objectName() + " / " + controls[j]->objectName();
+                QVERIFY2(!controls[i]->geometry().intersects(controls[j]->geometry()), qPrintable(pair));
+            }
+        }
+    }
 }
 
 QTEST_MAIN(tst_PxPreferencesDialog)

@@ -1,5 +1,6 @@
 // The main window: the folder page empty (in three languages), with one and four folders, a scan under
-// way, a finished scan, no duplicates, and the boxes of the folder rules and of closing.
+// way, a finished scan (also in Japanese, whose "New Scan" is wider than the plus button), no duplicates,
+// and the boxes of the folder rules and of closing.
 #include "IKeepAwake.h"
 #include "LanguageGlobals.h"
 #include "MainWindow.h"
@@ -160,6 +161,13 @@ QImage emptyWindow(int language)
     Scene scene(language);
     return Tour::grab(&scene.window);
 }
+
+QImage finishedScan(const Tour::Context &ctx, int language)
+{
+    Scene scene(language);
+    scanToTheEnd(scene.window, makeDuplicatesTree(ctx.dataDir));
+    return Tour::grab(&scene.window);
+}
 } // namespace
 
 TOUR_STATE(
@@ -201,11 +209,8 @@ TOUR_STATE(
     },
     true);
 
-TOUR_STATE("main-finished", [](const Tour::Context &ctx) {
-    Scene scene;
-    scanToTheEnd(scene.window, makeDuplicatesTree(ctx.dataDir));
-    return Tour::grab(&scene.window);
-});
+TOUR_STATE("main-finished", [](const Tour::Context &ctx) { return finishedScan(ctx, 1); });
+TOUR_STATE("main-finished-ja", [](const Tour::Context &ctx) { return finishedScan(ctx, 7); });
 
 TOUR_STATE(
     "main-no-duplicates",

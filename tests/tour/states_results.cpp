@@ -1,6 +1,7 @@
 // The results window as a user meets it: empty, loading, the grid, the detail rows, the table with its
 // preview, the overview, its three menus, the questions before a removal, a removal under way, a failed one,
-// and the wait while loading. Over real files in the state's folder; the store is cleared after each state.
+// and the wait while loading; the overview and the table also in the languages whose words fill the category
+// buttons. Over real files in the state's folder; the store is cleared after each state.
 #include "../results/ResultsFixtures.h"
 #include "CustomProgressDialog.h"
 #include "ImageCacheManager.h"
@@ -10,6 +11,7 @@
 #include "SharedHelpers.h"
 #include "TFileData.h"
 #include "Tour.h"
+#include "TourLanguage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -235,7 +237,10 @@ TOUR_STATE("results-detail", [](const Tour::Context &ctx) {
     return Tour::grab(&window);
 });
 
-TOUR_STATE("results-table-preview", [](const Tour::Context &ctx) {
+namespace
+{
+QImage tablePreview(const Tour::Context &ctx)
+{
     const Fixture fixture(ctx.dataDir);
     ResultForm window;
     openLoaded(window);
@@ -246,19 +251,35 @@ TOUR_STATE("results-table-preview", [](const Tour::Context &ctx) {
     QThreadPool::globalInstance()->waitForDone();
     Tour::settle(100);
     return Tour::grab(&window);
-});
+}
 
-TOUR_STATE("results-overview", [](const Tour::Context &ctx) {
+QImage overview(const Tour::Context &ctx)
+{
     const Fixture fixture(ctx.dataDir);
     ResultForm window;
     openLoaded(window);
     child<QPushButton>(window, "btn_over")->click();
     auto *images = child<QLabel>(window, "lab_images_size");
-    for (int i = 0; i < 300 && images->text() == QLatin1String("Processing..."); ++i)
+    // The form's placeholder, in the window's language.
+    const QString processing = QCoreApplication::translate("ResultForm", "Processing...");
+    for (int i = 0; i < 300 && images->text() == processing; ++i)
         Tour::settle(10);
     // The ring grows in an animation of about a second.
     Tour::settle(1500);
     return Tour::grab(&window);
+}
+} // namespace
+
+TOUR_STATE("results-table-preview", tablePreview);
+TOUR_STATE("results-table-preview-ja", [](const Tour::Context &ctx) {
+    const Tour::Language japanese(7);
+    return tablePreview(ctx);
+});
+
+TOUR_STATE("results-overview", overview);
+TOUR_STATE("results-overview-pt", [](const Tour::Context &ctx) {
+    const Tour::Language portuguese(3);
+    return overview(ctx);
 });
 
 TOUR_STATE("results-rule-menu", [](const Tour::Context &ctx) {

@@ -1,5 +1,6 @@
-// The settings window on each of its tabs, on screens just tall enough and one pixel short of it, with
-// its refusals (sizes out of order, a scan in progress) and the about box in English and Japanese.
+// The settings window on each of its tabs, on screens just tall enough and one pixel short of it, in the
+// languages that run widest (German) and tallest (Japanese), with its refusals (sizes out of order, a scan
+// in progress) and the about box in English and Japanese.
 // Every state fills the preferences singleton with fixture values and deletes it again, so the next
 // state starts from its own file.
 #include "LanguageGlobals.h"
@@ -9,6 +10,7 @@
 #include "SharedHelpers.h"
 #include "TControlUI.h"
 #include "Tour.h"
+#include "TourLanguage.h"
 
 #include <QApplication>
 #include <QFile>
@@ -127,6 +129,21 @@ TOUR_STATE(
     "settings-duplicates-h599", [](const Tour::Context &) { return tab(DuplicatesTab); }, false, oneShort);
 TOUR_STATE(
     "settings-similar-h599", [](const Tour::Context &) { return tab(SimilarTab); }, false, oneShort);
+
+TOUR_STATE(
+    "settings-similar-de",
+    [](const Tour::Context &) {
+        const Tour::Language german(5);
+        return tab(SimilarTab);
+    },
+    false, tallEnough);
+TOUR_STATE(
+    "settings-duplicates-ja",
+    [](const Tour::Context &) {
+        const Tour::Language japanese(7);
+        return tab(DuplicatesTab);
+    },
+    false, tallEnough);
 
 TOUR_STATE("settings-similar-disabled", [](const Tour::Context &) {
     return withPreferences([](PxPreferences &preferences) {

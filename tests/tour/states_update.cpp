@@ -1,8 +1,8 @@
 // The update windows, opened through the update service as the program opens them, against a local server:
 // the check's busy window, a download standing at 42 %, the up-to-date and "No Internet" boxes, the window
 // that offers QuorixLokvista 4.2.0 to a 4.0.0, the confirmation before installing and the box of an
-// installer that failed verification, in English and Japanese. Each state restores the service, the
-// language, the endpoint setting and the application's icon.
+// installer that failed verification, in English and Japanese, and the "No Internet" box in Portuguese.
+// Each state restores the service, the language, the endpoint setting and the application's icon.
 #include "LocalHttpServer.h"
 #include "PartialHttpReply.h"
 #include "Tour.h"
@@ -58,6 +58,15 @@ QByteArray json(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+KvLanguageCode languageCode(const QString &language)
+{
+    if (language == QLatin1String("ja"))
+        return KvLanguageCodeJapanese;
+    if (language == QLatin1String("pt"))
+        return KvLanguageCodePortuguese;
+    return KvLanguageCodeEnglish;
+}
+
 // The program's product, its language and icon, and the brand's endpoint on a local server, for one state.
 class UpdateScene
 {
@@ -78,8 +87,9 @@ public:
         service->SetProductMeta(meta, false);
         // Nothing downloaded in the tour is ever started.
         service->SetInstallHandler([](std::function<void(bool)> install) { install(false); });
-        if (language == QLatin1String("ja"))
-            IKvLocalizationMgr::SharedLocalizationMgr()->SetCurrentLanguageCode(KvLanguageCodeJapanese);
+        const KvLanguageCode code = languageCode(language);
+        if (code != KvLanguageCodeEnglish)
+            IKvLocalizationMgr::SharedLocalizationMgr()->SetCurrentLanguageCode(code);
     }
     ~UpdateScene()
     {
@@ -130,6 +140,14 @@ QImage grabShown(const char *name)
     return window ? Tour::grab(window) : QImage();
 }
 
+QImage noInternet(const QString &language)
+{
+    UpdateScene scene(language);
+    scene.server.setBody(updatePath, "{}", 503);
+    IKvUpdatesService::Shared()->BeginUpdatesWnd(nullptr);
+    return grabShown(messageBox);
+}
+
 void addStates(const QString &language)
 {
     const QString suffix = QLatin1Char('-') + language;
@@ -167,12 +185,7 @@ void addStates(const QString &language)
         return grabShown(messageBox);
     });
 
-    Tour::add("update-nointernet" + suffix, [language](const Tour::Context &) {
-        UpdateScene scene(language);
-        scene.server.setBody(updatePath, "{}", 503);
-        IKvUpdatesService::Shared()->BeginUpdatesWnd(nullptr);
-        return grabShown(messageBox);
-    });
+    Tour::add("update-nointernet" + suffix, [language](const Tour::Context &) { return noInternet(language); });
 
     Tour::add("update-available" + suffix, [language](const Tour::Context &) {
         UpdateScene scene(language);
@@ -206,6 +219,7 @@ void addStates(const QString &language)
 const bool registered = [] {
     addStates(QStringLiteral("en"));
     addStates(QStringLiteral("ja"));
+    Tour::add("update-nointernet-pt", [](const Tour::Context &) { return noInternet(QStringLiteral("pt")); });
     return true;
 }();
 } // namespace

@@ -103,7 +103,7 @@
     </message>
     <message>
         <source>Compare images with similar size and aspect ratio (within ratio)</source>
-        <translation>Bilder mit ähnlicher Größe und ähnlichem Seitenverhältnis vergleichen (innerhalb des Verhältnisses)</translation>
+        <translation>Bilder mit ähnlicher Größe und Seitenverhältnis vergleichen (Toleranz)</translation>
     </message>
     <message>
         <source>Select similar images for removal following preset rules below </source>

@@ -459,7 +459,7 @@
     </message>
     <message>
         <source>Document</source>
-        <translation>ドキュメント</translation>
+        <translation>文書</translation>
     </message>
     <message>
         <source>Image</source>

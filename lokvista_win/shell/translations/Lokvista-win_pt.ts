@@ -459,7 +459,7 @@
     </message>
     <message>
         <source>Document</source>
-        <translation>Documento</translation>
+        <translation>Docs</translation>
     </message>
     <message>
         <source>Image</source>
