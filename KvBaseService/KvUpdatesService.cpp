@@ -14,14 +14,37 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include <cstdlib>
+#include <cstdint>
+#include <utility>
 
 namespace Mirtavel
 {
 namespace
 {
     constexpr int requestTimeout = 60; // seconds without a byte
+    // A real answer is a few hundred bytes; a check with a busy window has no Cancel, so it always ends.
+    constexpr int64_t maxReplySize = 1024 * 1024;
+    constexpr int requestDeadline = 30; // seconds from the start
     constexpr int64_t secondsPerDay = 86400;
+
+    int RequestDeadline()
+    {
+#ifdef KV_TEST_HOOKS
+        // Tests wait a second, not thirty.
+        if (const int seconds = qEnvironmentVariableIntValue("KV_TEST_UPDATE_DEADLINE"); seconds > 0)
+            return seconds;
+#endif
+        return requestDeadline;
+    }
+
+    // now - then, held to the int64 range: a stored time may be anything.
+    int64_t SaturatedDistance(int64_t now, int64_t then)
+    {
+        int64_t difference = 0;
+        if (__builtin_sub_overflow(now, then, &difference))
+            return INT64_MAX;
+        return difference == INT64_MIN ? INT64_MAX : (difference < 0 ? -difference : difference);
+    }
 } // namespace
 
 std::shared_ptr<IKvUpdatesService> IKvUpdatesService::Shared()
@@ -43,42 +66,70 @@ void KvUpdatesService::SetProductMeta(std::shared_ptr<IKvProductMeta> productMet
 
 std::shared_ptr<const IKvError> KvUpdatesService::GetLatestVersion(VersionCallback callback)
 {
+    if (const char *why = Request(std::move(callback), false))
+        return KV_ERROR(KvErrFailure, "Error", "%s", why);
+    return KV_SUCCEED();
+}
+
+std::shared_ptr<const IKvError> KvUpdatesService::GetLatestVersionFollowing(VersionCallback callback)
+{
+    if (const char *why = Request(std::move(callback), true))
+        return KV_ERROR(KvErrFailure, "Error", "%s", why);
+    return KV_SUCCEED();
+}
+
+const char *KvUpdatesService::Request(VersionCallback callback, bool following)
+{
     if (!m_productMeta)
-        return KV_ERROR(KvErrFailure, "Error", "%s", "No product metadata: the product has not been handed over");
+        return "No product metadata: the product has not been handed over";
     QCoreApplication *application = QCoreApplication::instance();
     if (!application)
-        return KV_ERROR(KvErrFailure, "Error", "%s", "No application event loop to answer through");
+        return "No application event loop to answer through";
 
-    // A new request abandons the one before: its answer never comes.
+    // A new request abandons the one before: its answer never comes, but those who follow now wait for this one.
     const uint64_t number = ++m_requestNumber;
     m_currentRequest.reset();
+    if (following && callback) {
+        m_following.push_back(std::move(callback));
+        callback = nullptr;
+    }
     const std::string version = m_productMeta->GetVersion();
     const std::string endpoint = KvUpdateEndpoint(m_productMeta->GetCompanyName());
     if (endpoint.empty()) {
         // Nobody set up a server for this brand: nothing is contacted, and the answer is "none".
         QMetaObject::invokeMethod(
-            application,
-            [this, number, callback = std::move(callback)] {
-                if (number == m_requestNumber && callback)
-                    callback(nullptr);
-            },
+            application, [this, number, callback = std::move(callback)] { Answer(number, nullptr, callback); },
             Qt::QueuedConnection);
-        return KV_SUCCEED();
+        return nullptr;
     }
-    m_currentRequest = IKvHTTPFetch::MallocHTTPFetch(endpoint, HTTPFetchMethodGet);
+    m_currentRequest
+        = IKvHTTPFetch::MallocBoundedHTTPFetch(endpoint, HTTPFetchMethodGet, maxReplySize, RequestDeadline());
     m_currentRequest->AddParameter("product_id", m_productMeta->GetUUID());
     m_currentRequest->AddParameter("version", version);
     m_currentRequest->AddParameter("device_id", KvDeviceId());
     // The service outlives its requests: they go with it, and with them their handlers.
     m_currentRequest->Start(
-        [version, callback = std::move(callback)](
+        [this, number, version, callback = std::move(callback)](
             std::shared_ptr<const IKvData> data, std::shared_ptr<const IKvError> error) {
-            const auto record = ReadReply(data, error, version);
-            if (callback)
-                callback(record);
+            if (error && !error->Succeed())
+                IKvLogConfig::Printf(error);
+            Answer(number, ReadReply(data, error, version), callback);
         },
         requestTimeout);
-    return KV_SUCCEED();
+    return nullptr;
+}
+
+void KvUpdatesService::Answer(
+    uint64_t number, const std::shared_ptr<const IKvBuildVersion> &record, const VersionCallback &callback)
+{
+    if (number != m_requestNumber)
+        return;
+    // Taken first: a callback may ask again, and its new check must not be answered by this record.
+    const std::vector<VersionCallback> following = std::exchange(m_following, {});
+    if (callback)
+        callback(record);
+    for (const VersionCallback &waiting : following)
+        waiting(record);
 }
 
 std::shared_ptr<const IKvBuildVersion> KvUpdatesService::ReadReply(const std::shared_ptr<const IKvData> &data,
@@ -142,9 +193,9 @@ void KvUpdatesService::AutoCheck()
     }
     const auto settings = IKvAppSettings::Shared();
     if (settings->HasKey(KvLastCheckUpdateDateKey)) {
-        const auto last = IKvDateTime::DateTime(settings->GetInt64(KvLastCheckUpdateDateKey));
+        const int64_t last = settings->GetInt64(KvLastCheckUpdateDateKey);
         // Either way round: a clock set back makes the last check lie ahead, which counts as long ago.
-        const int64_t days = std::llabs(IKvDateTime::Now()->SecondsFrom(last.get())) / secondsPerDay;
+        const int64_t days = SaturatedDistance(IKvDateTime::Now()->TimeStamp(), last) / secondsPerDay;
         if (days < GetAutoUpdatePeriod()) {
             IKvLogConfig::Printf("KvUpdatesService:Auto check update time has not arrived!");
             return;

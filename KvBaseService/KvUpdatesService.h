@@ -4,6 +4,7 @@
 #include <Mirtavel/IKvUpdatesService.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace Mirtavel
 {
@@ -26,6 +27,9 @@ public:
 
     // For the update flow, which asks it before an installer starts.
     const InstallHandler &GetInstallHandler() const { return m_installHandler; }
+    // GetLatestVersion for a check someone waits for on screen: should a later request replace this one, the
+    // callback gets that request's answer instead of none.
+    std::shared_ptr<const IKvError> GetLatestVersionFollowing(VersionCallback callback);
 
     // The record a reply stands for: null unless the body is JSON whose integer "code" is 201 (up to date:
     // the product's own version) or 400 (a newer version described by the reply).
@@ -33,6 +37,9 @@ public:
         const std::shared_ptr<const IKvError> &error, const std::string &productVersion);
 
 private:
+    // Null once the request is on its way, else why it is not.
+    const char *Request(VersionCallback callback, bool following);
+    void Answer(uint64_t number, const std::shared_ptr<const IKvBuildVersion> &record, const VersionCallback &callback);
     void AutoCheck();
     void AutoCheckAnswered(const std::shared_ptr<const IKvBuildVersion> &version);
 
@@ -41,5 +48,8 @@ private:
     std::shared_ptr<IKvHTTPFetch> m_currentRequest;
     // Counts requests: the answer of a request that a later one replaced never arrives.
     uint64_t m_requestNumber = 0;
+    // The callbacks of following checks not answered yet; each request takes them over from the one it
+    // replaces.
+    std::vector<VersionCallback> m_following;
 };
 } // namespace Mirtavel

@@ -1,10 +1,11 @@
 // The update flow: what the user sees from a check to the installer's start.
 //
-// Check from the menu: busy window -> up-to-date box, "No Internet" box (Retry checks again) or the window
-// that offers the version. Offered version: skip (stored), remind later, or install -> download with
-// progress and Cancel -> "No Internet" box without Retry, or the confirmation -> verification on a pool
-// thread -> the failed-verification box (the file is deleted), or the install handler's answer -> start ->
-// the application's loop ends. Everything but the verification runs on the GUI thread.
+// Check from the menu: the download's window to the front while one runs; the "not available" box in a build
+// without an update server; else busy window -> up-to-date box, "No Internet" box (Retry checks again) or the
+// window that offers the version. An automatic check that replaces the menu's request answers it. Offered version: skip
+// (stored), remind later, or install -> download with progress and Cancel -> "No Internet" box without Retry, or the
+// confirmation -> verification on a pool thread -> the failed-verification box (the file is deleted), or the install
+// handler's answer -> start -> the application's loop ends. Everything but the verification runs on the GUI thread.
 #include "KvUpdatesServiceGUI.h"
 
 #include "KvBaseServiceGlobals.h"
@@ -105,8 +106,19 @@ void KvUpdatesServiceGUI::BeginUpdatesWnd(std::shared_ptr<const IKvBuildVersion>
 
 void KvUpdatesServiceGUI::CheckForUpdates()
 {
+    // The download's window has the only Cancel; a check would take the window over.
+    if (m_downloading) {
+        RaiseDownload();
+        return;
+    }
+    // A build without an update server: nothing to retry.
+    if (const auto meta = productMeta(); meta && KvUpdateEndpoint(meta->GetCompanyName()).empty()) {
+        ShowUpdatesUnavailable();
+        return;
+    }
     const std::shared_ptr<KvProgressCtr> progress = showProgress(false);
-    const auto started = IKvUpdatesService::Shared()->GetLatestVersion(
+    // Following: an automatic check that replaces this request answers the busy window too.
+    const auto started = KvBaseServiceGlobals::UpdatesServiceHolder()->GetLatestVersionFollowing(
         [this](std::shared_ptr<const IKvBuildVersion> latest) { OnLatestVersion(latest); });
     if (!started || !started->Succeed()) {
         progress->Close();
@@ -116,7 +128,9 @@ void KvUpdatesServiceGUI::CheckForUpdates()
 
 void KvUpdatesServiceGUI::OnLatestVersion(const std::shared_ptr<const IKvBuildVersion> &version)
 {
-    KvProgressCtrWin::Shared()->Close();
+    // A download started meanwhile (from an automatic check's offer) now owns the progress window.
+    if (!m_downloading)
+        KvProgressCtrWin::Shared()->Close();
     if (!version) {
         CheckUpdateNetError();
         return;
@@ -145,6 +159,21 @@ void KvUpdatesServiceGUI::CheckUpdateNetError()
                 CheckForUpdates();
         },
         utf8(QObject::tr("Cancel")), utf8(QObject::tr("Retry")));
+}
+
+void KvUpdatesServiceGUI::ShowUpdatesUnavailable()
+{
+    KvMessageBoxWinCtr::ShowMessageBox(utf8(QObject::tr("Software Update")), std::string(),
+        utf8(QObject::tr("Updates are not available in this build.")), nullptr, std::string(), std::string());
+}
+
+void KvUpdatesServiceGUI::RaiseDownload()
+{
+    if (const std::shared_ptr<KvProgressCtrWin> &window = KvBaseServiceGlobals::ProgressHolder()) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
 }
 
 void KvUpdatesServiceGUI::UpdateForVersion(const std::shared_ptr<const IKvBuildVersion> &version)
@@ -200,16 +229,19 @@ void KvUpdatesServiceGUI::DowloadForVersion(const std::shared_ptr<const IKvBuild
 
     const std::shared_ptr<KvProgressCtr> progress = showProgress(true);
     progress->SetCancelCallback([this] {
+        m_downloading = false;
         if (m_download)
             m_download->Cancel();
         KvProgressCtrWin::Shared()->Close();
     });
     m_download->SetProgressCallback([](float percent) { KvProgressCtrWin::Shared()->SetValue(int(percent)); });
+    m_downloading = true;
     m_download->Start([this](std::shared_ptr<const IKvError> error) { OnDownloadFinished(error); }, downloadTimeout);
 }
 
 void KvUpdatesServiceGUI::OnDownloadFinished(const std::shared_ptr<const IKvError> &error)
 {
+    m_downloading = false;
     KvProgressCtrWin::Shared()->Close();
     if (!error || !error->Succeed()) {
         if (error)

@@ -12,10 +12,10 @@
 
 namespace Mirtavel
 {
-// Everything the user sees of an update: the check from the menu with its busy window, the up-to-date and
-// "No Internet" boxes, the window that offers a version, the installer's download with progress and Cancel,
-// the confirmation, and the hand-over to the installer. GUI thread only; every answer (the server's, the
-// download's, the user's) comes back through the application's event loop.
+// Everything the user sees of an update: the check from the menu with its busy window, the up-to-date,
+// "No Internet" and "not available in this build" boxes, the window that offers a version, the installer's download
+// with progress and Cancel, the confirmation, and the hand-over to the installer. GUI thread only; every answer (the
+// server's, the download's, the user's) comes back through the application's event loop.
 //
 // The installer runs only once it is verified as signed by the publisher, and then only when the program's
 // install handler agrees: the handler closes the program's windows through their own close path first.
@@ -39,6 +39,8 @@ private:
     void CheckForUpdates();
     void OnLatestVersion(const std::shared_ptr<const IKvBuildVersion> &version);
     void CheckUpdateNetError();
+    void ShowUpdatesUnavailable();
+    void RaiseDownload();
     void UpdateForVersion(const std::shared_ptr<const IKvBuildVersion> &version);
     std::string InstallerPath() const;
     void DowloadForVersion(const std::shared_ptr<const IKvBuildVersion> &version);
@@ -52,5 +54,7 @@ private:
 
     std::string m_installerPath;
     std::shared_ptr<IKvHTTPDownload> m_download;
+    // From the download's start to its completion or cancel: its window is on screen, with Cancel.
+    bool m_downloading = false;
 };
 } // namespace Mirtavel

@@ -46,6 +46,23 @@ namespace
 
     constexpr qint64 replyBuffer = 4 * 1024 * 1024;
     constexpr qint64 chunk = 1024 * 1024;
+    // Far above any installer: a body that never ends stops here.
+    constexpr qint64 undeclaredLimit = qint64(4) * 1024 * 1024 * 1024;
+
+    // The most a reply may bring: the length it declared, else undeclaredLimit.
+    qint64 bodyLimit(QNetworkReply *reply)
+    {
+        bool declared = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&declared);
+        if (declared && length >= 0)
+            return length;
+#ifdef KV_TEST_HOOKS
+        // Tests stop an endless body after kilobytes, not gigabytes.
+        if (const qint64 limit = qEnvironmentVariable("KV_TEST_DOWNLOAD_LIMIT").toLongLong(); limit > 0)
+            return limit;
+#endif
+        return undeclaredLimit;
+    }
 } // namespace
 
 struct KvHTTPDownloadWin::Run {
@@ -60,6 +77,7 @@ struct KvHTTPDownloadWin::Run {
     bool networkDone = false;
     bool silent = false; // cancelled: no completion
     bool ended = false;
+    qint64 received = 0; // body bytes handed to the file
     std::shared_ptr<const IKvError> record; // the network's failure or the file's, once known
 
     // A run abandoned with its object leaves no writer waiting for bytes that never come.
@@ -278,6 +296,19 @@ std::shared_ptr<const IKvError> KvHTTPDownloadWin::DownloadFinished(Run &run, bo
     if (run.ended || !run.reply)
         return nullptr;
     QNetworkReply *reply = run.reply;
+    // A body past its bound: the reply stops at once and the file keeps what came before, as after an error.
+    const auto tooLong = [&run, reply](qint64 more) {
+        const qint64 limit = bodyLimit(reply);
+        if (run.received + more <= limit)
+            return false;
+        run.DisconnectReply();
+        reply->abort();
+        run.networkDone = true;
+        run.record = KV_ERROR(KvErrFailure, "Error", "KvHTTPDownloadWin download error:Body longer than %lld bytes",
+            static_cast<long long>(limit));
+        run.file->Finish();
+        return true;
+    };
     if (!run.networkDone) {
         const std::string failure = run.file->Failure();
         if (!failure.empty()) {
@@ -292,19 +323,26 @@ std::shared_ptr<const IKvError> KvHTTPDownloadWin::DownloadFinished(Run &run, bo
             if (error == QNetworkReply::OperationCanceledError && run.cancelled) {
                 run.silent = true;
                 run.file->Stop();
-            } else {
+            } else if (!tooLong(reply->bytesAvailable())) {
                 // What came before an error stays in the file, as what came before the end.
                 if (error != QNetworkReply::NoError)
                     run.record
                         = KV_ERROR(KvErrFailure, "Error", "KvHTTPDownloadWin download error:%s", errorName(error));
+                run.received += reply->bytesAvailable();
                 run.file->Push(reply->readAll());
                 run.file->Finish();
             }
         } else {
             // While the writer has room the reply is read; otherwise the writer's news comes back here.
-            while (reply->bytesAvailable() > 0 && !run.file->WantsRoom())
-                run.file->Push(reply->read(chunk));
-            return nullptr;
+            while (reply->bytesAvailable() > 0 && !run.file->WantsRoom()) {
+                QByteArray bytes = reply->read(chunk);
+                if (tooLong(bytes.size()))
+                    break;
+                run.received += bytes.size();
+                run.file->Push(std::move(bytes));
+            }
+            if (!run.networkDone)
+                return nullptr;
         }
     }
     // The file is closed before anyone hears of the end; a cancel has nobody to tell.

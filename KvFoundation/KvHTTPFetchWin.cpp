@@ -12,9 +12,19 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
+
+#include <climits>
 
 namespace Mirtavel
 {
+namespace
+{
+    // Why a bounded reply was aborted: its finished handler reports this in place of the cancel.
+    constexpr char tooLargeProperty[] = "kvReplyTooLarge";
+    constexpr char deadlineProperty[] = "kvReplyDeadline";
+} // namespace
+
 std::shared_ptr<IKvHTTPFetch> IKvHTTPFetch::MallocHTTPFetch(const std::string &url, HTTPFetchMethod method)
 {
     return std::make_shared<KvHTTPFetchWin>(url, method);
@@ -36,8 +46,16 @@ std::shared_ptr<const IKvError> IKvHTTPFetch::DetachHTTPFetch(
         timeout);
 }
 
-KvHTTPFetchWin::KvHTTPFetchWin(std::string url, HTTPFetchMethod method)
+std::shared_ptr<IKvHTTPFetch> IKvHTTPFetch::MallocBoundedHTTPFetch(
+    const std::string &url, HTTPFetchMethod method, int64_t maxReplySize, int maxSeconds)
+{
+    return std::make_shared<KvHTTPFetchWin>(url, method, maxReplySize, maxSeconds);
+}
+
+KvHTTPFetchWin::KvHTTPFetchWin(std::string url, HTTPFetchMethod method, int64_t maxReplySize, int maxSeconds)
     : m_method(method)
+    , m_maxReplySize(maxReplySize)
+    , m_maxSeconds(maxSeconds)
     , m_url(std::move(url))
     , m_parameters(IKvDictionary::MallocDictionary())
 {
@@ -85,6 +103,40 @@ void KvHTTPFetchWin::Request(const std::string &fullUrl, const std::shared_ptr<c
     std::weak_ptr<KvHTTPFetchWin> weak = weak_from_this();
     QObject::connect(
         reply, &QNetworkReply::finished, [weak, reply, callback, loop] { ReplyFinished(weak, reply, callback, loop); });
+    Bound(reply);
+}
+
+void KvHTTPFetchWin::Bound(QNetworkReply *reply) const
+{
+    if (m_maxReplySize > 0) {
+        const qint64 most = m_maxReplySize;
+        // Qt stops reading the socket once its buffer is full, so a reply past the bound costs one byte more.
+        reply->setReadBufferSize(most < LLONG_MAX ? most + 1 : most);
+        const auto check = [reply, most] {
+            if (reply->isFinished() || reply->property(tooLargeProperty).isValid())
+                return;
+            const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (reply->bytesAvailable() > most || (announced.isValid() && announced.toLongLong() > most)) {
+                reply->setProperty(tooLargeProperty, most);
+                reply->abort();
+            }
+        };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, check);
+        QObject::connect(reply, &QNetworkReply::readyRead, check);
+    }
+    if (m_maxSeconds > 0) {
+        // The reply owns the timer, so it goes with the reply and fires on the reply's thread.
+        auto *deadline = new QTimer(reply);
+        deadline->setSingleShot(true);
+        const int seconds = m_maxSeconds;
+        QObject::connect(deadline, &QTimer::timeout, reply, [reply, seconds] {
+            if (reply->isFinished())
+                return;
+            reply->setProperty(deadlineProperty, seconds);
+            reply->abort();
+        });
+        deadline->start(std::chrono::seconds(seconds));
+    }
 }
 
 void KvHTTPFetchWin::ReplyFinished(
@@ -100,7 +152,11 @@ void KvHTTPFetchWin::ReplyFinished(
     }
     std::shared_ptr<const IKvData> data;
     std::shared_ptr<const IKvError> error;
-    if (reply->error() != QNetworkReply::NoError) {
+    if (const QVariant most = reply->property(tooLargeProperty); most.isValid()) {
+        error = KV_ERROR(KvErrFailure, "Error", "The reply is larger than %lld bytes", most.toLongLong());
+    } else if (const QVariant seconds = reply->property(deadlineProperty); seconds.isValid()) {
+        error = KV_ERROR(KvErrFailure, "Error", "No answer within %d seconds", seconds.toInt());
+    } else if (reply->error() != QNetworkReply::NoError) {
         error = KV_ERROR(KvErrFailure, "Error", "%s", reply->errorString().toStdString().c_str());
     } else {
         const QByteArray bytes = reply->readAll();

@@ -19,7 +19,8 @@ namespace Mirtavel
 class KvHTTPFetchWin final : public IKvHTTPFetch, public std::enable_shared_from_this<KvHTTPFetchWin>
 {
 public:
-    KvHTTPFetchWin(std::string url, HTTPFetchMethod method);
+    // Bounds of 0 or less are off (IKvHTTPFetch::MallocBoundedHTTPFetch).
+    KvHTTPFetchWin(std::string url, HTTPFetchMethod method, int64_t maxReplySize = 0, int maxSeconds = 0);
     KvHTTPFetchWin(const KvHTTPFetchWin &) = delete;
     KvHTTPFetchWin &operator=(const KvHTTPFetchWin &) = delete;
     ~KvHTTPFetchWin();
@@ -42,8 +43,12 @@ private:
         int timeout, QNetworkAccessManager &manager, QEventLoop *loop);
     static void ReplyFinished(
         const std::weak_ptr<KvHTTPFetchWin> &object, QNetworkReply *reply, const Callback &callback, QEventLoop *loop);
+    // Holds the reply to the object's bounds: past one it is aborted, marked with the reason.
+    void Bound(QNetworkReply *reply) const;
 
     HTTPFetchMethod m_method;
+    int64_t m_maxReplySize;
+    int m_maxSeconds;
     std::string m_url;
     std::shared_ptr<IKvDictionary> m_parameters;
     std::shared_ptr<const IKvData> m_body;

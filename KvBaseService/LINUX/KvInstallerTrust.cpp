@@ -11,11 +11,12 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,18 +118,41 @@ std::shared_ptr<const IKvError> KvVerifyInstaller(const std::string &path, KvIns
         return systemError("Cannot read the size of", errno, path);
     if (!S_ISREG(info.st_mode))
         return refused("Not a regular file", path);
-    // Checked before mapping: a page past the end of a file would kill the process.
     if (info.st_size < static_cast<off_t>(trailerSize))
         return refused("Too short to hold a signature", path);
+#ifdef KV_TEST_HOOKS
+    // Tests cut the file between the size and the read, as another process could at any moment.
+    if (qEnvironmentVariableIsSet("KV_TEST_INSTALLER_SHRINKS") && ::ftruncate(file.get(), info.st_size / 2) != 0)
+        return systemError("Cannot cut", errno, path);
+#endif
+    // Read into memory of our own, never mapped: a file cut meanwhile would kill the process on a mapped
+    // page past its new end. What is verified is exactly these bytes.
     const size_t size = static_cast<size_t>(info.st_size);
-    void *mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0);
-    if (mapped == MAP_FAILED)
-        return systemError("Cannot map", errno, path);
-    const auto *bytes = static_cast<const unsigned char *>(mapped);
+    std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[size]);
+    if (!bytes)
+        return systemError("Cannot hold", ENOMEM, path);
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t count = ::pread(file.get(), bytes.get() + got, size - got, static_cast<off_t>(got));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return systemError("Cannot read", errno, path);
+        if (count == 0)
+            break;
+        got += static_cast<size_t>(count);
+    }
+    struct stat after {
+    };
+    if (::fstat(file.get(), &after) != 0)
+        return systemError("Cannot read the size of", errno, path);
+    if (got != size || after.st_size != info.st_size || after.st_mtim.tv_sec != info.st_mtim.tv_sec
+        || after.st_mtim.tv_nsec != info.st_mtim.tv_nsec)
+        return refused("The file changed while it was verified", path);
     const size_t messageSize = size - trailerSize;
-    const bool holds = std::memcmp(bytes + size - magicSize, trailerMagic, magicSize) == 0
-        && signatureHolds(key, bytes, messageSize, bytes + messageSize);
-    ::munmap(mapped, size);
+    const bool holds = std::memcmp(bytes.get() + size - magicSize, trailerMagic, magicSize) == 0
+        && signatureHolds(key, bytes.get(), messageSize, bytes.get() + messageSize);
+    bytes.reset();
     if (!holds)
         return refused("The signature is missing or not the publisher's", path);
 

@@ -23,7 +23,21 @@ namespace
 
 std::shared_ptr<KvFileWriter> KvFileWriter::Open(const std::string &path, int *error)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    // A regular file already there is the user's old download: it goes, and the bytes land in a new one.
+    // Anything else (a link planted there, a FIFO that would block this thread in open(), a folder, a
+    // device) is not ours to write through; nor is whatever appears between the check and the open.
+    struct stat status;
+    if (::lstat(path.c_str(), &status) == 0) {
+        if (!S_ISREG(status.st_mode)) {
+            *error = S_ISDIR(status.st_mode) ? EISDIR : S_ISLNK(status.st_mode) ? ELOOP : EEXIST;
+            return nullptr;
+        }
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+            *error = errno;
+            return nullptr;
+        }
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
         *error = errno;
         return nullptr;

@@ -18,7 +18,8 @@ namespace Mirtavel
 class KvFileWriter : public std::enable_shared_from_this<KvFileWriter>
 {
 public:
-    // Opens path for writing, creating it, without truncating it yet; null with *error set (errno).
+    // Creates path anew for writing: a regular file there is removed first; a link, FIFO, folder or device
+    // there is refused. Null with *error set (errno).
     static std::shared_ptr<KvFileWriter> Open(const std::string &path, int *error);
     explicit KvFileWriter(int fd);
     KvFileWriter(const KvFileWriter &) = delete;

@@ -1,17 +1,27 @@
 // Downloads from the local server on 127.0.0.1 into real files: the bytes, the progress, the three error
-// names, cancels, files that cannot be opened or written, and a second start on a running object.
+// names, cancels, files that cannot be opened or written, what may stand at the save path, bodies past their
+// bound, and a second start on a running object.
 #include "LocalHttpServer.h"
 
 #include <Mirtavel/IKvHTTPDownload.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
+#include <condition_variable>
+#include <csignal>
 #include <mutex>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Mirtavel;
 
@@ -74,6 +84,42 @@ QByteArray contentOf(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
+
+// Should the code under test block opening the FIFO for writing, a reader opened after two seconds sets it
+// free, so the fault shows as a failure and not as a test that never ends.
+class FifoRescue
+{
+public:
+    explicit FifoRescue(const QString &fifo)
+        : m_thread([this, path = QFile::encodeName(fifo)] {
+            std::unique_lock<std::mutex> lock(m_lock);
+            if (m_changed.wait_for(lock, std::chrono::seconds(2), [this] { return m_done; }))
+                return;
+            const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            m_changed.wait(lock, [this] { return m_done; });
+            if (fd >= 0)
+                ::close(fd);
+        })
+    {
+    }
+    ~FifoRescue()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_done = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    FifoRescue(const FifoRescue &) = delete;
+    FifoRescue &operator=(const FifoRescue &) = delete;
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_done = false;
+    std::thread m_thread;
+};
 } // namespace
 
 class tst_KvHTTPDownload : public QObject
@@ -87,6 +133,10 @@ private slots:
     void networkErrors();
     void cancel();
     void fileThatCannotBeOpened();
+    void savePath_data();
+    void savePath();
+    void bodyLongerThanItMayBe_data();
+    void bodyLongerThanItMayBe();
     void writeFailureIsNeverSuccess();
     void secondStartStopsTheFirst();
     void onOtherThreads();
@@ -267,9 +317,128 @@ void tst_KvHTTPDownload::fileThatCannotBeOpened()
     QCOMPARE(server.requestCount(), 0); // nothing asked of the network for a file that cannot be written
 }
 
+void tst_KvHTTPDownload::savePath_data()
+{
+    QTest::addColumn<QString>("planted"); // what is at the save path before the start
+    QTest::addColumn<bool>("downloads");
+    QTest::newRow("nothing") << "" << true;
+    QTest::newRow("an older regular file") << "file" << true;
+    QTest::newRow("a link to a file elsewhere") << "link" << false;
+    QTest::newRow("a link to nowhere") << "dangling" << false;
+    QTest::newRow("a FIFO") << "fifo" << false;
+    QTest::newRow("a folder") << "folder" << false;
+}
+
+void tst_KvHTTPDownload::savePath()
+{
+    QFETCH(QString, planted);
+    QFETCH(bool, downloads);
+    LocalHttpServer server;
+    server.setBody("/x", "the new bytes");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("installer.exe");
+    const QString elsewhere = dir.filePath("elsewhere");
+    // Another name of the old file (a hard link) and the target of a planted link keep what they held.
+    QFile other(elsewhere);
+    QVERIFY(other.open(QIODevice::WriteOnly) && other.write("the user's bytes") == 16);
+    other.close();
+    if (planted == "file")
+        QVERIFY(::link(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path).constData()) == 0);
+    else if (planted == "link")
+        QVERIFY(QFile::link(elsewhere, path));
+    else if (planted == "dangling")
+        QVERIFY(QFile::link(dir.filePath("nowhere"), path));
+    else if (planted == "fifo")
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    else if (planted == "folder")
+        QVERIFY(QDir(dir.path()).mkdir("installer.exe"));
+
+    Calls calls;
+    const auto download = IKvHTTPDownload::MallocHTTPDownload(text(server.url("/x")), text(path));
+    {
+        const FifoRescue rescue(path);
+        download->Start(calls.completion(), 0);
+        if (!downloads)
+            QCOMPARE(calls.count(), 1); // at once, without waiting for anyone
+    }
+    QVERIFY(calls.waitFor(1));
+    QTest::qWait(50);
+    QCOMPARE(calls.count(), 1);
+    QCOMPARE(contentOf(elsewhere), QByteArray("the user's bytes"));
+    if (downloads) {
+        QVERIFY2(calls.at(0)->Succeed(), qPrintable(describe(calls.at(0))));
+        QCOMPARE(contentOf(path), QByteArray("the new bytes"));
+        // A second download into the same path works as well.
+        download->Start(calls.completion(), 0);
+        QVERIFY(calls.waitFor(2));
+        QVERIFY2(calls.at(1)->Succeed(), qPrintable(describe(calls.at(1))));
+        QCOMPARE(contentOf(path), QByteArray("the new bytes"));
+        return;
+    }
+    QVERIFY2(calls.at(0)->Text().rfind("Failed to open file for writing: ", 0) == 0, calls.at(0)->Text().c_str());
+    QCOMPARE(server.requestCount(), 0);
+    QVERIFY(!QFileInfo::exists(dir.filePath("nowhere")));
+    const QFileInfo after(path);
+    QCOMPARE(after.isSymLink(), planted == "link" || planted == "dangling");
+    QCOMPARE(after.isDir(), planted == "folder");
+}
+
+void tst_KvHTTPDownload::bodyLongerThanItMayBe_data()
+{
+    QTest::addColumn<bool>("announced");
+    QTest::addColumn<bool>("downloads");
+    // The test build stops an undeclared body after 64 KiB in place of 4 GiB; a declared length is the bound.
+    QTest::newRow("1 MiB without a length") << false << false;
+    QTest::newRow("1 MiB with its length") << true << true;
+}
+
+void tst_KvHTTPDownload::bodyLongerThanItMayBe()
+{
+#ifndef KV_TEST_HOOKS
+    QSKIP("only a test build (KV_TEST_HOOKS) lowers the bound of a body without a length");
+#endif
+    QFETCH(bool, announced);
+    QFETCH(bool, downloads);
+    qputenv("KV_TEST_DOWNLOAD_LIMIT", "65536");
+    const auto restore = qScopeGuard([] { qunsetenv("KV_TEST_DOWNLOAD_LIMIT"); });
+    LocalHttpServer server;
+    LocalHttpServer::Response big;
+    big.generatedSize = 1024 * 1024;
+    big.announceLength = announced;
+    server.setRoute("/x", big);
+    const QString path = m_dir.filePath(QTest::currentDataTag());
+    Calls calls;
+    const auto download = IKvHTTPDownload::MallocHTTPDownload(text(server.url("/x")), text(path));
+    download->Start(calls.completion(), 0);
+    QVERIFY(calls.waitFor(1));
+    QTest::qWait(50);
+    QCOMPARE(calls.count(), 1);
+    if (downloads) {
+        QVERIFY2(calls.at(0)->Succeed(), qPrintable(describe(calls.at(0))));
+        QCOMPARE(QFileInfo(path).size(), big.generatedSize);
+        return;
+    }
+    QCOMPARE(
+        QString::fromStdString(calls.at(0)->Text()), "KvHTTPDownloadWin download error:Body longer than 65536 bytes");
+    QVERIFY(QFileInfo(path).size() <= 65536);
+    QVERIFY(LocalHttpServer::waitUntil([&] { return server.closedConnections() == 1; }));
+}
+
 void tst_KvHTTPDownload::writeFailureIsNeverSuccess()
 {
-    // A full disk: every write to /dev/full fails with ENOSPC. Sizes below and above one read's worth.
+    // A disk that takes nothing: with a file size limit of 0 every write fails (EFBIG, its signal ignored).
+    // Sizes below and above one read's worth.
+    struct rlimit before {
+    };
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &before) == 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const auto restore = qScopeGuard([&] {
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+    });
+    struct rlimit none = before;
+    none.rlim_cur = 0;
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &none) == 0);
     LocalHttpServer server;
     LocalHttpServer::Response small;
     small.body = "tiny";
@@ -279,7 +448,8 @@ void tst_KvHTTPDownload::writeFailureIsNeverSuccess()
     server.setRoute("/big", big);
     for (const char *route : { "/small", "/big" }) {
         Calls calls;
-        const auto download = IKvHTTPDownload::MallocHTTPDownload(text(server.url(route)), "/dev/full");
+        const auto download = IKvHTTPDownload::MallocHTTPDownload(
+            text(server.url(route)), text(m_dir.filePath(QString::fromLatin1(route + 1) + ".full")));
         download->Start(calls.completion(), 0);
         QVERIFY(calls.waitFor(1));
         QTest::qWait(50);
@@ -288,7 +458,7 @@ void tst_KvHTTPDownload::writeFailureIsNeverSuccess()
         QVERIFY2(!error->Succeed(), route);
         QCOMPARE(error->Code(), -1);
         QCOMPARE(QString::fromStdString(error->Title()), "Error");
-        QCOMPARE(QString::fromStdString(error->Text()), "Failed to write file: No space left on device");
+        QCOMPARE(QString::fromStdString(error->Text()), "Failed to write file: File too large");
     }
 }
 

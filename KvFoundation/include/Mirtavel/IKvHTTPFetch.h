@@ -30,6 +30,12 @@ public:
     using Callback = std::function<void(std::shared_ptr<const IKvData>, std::shared_ptr<const IKvError>)>;
 
     static std::shared_ptr<IKvHTTPFetch> MallocHTTPFetch(const std::string &url, HTTPFetchMethod method);
+    // For an answer that is small by nature, from a server that may not be: a body that announces or brings
+    // more than maxReplySize bytes fails the request at once ("The reply is larger than N bytes"), and a
+    // request still unanswered maxSeconds after its start fails ("No answer within N seconds"). Either bound
+    // is off when 0 or less; the time-out of Start still applies.
+    static std::shared_ptr<IKvHTTPFetch> MallocBoundedHTTPFetch(
+        const std::string &url, HTTPFetchMethod method, int64_t maxReplySize, int maxSeconds);
     // One request on an object of its own, released after its reply and before callback is called.
     static std::shared_ptr<const IKvError> DetachHTTPFetch(
         const std::string &url, Callback callback, HTTPFetchMethod method, int timeout);
