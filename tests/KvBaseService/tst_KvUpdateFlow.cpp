@@ -1,6 +1,8 @@
 // The update flow against the local server, clicked through as a user would: "No Internet" and Retry, a
 // skipped version shown from the menu, skip and remind later, a failed and a cancelled download, numbered
-// installer names, download addresses that are refused, and the installer's verification: in this process
+// installer names, download addresses that are refused, a menu check that an automatic one replaces or
+// that comes during a download, a build without an update server, a check that never answers, and the
+// installer's verification: in this process
 // with an install handler that declines, and end to end in child processes where a signed installer runs.
 #include "KvUpdateWindowsSupport.h"
 #include "PartialHttpReply.h"
@@ -109,12 +111,18 @@ private slots:
     void failedDownload();
     void numberedInstallerNames();
     void cancelDuringDownload();
+    void automaticCheckReplacesTheMenuCheck_data();
+    void automaticCheckReplacesTheMenuCheck();
+    void menuCheckDuringDownload();
+    void buildWithoutUpdateServer();
+    void checkThatNeverAnswers();
     void refusedDownloadUrls_data();
     void refusedDownloadUrls();
     void verification_data();
     void verification();
     void installerStarts_data();
     void installerStarts();
+    void installerShrinksWhileVerified();
 
 private:
     // The server offers 4.2.0 with this installer.
@@ -146,6 +154,9 @@ void tst_KvUpdateFlow::init()
 
 void tst_KvUpdateFlow::cleanup()
 {
+    qunsetenv("KV_TEST_UPDATE_DEADLINE");
+    qunsetenv("KV_TEST_INSTALLER_SHRINKS");
+    IKvAppSettings::Shared()->GetJsonValue()->SetJsonValue(KvAutoUpdatePeriodKey, IKvJsonValue::JsonValueNull());
     m_server->release();
     closeAll();
     m_server.reset();
@@ -298,6 +309,105 @@ void tst_KvUpdateFlow::cancelDuringDownload()
     QCOMPARE(partial.answered(), 1);
 }
 
+void tst_KvUpdateFlow::automaticCheckReplacesTheMenuCheck_data()
+{
+    QTest::addColumn<LocalHttpServer::Response>("second"); // the answer to the automatic check
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<bool>("retry");
+    QTest::newRow("up to date") << KvServiceTest::reply("{\"code\":201}") << "You’re up-to-date!" << false;
+    QTest::newRow("a failed check") << KvServiceTest::reply("{}", 500) << "No Internet" << true;
+}
+
+void tst_KvUpdateFlow::automaticCheckReplacesTheMenuCheck()
+{
+    QFETCH(LocalHttpServer::Response, second);
+    QFETCH(QString, heading);
+    QFETCH(bool, retry);
+    // The menu's check waits for its answer when a language change hands the record over with a check due.
+    m_server->queueResponse(KvServiceTest::updatePath, LocalHttpServer::heldResponse("{\"code\":201}"));
+    m_server->queueResponse(KvServiceTest::updatePath, second);
+    IKvAppSettings::Shared()->SetInt(0, KvAutoUpdatePeriodKey);
+    const auto service = IKvUpdatesService::Shared();
+    service->BeginUpdatesWnd(nullptr);
+    QVERIFY(m_server->waitForRequests(1));
+    QVERIFY(shown(progressWindow));
+    service->SetProductMeta(product(), true);
+    QVERIFY(m_server->waitForRequests(2));
+
+    // The automatic check's answer is the menu's too: the busy window gives way to it.
+    QWidget *box = waitForWindow(messageBox);
+    QVERIFY(box);
+    QVERIFY(waitUntilGone(progressWindow));
+    QCOMPARE(labelText(box, "labelTitle"), heading);
+    QCOMPARE(button(box, "btn2")->isVisible(), retry);
+    m_server->release();
+    QTest::qWait(200);
+    QCOMPARE(m_server->requestCount(), 2);
+    QVERIFY(!shown(progressWindow));
+}
+
+void tst_KvUpdateFlow::menuCheckDuringDownload()
+{
+    PartialHttpReply partial(1000, 419);
+    offerFrom(partial.url(QString::fromLatin1(installerPath)));
+    QVERIFY(install());
+    QWidget *progress = waitForWindow(progressWindow);
+    QVERIFY(progress);
+    const auto *bar = progress->findChild<QProgressBar *>("progressBar");
+    QVERIFY(LocalHttpServer::waitUntil([bar] { return bar->value() == 41; }));
+
+    // "Check for Updates" again: the download's window comes to the front as it was, and nothing is asked.
+    IKvUpdatesService::Shared()->BeginUpdatesWnd(nullptr);
+    QTest::qWait(300);
+    QCOMPARE(m_server->requestCount(), 1);
+    QCOMPARE(shown(progressWindow), progress);
+    QCOMPARE(labelText(progress, "title"), "Downloading updates...");
+    QCOMPARE(bar->value(), 41);
+    QVERIFY(button(progress, "cancelBtn")->isVisible());
+    QVERIFY(!shown(messageBox));
+
+    // Its Cancel still ends it, silently; a check afterwards asks the server again.
+    QVERIFY(click(progress, "cancelBtn"));
+    QVERIFY(!shown(progressWindow));
+    IKvUpdatesService::Shared()->BeginUpdatesWnd(nullptr);
+    QVERIFY(m_server->waitForRequests(2));
+    QVERIFY(waitForWindow(infoWindow));
+}
+
+void tst_KvUpdateFlow::buildWithoutUpdateServer()
+{
+    KvServiceTest::useEndpoint(QString());
+    IKvUpdatesService::Shared()->BeginUpdatesWnd(nullptr);
+    QWidget *box = shown(messageBox); // at once: there is nothing to wait for
+    QVERIFY(box);
+    QVERIFY(!shown(progressWindow));
+    QCOMPARE(box->windowTitle(), "Software Update");
+    QVERIFY(!box->findChild<QLabel *>("labelTitle")->isVisible());
+    QCOMPARE(labelText(box, "labelContent"), "Updates are not available in this build.");
+    QCOMPARE(button(box, "btn1")->text(), "OK");
+    QVERIFY(!button(box, "btn2")->isVisible()); // no Retry
+    QVERIFY(click(box, "btn1"));
+    QTest::qWait(100);
+    QVERIFY(!shown(messageBox));
+    QCOMPARE(m_server->requestCount(), 0);
+}
+
+void tst_KvUpdateFlow::checkThatNeverAnswers()
+{
+    if (!keyCanBeSet())
+        QSKIP("only a test build (KV_TEST_HOOKS) shortens the check's deadline");
+    // The test build's deadline is a second in place of thirty; the server keeps the answer back for ever.
+    qputenv("KV_TEST_UPDATE_DEADLINE", "1");
+    m_server->setRoute(KvServiceTest::updatePath, LocalHttpServer::heldResponse("{\"code\":201}"));
+    IKvUpdatesService::Shared()->BeginUpdatesWnd(nullptr);
+    QVERIFY(shown(progressWindow));
+    QWidget *box = waitForWindow(messageBox);
+    QVERIFY(box);
+    QVERIFY(!shown(progressWindow));
+    QCOMPARE(labelText(box, "labelTitle"), "No Internet");
+    QVERIFY(button(box, "btn2")->isVisible()); // a request that failed: Retry
+}
+
 void tst_KvUpdateFlow::refusedDownloadUrls_data()
 {
     QTest::addColumn<QString>("url"); // PORT: the local server's
@@ -411,6 +521,29 @@ void tst_KvUpdateFlow::installerStarts()
     }
     QTest::qWait(200);
     QVERIFY(!QFileInfo::exists(m_marker));
+    QVERIFY(!QFileInfo::exists(installerFile()));
+}
+
+void tst_KvUpdateFlow::installerShrinksWhileVerified()
+{
+    if (!keyCanBeSet())
+        QSKIP("only a test build (KV_TEST_HOOKS) takes the tests' publisher key and cuts the file");
+    // The test build cuts the file to half its size after its size is read, before its bytes are.
+    qputenv("KV_TEST_INSTALLER_SHRINKS", "1");
+    int asked = 0;
+    IKvUpdatesService::Shared()->SetInstallHandler([&](std::function<void(bool)> install) {
+        ++asked;
+        install(false);
+    });
+    offerInstaller(m_signer.sign(recordingInstaller(m_marker) + QByteArray(64 * 1024, '#')));
+    QVERIFY(install());
+    QWidget *box = waitForWindow(messageBox);
+    QVERIFY(box);
+    QCOMPARE(labelText(box, "labelContent"), confirmation);
+    QVERIFY(click(box, "btn1"));
+    QVERIFY(LocalHttpServer::waitUntil([] { return shown(messageBox) != nullptr; }));
+    QCOMPARE(labelText(shown(messageBox), "labelTitle"), "Update Not Verified");
+    QCOMPARE(asked, 0);
     QVERIFY(!QFileInfo::exists(installerFile()));
 }
 

@@ -82,6 +82,8 @@ private slots:
     void emptyBodyGivesAnEmptyBuffer();
     void failures_data();
     void failures();
+    void bounds_data();
+    void bounds();
     void twoStartsTwoAnswers();
     void startsFromOtherThreads();
     void detachOnBothThreads();
@@ -236,6 +238,61 @@ void tst_KvHTTPFetch::failures()
     QVERIFY(!answer.error->Text().empty());
     QVERIFY2(QString::fromStdString(answer.error->Text()).contains(textPart, Qt::CaseInsensitive),
         answer.error->Text().c_str());
+}
+
+void tst_KvHTTPFetch::bounds_data()
+{
+    QTest::addColumn<LocalHttpServer::Response>("response");
+    QTest::addColumn<bool>("onWorker");
+    QTest::addColumn<QString>("failure"); // "" when the body arrives
+    // Bounds of the rows: 1024 bytes and 1 second, and no time-out between bytes.
+    LocalHttpServer::Response exact;
+    exact.body = QByteArray(1024, 'e');
+    LocalHttpServer::Response announced;
+    announced.body = QByteArray(1025, 'a');
+    announced.stallAfter = 1; // the headers and a byte, then nothing: the length alone refuses it
+    LocalHttpServer::Response unannounced;
+    unannounced.generatedSize = 4 * 1024 * 1024;
+    unannounced.announceLength = false;
+    LocalHttpServer::Response dripping;
+    dripping.body = QByteArray(100, 'd');
+    dripping.stallAfter = 10;
+    const QString tooLarge = QStringLiteral("The reply is larger than 1024 bytes");
+    const QString late = QStringLiteral("No answer within 1 seconds");
+    QTest::newRow("exactly at the size bound") << exact << false << "";
+    QTest::newRow("a length past the bound") << announced << false << tooLarge;
+    QTest::newRow("4 MiB without a length") << unannounced << false << tooLarge;
+    QTest::newRow("4 MiB without a length, on a worker") << unannounced << true << tooLarge;
+    QTest::newRow("10 bytes, then nothing") << dripping << false << late;
+    QTest::newRow("no answer at all, on a worker") << LocalHttpServer::heldResponse() << true << late;
+}
+
+void tst_KvHTTPFetch::bounds()
+{
+    QFETCH(LocalHttpServer::Response, response);
+    QFETCH(bool, onWorker);
+    QFETCH(QString, failure);
+    LocalHttpServer server;
+    server.setRoute("/x", response);
+    Answers answers;
+    const auto fetch = IKvHTTPFetch::MallocBoundedHTTPFetch(text(server.url("/x")), HTTPFetchMethodGet, 1024, 1);
+    if (onWorker)
+        std::thread([&] { fetch->Start(answers.callback(), 0); }).join();
+    else
+        fetch->Start(answers.callback(), 0);
+    QVERIFY(answers.waitFor(1));
+    // The connection is given up, not left to the server.
+    QVERIFY(LocalHttpServer::waitUntil([&] { return server.closedConnections() == 1; }, 5000));
+    QCOMPARE(answers.count(), 1);
+    const auto answer = answers.at(0);
+    if (failure.isEmpty()) {
+        QVERIFY2(answer.error->Succeed(), answer.error->Text().c_str());
+        QCOMPARE(bytesOf(answer.data), response.body);
+        return;
+    }
+    QVERIFY(!answer.data);
+    QCOMPARE(answer.error->Code(), -1);
+    QCOMPARE(QString::fromStdString(answer.error->Text()), failure);
 }
 
 void tst_KvHTTPFetch::twoStartsTwoAnswers()
