@@ -10,6 +10,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
+
+#include <limits>
 
 using namespace Mirtavel;
 
@@ -92,6 +95,10 @@ private slots:
     void settings();
     void schedule_data();
     void schedule();
+    void storedTimeOutOfRange_data();
+    void storedTimeOutOfRange();
+    void boundedCheck_data();
+    void boundedCheck();
     void failedAnswerKeepsTheStamp();
     void newerVersionOpensTheWindowUnlessSkipped();
     void secondHandOverAbandonsTheFirstRequest();
@@ -404,6 +411,68 @@ void tst_KvUpdatesService::schedule()
     }
     // The answered check's time is in the file at once.
     QVERIFY(qAbs(storedStamp() - QDateTime::currentSecsSinceEpoch()) <= 5);
+}
+
+void tst_KvUpdatesService::storedTimeOutOfRange_data()
+{
+    QTest::addColumn<qint64>("stamp");
+    QTest::newRow("the smallest int64") << std::numeric_limits<qint64>::min();
+    QTest::newRow("the largest int64") << std::numeric_limits<qint64>::max();
+    QTest::newRow("one above the smallest") << std::numeric_limits<qint64>::min() + 1;
+}
+
+void tst_KvUpdatesService::storedTimeOutOfRange()
+{
+    // A stored time nobody could have written is as far from now as can be: the check is due.
+    QFETCH(qint64, stamp);
+    storeSetting(KvAutoUpdatePeriodKey, 7);
+    storeSetting(KvLastCheckUpdateDateKey, stamp);
+    KvTest::StderrCapture capture;
+    IKvUpdatesService::Shared()->SetProductMeta(KvServiceTest::product(), true);
+    QVERIFY(LocalHttpServer::waitUntil([&] { return capture.text().contains("Auto check update end!"); }));
+    QCOMPARE(m_server->requestCount(), 1);
+    QVERIFY(qAbs(storedStamp() - QDateTime::currentSecsSinceEpoch()) <= 5);
+}
+
+void tst_KvUpdatesService::boundedCheck_data()
+{
+    QTest::addColumn<LocalHttpServer::Response>("response");
+    QTest::addColumn<QString>("logged");
+    // A real answer padded with spaces: valid JSON, whatever its size.
+    LocalHttpServer::Response huge = KvServiceTest::reply(upToDate + QByteArray(1024 * 1024, ' '));
+    huge.announceLength = false;
+    QTest::newRow("1 MiB and more, no length") << huge << "The reply is larger than 1048576 bytes";
+    QTest::newRow("1 MiB and more, announced")
+        << KvServiceTest::reply(upToDate + QByteArray(1024 * 1024, ' ')) << "The reply is larger than 1048576 bytes";
+    QTest::newRow("1 MiB exactly") << KvServiceTest::reply(upToDate + QByteArray(1024 * 1024 - upToDate.size(), ' '))
+                                   << "";
+    // The test build's deadline is one second in place of thirty.
+    QTest::newRow("an answer that never comes")
+        << LocalHttpServer::heldResponse(upToDate) << "No answer within 1 seconds";
+}
+
+void tst_KvUpdatesService::boundedCheck()
+{
+#ifndef KV_TEST_HOOKS
+    QSKIP("only a test build (KV_TEST_HOOKS) shortens the check's deadline");
+#endif
+    QFETCH(LocalHttpServer::Response, response);
+    QFETCH(QString, logged);
+    qputenv("KV_TEST_UPDATE_DEADLINE", "1");
+    const auto restore = qScopeGuard([] { qunsetenv("KV_TEST_UPDATE_DEADLINE"); });
+    m_server->setRoute(KvServiceTest::updatePath, response);
+    KvTest::StderrCapture capture;
+    const auto service = IKvUpdatesService::Shared();
+    service->SetProductMeta(KvServiceTest::product(), false);
+    KvServiceTest::Versions versions;
+    QVERIFY(service->GetLatestVersion(versions.callback())->Succeed());
+    QVERIFY(versions.waitFor(1));
+    QTest::qWait(50);
+    QCOMPARE(versions.list.size(), 1);
+    QCOMPARE(bool(versions.list[0]), logged.isEmpty());
+    if (!logged.isEmpty())
+        QVERIFY2(capture.text().contains(logged.toUtf8()), capture.text().constData());
+    m_server->release();
 }
 
 void tst_KvUpdatesService::failedAnswerKeepsTheStamp()
