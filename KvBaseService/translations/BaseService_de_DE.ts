@@ -91,6 +91,10 @@
         <translation>Das heruntergeladene Update konnte nicht verifiziert werden und wurde gelöscht. Es wurde nichts installiert.</translation>
     </message>
     <message>
+        <source>Updates are not available in this build.</source>
+        <translation>Aktualisierungen sind in dieser Version nicht verfügbar.</translation>
+    </message>
+    <message>
         <source>The update could not be started.</source>
         <translation>Das Update konnte nicht gestartet werden.</translation>
     </message>

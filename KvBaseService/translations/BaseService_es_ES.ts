@@ -91,6 +91,10 @@
         <translation>La actualización descargada no superó la verificación y se ha eliminado. No se ha instalado nada.</translation>
     </message>
     <message>
+        <source>Updates are not available in this build.</source>
+        <translation>Las actualizaciones no están disponibles en esta versión.</translation>
+    </message>
+    <message>
         <source>The update could not be started.</source>
         <translation>No se pudo iniciar la actualización.</translation>
     </message>

@@ -91,6 +91,10 @@
         <translation>La mise à jour téléchargée n&apos;a pas pu être vérifiée et a été supprimée. Rien n&apos;a été installé.</translation>
     </message>
     <message>
+        <source>Updates are not available in this build.</source>
+        <translation>Les mises à jour ne sont pas disponibles dans cette version.</translation>
+    </message>
+    <message>
         <source>The update could not be started.</source>
         <translation>La mise à jour n&apos;a pas pu être lancée.</translation>
     </message>

@@ -91,6 +91,10 @@
         <translation>L&apos;aggiornamento scaricato non ha superato la verifica ed è stato eliminato. Non è stato installato nulla.</translation>
     </message>
     <message>
+        <source>Updates are not available in this build.</source>
+        <translation>Gli aggiornamenti non sono disponibili in questa versione.</translation>
+    </message>
+    <message>
         <source>The update could not be started.</source>
         <translation>Impossibile avviare l&apos;aggiornamento.</translation>
     </message>

@@ -91,6 +91,10 @@
         <translation>ダウンロードした更新プログラムは検証に失敗したため削除されました。何もインストールされていません。</translation>
     </message>
     <message>
+        <source>Updates are not available in this build.</source>
+        <translation>このビルドでは更新プログラムを利用できません。</translation>
+    </message>
+    <message>
         <source>The update could not be started.</source>
         <translation>更新プログラムを開始できませんでした。</translation>
     </message>

@@ -91,6 +91,10 @@
         <translation>A atualização baixada não passou na verificação e foi excluída. Nada foi instalado.</translation>
     </message>
     <message>
+        <source>Updates are not available in this build.</source>
+        <translation>As atualizações não estão disponíveis nesta versão.</translation>
+    </message>
+    <message>
         <source>The update could not be started.</source>
         <translation>Não foi possível iniciar a atualização.</translation>
     </message>

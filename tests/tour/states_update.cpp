@@ -1,7 +1,8 @@
 // The update windows, opened through the update service as the program opens them, against a local server:
-// the check's busy window, a download standing at 42 %, the up-to-date and "No Internet" boxes, the window
-// that offers QuorixLokvista 4.2.0 to a 4.0.0, the confirmation before installing and the box of an
-// installer that failed verification, in English and Japanese, and the "No Internet" box in Portuguese.
+// the check's busy window, a download standing at 42 %, the up-to-date, "No Internet" and "not available in
+// this build" boxes, the window that offers QuorixLokvista 4.2.0 to a 4.0.0, the confirmation before
+// installing and the box of an installer that failed verification, in English and Japanese, and the
+// "No Internet" box in Portuguese.
 // Each state restores the service, the language, the endpoint setting and the application's icon.
 #include "LocalHttpServer.h"
 #include "PartialHttpReply.h"
@@ -186,6 +187,14 @@ void addStates(const QString &language)
     });
 
     Tour::add("update-nointernet" + suffix, [language](const Tour::Context &) { return noInternet(language); });
+
+    // A build without an update server: said at once, with OK only.
+    Tour::add("update-unavailable" + suffix, [language](const Tour::Context &) {
+        UpdateScene scene(language);
+        qputenv(endpointSetting, QByteArray());
+        IKvUpdatesService::Shared()->BeginUpdatesWnd(nullptr);
+        return grabShown(messageBox);
+    });
 
     Tour::add("update-available" + suffix, [language](const Tour::Context &) {
         UpdateScene scene(language);
