@@ -197,7 +197,8 @@ namespace
         zip_file_t *entry = zip_fopen_index(archive, index, 0);
         if (!entry)
             return KV_ERROR_AT(unzipFunction, KvErrFailure, "Error", "Zip Archive error %s", zip_strerror(archive));
-        KvPosixFile dir(openFolder(root, components, components.size() - 1, false));
+        // Many tools store "a/b.txt" without an entry "a/": its folders are made as a folder entry's would be.
+        KvPosixFile dir(openFolder(root, components, components.size() - 1, true));
         const std::string &leaf = components.back();
         struct stat existing;
         // An existing target is replaced only when it is a regular file: never a link or a folder.

@@ -134,6 +134,7 @@ private slots:
     void linksAreFollowedOnce();
     void unsafeNamesAreSkipped();
     void linksInTheOutputFolder();
+    void fileWithoutItsFolderEntry_data();
     void fileWithoutItsFolderEntry();
     void overwritesRegularFiles();
     void damagedEntries_data();
@@ -299,15 +300,57 @@ void tst_KvZipArchive::linksInTheOutputFolder()
     QCOMPARE(KvTest::readFile(outside + "/fresh.txt"), QByteArray("fresh"));
 }
 
+void tst_KvZipArchive::fileWithoutItsFolderEntry_data()
+{
+    QTest::addColumn<QStringList>("names"); // each file's content is its name
+    QTest::addColumn<QString>("linkedFolder"); // a link to the outside folder, planted in the output folder
+    QTest::addColumn<QStringList>("extracted"); // the output folder afterwards
+    QTest::newRow("one level") << QStringList { "ok/file.txt", "top.txt" } << ""
+                               << QStringList { "ok", "ok/file.txt", "top.txt" };
+    QTest::newRow("three levels, two files") << QStringList { "a/b/c/deep.txt", "a/b/side.txt" } << ""
+                                             << QStringList { "a", "a/b", "a/b/c", "a/b/c/deep.txt", "a/b/side.txt" };
+    QTest::newRow("a parent that is a link") << QStringList { "link/pwned.txt", "link/made/pwned.txt", "top.txt" }
+                                             << "link" << QStringList { "link", "top.txt" };
+    QTest::newRow("a deeper parent that is a link") << QStringList { "real/link/pwned.txt",
+        "real/fine.txt" } << "real/link" << QStringList { "real", "real/fine.txt", "real/link" };
+}
+
 void tst_KvZipArchive::fileWithoutItsFolderEntry()
 {
-    const QString archive = m_case + "/nofolder.zip", out = m_case + "/out";
-    QVERIFY(makeZip(archive, { { "nodir/file.txt", "1" }, { "top.txt", "2" } }));
+    QFETCH(QStringList, names);
+    QFETCH(QString, linkedFolder);
+    QFETCH(QStringList, extracted);
+    const QString archive = m_case + "/nofolder.zip", out = m_case + "/out", outside = m_case + "/outside";
+    QVERIFY(QDir().mkpath(out) && QDir().mkpath(outside));
+    if (!linkedFolder.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(out + "/" + linkedFolder).path()));
+        QVERIFY(QFile::link(outside, out + "/" + linkedFolder));
+    }
+    QList<Entry> entries;
+    for (const QString &name : names)
+        entries.append({ name, name.toUtf8() });
+    QVERIFY(makeZip(archive, entries));
     const auto outcome = unpack(archive, out);
     QVERIFY(outcome);
-    QCOMPARE(outcome->Text(), "Can't create file " + nativePath(out) + "/nodir/file.txt for extract.");
+    QCOMPARE(tree(out), extracted);
+    QCOMPARE(tree(outside), QStringList()); // nothing written through a link
+    for (const QString &name : names) {
+        if (extracted.contains(name))
+            QCOMPARE(KvTest::readFile(out + "/" + name), name.toUtf8());
+    }
+    if (linkedFolder.isEmpty()) {
+        QVERIFY2(outcome->Succeed(), outcome->Text().c_str());
+        return;
+    }
+    // The outcome names the last entry that failed.
+    QString failed;
+    for (const QString &name : names) {
+        if (!extracted.contains(name))
+            failed = name;
+    }
+    QCOMPARE(QString::fromStdString(outcome->Text()),
+        "Can't create file " + QString::fromStdString(nativePath(out)) + "/" + failed + " for extract.");
     QCOMPARE(outcome->Function(), std::string("UnzipArchive"));
-    QCOMPARE(tree(out), QStringList({ "top.txt" }));
 }
 
 void tst_KvZipArchive::overwritesRegularFiles()
