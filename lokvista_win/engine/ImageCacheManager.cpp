@@ -253,6 +253,21 @@ bool ImageCacheManager::get(const QString &path, cv::Mat &out)
     return readFromDisk(path, out);
 }
 
+bool ImageCacheManager::take(const QString &path, cv::Mat &out)
+{
+    {
+        tsan::WriteLocker locker(&lock);
+        const auto it = memoryCache.find(path);
+        if (it != memoryCache.end()) {
+            out = it.value();
+            memoryUsage -= matBytes(out);
+            memoryCache.erase(it);
+            return true;
+        }
+    }
+    return readFromDisk(path, out);
+}
+
 bool ImageCacheManager::readFromDisk(const QString &path, cv::Mat &out) const
 {
     QString folder;

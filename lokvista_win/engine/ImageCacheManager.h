@@ -23,6 +23,9 @@ public:
 
     bool insert(const QString &path, const cv::Mat &image);
     bool get(const QString &path, cv::Mat &out);
+    // As get, but hands over the in-memory matrix without a copy and forgets it: for a reader that needs
+    // each entry once, so that its copy and the cache's never coexist.
+    bool take(const QString &path, cv::Mat &out);
     bool writeToDisk(const QString &path, const cv::Mat &image);
     bool readFromDisk(const QString &path, cv::Mat &out) const;
     QString cacheFilePath(const QString &path) const;
