@@ -182,6 +182,7 @@ double timeCompare(const Loaded &loaded, int count, bool hashes, int &groupCount
         { "isImageType", true }, { "isImageSize", true }, { "imageMinSize", 4 } });
     stage.usePHash = hashes;
     QList<ImageData> images = loaded.records.mid(0, count);
+    images.detach(); // the stage's own list is never shared: no copy on its first write
     QList<QList<ImageData>> groups;
     QElapsedTimer clock;
     clock.start();
@@ -246,15 +247,18 @@ double timeHistogramFloor(const Loaded &loaded, int count)
 
 int compareMode(const QString &dir, int count, int histogramCount, int side, int repeat)
 {
-    std::printf("bench_similar --compare: %d cores, images %dx%d in %s, %d run(s) each, medians\n",
-        QThread::idealThreadCount(), side, side * 3 / 4, qPrintable(dir), repeat);
+    std::printf("bench_similar --compare: %d cores, images %dx%d in %s, %d run(s) of each hash figure, %d of each "
+                "histogram figure, medians\n",
+        QThread::idealThreadCount(), side, side * 3 / 4, qPrintable(dir), 5 * repeat, repeat);
     const QStringList paths = ensureImages(dir, std::max(2 * count, histogramCount), side);
 
     const Loaded hashes = loadFeatures(paths.mid(0, 2 * count), true);
     std::vector<double> one, twice, floorOne, floorAll;
     int groupsOne = 0, groupsTwice = 0;
     qint64 near = 0;
-    for (int r = 0; r < repeat; ++r) {
+    // The hash figures are tens of milliseconds: five times the runs, so that the medians hold on a busy
+    // machine.
+    for (int r = 0; r < 5 * repeat; ++r) {
         floorOne.push_back(timePopcountFloor(hashes, count, false, near));
         floorAll.push_back(timePopcountFloor(hashes, count, true, near));
         one.push_back(timeCompare(hashes, count, true, groupsOne));

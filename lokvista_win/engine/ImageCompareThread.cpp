@@ -230,18 +230,30 @@ void ImageCompareThread::hashCompare(QList<ImageData> &images, QList<QList<Image
     }
 
     // Every image's data once, out of the cache and into plain arrays: the pairs then cost no lock and
-    // no copy.
+    // no copy. The memory tier is taken under one lock; only what went to disk is read by the pool.
     ImageCacheManager *cache = ImageCacheManager::instance();
-    std::atomic<int> unusable { 0 };
-    const ImageData *records = images.constData();
-    const std::vector<int> indices = indexRange(count);
-    pool::blockingMap(indices, [&](int i) {
-        const ImageData &record = records[i];
-        if (stopRequested || !record.cached)
-            return;
-        cv::Mat feature;
-        if (!cache->take(record.path, feature) || feature.empty())
-            return;
+    std::vector<cv::Mat> taken;
+    {
+        QStringList paths;
+        paths.reserve(count);
+        for (const ImageData &record : std::as_const(images))
+            paths.append(record.cached ? record.path : QString());
+        cache->takeFromMemory(paths, taken);
+        std::vector<int> onDisk;
+        for (int i = 0; i < count; ++i) {
+            if (images.at(i).cached && taken[size_t(i)].empty())
+                onDisk.push_back(i);
+        }
+        pool::blockingMap(onDisk, [&](int i) {
+            if (!stopRequested)
+                cache->take(paths.at(i), taken[size_t(i)]);
+        });
+    }
+    int unusable = 0;
+    for (int i = 0; i < count; ++i) {
+        cv::Mat &feature = taken[size_t(i)];
+        if (feature.empty())
+            continue;
         if (usePHash) {
             if (feature.depth() == CV_8U && feature.isContinuous() && feature.total() * feature.elemSize() == 8) {
                 std::memcpy(&m_hashes[size_t(i)], feature.data, 8);
@@ -250,12 +262,13 @@ void ImageCompareThread::hashCompare(QList<ImageData> &images, QList<QList<Image
                 ++unusable;
             }
         } else if (feature.depth() == CV_32F || feature.depth() == CV_64F) {
-            m_histograms[size_t(i)] = feature;
+            m_histograms[size_t(i)] = std::move(feature);
             m_valid[size_t(i)] = 1;
         } else {
             ++unusable;
         }
-    });
+    }
+    taken = {};
 
     const double threshold = double(similarityThreshold);
     // The limit counts the hash's 8 bytes, not its 64 bits: a higher threshold admits more bits.
@@ -294,7 +307,8 @@ void ImageCompareThread::hashCompare(QList<ImageData> &images, QList<QList<Image
         m_indexed = true;
     }
 
-    pool::blockingMap(indices, [this](int i) { hashCompareRow(i); });
+    const std::vector<int> rows = indexRange(count);
+    pool::blockingMap(rows, [this](int i) { hashCompareRow(i); });
     const bool stopped = stopRequested;
 
     // Handed over in row order, as a sequential loop would: an image paired by several rows keeps the
@@ -319,9 +333,9 @@ void ImageCompareThread::hashCompare(QList<ImageData> &images, QList<QList<Image
     m_bucketItems = {};
     m_rowCount = 0;
     // One line for a failure however many pairs it hit.
-    if (unusable.load() > 0)
+    if (unusable > 0)
         splog_d(QStringLiteral("[ImageCompareThread] Images whose comparison data has an unusable type: [%1].")
-                    .arg(unusable.load()));
+                    .arg(unusable));
     if (mismatches > 0)
         splog_d(QStringLiteral("[ImageCompareThread] Pairs with comparison data of different shapes: [%1].")
                     .arg(mismatches));

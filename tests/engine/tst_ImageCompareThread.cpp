@@ -354,21 +354,25 @@ private slots:
         QTest::addColumn<bool>("hashes");
         QTest::addColumn<int>("similarity");
         QTest::addColumn<bool>("filters");
-        QTest::newRow("hash, default threshold") << true << 55 << true;
-        QTest::newRow("hash, identical only") << true << 10 << true;
-        QTest::newRow("hash, 2 bits") << true << 30 << true;
-        QTest::newRow("hash, 7 bits") << true << 95 << true;
-        QTest::newRow("hash, 8 bits, swept") << true << 100 << true;
-        QTest::newRow("hash, no filters") << true << 55 << false;
-        QTest::newRow("hash, threshold 0 keeps every pair") << true << 0 << true;
-        QTest::newRow("histogram") << false << 55 << true;
-        QTest::newRow("histogram, tight") << false << 80 << true;
+        QTest::addColumn<bool>("spilled"); // half the data in the cache's disk tier
+        QTest::newRow("hash, default threshold") << true << 55 << true << false;
+        QTest::newRow("hash, identical only") << true << 10 << true << false;
+        QTest::newRow("hash, 2 bits") << true << 30 << true << false;
+        QTest::newRow("hash, 7 bits") << true << 95 << true << false;
+        QTest::newRow("hash, 8 bits, swept") << true << 100 << true << false;
+        QTest::newRow("hash, no filters") << true << 55 << false << false;
+        QTest::newRow("hash, threshold 0 keeps every pair") << true << 0 << true << false;
+        QTest::newRow("hash, half on disk") << true << 55 << true << true;
+        QTest::newRow("histogram") << false << 55 << true << false;
+        QTest::newRow("histogram, tight") << false << 80 << true << false;
+        QTest::newRow("histogram, half on disk") << false << 55 << true << true;
     }
     void groupsEqualTheSequentialLoop()
     {
         QFETCH(bool, hashes);
         QFETCH(int, similarity);
         QFETCH(bool, filters);
+        QFETCH(bool, spilled);
         const FeatureSet set = makeFeatureSet(hashes, hashes ? 700 : 240);
         ImageCompareThread stage;
         QJsonObject settings = config(hashes ? 2 : 1, similarity);
@@ -381,11 +385,13 @@ private slots:
 
         ImageCacheManager *cache = ImageCacheManager::instance();
         for (int run = 0; run < 3; ++run) {
-            cache->setLimits(qint64(1) << 30, qint64(1) << 30);
+            const qint64 bytes = qint64(set.records.size()) * (hashes ? 8 : 50 * 60 * 4);
+            cache->setLimits(spilled ? bytes / 2 : qint64(1) << 30, qint64(1) << 30);
             for (int i = 0; i < set.records.size(); ++i) {
                 if (!set.features[size_t(i)].empty())
                     QVERIFY(cache->insert(set.records.at(i).path, set.features[size_t(i)]));
             }
+            QCOMPARE(cache->diskUsageBytes() > 0, spilled);
             QList<ImageData> images = set.records;
             QList<QList<ImageData>> groups;
             stage.hashCompare(images, groups);
