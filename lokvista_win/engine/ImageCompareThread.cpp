@@ -272,7 +272,8 @@ void ImageCompareThread::hashCompare(QList<ImageData> &images, QList<QList<Image
 
     const double threshold = double(similarityThreshold);
     // The limit counts the hash's 8 bytes, not its 64 bits: a higher threshold admits more bits.
-    m_limit = std::clamp(int(8.0 * threshold), 0, 64);
+    // Truncated as the score truncates it; below 0 no distance is within, above 64 every one is.
+    m_limit = threshold >= 8 ? 64 : threshold <= -1 ? -1 : int(8.0 * threshold);
     if (usePHash && threshold > 0 && threshold <= 1 && indexHelps(m_limit, count) && !stopRequested) {
         // At least four chunks, so that none is wider than 16 bits; more chunks than limit + 1 keep the
         // lookup exact.
@@ -394,7 +395,7 @@ void ImageCompareThread::hashCompareRow(int i)
                 for (int e = 0; e < c && !earlier; ++e)
                     earlier
                         = ((difference >> m_chunkShift[size_t(e)]) & ((quint64(1) << m_chunkBits[size_t(e)]) - 1)) == 0;
-                if (earlier || qPopulationCount(difference) > uint(m_limit) || !comparable(i, j))
+                if (earlier || int(qPopulationCount(difference)) > m_limit || !comparable(i, j))
                     continue;
                 out.push_back({ j, 99 });
             }
@@ -415,7 +416,7 @@ void ImageCompareThread::hashCompareRow(int i)
             if (!comparable(i, j))
                 continue;
             const bool near
-                = validI && m_valid[size_t(j)] && qPopulationCount(hash ^ m_hashes[size_t(j)]) <= uint(m_limit);
+                = validI && m_valid[size_t(j)] && int(qPopulationCount(hash ^ m_hashes[size_t(j)])) <= m_limit;
             const double score = near ? 1.0 : 0.0;
             if (score >= threshold)
                 out.push_back({ j, near ? 99 : 0 });

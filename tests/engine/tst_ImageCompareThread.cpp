@@ -362,6 +362,7 @@ private slots:
         QTest::newRow("hash, 8 bits, swept") << true << 100 << true << false;
         QTest::newRow("hash, no filters") << true << 55 << false << false;
         QTest::newRow("hash, threshold 0 keeps every pair") << true << 0 << true << false;
+        QTest::newRow("hash, threshold below 0: every pair at 0 %") << true << -20 << true << false;
         QTest::newRow("hash, half on disk") << true << 55 << true << true;
         QTest::newRow("histogram") << false << 55 << true << false;
         QTest::newRow("histogram, tight") << false << 80 << true << false;
