@@ -48,8 +48,8 @@ public:
     void selectInGroup(const QString &key, const QStringList &entries);
 
     // Groups of pairwise similar images from the similar pairs (i, j) of count images, grown breadth-first
-    // from the lowest free index; groups of one are left out. A raised stop flag ends the growing at the
-    // next group: only the groups completed so far are returned.
+    // from the lowest free index; groups of one are left out. A raised stop flag ends the growing: only
+    // the groups completed before it are returned.
     static QList<QList<int>> groupIndices(
         int count, const std::vector<std::pair<int, int>> &pairs, const std::atomic_bool *stop = nullptr);
 
