@@ -2,7 +2,11 @@
 // 10,001 by perceptual hash. Prints each step's time and the peak memory of each run, with medians.
 //
 //   bench_similar [--counts 10000,10001] [--repeat 3] [--dir DIR] [--no-features] [--side 160]
+//   bench_similar --compare 10001 [--histograms 2000] [--repeat 3] [--dir DIR]
 //
+// --compare times the comparing pass alone, on data loaded once: perceptual hashes of n images against the
+// popcount of every pair from a plain array (the floor), 2n images against n at the default threshold,
+// and histograms against cv::compareHist of every pair from the loaded matrices.
 // The images are generated once (seeded) into DIR, or a temporary folder; one in a hundred is a resized,
 // re-encoded copy of another, so that groups form and the feature-point step has work.
 #include "ImageCacheManager.h"
@@ -12,6 +16,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -26,7 +31,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -137,6 +144,151 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
+// The comparing pass alone, on the hashes or histograms of images loaded once: its time against a floor
+// measured in the same run (--compare). The data goes back into the cache before every timed pass, since
+// the pass takes it out.
+struct Loaded {
+    QList<ImageData> records;
+    std::vector<cv::Mat> features;
+};
+
+Loaded loadFeatures(const QStringList &paths, bool hashes)
+{
+    ImageCacheManager *cache = ImageCacheManager::instance();
+    cache->clear();
+    cache->setLimits(qint64(8) << 30, 0);
+    Loaded loaded;
+    for (const QString &path : paths)
+        loaded.records.append(ImageData(path, false));
+    QtConcurrent::blockingMap(loaded.records, [hashes](ImageData &record) { record.load(hashes); });
+    loaded.features.resize(size_t(loaded.records.size()));
+    for (int i = 0; i < loaded.records.size(); ++i)
+        cache->get(loaded.records.at(i).path, loaded.features[size_t(i)]);
+    return loaded;
+}
+
+// Seconds of one comparing pass over the first count images at the default threshold; groups found.
+double timeCompare(const Loaded &loaded, int count, bool hashes, int &groupCount)
+{
+    ImageCacheManager *cache = ImageCacheManager::instance();
+    cache->clear();
+    cache->setLimits(qint64(8) << 30, 0);
+    for (int i = 0; i < count; ++i) {
+        if (!loaded.features[size_t(i)].empty())
+            cache->insert(loaded.records.at(i).path, loaded.features[size_t(i)]);
+    }
+    ImageCompareThread stage;
+    stage.setConfig(QJsonObject { { "SimilarityValue", 55 }, { "algorithmHint", hashes ? 2 : 1 },
+        { "isImageType", true }, { "isImageSize", true }, { "imageMinSize", 4 } });
+    stage.usePHash = hashes;
+    QList<ImageData> images = loaded.records.mid(0, count);
+    images.detach(); // the stage's own list is never shared: no copy on its first write
+    QList<QList<ImageData>> groups;
+    QElapsedTimer clock;
+    clock.start();
+    stage.hashCompare(images, groups);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    groupCount = int(groups.size());
+    return seconds;
+}
+
+// The popcount floor: every pair's Hamming distance from a plain array of 64-bit words, on one thread as
+// the profile measured it, or on all the pool's threads.
+double timePopcountFloor(const Loaded &loaded, int count, bool allCores, qint64 &near)
+{
+    std::vector<quint64> words(size_t(count), 0);
+    for (int i = 0; i < count; ++i) {
+        const cv::Mat &hash = loaded.features[size_t(i)];
+        if (hash.total() * hash.elemSize() == 8)
+            std::memcpy(&words[size_t(i)], hash.data, 8);
+    }
+    const uint limit = uint(8 * 0.55f);
+    std::atomic<qint64> within { 0 };
+    auto row = [&](int i) {
+        qint64 local = 0;
+        const quint64 a = words[size_t(i)];
+        for (int j = i + 1; j < count; ++j)
+            local += qPopulationCount(a ^ words[size_t(j)]) <= limit;
+        within += local;
+    };
+    std::vector<int> rows(static_cast<size_t>(count));
+    std::iota(rows.begin(), rows.end(), 0);
+    QElapsedTimer clock;
+    clock.start();
+    if (allCores)
+        QtConcurrent::blockingMap(rows, row);
+    else
+        std::for_each(rows.begin(), rows.end(), row);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    near = within.load();
+    return seconds;
+}
+
+// The histogram floor: cv::compareHist of every pair from the loaded matrices, on all the pool's threads.
+double timeHistogramFloor(const Loaded &loaded, int count)
+{
+    std::atomic<qint64> kept { 0 };
+    std::vector<int> rows(static_cast<size_t>(count));
+    std::iota(rows.begin(), rows.end(), 0);
+    QElapsedTimer clock;
+    clock.start();
+    QtConcurrent::blockingMap(rows, [&](int i) {
+        qint64 local = 0;
+        const cv::Mat &a = loaded.features[size_t(i)];
+        for (int j = i + 1; j < count; ++j) {
+            const cv::Mat &b = loaded.features[size_t(j)];
+            if (!a.empty() && !b.empty() && a.size == b.size)
+                local += 1.0 - cv::compareHist(a, b, cv::HISTCMP_BHATTACHARYYA) >= 0.55;
+        }
+        kept += local;
+    });
+    return clock.nsecsElapsed() / 1e9;
+}
+
+int compareMode(const QString &dir, int count, int histogramCount, int side, int repeat)
+{
+    std::printf("bench_similar --compare: %d cores, images %dx%d in %s, %d run(s) of each hash figure, %d of each "
+                "histogram figure, medians\n",
+        QThread::idealThreadCount(), side, side * 3 / 4, qPrintable(dir), 5 * repeat, repeat);
+    const QStringList paths = ensureImages(dir, std::max(2 * count, histogramCount), side);
+
+    const Loaded hashes = loadFeatures(paths.mid(0, 2 * count), true);
+    std::vector<double> one, twice, floorOne, floorAll;
+    int groupsOne = 0, groupsTwice = 0;
+    qint64 near = 0;
+    // The hash figures are tens of milliseconds: five times the runs, so that the medians hold on a busy
+    // machine.
+    for (int r = 0; r < 5 * repeat; ++r) {
+        floorOne.push_back(timePopcountFloor(hashes, count, false, near));
+        floorAll.push_back(timePopcountFloor(hashes, count, true, near));
+        one.push_back(timeCompare(hashes, count, true, groupsOne));
+        twice.push_back(timeCompare(hashes, 2 * count, true, groupsTwice));
+    }
+    std::printf("  hash, %d images: compare %.4f s (%d groups); popcount floor %.4f s on one thread, %.4f s on "
+                "all (%lld pairs within the threshold)\n",
+        count, median(one), groupsOne, median(floorOne), median(floorAll), near);
+    std::printf("  hash, %d images: compare %.4f s (%d groups)\n", 2 * count, median(twice), groupsTwice);
+
+    const Loaded histograms = loadFeatures(paths.mid(0, histogramCount), false);
+    std::vector<double> histogram, histogramFloor;
+    int groupsHistogram = 0;
+    for (int r = 0; r < repeat; ++r) {
+        histogramFloor.push_back(timeHistogramFloor(histograms, histogramCount));
+        histogram.push_back(timeCompare(histograms, histogramCount, false, groupsHistogram));
+    }
+    std::printf("  histogram, %d images: compare %.4f s (%d groups); compareHist floor on all threads %.4f s\n",
+        histogramCount, median(histogram), groupsHistogram, median(histogramFloor));
+
+    std::printf("\nratios (goal):\n");
+    std::printf("  hash compare of %d images / popcount floor on one thread: %.3f (<= 3); on all threads: %.3f\n",
+        count, median(one) / std::max(1e-9, median(floorOne)), median(one) / std::max(1e-9, median(floorAll)));
+    std::printf("  hash compare of %d / of %d images: %.3f (<= 3; all pairs 4)\n", 2 * count, count,
+        median(twice) / std::max(1e-9, median(one)));
+    std::printf("  histogram compare of %d images / its floor: %.3f\n", histogramCount,
+        median(histogram) / std::max(1e-9, median(histogramFloor)));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -149,6 +301,11 @@ int main(int argc, char **argv)
     parser.addOption({ "dir", "Folder of the generated images (kept for later runs).", "dir" });
     parser.addOption({ "side", "Width of the generated images in pixels.", "px", "320" });
     parser.addOption({ "no-features", "Skip the feature-point confirmation." });
+    parser.addOption({ "compare",
+        "Time the comparing pass alone on n and 2n images' hashes and on the "
+        "histograms of --histograms images, against their floors.",
+        "n" });
+    parser.addOption({ "histograms", "Images of the histogram figure of --compare.", "n", "2000" });
     parser.addOption({ "child", "Internal: run once on the first n images of --dir and print the figures.", "n" });
     parser.process(app);
 
@@ -161,6 +318,12 @@ int main(int argc, char **argv)
     QTemporaryDir temporary;
     const QString dir = parser.isSet("dir") ? parser.value("dir") : temporary.path();
     const int most = counts.isEmpty() ? 0 : *std::max_element(counts.cbegin(), counts.cend());
+
+    if (parser.isSet("compare")) {
+        ImageCacheManager::instance();
+        return compareMode(dir, std::max(2, parser.value("compare").toInt()),
+            std::max(2, parser.value("histograms").toInt()), side, repeat);
+    }
 
     if (parser.isSet("child")) {
         const int count = parser.value("child").toInt();

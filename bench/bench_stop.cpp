@@ -4,8 +4,10 @@
 //
 // stop: Scan is pressed on a folder, and Stop (the plus button) once the stage to measure is under way:
 // the file walk of DIR (after 20,000 files), the hashing of two equal 4 GiB files by whole content
-// (300 ms into it), and the similar-image stage over 1,500 generated photos (300 ms into it). The figure is
-// how long the press kept the GUI thread, i.e. until the window reads "New Scan"; median of the runs.
+// (300 ms into it), and the similar-image stage over 2,000 generated photos of 640 x 480 (once the
+// comparing of their histograms is 5 % done). The figure is how long the press kept the GUI thread, i.e.
+// until the window reads "New Scan"; median of the runs. With each stop, "stopstall" is the longest gap
+// of a 5 ms timer on the GUI thread from the press of Scan to the completion, less the 5 ms.
 // stall: the longest gap between the ticks of a 5 ms timer on the GUI thread during a whole scan of DIR,
 // from the press of Scan to the controller's completion, less the 5 ms; median of the runs.
 //
@@ -136,11 +138,30 @@ QPushButton *button(MainWindow &window, const char *name)
 }
 
 // One press of Stop once ready() holds during the scan; seconds the press held the GUI thread, or -1.
-double stopOnce(const Scan &scan, const std::function<bool()> &ready, bool &completed)
+// stallMs: the longest gap of the GUI thread's 5 ms ticks from the press of Scan to the completion.
+double stopOnce(const Scan &scan, const std::function<bool()> &ready, bool &completed, double &stallMs)
 {
     MainWindow window(QStringList { "bench_stop" });
     configure(scan);
     window.addFolder(scan.folder);
+    QElapsedTimer ticks;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    qint64 last = 0;
+    qint64 longest = 0;
+    qint64 longestEnd = 0;
+    int longestStage = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = ticks.nsecsElapsed();
+        if (now - last > longest) {
+            longest = now - last;
+            longestEnd = now;
+            longestStage = TControlUI::instance()->currentStage();
+        }
+        last = now;
+    });
+    ticks.start();
+    ticker.start(5);
     button(window, "btn_scan")->click();
     if (!spinUntil(ready, 600000)) {
         std::fprintf(stderr, "bench_stop: the stage to stop was never reached\n");
@@ -148,6 +169,7 @@ double stopOnce(const Scan &scan, const std::function<bool()> &ready, bool &comp
     }
     const int stage = TControlUI::instance()->currentStage();
     const QString progress = window.findChild<QLabel *>(QStringLiteral("lab_progress"))->text();
+    const qint64 pressed = ticks.nsecsElapsed();
     QElapsedTimer clock;
     clock.start();
     button(window, "btn_add")->click();
@@ -158,6 +180,16 @@ double stopOnce(const Scan &scan, const std::function<bool()> &ready, bool &comp
     std::fprintf(stderr, "bench_stop: Stop pressed in stage %d at %s of the scan, held %.3f s\n", stage,
         qPrintable(progress), seconds);
     spinUntil([&] { return completed; }, 600000);
+    if (ticks.nsecsElapsed() - last > longest) {
+        longest = ticks.nsecsElapsed() - last;
+        longestEnd = ticks.nsecsElapsed();
+        longestStage = -1;
+    }
+    ticker.stop();
+    // Where it happened (-1: at the completion).
+    std::fprintf(stderr, "bench_stop: longest gap %.1f ms, ending %.3f s after the press of Stop, stage %d\n",
+        longest / 1e6, (longestEnd - pressed) / 1e9, longestStage);
+    stallMs = std::max(0.0, longest / 1e6 - 5.0);
     completed = false;
     TFileData::instance()->clear();
     return seconds;
@@ -239,7 +271,7 @@ int main(int argc, char **argv)
     setKeepAwakeOverride(&keepAwake);
     TLogger::instance().init(settings.filePath("data"));
     makeLargePair(work + "/large");
-    makePhotos(work + "/photos", 1500);
+    makePhotos(work + "/photos", 2000);
 
     bool completed = false;
     QObject::connect(TControlUI::instance(), &TControlUI::onAllComplate, [&] { completed = true; });
@@ -279,20 +311,33 @@ int main(int argc, char **argv)
                 });
             } },
         { "hash", hash, [&] { return std::function<bool()>(into(TControlUI::DuplicateFile, 300)); } },
-        { "similar", similar, [&] { return std::function<bool()>(into(TControlUI::SimilarFile, 300)); } },
+        { "similar", similar,
+            [&] {
+                // Comparing under way: progress stage 3 has reported, and not its end.
+                return std::function<bool()>([controller] {
+                    const double comparing = controller->stageValue(3);
+                    return controller->currentStage() == TControlUI::SimilarFile
+                        && controller->threadStatus == TControlUI::Starting && comparing >= 5 && comparing < 100;
+                });
+            } },
     };
     const QString only = parser.value("only");
     for (const auto &stop : stops) {
         if (!only.isEmpty() && only != QLatin1String(stop.name))
             continue;
         std::vector<double> seconds;
+        std::vector<double> stallsMs;
         for (int i = 0; i < runs; ++i) {
-            const double s = stopOnce(stop.scan, stop.ready(), completed);
-            if (s >= 0)
+            double stallMs = 0;
+            const double s = stopOnce(stop.scan, stop.ready(), completed, stallMs);
+            if (s >= 0) {
                 seconds.push_back(s);
+                stallsMs.push_back(stallMs);
+            }
             spinFor(200);
         }
         std::printf("stop %s %.3f\n", stop.name, median(seconds));
+        std::printf("stopstall %s %.0f\n", stop.name, median(stallsMs));
         std::fflush(stdout);
     }
 

@@ -253,6 +253,37 @@ bool ImageCacheManager::get(const QString &path, cv::Mat &out)
     return readFromDisk(path, out);
 }
 
+bool ImageCacheManager::take(const QString &path, cv::Mat &out)
+{
+    {
+        tsan::WriteLocker locker(&lock);
+        const auto it = memoryCache.find(path);
+        if (it != memoryCache.end()) {
+            out = it.value();
+            memoryUsage -= matBytes(out);
+            memoryCache.erase(it);
+            return true;
+        }
+    }
+    return readFromDisk(path, out);
+}
+
+void ImageCacheManager::takeFromMemory(const QStringList &paths, std::vector<cv::Mat> &out)
+{
+    out.assign(size_t(paths.size()), cv::Mat());
+    tsan::WriteLocker locker(&lock);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (paths.at(i).isEmpty())
+            continue;
+        const auto it = memoryCache.find(paths.at(i));
+        if (it == memoryCache.end())
+            continue;
+        out[size_t(i)] = it.value();
+        memoryUsage -= matBytes(it.value());
+        memoryCache.erase(it);
+    }
+}
+
 bool ImageCacheManager::readFromDisk(const QString &path, cv::Mat &out) const
 {
     QString folder;

@@ -3,8 +3,11 @@
 #include <QHash>
 #include <QReadWriteLock>
 #include <QString>
+#include <QStringList>
 
 #include <opencv2/core/mat.hpp>
+
+#include <vector>
 
 // Comparison data (perceptual hash or histogram) of one similar-image run, between its loading and its
 // comparing pass: in memory up to a limit, then in ".cache" files of a private folder, then refused.
@@ -23,6 +26,12 @@ public:
 
     bool insert(const QString &path, const cv::Mat &image);
     bool get(const QString &path, cv::Mat &out);
+    // As get, but hands over the in-memory matrix without a copy and forgets it: for a reader that needs
+    // each entry once, so that its copy and the cache's never coexist.
+    bool take(const QString &path, cv::Mat &out);
+    // take for many paths under one lock, the in-memory tier only: out[i] is the entry of paths[i], left
+    // empty when that is not in memory (an empty path is skipped). out has the size of paths.
+    void takeFromMemory(const QStringList &paths, std::vector<cv::Mat> &out);
     bool writeToDisk(const QString &path, const cv::Mat &image);
     bool readFromDisk(const QString &path, cv::Mat &out) const;
     QString cacheFilePath(const QString &path) const;

@@ -28,8 +28,10 @@ public:
     void setConfig(const QJsonObject &config);
 
     void loadImages(QList<ImageData> &images);
-    // All pairs, then groups of pairwise similar images; empties images.
+    // Similar pairs, then groups of pairwise similar images; empties images. The pairs and the groups are
+    // those of a sequential all-pairs loop, however the rows were spread over the pool.
     void hashCompare(QList<ImageData> &images, QList<QList<ImageData>> &groups);
+    // The similar later images of image i, into its own row of the pass's working state.
     void hashCompareRow(int i);
     // 0 to 1; hashes by their Hamming distance, histograms by 1 - Bhattacharyya.
     double similarityScore(const cv::Mat &a, const cv::Mat &b, double threshold) const;
@@ -46,8 +48,14 @@ public:
     void selectInGroup(const QString &key, const QStringList &entries);
 
     // Groups of pairwise similar images from the similar pairs (i, j) of count images, grown breadth-first
-    // from the lowest free index; groups of one are left out.
-    static QList<QList<int>> groupIndices(int count, const std::vector<std::pair<int, int>> &pairs);
+    // from the lowest free index; groups of one are left out. A raised stop flag ends the growing: only
+    // the groups completed before it are returned.
+    static QList<QList<int>> groupIndices(
+        int count, const std::vector<std::pair<int, int>> &pairs, const std::atomic_bool *stop = nullptr);
+
+    // Whether looking pairs up by equal chunks of their hashes pays off for this distance limit, or a
+    // popcount sweep over all pairs is cheaper.
+    static bool indexHelps(int limit, int count);
 
     // Written by the controller before start(); read only by the run afterwards.
     bool usePHash = false;
@@ -83,11 +91,34 @@ protected:
     void run() override;
 
 private:
-    // Working state of one comparing pass, shared by the row tasks.
-    ImageData *m_rows = nullptr;
+    // Whether a pair passes the cheap filters (never two heads, same suffix, near aspect ratios).
+    bool comparable(int i, int j) const;
+    void reportCompareRow();
+
+    // Working state of one comparing pass: every image's data fetched once into plain arrays, read by the
+    // row tasks without a lock; each row task writes only its own row of m_found.
+    struct Candidate {
+        int j;
+        int percent;
+    };
     int m_rowCount = 0;
-    QMutex m_pairMutex;
-    std::vector<std::pair<int, int>> m_pairs;
+    std::vector<quint64> m_hashes;
+    std::vector<cv::Mat> m_histograms;
+    std::vector<char> m_valid;
+    std::vector<char> m_heads;
+    std::vector<int> m_suffixes;
+    std::vector<double> m_ratios;
+    std::vector<std::vector<Candidate>> m_found;
+    // Hash index: a pair within distance d shares one of d + 1 chunks of its 64 bits exactly. Per chunk,
+    // the images of each chunk value, ascending (m_bucketItems from m_bucketStart[value]).
+    int m_limit = 0;
+    bool m_indexed = false;
+    std::vector<int> m_chunkShift;
+    std::vector<int> m_chunkBits;
+    std::vector<std::vector<int>> m_bucketStart;
+    std::vector<std::vector<int>> m_bucketItems;
+    std::atomic<int> m_shapeMismatches { 0 };
+    std::atomic<int> m_compareFailures { 0 };
     std::atomic<int> m_rowsDone { 0 };
     std::atomic<int> m_orbDone { 0 };
     int m_orbTotal = 0;

@@ -29,7 +29,8 @@ void ImageCompareThread::orbFeatureMatch(QList<QList<ImageData>> &groups)
     m_orbTotal = total;
     m_orbDone = 0;
     pool::blockingMap(groups, [this](QList<ImageData> &group) { orbCompareRow(group); });
-    emit progressChanged(4, 100);
+    if (!stopRequested)
+        emit progressChanged(4, 100);
     splog_d(QStringLiteral(
         "[TImageCompareThread]: OBR special point deduplication completed. Time taken: [%1] seconds. Quantity: [%2]")
                 .arg(QString::number(timer.elapsed() / 1000.0, 'f', 3))
@@ -38,8 +39,12 @@ void ImageCompareThread::orbFeatureMatch(QList<QList<ImageData>> &groups)
 
 void ImageCompareThread::orbCompareRow(QList<ImageData> &group)
 {
-    if (group.isEmpty() || stopRequested)
+    // A group whose confirmation a stop cut short is not written: like the duplicate stage, a stopped
+    // stage writes only what it has checked to the end.
+    if (group.isEmpty() || stopRequested) {
+        group.clear();
         return;
+    }
     auto step = [this] {
         const int done = ++m_orbDone;
         if (m_orbTotal > 0)
@@ -53,8 +58,10 @@ void ImageCompareThread::orbCompareRow(QList<ImageData> &group)
         step();
         const double threshold = double(featuresThreshold);
         for (int k = 1; k < group.size(); ++k) {
-            if (stopRequested)
+            if (stopRequested) {
+                group.clear();
                 return;
+            }
             const cv::Mat descriptors = group[k].computeOrbDescriptors();
             if (descriptors.empty())
                 continue;

@@ -54,6 +54,12 @@ public:
     void saveProject(const QString &path);
 
     int currentStage() const { return currentStatus; }
+    // The last percentage a progress stage (0 to 4) reported in this scan, for the benchmark.
+    double stageValue(int stage) const
+    {
+        const auto it = stageProgress.find(stage);
+        return it == stageProgress.end() ? 0.0 : it->second.value;
+    }
     int scannedFileCount() const { return allFiles.size(); }
     StageTimes stageTimes() const { return times; }
 

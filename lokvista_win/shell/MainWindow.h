@@ -141,6 +141,8 @@ private:
     int m_resultState = 0;
     int m_scanMode = 1;
     bool m_autoShowResults = true;
+    // The running scan was ended by Stop: its completion keeps the percentage reached.
+    bool m_stoppedByUser = false;
     QMenu *m_sysMenu = nullptr;
     QAction *m_actOpenProject = nullptr;
     QAction *m_actSaveProject = nullptr;

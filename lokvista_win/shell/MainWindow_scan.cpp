@@ -131,6 +131,7 @@ void MainWindow::on_btn_scan_clicked()
     }
     if (m_folders.isEmpty())
         return;
+    m_stoppedByUser = false;
     startScan();
     ui->stackedWidget->setCurrentIndex(1);
     setScanMode(2);
@@ -145,6 +146,7 @@ void MainWindow::on_btn_add_clicked()
         break;
     case 2:
         // Returns once the running stage has ended.
+        m_stoppedByUser = true;
         TControlUI::instance()->stop();
         setScanMode(4);
         break;
@@ -189,7 +191,9 @@ void MainWindow::onUpdateTimer(QString time)
 void MainWindow::allThreadComplate()
 {
     setScanMode(4);
-    onProcessChange(100.0);
+    // A stopped scan is not shown as a complete one.
+    if (!m_stoppedByUser)
+        onProcessChange(100.0);
     TFileData *store = TFileData::instance();
     const bool results = store->hasResults();
     if (results) {

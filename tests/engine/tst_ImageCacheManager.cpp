@@ -29,6 +29,7 @@ private slots:
     void cacheFileLayout();
     void memoryTierFirst();
     void memoryLimitSpillsToDisk();
+    void takeHandsOverFromEitherTier();
     void fileIsWrittenOnce();
     void diskLimitAndDiskFull();
     void badCacheFiles_data();
@@ -185,6 +186,21 @@ void tst_ImageCacheManager::memoryLimitSpillsToDisk()
         QVERIFY(cache->get(QString("/%1.jpg").arg(i), out));
         QVERIFY(sameMat(out, hashOf(i)));
     }
+}
+
+void tst_ImageCacheManager::takeHandsOverFromEitherTier()
+{
+    cache->setLimits(8, 1 << 20);
+    QVERIFY(cache->insert("/1.jpg", hashOf(1)));
+    QVERIFY(cache->insert("/2.jpg", hashOf(2))); // on disk
+    cv::Mat out;
+    QVERIFY(cache->take("/1.jpg", out));
+    QVERIFY(sameMat(out, hashOf(1)));
+    QCOMPARE(cache->memoryUsageBytes(), qint64(0)); // forgotten, so the memory is the reader's alone
+    QVERIFY(!cache->get("/1.jpg", out));
+    QVERIFY(cache->take("/2.jpg", out));
+    QVERIFY(sameMat(out, hashOf(2)));
+    QVERIFY(!cache->take("/3.jpg", out));
 }
 
 void tst_ImageCacheManager::fileIsWrittenOnce()

@@ -15,6 +15,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,128 @@ QJsonObject config(int algorithm, int similarity = 55, bool features = false)
     return QJsonObject { { "SimilarityValue", similarity }, { "FeaturesValue", 50 }, { "selectedSimilar", false },
         { "selectionHint", 8 }, { "algorithmHint", algorithm }, { "isAddFeatures", features }, { "isImageType", true },
         { "isImageSize", true }, { "imageMinSize", 4 } };
+}
+
+// A generated set of comparison data with many near pairs: clusters of a few bits or bins apart, with the
+// filters' cases mixed in (duplicate-group heads, another suffix, far aspect ratios, unreadable images)
+// and, among histograms, one of another shape.
+struct FeatureSet {
+    QList<ImageData> records;
+    std::vector<cv::Mat> features; // empty: the image had none
+};
+
+FeatureSet makeFeatureSet(bool hashes, int count)
+{
+    cv::RNG rng(20261215);
+    FeatureSet set;
+    cv::Mat base;
+    for (int i = 0; i < count; ++i) {
+        ImageData record(QString("/generated/%1.%2").arg(i).arg(i % 17 == 5 ? "png" : "jpg"), i % 23 == 0);
+        record.suffix = QFileInfo(record.path).suffix();
+        record.width = i % 31 == 7 ? 1700 : 400;
+        record.height = i % 41 == 9 ? 0 : 300;
+        record.groupKey = QString("K%1").arg(i);
+        cv::Mat feature;
+        const bool newCluster = i % 8 == 0;
+        if (hashes) {
+            if (newCluster) {
+                base = cv::Mat(1, 8, CV_8U);
+                rng.fill(base, cv::RNG::UNIFORM, 0, 256);
+            }
+            feature = base.clone();
+            for (int flips = rng.uniform(0, 8); flips > 0; --flips)
+                feature.at<uchar>(0, rng.uniform(0, 8)) ^= uchar(1 << rng.uniform(0, 8));
+        } else if (i == count / 2) {
+            feature = cv::Mat(256, 1, CV_32F, cv::Scalar(0.5f)); // a histogram of another kind
+        } else {
+            if (newCluster) {
+                base = cv::Mat::zeros(50, 60, CV_32F);
+                for (int b = 0; b < 40; ++b)
+                    base.at<float>(rng.uniform(0, 50), rng.uniform(0, 60)) = rng.uniform(0.1f, 1.0f);
+            }
+            feature = base.clone();
+            for (int b = rng.uniform(0, 30); b > 0; --b)
+                feature.at<float>(rng.uniform(0, 50), rng.uniform(0, 60)) = rng.uniform(0.0f, 1.0f);
+            cv::normalize(feature, feature, 0, 1, cv::NORM_MINMAX);
+        }
+        if (i % 29 == 3)
+            feature.release(); // unreadable
+        record.cached = !feature.empty();
+        set.records.append(record);
+        set.features.push_back(feature);
+    }
+    return set;
+}
+
+// Groups as (path, percent) lists, in the order the pass gives them.
+using Grouped = QList<QList<QPair<QString, int>>>;
+Grouped named(const QList<QList<ImageData>> &groups)
+{
+    Grouped out;
+    for (const QList<ImageData> &group : groups) {
+        QList<QPair<QString, int>> members;
+        for (const ImageData &record : group)
+            members.append({ record.path, record.similarity });
+        out.append(members);
+    }
+    return out;
+}
+
+// The comparing pass as one plain loop over all pairs, row by row: the reference the pool's pass must
+// equal.
+Grouped sequentialReference(const ImageCompareThread &stage, const FeatureSet &set, bool hashes)
+{
+    QList<ImageData> records = set.records;
+    const int count = int(records.size());
+    const double threshold = double(stage.similarityThreshold);
+    std::vector<std::pair<int, int>> pairs;
+    for (int i = 0; i < count; ++i) {
+        const ImageData &first = records.at(i);
+        const double ratioI = first.height > 0 ? double(first.width) / double(first.height) : 0.0;
+        for (int j = i + 1; j < count; ++j) {
+            const ImageData &second = records.at(j);
+            if (first.isGroupHead && second.isGroupHead)
+                continue;
+            if (stage.isImageType && first.suffix != second.suffix)
+                continue;
+            if (stage.isImageSize) {
+                const double ratioJ = second.height > 0 ? double(second.width) / double(second.height) : 0.0;
+                if (ratioI == 0.0 || ratioJ == 0.0 || stage.imageMinSize <= 0)
+                    continue;
+                const double ratio = ratioI / ratioJ;
+                if (ratio < 1.0 / stage.imageMinSize || ratio > stage.imageMinSize)
+                    continue;
+            }
+            const cv::Mat &a = set.features[size_t(i)];
+            const cv::Mat &b = set.features[size_t(j)];
+            double score = 0;
+            if (!a.empty() && !b.empty()) {
+                if (hashes) {
+                    const int limit = int(double(a.total()) * threshold);
+                    score = int(cv::norm(a, b, cv::NORM_HAMMING)) <= limit ? 1.0 : 0.0;
+                } else if (a.size == b.size) {
+                    score = 1.0 - cv::compareHist(a, b, cv::HISTCMP_BHATTACHARYYA);
+                }
+            }
+            if (score >= threshold) {
+                double percent = score * 100;
+                if (percent == 100)
+                    percent = 99;
+                records[j].similarity = int(percent);
+                pairs.emplace_back(i, j);
+            }
+        }
+    }
+    QList<QList<ImageData>> groups;
+    for (const QList<int> &members : ImageCompareThread::groupIndices(count, pairs)) {
+        QList<ImageData> group;
+        for (int i : members)
+            group.append(records.at(i));
+        std::stable_sort(group.begin(), group.end(),
+            [](const ImageData &a, const ImageData &b) { return a.similarity > b.similarity; });
+        groups.append(group);
+    }
+    return named(groups);
 }
 
 } // namespace
@@ -223,6 +346,61 @@ private slots:
         QCOMPARE(store().fileGroups, before);
     }
 
+    // Hashes are looked up by equal chunks where the threshold is tight and swept where it is loose;
+    // histograms are swept. Either way the groups and their percentages are the sequential loop's, and the
+    // same in every run.
+    void groupsEqualTheSequentialLoop_data()
+    {
+        QTest::addColumn<bool>("hashes");
+        QTest::addColumn<int>("similarity");
+        QTest::addColumn<bool>("filters");
+        QTest::addColumn<bool>("spilled"); // half the data in the cache's disk tier
+        QTest::newRow("hash, default threshold") << true << 55 << true << false;
+        QTest::newRow("hash, identical only") << true << 10 << true << false;
+        QTest::newRow("hash, 2 bits") << true << 30 << true << false;
+        QTest::newRow("hash, 7 bits") << true << 95 << true << false;
+        QTest::newRow("hash, 8 bits, swept") << true << 100 << true << false;
+        QTest::newRow("hash, no filters") << true << 55 << false << false;
+        QTest::newRow("hash, threshold 0 keeps every pair") << true << 0 << true << false;
+        QTest::newRow("hash, threshold below 0: every pair at 0 %") << true << -20 << true << false;
+        QTest::newRow("hash, half on disk") << true << 55 << true << true;
+        QTest::newRow("histogram") << false << 55 << true << false;
+        QTest::newRow("histogram, tight") << false << 80 << true << false;
+        QTest::newRow("histogram, half on disk") << false << 55 << true << true;
+    }
+    void groupsEqualTheSequentialLoop()
+    {
+        QFETCH(bool, hashes);
+        QFETCH(int, similarity);
+        QFETCH(bool, filters);
+        QFETCH(bool, spilled);
+        const FeatureSet set = makeFeatureSet(hashes, hashes ? 700 : 240);
+        ImageCompareThread stage;
+        QJsonObject settings = config(hashes ? 2 : 1, similarity);
+        settings["isImageType"] = filters;
+        settings["isImageSize"] = filters;
+        stage.setConfig(settings);
+        stage.usePHash = hashes;
+        const Grouped expected = sequentialReference(stage, set, hashes);
+        QVERIFY2(expected.size() >= 3, qPrintable(QString::number(expected.size())));
+
+        ImageCacheManager *cache = ImageCacheManager::instance();
+        for (int run = 0; run < 3; ++run) {
+            const qint64 bytes = qint64(set.records.size()) * (hashes ? 8 : 50 * 60 * 4);
+            cache->setLimits(spilled ? bytes / 2 : qint64(1) << 30, qint64(1) << 30);
+            for (int i = 0; i < set.records.size(); ++i) {
+                if (!set.features[size_t(i)].empty())
+                    QVERIFY(cache->insert(set.records.at(i).path, set.features[size_t(i)]));
+            }
+            QCOMPARE(cache->diskUsageBytes() > 0, spilled);
+            QList<ImageData> images = set.records;
+            QList<QList<ImageData>> groups;
+            stage.hashCompare(images, groups);
+            QCOMPARE(named(groups), expected);
+            cache->clear();
+        }
+    }
+
     void growsOnlyPairwiseSimilarGroups_data()
     {
         QTest::addColumn<int>("count");
@@ -330,26 +508,37 @@ private slots:
         QCOMPARE(merged.second, QStringList({ "/h.jpg", "/h2.jpg", "/b.jpg_simlar_90", "/c.jpg_simlar_80" }));
     }
 
-    // A stop at the end of one step leaves the later steps nothing to do; what was found is still written.
+    // A stop at the end of one step leaves the later steps nothing to do. A step cut short never reports
+    // itself complete, and groups whose feature points were not confirmed are not written; groups the
+    // comparing found are, when no confirmation was asked for.
     void stopInEachStep_data()
     {
         QTest::addColumn<int>("stopAt");
+        QTest::addColumn<bool>("features");
         QTest::addColumn<QStringList>("written");
-        QTest::newRow("no stop") << 0 << QStringList { "photo.jpg", "half.jpg" };
-        QTest::newRow("after loading") << 2 << QStringList {};
-        QTest::newRow("after comparing") << 3 << QStringList { "half.jpg", "mirror.jpg", "photo.jpg" };
-        QTest::newRow("while confirming") << 4 << QStringList { "half.jpg", "mirror.jpg", "photo.jpg" };
+        QTest::addColumn<QList<int>>("complete");
+        QTest::newRow("no stop") << 0 << true << QStringList { "photo.jpg", "half.jpg" } << QList<int> { 2, 3, 4 };
+        QTest::newRow("after loading") << 2 << true << QStringList {} << QList<int> { 2 };
+        QTest::newRow("after comparing") << 3 << false << QStringList { "half.jpg", "mirror.jpg", "photo.jpg" }
+                                         << QList<int> { 2, 3 };
+        QTest::newRow("after comparing, before confirming") << 3 << true << QStringList {} << QList<int> { 2, 3 };
+        QTest::newRow("while confirming") << 4 << true << QStringList {} << QList<int> { 2, 3 };
     }
     void stopInEachStep()
     {
         QFETCH(int, stopAt);
+        QFETCH(bool, features);
         QFETCH(QStringList, written);
+        QFETCH(QList<int>, complete);
         ImageCompareThread stage;
-        stage.setConfig(config(1, 55, true));
+        stage.setConfig(config(1, 55, features));
         stage.uniqueImages = QStringList { path("photo.jpg"), path("half.jpg"), path("mirror.jpg") };
+        QList<int> reportedComplete;
         connect(
             &stage, &ImageCompareThread::progressChanged, &stage,
-            [&stage, stopAt](int type, int value) {
+            [&stage, &reportedComplete, stopAt](int type, int value) {
+                if (value == 100 && !reportedComplete.contains(type))
+                    reportedComplete.append(type);
                 if (type == stopAt && (type == 4 || value == 100))
                     stage.stopRequested = true;
             },
@@ -362,7 +551,14 @@ private slots:
         names.sort();
         written.sort();
         QCOMPARE(names, written);
+        QCOMPARE(reportedComplete, complete);
         QCOMPARE(ImageCacheManager::instance()->memoryUsageBytes(), qint64(0));
+    }
+
+    void groupingEndsAtAStop()
+    {
+        const std::atomic_bool stop { true };
+        QCOMPARE(ImageCompareThread::groupIndices(3, { { 0, 1 }, { 1, 2 }, { 0, 2 } }, &stop), QList<QList<int>> {});
     }
 };
 

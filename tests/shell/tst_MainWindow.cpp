@@ -468,6 +468,8 @@ void tst_MainWindow::stopDuringScan()
     QCOMPARE(text(window, "btn_add"), QStringLiteral("New Scan"));
     QVERIFY(done.wait(60000));
     QCOMPARE(window.scanMode(), 4);
+    // Stopped in the walk, which reports no percentage: the ring stays where it stood.
+    QCOMPARE(text(window, "lab_progress"), QStringLiteral("0.00%"));
 }
 
 void tst_MainWindow::resultsWindowAndBack()

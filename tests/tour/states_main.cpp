@@ -1,6 +1,6 @@
 // The main window: the folder page empty (in three languages), with one and four folders, a scan under
-// way, a finished scan (also in Japanese, whose "New Scan" is wider than the plus button), no duplicates,
-// and the boxes of the folder rules and of closing.
+// way, a scan stopped in the similar-image stage, a finished scan (also in Japanese, whose "New Scan" is wider than the
+// plus button), no duplicates, and the boxes of the folder rules and of closing.
 #include "IKeepAwake.h"
 #include "LanguageGlobals.h"
 #include "MainWindow.h"
@@ -19,8 +19,10 @@
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -142,6 +144,31 @@ void scanToTheEnd(MainWindow &window, const QString &folder)
     Tour::settle(100);
 }
 
+// Photos of coloured shapes, each of its own, and one of them twice: the duplicate gives the scan a
+// result, the rest keep the similar-image stage busy for a while.
+QString makePhotosTree(const QString &root, int count)
+{
+    const QString tree = root + QStringLiteral("/Photos");
+    QDir().mkpath(tree + "/Backup");
+    for (int i = 0; i < count; ++i) {
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv((i * 37) % 360, 90, 200));
+        QPainter painter(&image);
+        painter.setPen(Qt::NoPen);
+        for (int s = 0; s < 12; ++s) {
+            const int k = i * 12 + s;
+            painter.setBrush(QColor::fromHsv((k * 53) % 360, 60 + (k * 29) % 190, 80 + (k * 17) % 170));
+            painter.drawEllipse(QPoint((k * 71) % 320, (k * 43) % 240), 8 + (k * 13) % 60, 8 + (k * 19) % 50);
+        }
+        painter.end();
+        const QString path = tree + QStringLiteral("/IMG_%1.jpg").arg(1000 + i);
+        image.save(path, "JPG", 90);
+        if (i == 0)
+            QFile::copy(path, tree + QStringLiteral("/Backup/IMG_1000.jpg"));
+    }
+    return tree;
+}
+
 // Grabs the window with the box the action opens over it, then closes the box.
 QImage grabWithBox(MainWindow &window, const std::function<void()> &action)
 {
@@ -208,6 +235,31 @@ TOUR_STATE(
         return Tour::grab(&window);
     },
     true);
+
+// Stop pressed while the similar-image stage reads the photos: the ring keeps the share the scan had
+// reached, the duplicate found before is there to show.
+TOUR_STATE("main-stopped-similar", [](const Tour::Context &ctx) {
+    Scene scene;
+    MainWindow &window = scene.window;
+    window.addFolder(makePhotosTree(ctx.dataDir, 300));
+    window.findChild<QPushButton *>(QStringLiteral("btn_scan"))->click();
+    TControlUI *controller = TControlUI::instance();
+    QElapsedTimer clock;
+    clock.start();
+    while (!(controller->currentStage() == TControlUI::SimilarFile && controller->stageValue(2) >= 10)
+        && window.scanMode() == 2 && clock.elapsed() < 60000)
+        Tour::settle(5);
+    window.findChild<QPushButton *>(QStringLiteral("btn_add"))->click();
+    while (window.scanMode() != 4 && clock.elapsed() < 60000)
+        Tour::settle(20);
+    Tour::settle(100);
+    for (QWidget *other : QApplication::topLevelWidgets()) {
+        if (other != &window && other->isVisible())
+            other->close();
+    }
+    Tour::settle(100);
+    return Tour::grab(&window);
+});
 
 TOUR_STATE("main-finished", [](const Tour::Context &ctx) { return finishedScan(ctx, 1); });
 TOUR_STATE("main-finished-ja", [](const Tour::Context &ctx) { return finishedScan(ctx, 7); });
