@@ -176,10 +176,13 @@ void PxPreferencesDialog::fitContentWidth()
     // Where a wider font stands in for the form's own, or a translation runs longer, the options would
     // be cut off at the designed width: the window grows to its content instead, up to its maximum.
     refreshLayouts(this);
-    // A scroll area asks for little room of its own: it is given its page's width and room for its bar.
+    // A scroll area asks for little room of its own: it is given the least width its page takes (a page
+    // that may not shrink below its size hint takes that) and room for its bar.
     for (QScrollArea *area : m_pageAreas) {
-        area->setMinimumWidth(area->widget()->minimumSizeHint().width() + area->verticalScrollBar()->sizeHint().width()
-            + 2 * area->frameWidth());
+        const QWidget *page = area->widget();
+        const bool shrinks = page->sizePolicy().horizontalPolicy() & QSizePolicy::ShrinkFlag;
+        const int least = std::max(page->minimumSizeHint().width(), shrinks ? 0 : page->sizeHint().width());
+        area->setMinimumWidth(least + area->verticalScrollBar()->sizeHint().width() + 2 * area->frameWidth());
     }
     if (!m_pageAreas.empty())
         refreshLayouts(this);

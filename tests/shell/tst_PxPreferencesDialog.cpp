@@ -80,7 +80,11 @@ bool reachable(QWidget *tab, QWidget *control)
         QWidget *content = area->widget();
         const QRect inContent(control->mapTo(content, QPoint(0, 0)), control->size());
         const int hidden = content->height() - area->viewport()->height();
-        return content->rect().contains(inContent) && area->verticalScrollBar()->maximum() >= hidden
+        const int hiddenAcross = content->width() - area->viewport()->width();
+        const bool across = hiddenAcross <= 0
+            || (area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff
+                && area->horizontalScrollBar()->maximum() >= hiddenAcross);
+        return content->rect().contains(inContent) && area->verticalScrollBar()->maximum() >= hidden && across
             && tab->rect().contains(QRect(area->mapTo(tab, QPoint(0, 0)), area->size()));
     }
     return tab->rect().contains(QRect(control->mapTo(tab, QPoint(0, 0)), control->size()));
