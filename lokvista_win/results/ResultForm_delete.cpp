@@ -33,7 +33,7 @@
 namespace
 {
 const char *const trashQuestion = QT_TRANSLATE_NOOP("GLanguage",
-    "Selected files will be moved into the Recycle Bin, and it may be permanently "
+    "Selected files will be moved into the Trash, and it may be permanently "
     "deleted if the files' size is too large. Are you sure you want to delete them?");
 const char *const permanentQuestion
     = QT_TRANSLATE_NOOP("GLanguage", "The selected files will be permanently deleted, are you sure to delete?");
@@ -66,7 +66,7 @@ void ResultForm::initDelButtonMenu()
     checkIcon = QIcon(QStringLiteral(":/resource/check.svg"));
     deleteActions = new QActionGroup(this);
     deleteActions->setExclusive(true);
-    actRecycleBin = new QAction(tr("Move to Recycle Bin"), this);
+    actRecycleBin = new QAction(tr("Move to Trash"), this);
     actRemovePermanently = new QAction(tr("Remove permanently"), this);
     actMoveToFolder = new QAction(tr("Move to Folder"), this);
     for (QAction *action : { actRecycleBin, actRemovePermanently, actMoveToFolder }) {

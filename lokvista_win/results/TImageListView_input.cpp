@@ -338,7 +338,7 @@ void TImageListView::createItemMenu()
         return;
     itemMenu = new QMenu(this);
     ignoreAction = new QAction(tr("Ignore this item"), this);
-    revealAction = new QAction(tr("Show in Explorer"), this);
+    revealAction = new QAction(tr("Show in File Manager"), this);
     deleteAction = new QAction(tr("Delete this item"), this);
     itemMenu->addAction(ignoreAction);
     itemMenu->addAction(revealAction);

@@ -1,5 +1,6 @@
 #include "CListViewDelegate.h"
 
+#include <QAbstractItemView>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -23,6 +24,12 @@ void CListViewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 {
     if (!index.isValid())
         return;
+    // An icon cut by the view's left or right edge would show as a sliver of a folder: it is drawn once the
+    // view has scrolled it wholly into sight.
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget)) {
+        if (option.rect.left() < 0 || option.rect.right() >= view->viewport()->width())
+            return;
+    }
     QStyleOptionViewItem plain(option);
     plain.state &= ~QStyle::State_HasFocus;
     QStyledItemDelegate::paint(painter, plain, index);

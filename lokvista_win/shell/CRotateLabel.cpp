@@ -12,7 +12,22 @@ CRotateLabel::CRotateLabel(QWidget *parent)
 
 void CRotateLabel::setRotating(bool on)
 {
+    if (m_rotating == on)
+        return;
     m_rotating = on;
+    updateTimer();
+    update(); // stopping clears the picture, starting shows it before the first tick
+}
+
+// A still picture costs nothing: the timer runs only while the label is visible and turning, so an
+// idle scan page does not wake the program 50 times a second.
+void CRotateLabel::updateTimer()
+{
+    const bool wanted = m_rotating && isVisible();
+    if (wanted && !m_timer->isActive())
+        m_timer->start(20);
+    else if (!wanted && m_timer->isActive())
+        m_timer->stop();
 }
 
 void CRotateLabel::rotateStep()
@@ -23,19 +38,17 @@ void CRotateLabel::rotateStep()
         m_angle = 0;
 }
 
-// The timer runs exactly while the label is visible; the angle is kept between showings.
+// The angle is kept between showings.
 void CRotateLabel::showEvent(QShowEvent *event)
 {
     QLabel::showEvent(event);
-    if (!m_timer->isActive())
-        m_timer->start(20);
+    updateTimer();
 }
 
 void CRotateLabel::hideEvent(QHideEvent *event)
 {
     QLabel::hideEvent(event);
-    if (m_timer->isActive())
-        m_timer->stop();
+    updateTimer();
 }
 
 void CRotateLabel::paintEvent(QPaintEvent *)

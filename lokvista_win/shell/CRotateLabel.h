@@ -24,6 +24,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void updateTimer();
+
     QTimer *m_timer;
     double m_angle = 0;
     bool m_rotating = false;

@@ -107,6 +107,8 @@ private:
     // The folder dialog behind the plus button while idle.
     void chooseFolder();
     void updateFolderCount();
+    // Moves the folder list's current icon into sight without selecting it.
+    void makeCurrent(int row);
     void startScan();
 
     void initSystemMenu();

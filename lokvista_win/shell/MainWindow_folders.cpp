@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QStandardItemModel>
+#include <QTextBoundaryFinder>
 #include <QUrl>
 
 namespace
@@ -32,7 +33,13 @@ QString displayNameOf(const QString &path)
     // A root has no file name of its own.
     if (name.isEmpty())
         name = path;
-    return name.left(displayNameLength);
+    // Counted in characters as a person sees them: a cut inside an emoji or before a combining mark would
+    // leave half a character, drawn as a box or a question mark.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+    int seen = 0;
+    while (seen < displayNameLength && graphemes.toNextBoundary() >= 0)
+        ++seen;
+    return seen < displayNameLength ? name : name.left(graphemes.position());
 }
 
 bool isExistingFolder(const QUrl &url)
@@ -101,7 +108,7 @@ void MainWindow::addFolder(const QString &path)
     ui->listview_path->move(count == 1 ? 150 : count == 2 ? 100 : 50, list.y());
     ui->listview_path->setSelectionMode(
         count >= 4 ? QAbstractItemView::SingleSelection : QAbstractItemView::NoSelection);
-    ui->listview_path->setCurrentIndex(m_folderModel->index(m_folderModel->rowCount() - 1, 0));
+    makeCurrent(m_folderModel->rowCount() - 1);
     updateFolderCount();
 }
 
@@ -161,17 +168,25 @@ void MainWindow::on_listview_path_indexesMoved(QModelIndexList)
     setPushButtonEnable();
 }
 
+// The current icon is the one the arrows start from and the view scrolls to; it is not a choice of the
+// user's, so it is never selected (and never highlighted) by this.
+void MainWindow::makeCurrent(int row)
+{
+    ui->listview_path->selectionModel()->setCurrentIndex(m_folderModel->index(row, 0), QItemSelectionModel::NoUpdate);
+    setPushButtonEnable();
+}
+
 void MainWindow::on_btn_pre_clicked()
 {
     const int current = ui->listview_path->currentIndex().row();
-    ui->listview_path->setCurrentIndex(m_folderModel->index(current > 0 ? current - 1 : current, 0));
+    makeCurrent(current > 0 ? current - 1 : current);
 }
 
 void MainWindow::on_btn_next_clicked()
 {
     const int current = ui->listview_path->currentIndex().row();
     const int last = m_folderModel->rowCount() - 1;
-    ui->listview_path->setCurrentIndex(m_folderModel->index(current < last ? current + 1 : current, 0));
+    makeCurrent(current < last ? current + 1 : current);
 }
 
 // Folders are linked into the list, never moved or copied: a source that honoured a move would delete

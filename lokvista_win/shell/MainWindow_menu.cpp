@@ -107,7 +107,7 @@ void MainWindow::retranslateMenu()
     m_actOpenProject->setText(tr("Open Project"));
     m_actSaveProject->setText(tr("Save Project"));
     m_actLanguage->setText(tr("Language"));
-    m_actShowLog->setText(tr("Show Log in Explorer"));
+    m_actShowLog->setText(tr("Show Log in File Manager"));
     m_actUserGuide->setText(tr("User Guide"));
     m_actFaq->setText(tr("Product FAQ"));
     m_actSupport->setText(tr("Feedback and Support"));

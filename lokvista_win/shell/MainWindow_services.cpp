@@ -86,10 +86,7 @@ void MainWindow::checkAbnormalExit()
         return;
     reportFeatureUsage(featureDeletedExcept, QString());
     QMessageBox box(QMessageBox::Information, tr("Abnormal Exit Detected During Last Deletion"),
-        tr("The program exited unexpectedly during the last batch deletion,<br>possibly due to interference from "
-           "antivirus software.<br><br>Please disable your antivirus temporarily or add this application<br>to its "
-           "whitelist to avoid deletion failures or crashes."),
-        QMessageBox::Ok, this);
+        tr("The program exited unexpectedly during the last batch deletion."), QMessageBox::Ok, this);
     box.setTextFormat(Qt::RichText);
     box.exec();
     preferences->deleteException = 0;

@@ -96,7 +96,10 @@ void PxGeneralWidget::refresh()
         setRuleButtonsEnabled(ui->chkSelectedSimilar->isChecked());
     }
 
-    adjustSize();
+    // Within the settings window the tab's layout sizes the page: a size of its own would stand until the
+    // next relayout, which a second opening of an unchanged window never brings, and cut the texts off.
+    if (isWindow())
+        adjustSize();
 }
 
 void PxGeneralWidget::retranslate()

@@ -2,6 +2,7 @@
 
 #include "ui_PxPreferencesDialog.h"
 
+#include "LayoutRefresh.h"
 #include "PxPreferences.h"
 #include "TControlUI.h"
 
@@ -9,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -19,11 +22,20 @@ constexpr int smallScreenHeight = 600;
 // The form's width, chosen for its own font.
 constexpr int designedWidth = 560;
 
-QHBoxLayout *holdPage(QWidget *tab, QWidget *page)
+QHBoxLayout *holdPage(QWidget *tab, QWidget *page, QScrollArea *area)
 {
     auto *layout = new QHBoxLayout(tab);
     layout->setContentsMargins(14, 10, 14, 6);
-    layout->addWidget(page);
+    if (!area) {
+        layout->addWidget(page);
+        return layout;
+    }
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    // The window is as wide as the widest page: only the height can run short.
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(page);
+    layout->addWidget(area);
     return layout;
 }
 } // namespace
@@ -41,10 +53,19 @@ PxPreferencesDialog::PxPreferencesDialog()
     ui->tabPreference->setTabText(2, tr("Similar images"));
     ui->tabPreference->setCurrentIndex(0);
 
+    // Decided once: the window is made at start-up and lives as long as the program. On a short screen a
+    // page may still be taller than its tab (a tall font, a long translation): it scrolls there.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const int available = screen ? screen->availableGeometry().height() : smallScreenHeight;
+    const bool shortScreen = available < smallScreenHeight;
+    if (shortScreen) {
+        m_pageAreas = { new QScrollArea(ui->tabGeneral), new QScrollArea(ui->tabIgnoreList),
+            new QScrollArea(ui->tabSelection) };
+    }
     QHBoxLayout *tabLayouts[] = {
-        holdPage(ui->tabGeneral, &m_generalPage),
-        holdPage(ui->tabIgnoreList, &m_duplicatesPage),
-        holdPage(ui->tabSelection, &m_similarPage),
+        holdPage(ui->tabGeneral, &m_generalPage, shortScreen ? m_pageAreas[0] : nullptr),
+        holdPage(ui->tabIgnoreList, &m_duplicatesPage, shortScreen ? m_pageAreas[1] : nullptr),
+        holdPage(ui->tabSelection, &m_similarPage, shortScreen ? m_pageAreas[2] : nullptr),
     };
 
     connect(this, &PxPreferencesDialog::retranslateSignal, &m_generalPage, &PxIgnoreListWidget::retranslate);
@@ -53,15 +74,11 @@ PxPreferencesDialog::PxPreferencesDialog()
 
     setWindowModality(Qt::ApplicationModal);
 
-    // Decided once: the window is made at start-up and lives as long as the program.
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const int available = screen->availableGeometry().height();
-        if (available < smallScreenHeight) {
-            for (QHBoxLayout *layout : tabLayouts)
-                layout->setContentsMargins(2, 10, 2, 6);
-            m_duplicatesPage.fitShortWindow();
-            setFixedHeight(available - 10);
-        }
+    if (shortScreen) {
+        for (QHBoxLayout *layout : tabLayouts)
+            layout->setContentsMargins(2, 10, 2, 6);
+        m_duplicatesPage.fitShortWindow();
+        setFixedHeight(available - 10);
     }
     fitContentWidth();
 }
@@ -158,6 +175,17 @@ void PxPreferencesDialog::fitContentWidth()
 {
     // Where a wider font stands in for the form's own, or a translation runs longer, the options would
     // be cut off at the designed width: the window grows to its content instead, up to its maximum.
+    refreshLayouts(this);
+    // A scroll area asks for little room of its own: it is given the least width its page takes (a page
+    // that may not shrink below its size hint takes that) and room for its bar.
+    for (QScrollArea *area : m_pageAreas) {
+        const QWidget *page = area->widget();
+        const bool shrinks = page->sizePolicy().horizontalPolicy() & QSizePolicy::ShrinkFlag;
+        const int least = std::max(page->minimumSizeHint().width(), shrinks ? 0 : page->sizeHint().width());
+        area->setMinimumWidth(least + area->verticalScrollBar()->sizeHint().width() + 2 * area->frameWidth());
+    }
+    if (!m_pageAreas.empty())
+        refreshLayouts(this);
     const int needed = std::min(maximumWidth(), std::max(designedWidth, layout()->totalMinimumSize().width()));
     setMinimumWidth(needed);
     if (width() < needed)

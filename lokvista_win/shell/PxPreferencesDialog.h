@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 namespace Ui
 {
@@ -14,6 +15,7 @@ class Perferences;
 }
 
 class PxPreferences;
+class QScrollArea;
 
 // The settings window: the "General", "Duplicate files" and "Similar images" tabs over working copies
 // of the three preference objects, and Default, Cancel and OK. A top-level window of its own,
@@ -57,4 +59,7 @@ private:
     PxGeneralWidget m_similarPage;
     PxIgnoreListWidget m_generalPage;
     PxSelectionWidget m_duplicatesPage;
+    // On a short screen each page sits in a scroll area of its tab (General, Duplicate files, Similar
+    // images); empty otherwise.
+    std::vector<QScrollArea *> m_pageAreas;
 };

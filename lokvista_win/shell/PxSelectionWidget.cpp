@@ -1,11 +1,16 @@
 #include "PxSelectionWidget.h"
 
+#include "LayoutRefresh.h"
 #include "StoredValue.h"
 #include "ui_PxSelectionWidget.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
 
 #include <algorithm>
 #include <utility>
@@ -22,9 +27,20 @@ PxSelectionWidget::PxSelectionWidget()
 {
     ui->setupUi(this);
 
+    // The form connects nothing by name (its rule slot names no widget, which warned at every start): every
+    // slot is connected here.
     for (QRadioButton *rule :
         { ui->rbSelectionNewest, ui->rbAutoSelection, ui->rbSelectionOldest, ui->rbSelectionPriority })
         connect(rule, &QRadioButton::toggled, this, &PxSelectionWidget::on_duplicateHint_valueChanged);
+    connect(ui->btnAddPrior, &QPushButton::clicked, this, &PxSelectionWidget::on_btnAddPrior_clicked);
+    connect(ui->btnRemovePrior, &QPushButton::clicked, this, &PxSelectionWidget::on_btnRemovePrior_clicked);
+    connect(ui->tableWidget, &QTableWidget::itemSelectionChanged, this,
+        &PxSelectionWidget::on_tableWidget_itemSelectionChanged);
+    connect(ui->tableWidget, &QTableWidget::itemChanged, this, &PxSelectionWidget::on_tableWidget_itemChanged);
+    connect(ui->chkScanDupDir, &QCheckBox::stateChanged, this, &PxSelectionWidget::on_chkScanDupDir_stateChanged);
+    connect(ui->rbFileContent, &QRadioButton::toggled, this, &PxSelectionWidget::on_rbFileContent_toggled);
+    connect(ui->rbAllFileContent, &QRadioButton::toggled, this, &PxSelectionWidget::on_rbAllFileContent_toggled);
+    connect(ui->rbFileName, &QRadioButton::toggled, this, &PxSelectionWidget::on_rbFileName_toggled);
 
     ui->btnRemovePrior->setEnabled(!ui->tableWidget->selectedItems().isEmpty());
     fitTallFont();
@@ -93,6 +109,7 @@ void PxSelectionWidget::fillPriorityTable()
 
 void PxSelectionWidget::fitShortWindow()
 {
+    m_shortWindow = true;
     setMinimumHeight(0);
     ui->tableWidget->setMinimumHeight(fourRowsHeight());
 }
@@ -110,6 +127,7 @@ void PxSelectionWidget::fitTallFont()
     // page's designed height holds: the table gives that room up, down to four rows, rather than being laid
     // over its buttons and their hint.
     ui->tableWidget->setMinimumHeight(designedTableHeight);
+    refreshLayouts(this);
     const int over = layout()->totalMinimumSize().height() - minimumHeight();
     if (over > 0)
         ui->tableWidget->setMinimumHeight(std::max(fourRowsHeight(), designedTableHeight - over));
@@ -198,7 +216,10 @@ void PxSelectionWidget::on_tableWidget_itemChanged(QTableWidgetItem *item)
 void PxSelectionWidget::retranslate()
 {
     ui->retranslateUi(this);
-    fitTallFont();
+    if (m_shortWindow)
+        fitShortWindow();
+    else
+        fitTallFont();
 }
 
 void PxSelectionWidget::on_chkScanDupDir_stateChanged(int state)

@@ -37,6 +37,8 @@ private:
 
     // Set while the table is filled or a refused cell is put back, so neither is taken for an edit.
     bool m_loading = false;
+    // The table keeps its short height through every retranslation.
+    bool m_shortWindow = false;
     std::unique_ptr<Ui::Selection> ui;
 
 public:

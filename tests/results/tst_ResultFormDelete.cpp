@@ -29,7 +29,7 @@ using namespace formfixtures;
 
 namespace
 {
-const QString trashQuestion = "Selected files will be moved into the Recycle Bin, and it may be permanently deleted "
+const QString trashQuestion = "Selected files will be moved into the Trash, and it may be permanently deleted "
                               "if the files' size is too large. Are you sure you want to delete them?";
 const QString permanentQuestion = "The selected files will be permanently deleted, are you sure to delete?";
 const QString someFailed = "Some files could not be deleted. Please check the error messages.";
@@ -614,7 +614,7 @@ void tst_ResultFormDelete::moveToFolderWithoutAFolder()
         }
         return QString();
     };
-    QCOMPARE(checked(), QString("Move to Recycle Bin"));
+    QCOMPARE(checked(), QString("Move to Trash"));
 
     // The chooser opens in Documents; cancelled, the method and the files stay.
     Answerer answers;
@@ -624,7 +624,7 @@ void tst_ResultFormDelete::moveToFolderWithoutAFolder()
     QTRY_VERIFY(answers.done());
     QCOMPARE(answers.seen.at(1).kind, QString("folder"));
     QCOMPARE(answers.seen.at(1).directory, sandbox.documents());
-    QCOMPARE(checked(), QString("Move to Recycle Bin"));
+    QCOMPARE(checked(), QString("Move to Trash"));
     QCOMPARE(preference("Common/RemovealMethod").toInt(), 0);
     QVERIFY(QFileInfo::exists(pair.at(1)));
     QVERIFY(!window->isDeleting());
@@ -650,7 +650,7 @@ void tst_ResultFormDelete::choosingAMethodSwitchesBeforeAsking()
     const auto window = openLoaded();
     QVERIFY(window);
     Answerer answers;
-    answers.menu("Move to Recycle Bin");
+    answers.menu("Move to Trash");
     answers.button(QMessageBox::No);
     openMethodMenu(*window);
     QTRY_VERIFY(answers.done());

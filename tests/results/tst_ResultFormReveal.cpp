@@ -1,4 +1,4 @@
-// "Show in Explorer" of the results window on a real session bus of its own (ctest runs this under
+// "Show in File Manager" of the results window on a real session bus of its own (ctest runs this under
 // dbus-run-session): a file manager played by this test receives ShowItems with the file's URI; once it has
 // left the bus, the folder that holds the file is opened instead; a file that is gone reveals nothing.
 #include "ResultFormFixtures.h"
@@ -92,7 +92,7 @@ void tst_ResultFormReveal::reveal(ResultForm &window, const QString &path)
     const QModelIndex row = window.imageRows()->index(window.imageRows()->shownImageRowOf("PHOTO", path), 0);
     QVERIFY(row.isValid());
     Answerer answers;
-    answers.menu(QStringLiteral("Show in Explorer"));
+    answers.menu(QStringLiteral("Show in File Manager"));
     const QPoint at = grid->visualRect(row).center();
     QContextMenuEvent menu(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
     QApplication::sendEvent(grid->viewport(), &menu);

@@ -446,7 +446,7 @@ private slots:
         QTest::addColumn<QString>("signal");
         QTest::newRow("ignore") << "Ignore this item"
                                 << "hide";
-        QTest::newRow("reveal") << "Show in Explorer"
+        QTest::newRow("reveal") << "Show in File Manager"
                                 << "open";
         QTest::newRow("delete") << "Delete this item"
                                 << "delete";
@@ -467,7 +467,7 @@ private slots:
         const auto answer = answerMenu(entry);
         sendContextMenu(v.view, v.centreOf(2));
         QVERIFY(answer->seen);
-        QCOMPARE(answer->entries, QStringList({ "Ignore this item", "Show in Explorer", "Delete this item" }));
+        QCOMPARE(answer->entries, QStringList({ "Ignore this item", "Show in File Manager", "Delete this item" }));
         QCOMPARE(hide.count(), signal == "hide" ? 1 : 0);
         QCOMPARE(open.count(), signal == "open" ? 1 : 0);
         QCOMPARE(del.count(), signal == "delete" ? 1 : 0);

@@ -10,7 +10,7 @@ class tst_CRotateLabel : public QObject
 
 private slots:
     void eightDegreesPerTickOneTurnIn45();
-    void timerRunsExactlyWhileShown();
+    void timerRunsOnlyWhileShownAndTurning();
     void paintsOnlyWhileRotating();
 };
 
@@ -49,7 +49,7 @@ void tst_CRotateLabel::eightDegreesPerTickOneTurnIn45()
     QCOMPARE(label.angle(), 0.0);
 }
 
-void tst_CRotateLabel::timerRunsExactlyWhileShown()
+void tst_CRotateLabel::timerRunsOnlyWhileShownAndTurning()
 {
     CRotateLabel label;
     auto *timer = label.findChild<QTimer *>();
@@ -58,6 +58,9 @@ void tst_CRotateLabel::timerRunsExactlyWhileShown()
 
     label.show();
     QVERIFY(QTest::qWaitForWindowExposed(&label));
+    QVERIFY(!timer->isActive()); // a still picture wakes nobody
+
+    label.setRotating(true);
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 20);
     QTRY_VERIFY(label.angle() > 0); // it really turns
@@ -68,6 +71,18 @@ void tst_CRotateLabel::timerRunsExactlyWhileShown()
     QTest::qWait(60);
     QCOMPARE(label.angle(), kept); // hidden, nothing turns; the angle is kept for the next showing
 
+    label.show();
+    QVERIFY(timer->isActive());
+
+    label.setRotating(false); // the scan has ended, the page stays
+    QVERIFY(!timer->isActive());
+    const double stopped = label.angle();
+    QTest::qWait(60);
+    QCOMPARE(label.angle(), stopped);
+
+    label.hide();
+    label.setRotating(true); // turned on while hidden: waits for the showing
+    QVERIFY(!timer->isActive());
     label.show();
     QVERIFY(timer->isActive());
 }

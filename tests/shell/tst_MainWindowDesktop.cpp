@@ -61,7 +61,7 @@ void tst_MainWindowDesktop::opensAsStored_data()
     QTest::newRow("User Guide") << 1 << QUrl(appUserGuideUrl);
     QTest::newRow("Product FAQ") << 2 << QUrl(appFaqUrl);
     QTest::newRow("Feedback and Support") << 3 << QUrl(appSupportUrl);
-    QTest::newRow("Show Log in Explorer") << 10 << QUrl();
+    QTest::newRow("Show Log in File Manager") << 10 << QUrl();
 }
 
 void tst_MainWindowDesktop::opensAsStored()

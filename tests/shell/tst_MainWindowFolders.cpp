@@ -33,6 +33,7 @@ private slots:
     void folderRules();
     void folderDialogStartsAtLastFolder();
     void arrowsFollowTheCurrentIcon();
+    void noSliverAndNoHighlight();
     void removingAFolder();
     void drops_data();
     void drops();
@@ -61,9 +62,11 @@ void tst_MainWindowFolders::initTestCase()
 {
     setKeepAwakeOverride(&m_keepAwake);
     QVERIFY(m_tree.isValid());
-    for (const char *folder : { "data/photos/2024", "data/music", "Photos", "photos", "holiday-pictures-2024",
-             "abcdefghijkl", "a", "b", "c", "d", "e" })
-        QVERIFY(QDir().mkpath(m_tree.filePath(folder)));
+    for (const char *folder :
+        { "data/photos/2024", "data/music", "Photos", "photos", "holiday-pictures-2024", "abcdefghijkl", "a", "b", "c",
+            "d", "e", "abcdefghijk\U0001F44D\U0001F3FDz", "ab\U0001F468\u200D\U0001F469\u200D\U0001F467cdefghijkl",
+            "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301" })
+        QVERIFY(QDir().mkpath(m_tree.filePath(QString::fromUtf8(folder))));
     QFile file(m_tree.filePath("data/readme.txt"));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("not a folder");
@@ -127,6 +130,17 @@ void tst_MainWindowFolders::folderRules_data()
         << QStringList { "holiday-pictures-2024", "abcdefghijkl", "data/music" }
         << QStringList { "holiday-pictures-2024", "abcdefghijkl", "data/music" } << QStringList()
         << QStringList { "holiday-pict", "abcdefghijkl", "music" } << 50;
+    // Twelve characters as a person counts them: an emoji with its skin tone, a family of joined emoji and a
+    // letter with its combining accent each count once and are never split.
+    QTest::newRow("cut between emoji and combining marks")
+        << QStringList { "abcdefghijk\U0001F44D\U0001F3FDz", "ab\U0001F468\u200D\U0001F469\u200D\U0001F467cdefghijkl",
+               QString("e\u0301").repeated(13) }
+        << QStringList { "abcdefghijk\U0001F44D\U0001F3FDz", "ab\U0001F468\u200D\U0001F469\u200D\U0001F467cdefghijkl",
+               QString("e\u0301").repeated(13) }
+        << QStringList()
+        << QStringList { "abcdefghijk\U0001F44D\U0001F3FD", "ab\U0001F468\u200D\U0001F469\u200D\U0001F467cdefghijk",
+               QString("e\u0301").repeated(12) }
+        << 50;
     QTest::newRow("names differing in case") << QStringList { "Photos", "photos" } << QStringList { "Photos", "photos" }
                                              << QStringList() << QStringList { "Photos", "photos" } << 100;
     QTest::newRow("four folders") << QStringList { "a", "b", "c", "d" } << QStringList { "a", "b", "c", "d" }
@@ -212,6 +226,47 @@ void tst_MainWindowFolders::arrowsFollowTheCurrentIcon()
     QCOMPARE(view->currentIndex().row(), 1);
     QVERIFY(pre->isEnabled());
     QVERIFY(next->isEnabled());
+}
+
+// Scrolled to an end, the list of more folders than it holds shows only whole icons, and the current icon
+// the program moved to is not highlighted as if the user had picked it.
+void tst_MainWindowFolders::noSliverAndNoHighlight()
+{
+    MainWindow window(QStringList { "QuorixLokvista" });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (const char *name : { "a", "b", "c", "d", "e" })
+        window.addFolder(path(name));
+    auto *view = child<QListView>(window, "listview_path");
+    auto *pre = child<QPushButton>(window, "btn_pre");
+    QWidget *viewport = view->viewport();
+
+    for (int presses = 0; presses <= 4; ++presses) {
+        if (presses > 0)
+            QTest::mouseClick(pre, Qt::LeftButton);
+        QCOMPARE(view->currentIndex().row(), 4 - presses);
+        QVERIFY(view->selectionModel()->selectedIndexes().isEmpty());
+
+        QImage image(viewport->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        viewport->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int cut = 0;
+        for (int row = 0; row < 5; ++row) {
+            const QRect item = view->visualRect(view->model()->index(row, 0)) & viewport->rect();
+            if (item.isEmpty())
+                continue;
+            const bool whole = item == view->visualRect(view->model()->index(row, 0));
+            bool painted = false;
+            for (int x = item.left(); x <= item.right() && !painted; ++x) {
+                for (int y = item.top(); y <= item.bottom() && !painted; ++y)
+                    painted = image.pixelColor(x, y) != QColor(Qt::white);
+            }
+            QVERIFY2(painted == whole, qPrintable(QString("row %1 after %2 presses").arg(row).arg(presses)));
+            cut += whole ? 0 : 1;
+        }
+        if (presses == 0)
+            QVERIFY(cut > 0); // the fixture does cut an icon: five do not fit
+    }
 }
 
 void tst_MainWindowFolders::removingAFolder()

@@ -154,7 +154,7 @@ void tst_MainWindowMenu::menuAsBuilt()
 
     // Text, data ("-" a separator, -1 none) and enabled state, in menu order.
     const QList<std::tuple<QString, int, bool>> expected { { "Open Project", 6, true }, { "Save Project", 7, false },
-        { "-", -1, true }, { "Language", -1, true }, { "-", -1, true }, { "Show Log in Explorer", 10, true },
+        { "-", -1, true }, { "Language", -1, true }, { "-", -1, true }, { "Show Log in File Manager", 10, true },
         { "User Guide", 1, true }, { "Product FAQ", 2, true }, { "Feedback and Support", 3, true },
         { "Check for Updates", 5, true }, { "-", -1, true }, { "About", 4, true } };
     const QList<QAction *> actions = menu->actions();
@@ -513,8 +513,8 @@ void tst_MainWindowMenu::abnormalExitNotice()
     const QByteArray events = SettingsTest::readFile(database + "/events.jsonl");
     if (marker == 1) {
         QCOMPARE(titles, QStringList { "Abnormal Exit Detected During Last Deletion" });
-        QVERIFY(
-            script.seen.constFirst().startsWith("The program exited unexpectedly during the last batch deletion,<br>"));
+        // Nothing on this system matches the antivirus advice the notice once gave.
+        QCOMPARE(script.seen.constFirst(), QString("The program exited unexpectedly during the last batch deletion."));
         QVERIFY(events.contains("User used feature: Deleted_Except. msg: "));
     } else {
         QVERIFY(titles.isEmpty());

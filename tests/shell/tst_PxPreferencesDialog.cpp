@@ -18,6 +18,8 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -43,6 +45,50 @@ public:
 };
 
 enum class Button { OK, Default };
+
+// The controls under root whose text does not fit in them: an option narrower than its text, a one-line label
+// narrower than its text, a wrapped label shorter than its lines.
+QStringList clippedTexts(QWidget *root)
+{
+    QStringList clipped;
+    for (QWidget *control : root->findChildren<QWidget *>()) {
+        if (!control->isVisibleTo(root) || control->objectName().startsWith("qt_"))
+            continue;
+        if (qobject_cast<QCheckBox *>(control) || qobject_cast<QRadioButton *>(control)) {
+            if (control->width() < control->sizeHint().width())
+                clipped << control->objectName();
+        } else if (auto *label = qobject_cast<QLabel *>(control)) {
+            if (label->text().isEmpty())
+                continue;
+            const bool fits = label->wordWrap() ? label->height() >= label->heightForWidth(label->width())
+                                                : label->width() >= label->sizeHint().width();
+            if (!fits)
+                clipped << label->objectName() + ": " + label->text().left(30);
+        }
+    }
+    return clipped;
+}
+
+// Whether the user can bring the whole control into sight: it lies in the tab, or in the part of a scroll
+// area's content that its scroll bar reaches.
+bool reachable(QWidget *tab, QWidget *control)
+{
+    for (QWidget *up = control->parentWidget(); up && up != tab; up = up->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(up);
+        if (!area || !area->widget())
+            continue;
+        QWidget *content = area->widget();
+        const QRect inContent(control->mapTo(content, QPoint(0, 0)), control->size());
+        const int hidden = content->height() - area->viewport()->height();
+        const int hiddenAcross = content->width() - area->viewport()->width();
+        const bool across = hiddenAcross <= 0
+            || (area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff
+                && area->horizontalScrollBar()->maximum() >= hiddenAcross);
+        return content->rect().contains(inContent) && area->verticalScrollBar()->maximum() >= hidden && across
+            && tab->rect().contains(QRect(area->mapTo(tab, QPoint(0, 0)), area->size()));
+    }
+    return tab->rect().contains(QRect(control->mapTo(tab, QPoint(0, 0)), control->size()));
+}
 } // namespace
 Q_DECLARE_METATYPE(Button)
 
@@ -85,6 +131,7 @@ private slots:
     void retranslateReachesEveryPage();
     void controlsStayApartInEveryLanguage_data();
     void controlsStayApartInEveryLanguage();
+    void explanationsWrapAlikeAtEveryOpening();
 };
 
 void tst_PxPreferencesDialog::initTestCase()
@@ -312,6 +359,7 @@ void tst_PxPreferencesDialog::screenHeightDecidesMarginsAndHeight_data()
     QTest::addColumn<QMargins>("margins");
     QTest::addColumn<int>("height");
 
+    QTest::newRow("560: narrow and fitted") << 560 << QMargins(2, 10, 2, 6) << 550;
     QTest::newRow("599: narrow and fitted") << 599 << QMargins(2, 10, 2, 6) << 589;
     QTest::newRow("600: as designed") << 600 << QMargins(14, 10, 14, 6) << 650;
     QTest::newRow("1000: as designed") << 1000 << QMargins(14, 10, 14, 6) << 650;
@@ -347,7 +395,7 @@ void tst_PxPreferencesDialog::screenHeightDecidesMarginsAndHeight()
     // At least as designed; wider only where a stand-in font needs it.
     QVERIFY(dialog.width() >= 560);
     QCOMPARE(dialog.pos(), QPoint((1280 - dialog.width()) / 2 - 5, 24 + (available - height) / 2));
-    // Every control of every tab in sight, and no option's text cut off.
+    // Every control of every tab in sight or a scroll away, and no text cut off.
     auto *tabs = find<QTabWidget>(&dialog, "tabPreference");
     for (int index = 0; index < tabs->count(); ++index) {
         tabs->setCurrentIndex(index);
@@ -357,11 +405,10 @@ void tst_PxPreferencesDialog::screenHeightDecidesMarginsAndHeight()
             const QString name = control->objectName();
             if (name.isEmpty() || name.startsWith("qt_") || !control->isVisibleTo(tab))
                 continue;
-            const QRect inTab(control->mapTo(tab, QPoint(0, 0)), control->size());
-            QVERIFY2(tab->rect().contains(inTab), qPrintable(name));
-            if (qobject_cast<QCheckBox *>(control) || qobject_cast<QRadioButton *>(control))
-                QVERIFY2(control->width() >= control->sizeHint().width(), qPrintable(name));
+            QVERIFY2(reachable(tab, control), qPrintable(name));
         }
+        const QStringList clipped = clippedTexts(tab);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(", ")));
     }
 }
 
@@ -401,30 +448,49 @@ void tst_PxPreferencesDialog::retranslateReachesEveryPage()
 void tst_PxPreferencesDialog::controlsStayApartInEveryLanguage_data()
 {
     QTest::addColumn<int>("language");
-    for (const LanguageInfo &language : languageTable())
-        QTest::newRow(language.appTranslation) << language.code;
+    QTest::addColumn<bool>("switched");
+    for (const LanguageInfo &language : languageTable()) {
+        QTest::addRow("%s, built in it", language.appTranslation) << language.code << false;
+        if (language.code != 1)
+            QTest::addRow("%s, switched from English", language.appTranslation) << language.code << true;
+    }
 }
 
 // The program's catalogues loaded as its language switch loads them: on every page no control is laid over
-// another, whatever room the language's words and font take.
+// another and no text is cut off, whatever room the language's words and font take, also when the language
+// changes while the program runs (the window is built once, in the language of the start).
 void tst_PxPreferencesDialog::controlsStayApartInEveryLanguage()
 {
     QFETCH(int, language);
-    switchLanguage(language);
-    QCoreApplication::installTranslator(&translatorQt);
-    QCoreApplication::installTranslator(&translatorApp);
+    QFETCH(bool, switched);
     auto restore = qScopeGuard([] {
         QCoreApplication::removeTranslator(&translatorApp);
         QCoreApplication::removeTranslator(&translatorQt);
         switchLanguage(1);
     });
+    const auto installLanguage = [language] {
+        switchLanguage(language);
+        QCoreApplication::installTranslator(&translatorQt);
+        QCoreApplication::installTranslator(&translatorApp);
+    };
 
+    if (!switched)
+        installLanguage();
     PxPreferencesDialog dialog;
+    if (switched) {
+        open(dialog);
+        QTest::mouseClick(find<QPushButton>(&dialog, "btnCancel"), Qt::LeftButton);
+        installLanguage();
+        dialog.retranslate();
+    }
     open(dialog);
     for (const char *name : { "IgnoreList", "Selection", "Genernal" }) {
         auto *page = find<QWidget>(&dialog, name);
-        QWidget *tab = page->parentWidget();
-        find<QTabWidget>(&dialog, "tabPreference")->setCurrentWidget(tab);
+        auto *tabs = find<QTabWidget>(&dialog, "tabPreference");
+        for (int index = 0; index < tabs->count(); ++index) {
+            if (tabs->widget(index)->isAncestorOf(page))
+                tabs->setCurrentIndex(index);
+        }
         QTest::qWait(1);
         QList<QWidget *> controls;
         for (QWidget *control : page->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -438,6 +504,33 @@ void tst_PxPreferencesDialog::controlsStayApartInEveryLanguage()
                 QVERIFY2(!controls[i]->geometry().intersects(controls[j]->geometry()), qPrintable(pair));
             }
         }
+        const QStringList clipped = clippedTexts(page);
+        QVERIFY2(clipped.isEmpty(), qPrintable(QString(name) + ": " + clipped.join(", ")));
+    }
+}
+
+// The explanations wrap to the same lines at every opening, not only at the first.
+void tst_PxPreferencesDialog::explanationsWrapAlikeAtEveryOpening()
+{
+    PxPreferencesDialog dialog;
+    QWidget *page = find<QWidget>(&dialog, "Genernal");
+    QList<QSize> first;
+    for (int opening = 0; opening < 3; ++opening) {
+        open(dialog);
+        selectTab(dialog, 2);
+        QList<QSize> sizes;
+        for (auto *label : page->findChildren<QLabel *>()) {
+            if (label->wordWrap())
+                sizes << label->size();
+        }
+        QVERIFY(!sizes.isEmpty());
+        const QStringList clipped = clippedTexts(page);
+        QVERIFY2(clipped.isEmpty(), qPrintable(QString("opening %1: ").arg(opening + 1) + clipped.join(", ")));
+        if (opening == 0)
+            first = sizes;
+        QCOMPARE(sizes, first);
+        QTest::mouseClick(find<QPushButton>(&dialog, "btnCancel"), Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
     }
 }
 

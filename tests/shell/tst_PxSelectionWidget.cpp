@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 
 #include <climits>
@@ -252,8 +253,11 @@ void tst_PxSelectionWidget::storedValuesShown()
     QCOMPARE(int(page.preferences.selectDuplicate), rule);
 }
 
+// Every slot is connected in code, once: nothing is connected by name, and nothing warns about a slot that
+// names no widget.
 void tst_PxSelectionWidget::priorityRuleEnablesTheTable()
 {
+    QTest::failOnWarning(QRegularExpression("connectSlotsByName"));
     PxSelectionWidget page;
     show(page, map({ { "a", 1 } }), PxSelectionPreferences::autoSelect);
     auto *table = find<QTableWidget>(&page, "tableWidget");

@@ -334,6 +334,11 @@ TOUR_STATE("menu-system-ja", [](const Tour::Context &) {
     return grabWithMenu(scene.window, false);
 });
 
+TOUR_STATE("menu-system-de", [](const Tour::Context &) {
+    Scene scene(5);
+    return grabWithMenu(scene.window, false);
+});
+
 TOUR_STATE("menu-language", [](const Tour::Context &) {
     // Saved: Português, which carries the check mark.
     Scene scene(3);
@@ -359,7 +364,10 @@ TOUR_STATE("project-open-failed", [](const Tour::Context &ctx) {
     });
 });
 
-TOUR_STATE("abnormal-exit-notice", [](const Tour::Context &) {
+namespace
+{
+QImage abnormalExitNotice(int language)
+{
     PxPreferences::instance()->ignoreListPreferences->deleteException = 1;
     QImage image;
     bool grabbed = false;
@@ -371,7 +379,7 @@ TOUR_STATE("abnormal-exit-notice", [](const Tour::Context &) {
             box->close();
     });
     {
-        Scene scene;
+        Scene scene(language);
         QElapsedTimer clock;
         clock.start();
         while (!grabbed && clock.elapsed() < 10000)
@@ -379,7 +387,12 @@ TOUR_STATE("abnormal-exit-notice", [](const Tour::Context &) {
     }
     PxPreferences::instance()->ignoreListPreferences->deleteException = 0;
     return image;
-});
+}
+} // namespace
+
+TOUR_STATE("abnormal-exit-notice", [](const Tour::Context &) { return abnormalExitNotice(1); });
+TOUR_STATE("abnormal-exit-notice-de", [](const Tour::Context &) { return abnormalExitNotice(5); });
+TOUR_STATE("abnormal-exit-notice-ja", [](const Tour::Context &) { return abnormalExitNotice(7); });
 
 TOUR_STATE("main-finished-de", [](const Tour::Context &ctx) {
     Scene scene;

@@ -296,7 +296,10 @@ TOUR_STATE("results-filter-menu", [](const Tour::Context &ctx) {
     return grabMenu(child<QPushButton>(window, "btnFilterMenu"));
 });
 
-TOUR_STATE("results-delete-menu", [](const Tour::Context &ctx) {
+namespace
+{
+QImage deleteMenu(const Tour::Context &ctx)
+{
     const Fixture fixture(ctx.dataDir);
     ResultForm window;
     openLoaded(window);
@@ -311,15 +314,37 @@ TOUR_STATE("results-delete-menu", [](const Tour::Context &ctx) {
         },
         [] { return QApplication::activePopupWidget() != nullptr; },
         [] { QApplication::activePopupWidget()->close(); });
-});
+}
 
-TOUR_STATE("results-confirm-trash", [](const Tour::Context &ctx) {
+QImage confirmTrash(const Tour::Context &ctx)
+{
     const Fixture fixture(ctx.dataDir);
     const PreferencesKept kept;
     kept.prefs->RemovealMethod = PxIgnoreListPreferences::moveToTrash;
     ResultForm window;
     openLoaded(window);
     return grabBox([&window] { child<QPushButton>(window, "btn_delete")->click(); });
+}
+} // namespace
+
+TOUR_STATE("results-delete-menu", deleteMenu);
+TOUR_STATE("results-delete-menu-de", [](const Tour::Context &ctx) {
+    const Tour::Language german(5);
+    return deleteMenu(ctx);
+});
+TOUR_STATE("results-delete-menu-ja", [](const Tour::Context &ctx) {
+    const Tour::Language japanese(7);
+    return deleteMenu(ctx);
+});
+
+TOUR_STATE("results-confirm-trash", confirmTrash);
+TOUR_STATE("results-confirm-trash-de", [](const Tour::Context &ctx) {
+    const Tour::Language german(5);
+    return confirmTrash(ctx);
+});
+TOUR_STATE("results-confirm-trash-ja", [](const Tour::Context &ctx) {
+    const Tour::Language japanese(7);
+    return confirmTrash(ctx);
 });
 
 TOUR_STATE("results-confirm-permanent", [](const Tour::Context &ctx) {

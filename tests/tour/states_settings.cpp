@@ -129,12 +129,44 @@ TOUR_STATE(
     "settings-duplicates-h599", [](const Tour::Context &) { return tab(DuplicatesTab); }, false, oneShort);
 TOUR_STATE(
     "settings-similar-h599", [](const Tour::Context &) { return tab(SimilarTab); }, false, oneShort);
+// A 1024 x 560 screen: the page that no longer fits scrolls.
+TOUR_STATE(
+    "settings-similar-h560", [](const Tour::Context &) { return tab(SimilarTab); }, false, QSize(1024, 560));
+TOUR_STATE(
+    "settings-duplicates-h560", [](const Tour::Context &) { return tab(DuplicatesTab); }, false, QSize(1024, 560));
 
 TOUR_STATE(
     "settings-similar-de",
     [](const Tour::Context &) {
         const Tour::Language german(5);
         return tab(SimilarTab);
+    },
+    false, tallEnough);
+TOUR_STATE(
+    "settings-general-de",
+    [](const Tour::Context &) {
+        const Tour::Language german(5);
+        return tab(GeneralTab);
+    },
+    false, tallEnough);
+TOUR_STATE(
+    "settings-general-ja",
+    [](const Tour::Context &) {
+        const Tour::Language japanese(7);
+        return tab(GeneralTab);
+    },
+    false, tallEnough);
+// Built in English at start-up, then the language switched while the program runs.
+TOUR_STATE(
+    "settings-similar-de-switched",
+    [](const Tour::Context &) {
+        return withPreferences([](PxPreferences &) {
+            PxPreferencesDialog dialog;
+            const Tour::Language german(5);
+            dialog.retranslate();
+            openOn(dialog, SimilarTab);
+            return Tour::grab(&dialog);
+        });
     },
     false, tallEnough);
 TOUR_STATE(

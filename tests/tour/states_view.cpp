@@ -6,6 +6,7 @@
 #include "TImageListView.h"
 #include "TImageModel.h"
 #include "Tour.h"
+#include "TourLanguage.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -243,7 +244,10 @@ TOUR_STATE("view-group-menu", [](const Tour::Context &ctx) {
     return image;
 });
 
-TOUR_STATE("view-item-menu", [](const Tour::Context &ctx) {
+namespace
+{
+QImage itemMenu(const Tour::Context &ctx)
+{
     const Fixture fixture(ctx.dataDir);
     TImageModel model(TImageModel::IconView, 300);
     TImageListView view;
@@ -254,4 +258,15 @@ TOUR_STATE("view-item-menu", [](const Tour::Context &ctx) {
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, view.viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(view.viewport(), &event);
     return image;
+}
+} // namespace
+
+TOUR_STATE("view-item-menu", itemMenu);
+TOUR_STATE("view-item-menu-de", [](const Tour::Context &ctx) {
+    const Tour::Language german(5);
+    return itemMenu(ctx);
+});
+TOUR_STATE("view-item-menu-ja", [](const Tour::Context &ctx) {
+    const Tour::Language japanese(7);
+    return itemMenu(ctx);
 });

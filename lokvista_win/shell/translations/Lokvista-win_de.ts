@@ -52,11 +52,15 @@
     </message>
     <message>
         <source>Selected files will be moved into the Recycle Bin, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
-        <translation>Die ausgewählten Dateien werden in den Papierkorb verschoben; zu große Dateien werden dabei möglicherweise endgültig gelöscht. Möchten Sie sie wirklich löschen?</translation>
+        <translation type="vanished">Die ausgewählten Dateien werden in den Papierkorb verschoben; zu große Dateien werden dabei möglicherweise endgültig gelöscht. Möchten Sie sie wirklich löschen?</translation>
     </message>
     <message>
         <source>The selected files will be permanently deleted, are you sure to delete?</source>
         <translation>Die ausgewählten Dateien werden endgültig gelöscht. Möchten Sie sie wirklich löschen?</translation>
+    </message>
+    <message>
+        <source>Selected files will be moved into the Trash, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
+        <translation>Die ausgewählten Dateien werden in den Papierkorb verschoben; zu große Dateien werden dabei möglicherweise endgültig gelöscht. Möchten Sie sie wirklich löschen?</translation>
     </message>
 </context>
 <context>
@@ -138,7 +142,7 @@
     </message>
     <message>
         <source>Move to Recycle Bin</source>
-        <translation>In den Papierkorb verschieben</translation>
+        <translation type="vanished">In den Papierkorb verschieben</translation>
     </message>
     <message>
         <source>Remove permanently</source>
@@ -207,6 +211,10 @@
     <message>
         <source>Ignore system hidden folders and files</source>
         <translation>Versteckte Systemordner und -dateien ignorieren</translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>In den Papierkorb verschieben</translation>
     </message>
 </context>
 <context>
@@ -283,7 +291,7 @@
     </message>
     <message>
         <source>Show Log in Explorer</source>
-        <translation>Protokoll anzeigen</translation>
+        <translation type="vanished">Protokoll anzeigen</translation>
     </message>
     <message>
         <source>User Guide</source>
@@ -325,7 +333,15 @@
     </message>
     <message>
         <source>The program exited unexpectedly during the last batch deletion,&lt;br&gt;possibly due to interference from antivirus software.&lt;br&gt;&lt;br&gt;Please disable your antivirus temporarily or add this application&lt;br&gt;to its whitelist to avoid deletion failures or crashes.</source>
-        <translation>Das Programm wurde beim letzten Sammellöschen unerwartet beendet,&lt;br&gt;möglicherweise durch eine Antivirensoftware.&lt;br&gt;&lt;br&gt;Deaktivieren Sie Ihr Antivirenprogramm vorübergehend oder setzen Sie diese Anwendung&lt;br&gt;auf dessen Positivliste, um fehlgeschlagene Löschvorgänge oder Abstürze zu vermeiden.</translation>
+        <translation type="vanished">Das Programm wurde beim letzten Sammellöschen unerwartet beendet,&lt;br&gt;möglicherweise durch eine Antivirensoftware.&lt;br&gt;&lt;br&gt;Deaktivieren Sie Ihr Antivirenprogramm vorübergehend oder setzen Sie diese Anwendung&lt;br&gt;auf dessen Positivliste, um fehlgeschlagene Löschvorgänge oder Abstürze zu vermeiden.</translation>
+    </message>
+    <message>
+        <source>Show Log in File Manager</source>
+        <translation>Protokoll im Dateimanager anzeigen</translation>
+    </message>
+    <message>
+        <source>The program exited unexpectedly during the last batch deletion.</source>
+        <translation>Das Programm wurde beim letzten Sammellöschen unerwartet beendet.</translation>
     </message>
 </context>
 <context>
@@ -571,7 +587,7 @@
     </message>
     <message>
         <source>Move to Recycle Bin</source>
-        <translation>In den Papierkorb verschieben</translation>
+        <translation type="vanished">In den Papierkorb verschieben</translation>
     </message>
     <message>
         <source>Remove permanently</source>
@@ -713,6 +729,10 @@
         <source>Similarity</source>
         <translation>Ähnlichkeit</translation>
     </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>In den Papierkorb verschieben</translation>
+    </message>
 </context>
 <context>
     <name>Selection</name>
@@ -792,7 +812,7 @@
     </message>
     <message>
         <source>Show in Explorer</source>
-        <translation>Im Dateimanager anzeigen</translation>
+        <translation type="vanished">Im Dateimanager anzeigen</translation>
     </message>
     <message>
         <source>Delete this item</source>
@@ -861,6 +881,10 @@
     <message>
         <source>Path:</source>
         <translation>Pfad:</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Im Dateimanager anzeigen</translation>
     </message>
 </context>
 </TS>

@@ -52,11 +52,15 @@
     </message>
     <message>
         <source>Selected files will be moved into the Recycle Bin, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
-        <translation>Los archivos seleccionados se moverán a la papelera, y los demasiado grandes podrían eliminarse permanentemente. ¿Seguro que desea eliminarlos?</translation>
+        <translation type="vanished">Los archivos seleccionados se moverán a la papelera, y los demasiado grandes podrían eliminarse permanentemente. ¿Seguro que desea eliminarlos?</translation>
     </message>
     <message>
         <source>The selected files will be permanently deleted, are you sure to delete?</source>
         <translation>Los archivos seleccionados se eliminarán permanentemente. ¿Seguro que desea eliminarlos?</translation>
+    </message>
+    <message>
+        <source>Selected files will be moved into the Trash, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
+        <translation>Los archivos seleccionados se moverán a la papelera, y los demasiado grandes podrían eliminarse permanentemente. ¿Seguro que desea eliminarlos?</translation>
     </message>
 </context>
 <context>
@@ -138,7 +142,7 @@
     </message>
     <message>
         <source>Move to Recycle Bin</source>
-        <translation>Mover a la papelera</translation>
+        <translation type="vanished">Mover a la papelera</translation>
     </message>
     <message>
         <source>Remove permanently</source>
@@ -207,6 +211,10 @@
     <message>
         <source>Ignore system hidden folders and files</source>
         <translation>Ignorar las carpetas y archivos ocultos del sistema</translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>Mover a la papelera</translation>
     </message>
 </context>
 <context>
@@ -283,7 +291,7 @@
     </message>
     <message>
         <source>Show Log in Explorer</source>
-        <translation>Mostrar registro</translation>
+        <translation type="vanished">Mostrar registro</translation>
     </message>
     <message>
         <source>User Guide</source>
@@ -325,7 +333,15 @@
     </message>
     <message>
         <source>The program exited unexpectedly during the last batch deletion,&lt;br&gt;possibly due to interference from antivirus software.&lt;br&gt;&lt;br&gt;Please disable your antivirus temporarily or add this application&lt;br&gt;to its whitelist to avoid deletion failures or crashes.</source>
-        <translation>El programa se cerró inesperadamente durante la última eliminación por lotes,&lt;br&gt;posiblemente por la interferencia de un antivirus.&lt;br&gt;&lt;br&gt;Desactive temporalmente su antivirus o añada esta aplicación&lt;br&gt;a su lista blanca para evitar errores de eliminación o bloqueos.</translation>
+        <translation type="vanished">El programa se cerró inesperadamente durante la última eliminación por lotes,&lt;br&gt;posiblemente por la interferencia de un antivirus.&lt;br&gt;&lt;br&gt;Desactive temporalmente su antivirus o añada esta aplicación&lt;br&gt;a su lista blanca para evitar errores de eliminación o bloqueos.</translation>
+    </message>
+    <message>
+        <source>Show Log in File Manager</source>
+        <translation>Mostrar registro en el gestor de archivos</translation>
+    </message>
+    <message>
+        <source>The program exited unexpectedly during the last batch deletion.</source>
+        <translation>El programa se cerró inesperadamente durante la última eliminación por lotes.</translation>
     </message>
 </context>
 <context>
@@ -571,7 +587,7 @@
     </message>
     <message>
         <source>Move to Recycle Bin</source>
-        <translation>Mover a la papelera</translation>
+        <translation type="vanished">Mover a la papelera</translation>
     </message>
     <message>
         <source>Remove permanently</source>
@@ -713,6 +729,10 @@
         <source>Similarity</source>
         <translation>Similitud</translation>
     </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>Mover a la papelera</translation>
+    </message>
 </context>
 <context>
     <name>Selection</name>
@@ -792,7 +812,7 @@
     </message>
     <message>
         <source>Show in Explorer</source>
-        <translation>Mostrar en el gestor de archivos</translation>
+        <translation type="vanished">Mostrar en el gestor de archivos</translation>
     </message>
     <message>
         <source>Delete this item</source>
@@ -861,6 +881,10 @@
     <message>
         <source>Path:</source>
         <translation>Ruta:</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Mostrar en el gestor de archivos</translation>
     </message>
 </context>
 </TS>

@@ -52,11 +52,15 @@
     </message>
     <message>
         <source>Selected files will be moved into the Recycle Bin, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
-        <translation>Les fichiers sélectionnés seront placés dans la corbeille ; ceux qui sont trop volumineux peuvent être supprimés définitivement. Voulez-vous vraiment les supprimer ?</translation>
+        <translation type="vanished">Les fichiers sélectionnés seront placés dans la corbeille ; ceux qui sont trop volumineux peuvent être supprimés définitivement. Voulez-vous vraiment les supprimer ?</translation>
     </message>
     <message>
         <source>The selected files will be permanently deleted, are you sure to delete?</source>
         <translation>Les fichiers sélectionnés seront supprimés définitivement. Voulez-vous vraiment les supprimer ?</translation>
+    </message>
+    <message>
+        <source>Selected files will be moved into the Trash, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
+        <translation>Les fichiers sélectionnés seront placés dans la corbeille ; ceux qui sont trop volumineux peuvent être supprimés définitivement. Voulez-vous vraiment les supprimer ?</translation>
     </message>
 </context>
 <context>
@@ -138,7 +142,7 @@
     </message>
     <message>
         <source>Move to Recycle Bin</source>
-        <translation>Déplacer vers la corbeille</translation>
+        <translation type="vanished">Déplacer vers la corbeille</translation>
     </message>
     <message>
         <source>Remove permanently</source>
@@ -207,6 +211,10 @@
     <message>
         <source>Ignore system hidden folders and files</source>
         <translation>Ignorer les dossiers et fichiers système cachés</translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>Déplacer vers la corbeille</translation>
     </message>
 </context>
 <context>
@@ -283,7 +291,7 @@
     </message>
     <message>
         <source>Show Log in Explorer</source>
-        <translation>Afficher le journal</translation>
+        <translation type="vanished">Afficher le journal</translation>
     </message>
     <message>
         <source>User Guide</source>
@@ -325,7 +333,15 @@
     </message>
     <message>
         <source>The program exited unexpectedly during the last batch deletion,&lt;br&gt;possibly due to interference from antivirus software.&lt;br&gt;&lt;br&gt;Please disable your antivirus temporarily or add this application&lt;br&gt;to its whitelist to avoid deletion failures or crashes.</source>
-        <translation>Le programme s&apos;est arrêté de façon inattendue pendant la dernière suppression groupée,&lt;br&gt;peut-être à cause d&apos;un logiciel antivirus.&lt;br&gt;&lt;br&gt;Désactivez temporairement votre antivirus ou ajoutez cette application&lt;br&gt;à sa liste blanche pour éviter les échecs de suppression ou les plantages.</translation>
+        <translation type="vanished">Le programme s&apos;est arrêté de façon inattendue pendant la dernière suppression groupée,&lt;br&gt;peut-être à cause d&apos;un logiciel antivirus.&lt;br&gt;&lt;br&gt;Désactivez temporairement votre antivirus ou ajoutez cette application&lt;br&gt;à sa liste blanche pour éviter les échecs de suppression ou les plantages.</translation>
+    </message>
+    <message>
+        <source>Show Log in File Manager</source>
+        <translation>Afficher le journal dans le gestionnaire de fichiers</translation>
+    </message>
+    <message>
+        <source>The program exited unexpectedly during the last batch deletion.</source>
+        <translation>Le programme s&apos;est arrêté de façon inattendue pendant la dernière suppression groupée.</translation>
     </message>
 </context>
 <context>
@@ -571,7 +587,7 @@
     </message>
     <message>
         <source>Move to Recycle Bin</source>
-        <translation>Placer dans la corbeille</translation>
+        <translation type="vanished">Placer dans la corbeille</translation>
     </message>
     <message>
         <source>Remove permanently</source>
@@ -713,6 +729,10 @@
         <source>Similarity</source>
         <translation>Similarité</translation>
     </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>Placer dans la corbeille</translation>
+    </message>
 </context>
 <context>
     <name>Selection</name>
@@ -792,7 +812,7 @@
     </message>
     <message>
         <source>Show in Explorer</source>
-        <translation>Afficher dans le gestionnaire de fichiers</translation>
+        <translation type="vanished">Afficher dans le gestionnaire de fichiers</translation>
     </message>
     <message>
         <source>Delete this item</source>
@@ -861,6 +881,10 @@
     <message>
         <source>Path:</source>
         <translation>Chemin :</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Afficher dans le gestionnaire de fichiers</translation>
     </message>
 </context>
 </TS>

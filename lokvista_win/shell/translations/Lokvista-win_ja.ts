@@ -52,11 +52,15 @@
     </message>
     <message>
         <source>Selected files will be moved into the Recycle Bin, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
-        <translation>選択したファイルをごみ箱に移動します。サイズが大きすぎるファイルは完全に削除される場合があります。削除してもよろしいですか?</translation>
+        <translation type="vanished">選択したファイルをごみ箱に移動します。サイズが大きすぎるファイルは完全に削除される場合があります。削除してもよろしいですか?</translation>
     </message>
     <message>
         <source>The selected files will be permanently deleted, are you sure to delete?</source>
         <translation>選択したファイルを完全に削除します。削除してもよろしいですか?</translation>
+    </message>
+    <message>
+        <source>Selected files will be moved into the Trash, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
+        <translation>選択したファイルをごみ箱に移動します。サイズが大きすぎるファイルは完全に削除される場合があります。削除してもよろしいですか?</translation>
     </message>
 </context>
 <context>
@@ -138,7 +142,7 @@
     </message>
     <message>
         <source>Move to Recycle Bin</source>
-        <translation>ごみ箱に移動</translation>
+        <translation type="vanished">ごみ箱に移動</translation>
     </message>
     <message>
         <source>Remove permanently</source>
@@ -207,6 +211,10 @@
     <message>
         <source>Ignore system hidden folders and files</source>
         <translation>システムの隠しフォルダーとファイルを無視する</translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>ごみ箱に移動</translation>
     </message>
 </context>
 <context>
@@ -283,7 +291,7 @@
     </message>
     <message>
         <source>Show Log in Explorer</source>
-        <translation>ログを表示</translation>
+        <translation type="vanished">ログを表示</translation>
     </message>
     <message>
         <source>User Guide</source>
@@ -325,7 +333,15 @@
     </message>
     <message>
         <source>The program exited unexpectedly during the last batch deletion,&lt;br&gt;possibly due to interference from antivirus software.&lt;br&gt;&lt;br&gt;Please disable your antivirus temporarily or add this application&lt;br&gt;to its whitelist to avoid deletion failures or crashes.</source>
-        <translation>前回の一括削除中にプログラムが予期せず終了しました。&lt;br&gt;ウイルス対策ソフトウェアの干渉が原因の可能性があります。&lt;br&gt;&lt;br&gt;削除の失敗やクラッシュを防ぐため、ウイルス対策ソフトを一時的に無効にするか、&lt;br&gt;このアプリケーションを許可リストに追加してください。</translation>
+        <translation type="vanished">前回の一括削除中にプログラムが予期せず終了しました。&lt;br&gt;ウイルス対策ソフトウェアの干渉が原因の可能性があります。&lt;br&gt;&lt;br&gt;削除の失敗やクラッシュを防ぐため、ウイルス対策ソフトを一時的に無効にするか、&lt;br&gt;このアプリケーションを許可リストに追加してください。</translation>
+    </message>
+    <message>
+        <source>Show Log in File Manager</source>
+        <translation>ファイルマネージャーでログを表示</translation>
+    </message>
+    <message>
+        <source>The program exited unexpectedly during the last batch deletion.</source>
+        <translation>前回の一括削除中にプログラムが予期せず終了しました。</translation>
     </message>
 </context>
 <context>
@@ -571,7 +587,7 @@
     </message>
     <message>
         <source>Move to Recycle Bin</source>
-        <translation>ごみ箱に移動</translation>
+        <translation type="vanished">ごみ箱に移動</translation>
     </message>
     <message>
         <source>Remove permanently</source>
@@ -713,6 +729,10 @@
         <source>Similarity</source>
         <translation>類似度</translation>
     </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>ごみ箱に移動</translation>
+    </message>
 </context>
 <context>
     <name>Selection</name>
@@ -792,7 +812,7 @@
     </message>
     <message>
         <source>Show in Explorer</source>
-        <translation>ファイルマネージャーで表示</translation>
+        <translation type="vanished">ファイルマネージャーで表示</translation>
     </message>
     <message>
         <source>Delete this item</source>
@@ -861,6 +881,10 @@
     <message>
         <source>Path:</source>
         <translation>パス:</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>ファイルマネージャーで表示</translation>
     </message>
 </context>
 </TS>

@@ -52,11 +52,15 @@
     </message>
     <message>
         <source>Selected files will be moved into the Recycle Bin, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
-        <translation>Os arquivos selecionados serão movidos para a lixeira, e os grandes demais poderão ser excluídos permanentemente. Deseja mesmo excluí-los?</translation>
+        <translation type="vanished">Os arquivos selecionados serão movidos para a lixeira, e os grandes demais poderão ser excluídos permanentemente. Deseja mesmo excluí-los?</translation>
     </message>
     <message>
         <source>The selected files will be permanently deleted, are you sure to delete?</source>
         <translation>Os arquivos selecionados serão excluídos permanentemente. Deseja mesmo excluí-los?</translation>
+    </message>
+    <message>
+        <source>Selected files will be moved into the Trash, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
+        <translation>Os arquivos selecionados serão movidos para a lixeira, e os grandes demais poderão ser excluídos permanentemente. Deseja mesmo excluí-los?</translation>
     </message>
 </context>
 <context>
@@ -138,7 +142,7 @@
     </message>
     <message>
         <source>Move to Recycle Bin</source>
-        <translation>Mover para a Lixeira</translation>
+        <translation type="vanished">Mover para a Lixeira</translation>
     </message>
     <message>
         <source>Remove permanently</source>
@@ -207,6 +211,10 @@
     <message>
         <source>Ignore system hidden folders and files</source>
         <translation>Ignorar pastas e arquivos ocultos do sistema</translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>Mover para a Lixeira</translation>
     </message>
 </context>
 <context>
@@ -283,7 +291,7 @@
     </message>
     <message>
         <source>Show Log in Explorer</source>
-        <translation>Mostrar registro</translation>
+        <translation type="vanished">Mostrar registro</translation>
     </message>
     <message>
         <source>User Guide</source>
@@ -325,7 +333,15 @@
     </message>
     <message>
         <source>The program exited unexpectedly during the last batch deletion,&lt;br&gt;possibly due to interference from antivirus software.&lt;br&gt;&lt;br&gt;Please disable your antivirus temporarily or add this application&lt;br&gt;to its whitelist to avoid deletion failures or crashes.</source>
-        <translation>O programa foi encerrado inesperadamente durante a última exclusão em lote,&lt;br&gt;possivelmente por interferência do software antivírus.&lt;br&gt;&lt;br&gt;Desative temporariamente o antivírus ou adicione este aplicativo&lt;br&gt;à lista de permissões dele para evitar falhas de exclusão ou travamentos.</translation>
+        <translation type="vanished">O programa foi encerrado inesperadamente durante a última exclusão em lote,&lt;br&gt;possivelmente por interferência do software antivírus.&lt;br&gt;&lt;br&gt;Desative temporariamente o antivírus ou adicione este aplicativo&lt;br&gt;à lista de permissões dele para evitar falhas de exclusão ou travamentos.</translation>
+    </message>
+    <message>
+        <source>Show Log in File Manager</source>
+        <translation>Mostrar registro no gerenciador de arquivos</translation>
+    </message>
+    <message>
+        <source>The program exited unexpectedly during the last batch deletion.</source>
+        <translation>O programa foi encerrado inesperadamente durante a última exclusão em lote.</translation>
     </message>
 </context>
 <context>
@@ -571,7 +587,7 @@
     </message>
     <message>
         <source>Move to Recycle Bin</source>
-        <translation>Mover para a lixeira</translation>
+        <translation type="vanished">Mover para a lixeira</translation>
     </message>
     <message>
         <source>Remove permanently</source>
@@ -713,6 +729,10 @@
         <source>Similarity</source>
         <translation>Semelhança</translation>
     </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>Mover para a lixeira</translation>
+    </message>
 </context>
 <context>
     <name>Selection</name>
@@ -792,7 +812,7 @@
     </message>
     <message>
         <source>Show in Explorer</source>
-        <translation>Mostrar no gerenciador de arquivos</translation>
+        <translation type="vanished">Mostrar no gerenciador de arquivos</translation>
     </message>
     <message>
         <source>Delete this item</source>
@@ -861,6 +881,10 @@
     <message>
         <source>Path:</source>
         <translation>Caminho:</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Mostrar no gerenciador de arquivos</translation>
     </message>
 </context>
 </TS>
