@@ -1,5 +1,6 @@
 #include "TOpenSaveThread.h"
 
+#include "CheckedSave.h"
 #include "GroupRules.h"
 #include "RegularFile.h"
 #include "SharedConstants.h"
@@ -154,8 +155,8 @@ void TOpenSaveThread::run()
 
 void TOpenSaveThread::saveDocument()
 {
-    // QSaveFile writes beside the target and renames only after every byte is on disk, so a failed save
-    // leaves the previous project as it was.
+    // QSaveFile writes beside the target and renames only after every byte is on disk (checked before the
+    // commit), so a failed save leaves the previous project as it was.
     QSaveFile file(savePath);
     if (!file.open(QIODevice::WriteOnly)) {
         qDebug() << "Failed to WriteOnly.";
@@ -174,10 +175,12 @@ void TOpenSaveThread::saveDocument()
     writer.writeEndElement();
     writer.writeEndDocument();
 
-    if (writer.hasError() || !file.commit()) {
-        qDebug() << "Failed to write project." << file.errorString();
-        splog_d(QStringLiteral("Failed to write project! file=%1, error=%2").arg(savePath, file.errorString()));
+    QString error = file.errorString();
+    if (writer.hasError())
         file.cancelWriting();
+    if (writer.hasError() || !commitChecked(file, &error)) {
+        qDebug() << "Failed to write project." << error;
+        splog_d(QStringLiteral("Failed to write project! file=%1, error=%2").arg(savePath, error));
         reportSaved(0);
         return;
     }

@@ -1,3 +1,4 @@
+#include "LimitedWrites.h"
 #include "SharedHelpers.h"
 #include "TFileData.h"
 #include "TImageDeleteWorker.h"
@@ -454,6 +455,26 @@ private slots:
         QCOMPARE(save(dir.filePath("no/such/folder/x.dupproj")), 0);
         QCOMPARE(save(target), 1);
         QVERIFY(readFile(target).contains("file-1999.jpg"));
+    }
+
+    // Most projects are smaller than the save file's write buffer: their only write is the flush at the end,
+    // which must fail the save as surely as a failed write in the middle.
+    void smallProjectOnAFullDisk()
+    {
+        if (limitedwrites::inLimitedChild()) {
+            store().addFileGroup("K", { "/data/a.jpg", "/data/b.jpg" });
+            store().setSelectedFiles("K", { "/data/b.jpg" });
+            QCOMPARE(save(qEnvironmentVariable("LV_PROJECT")), 0);
+            return;
+        }
+        const QString target = write("small.dupproj", project(item("/old/a.jpg") + item("/old/b.jpg", true)));
+        const QByteArray before = readFile(target);
+        QProcessEnvironment environment;
+        environment.insert("LV_PROJECT", target);
+        const limitedwrites::ChildRun run = limitedwrites::runInLimitedChild(16, environment);
+        QVERIFY2(run.exitCode == 0, run.output.constData());
+        QCOMPARE(readFile(target), before);
+        QCOMPARE(QDir(dir.path()).entryList({ "small.dupproj*" }, QDir::Files | QDir::Hidden).size(), 1);
     }
 };
 
