@@ -2,6 +2,7 @@
 
 #include "CheckedSave.h"
 #include "GroupRules.h"
+#include "ProjectRules.h"
 #include "RegularFile.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
@@ -336,34 +337,20 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
         items.append(item);
     }
 
-    // Exact copies share one size. A plain entry whose size differs from the others' changed since saving
-    // and is no copy any more; keep the size most of them share (the first on a tie), or only the first
-    // plain entry when no two agree.
-    QHash<qint64, int> sizeCounts;
-    QList<qint64> sizeOrder;
+    // A plain entry whose size differs from the other copies' changed since saving and is no copy any more.
+    QList<qint64> plainSizes;
     for (const OpenedItem &item : std::as_const(items)) {
-        if (item.text != item.path)
-            continue;
-        if (!sizeCounts.contains(item.size))
-            sizeOrder.append(item.size);
-        ++sizeCounts[item.size];
+        if (item.text == item.path)
+            plainSizes.append(item.size);
     }
-    if (sizeCounts.size() > 1) {
-        qint64 keepSize = sizeOrder.first();
-        for (qint64 size : std::as_const(sizeOrder)) {
-            if (sizeCounts.value(size) > sizeCounts.value(keepSize))
-                keepSize = size;
-        }
-        const bool onlyFirst = sizeCounts.value(keepSize) < 2;
-        bool firstPlainKept = false;
+    const QList<bool> plainKept = ProjectRules::plainEntriesKept(plainSizes);
+    if (plainKept.count(false) > 0) {
         QList<OpenedItem> kept;
+        int plainIndex = 0;
         for (const OpenedItem &item : std::as_const(items)) {
-            if (item.text == item.path) {
-                if (onlyFirst ? firstPlainKept : item.size != keepSize) {
-                    keptDropped = keptDropped || !item.selected;
-                    continue;
-                }
-                firstPlainKept = true;
+            if (item.text == item.path && !plainKept.at(plainIndex++)) {
+                keptDropped = keptDropped || !item.selected;
+                continue;
             }
             kept.append(item);
         }
@@ -388,11 +375,10 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
         if (item.selected)
             selectedPaths.append(item.path);
     }
-    // With the kept copy gone, a selection of every remaining exact copy (or of every entry) would remove
-    // the content altogether: the group comes back unselected and the user chooses again.
-    const bool restoreSelection = !keptDropped
-        || (!GroupRules::selectionCoversGroup(list, selectedPaths)
-            && (plainEntries.isEmpty() || !GroupRules::selectionCoversGroup(plainEntries, selectedPaths)));
+    // A selection that would remove the content altogether comes back empty: the user chooses again.
+    const bool restoreSelection = ProjectRules::restoresFileSelection(list, plainEntries, selectedPaths, keptDropped);
+    if (!restoreSelection && !selectedPaths.isEmpty())
+        splog_d(QStringLiteral("[TOpenSaveThread]: selection of group %1 not restored: it takes every copy").arg(key));
 
     for (const OpenedItem &item : std::as_const(items)) {
         placedPaths.insert(item.identity);
@@ -412,14 +398,11 @@ void TOpenSaveThread::readFolderGroup(const QStringList &folders, const QStringL
     QList<std::pair<std::pair<int, qint64>, QList<DirGroupEntry>>> buckets;
     QSet<QString> seen;
     QStringList selectedFolders;
-    QStringList keptFolders; // left unselected when saving
     QHash<QString, QString> identities; // folder path -> canonical path
     for (int i = 0; i < folders.size(); ++i) {
         const QString &path = folders.at(i);
         if (selected.at(i) == QLatin1String("1"))
             selectedFolders.append(path);
-        else
-            keptFolders.append(path);
         if (!isAcceptablePath(path))
             continue;
         const QFileInfo info(path);
@@ -450,17 +433,14 @@ void TOpenSaveThread::readFolderGroup(const QStringList &folders, const QStringL
         if (usedKeys.contains(key))
             continue;
         usedKeys.insert(key);
-        // A bucket whose folders were all selected while the folder kept lies elsewhere now would be
-        // removed whole: it comes back unselected.
+        // A bucket whose folders are all selected would be removed whole: it comes back unselected.
         QStringList paths;
         for (const DirGroupEntry &entry : bucket.second)
             paths.append(entry.path);
-        const bool allSelected = GroupRules::selectionCoversGroup(paths, selectedFolders);
-        const bool keptElsewhere = std::any_of(keptFolders.cbegin(), keptFolders.cend(), [&](const QString &path) {
-            return std::none_of(bucket.second.cbegin(), bucket.second.cend(),
-                [&](const DirGroupEntry &entry) { return entry.path == path; });
-        });
-        const bool restoreSelection = !(allSelected && keptElsewhere);
+        const bool restoreSelection = ProjectRules::restoresFolderSelection(paths, selectedFolders);
+        if (!restoreSelection)
+            splog_d(
+                QStringLiteral("[TOpenSaveThread]: selection of group %1 not restored: it takes every copy").arg(key));
         QStringList chosen;
         for (const DirGroupEntry &entry : bucket.second) {
             placedPaths.insert(identities.value(entry.path));

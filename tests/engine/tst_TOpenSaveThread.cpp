@@ -1,4 +1,5 @@
 #include "LimitedWrites.h"
+#include "ProjectRules.h"
 #include "SharedHelpers.h"
 #include "TFileData.h"
 #include "TImageDeleteWorker.h"
@@ -186,6 +187,24 @@ private slots:
         QCOMPARE(opened.files, 3 + 3);
     }
 
+    void majoritySize_data()
+    {
+        QTest::addColumn<QList<qint64>>("sizes");
+        QTest::addColumn<QList<bool>>("kept");
+        QTest::newRow("all agree") << QList<qint64> { 5, 5, 5 } << QList<bool> { true, true, true };
+        QTest::newRow("one changed") << QList<qint64> { 5, 9, 5 } << QList<bool> { true, false, true };
+        QTest::newRow("tie: the first size")
+            << QList<qint64> { 9, 5, 5, 9 } << QList<bool> { true, false, false, true };
+        QTest::newRow("none agree: the first entry") << QList<qint64> { 1, 2, 3 } << QList<bool> { true, false, false };
+        QTest::newRow("none") << QList<qint64> {} << QList<bool> {};
+    }
+    void majoritySize()
+    {
+        QFETCH(QList<qint64>, sizes);
+        QFETCH(QList<bool>, kept);
+        QCOMPARE(ProjectRules::plainEntriesKept(sizes), kept);
+    }
+
     // The copy left unselected when saving may be gone or changed by the time the project is opened; the
     // remaining copies must not come back all selected.
     void keptCopyGone_data()
@@ -223,6 +242,41 @@ private slots:
         QCOMPARE(store().groupFiles("G"), expectedGroup);
         QCOMPARE(store().selectedFiles("G"), restored ? QStringList({ b, c }) : QStringList());
         file("k/a.jpg");
+    }
+
+    // A project is outside input: one that marks every entry of a group would have the removal take every
+    // copy. Such a group opens unselected; the rest of the file's selections stay.
+    void everyEntrySelected_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("two exact copies") << "files";
+        QTest::newRow("similar images") << "similar";
+        QTest::newRow("folders") << "folders";
+    }
+    void everyEntrySelected()
+    {
+        QFETCH(QString, kind);
+        const QString a = file("e/a.jpg"), b = file("e/b.jpg"), c = file("e/c.jpg"), d = file("e/d.jpg");
+        const QString s1 = file("e/s1.png", "one"), s2 = file("e/s2.png", "other");
+        file("e/A/1.bin", "1234");
+        file("e/B/1.bin", "1234");
+        const QString fa = dir.filePath("e/A"), fb = dir.filePath("e/B");
+        QByteArray all;
+        QString key = "ALL";
+        if (kind == "files") {
+            all = item(a, true) + item(b, true);
+        } else if (kind == "similar") {
+            all = item(s1 + "_simlar_100", true) + item(s2 + "_simlar_91", true);
+        } else {
+            all = item(fa, true) + item(fb, true);
+            key = md5HexUpper(fa);
+        }
+        const QByteArray groups = "<GroupItem key=\"ALL\">" + all + "</GroupItem><GroupItem key=\"MINE\">" + item(c)
+            + item(d, true) + "</GroupItem>";
+        QCOMPARE(open(write("all.dupproj", project(groups))).flag, 1);
+        QCOMPARE(store().groupFiles(key).size(), 2);
+        QVERIFY(store().selectedFiles(key).isEmpty());
+        QCOMPARE(store().selectedFiles("MINE"), QStringList({ d }));
     }
 
     void keptFolderGone()

@@ -38,6 +38,7 @@ private slots:
     void cleanup();
     void saveThenCloseAsksNothing();
     void closeSavingOntoAFullDisk();
+    void projectSelectingEveryCopy();
     void openWithUnsavedResults_data();
     void openWithUnsavedResults();
     void commandLineProject_data();
@@ -193,6 +194,26 @@ void tst_MainWindowProjects::closeSavingOntoAFullDisk()
     QVERIFY2(run.exitCode == 0, run.output.constData());
     QCOMPARE(readFile(old), before);
     QCOMPARE(QDir(QFileInfo(old).path()).entryList(QDir::Files | QDir::Hidden), QStringList({ "old.dupproj" }));
+}
+
+void tst_MainWindowProjects::projectSelectingEveryCopy()
+{
+    const QString key = addDuplicateGroup(m_files.filePath("every"), "e.txt", "every copy");
+    const QStringList copies = TFileData::instance()->groupFiles(key);
+    TFileData::instance()->clear();
+    QByteArray items;
+    for (const QString &copy : copies)
+        items += "<Item selected=\"1\">" + copy.toUtf8() + "</Item>";
+    const QString project = m_files.filePath("every.dupproj");
+    writeFile(project,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QuorixLokvista><groups><GroupItem key=\"" + key.toUtf8() + "\">"
+            + items + "</GroupItem></groups></QuorixLokvista>\n");
+
+    MainWindow window(QStringList { "QuorixLokvista", project });
+    QVERIFY(waitForOpen(window));
+    QCOMPARE(window.resultState(), 1);
+    QCOMPARE(TFileData::instance()->groupFiles(key), copies);
+    QVERIFY(TFileData::instance()->selectedFiles(key).isEmpty());
 }
 
 void tst_MainWindowProjects::openWithUnsavedResults_data()
