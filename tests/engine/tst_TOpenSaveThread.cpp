@@ -424,6 +424,93 @@ private slots:
         QCOMPARE(opened.size, qint64(4 + 4 + 4 + 4));
     }
 
+    // The reader takes the file in pieces: however the same groups are spelled and wherever the pieces
+    // fall, the same groups, order and selection come back.
+    void spellingsOfOneProject_data()
+    {
+        QTest::addColumn<QString>("spelling");
+        for (const char *row : { "compact", "formatted", "cdata and comments", "text split by a comment",
+                 "groups after other elements", "a second groups element", "groups past the first chunk",
+                 "root after 60 KiB of space", "nested empty group" })
+            QTest::newRow(row) << QString(row);
+    }
+    void spellingsOfOneProject()
+    {
+        QFETCH(QString, spelling);
+        const QString a = file("sp/a.jpg"), b = file("sp/b.jpg"), c = file("sp/c.jpg", "ccc");
+        const QString d = file("sp/d.jpg", "ccc"), e = file("sp/e.jpg", "cc");
+        QByteArray first = "<GroupItem GroupType=\"0\" key=\"G1\">" + item(a) + item(b, true) + "</GroupItem>";
+        QByteArray second = "<GroupItem key=\"G2\">" + item(c, true) + item(d) + item(e) + "</GroupItem>";
+        QByteArray before;
+        QByteArray after;
+        QByteArray rootPrefix;
+        if (spelling == "formatted") {
+            first = "\n    " + first.replace("<Item", "\n        <Item").replace("</GroupItem>", "\n    </GroupItem>");
+            second += "\n";
+        } else if (spelling == "cdata and comments") {
+            first = "<!-- saved --><?pi x?>" + first;
+            second = "<GroupItem key=\"G2\"><Item selected=\"1\"><![CDATA[" + c.toUtf8() + "]]></Item>" + item(d)
+                + item(e) + "</GroupItem>";
+        } else if (spelling == "text split by a comment") {
+            const int cut = c.size() / 2;
+            second = "<GroupItem key=\"G2\"><Item selected=\"1\">" + c.left(cut).toUtf8() + "<!-- x -->"
+                + c.mid(cut).toUtf8() + "</Item>" + item(d) + item(e) + "</GroupItem>";
+        } else if (spelling == "groups after other elements") {
+            before = "<settings a=\"1\"><x/></settings>";
+        } else if (spelling == "a second groups element") {
+            after = "<groups><GroupItem key=\"G3\">" + item(a) + item(c) + "</GroupItem></groups>";
+        } else if (spelling == "groups past the first chunk") {
+            for (int i = 0; i < 20000; ++i)
+                before += "<pad n=\"" + QByteArray::number(i) + "\"/>";
+        } else if (spelling == "root after 60 KiB of space") {
+            rootPrefix = QByteArray(60 * 1024, '\n');
+        } else if (spelling == "nested empty group") {
+            // An empty group inside another is read after it, and takes its key from any later group.
+            first = "<GroupItem key=\"G1\">" + item(a) + "<GroupItem key=\"G1\"/>" + item(b, true) + "</GroupItem>";
+            after = "<GroupItem key=\"G3\"><GroupItem key=\"G4\"/></GroupItem>";
+        }
+        QByteArray content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + rootPrefix
+            + "<QuorixLokvista fileCount=\"9\" scanTime=\"00:00:09\">" + before + "<groups>" + first + second
+            + (spelling == "nested empty group" ? after : QByteArray()) + "</groups>"
+            + (spelling == "nested empty group" ? QByteArray() : after) + "</QuorixLokvista>\n";
+        const Opened opened = open(write("spelled.dupproj", content));
+        QCOMPARE(opened.flag, 1);
+        QCOMPARE(opened.fileCount, qint64(9));
+        QCOMPARE(opened.scanTime, QString("00:00:09"));
+        QCOMPARE(store().fileGroups.size(), 2);
+        QCOMPARE(store().groupFiles("G1"), QStringList({ a, b }));
+        QCOMPARE(store().selectedFiles("G1"), QStringList({ b }));
+        // The majority size: e changed since saving.
+        QCOMPARE(store().groupFiles("G2"), QStringList({ c, d }));
+        QCOMPARE(store().selectedFiles("G2"), QStringList({ c }));
+        QCOMPARE(opened.files, 4);
+    }
+
+    // Cancelled while it reads (here at its first progress), an open reports nothing and adds nothing.
+    void cancelledOpen()
+    {
+        const QString a = file("c/a.jpg"), b = file("c/b.jpg");
+        QByteArray groups;
+        for (int i = 0; i < 3000; ++i)
+            groups += "<GroupItem key=\"K" + QByteArray::number(i) + "\">" + item(a) + item(b, true) + "</GroupItem>";
+        const QString path = write("cancel.dupproj", project(groups));
+        TOpenSaveThread thread;
+        QSignalSpy done(&thread, &TOpenSaveThread::openProjectComplated);
+        connect(
+            &thread, &TOpenSaveThread::openProjectProcess, &thread, [&thread] { thread.cancelOpen(); },
+            Qt::DirectConnection);
+        QVERIFY(thread.openProject(path));
+        QVERIFY(thread.wait(30000));
+        QCoreApplication::processEvents();
+        QCOMPARE(done.size(), 0);
+        QVERIFY(!store().hasResults());
+        QVERIFY(store().selection.isEmpty());
+
+        // The next open starts afresh.
+        QCOMPARE(open(path).flag, 1);
+        QCOMPARE(store().fileGroups.size(), 1);
+    }
+
     void rootAttributesAndSelectedValues()
     {
         const QString a = file("s/a.jpg"), b = file("s/b.jpg"), c = file("s/c.jpg"), d = file("s/d.jpg");
@@ -457,6 +544,22 @@ private slots:
         QTest::newRow("deep nesting") << deep;
         QTest::newRow("one level too deep")
             << project("<GroupItem key=\"K\"><Item selected=\"1\"><x/></Item></GroupItem>");
+        // Refused at once, not after the whole file: a large file named as a project, an element with
+        // attributes beyond count, a text no path comes near.
+        QTest::newRow("root after 64 KiB") << QByteArray(64 * 1024, ' ') + good;
+        QByteArray noise(300 * 1024, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((qint64(i) * 7919) % 251);
+        QTest::newRow("large binary file") << noise;
+        QByteArray attributes = "<QuorixLokvista";
+        for (int i = 0; i < 300000; ++i)
+            attributes += " a" + QByteArray::number(i) + "=\"\"";
+        QTest::newRow("300,000 root attributes") << attributes + "><groups/></QuorixLokvista>";
+        QByteArray groupAttributes = "<GroupItem key=\"K\"";
+        for (int i = 0; i < 100000; ++i)
+            groupAttributes += " a" + QByteArray::number(i) + "=\"\"";
+        QTest::newRow("100,000 attributes of a group") << project(groupAttributes + ">" + item("/a") + "</GroupItem>");
+        QTest::newRow("a text of 200 KiB") << project(item("/" + QString(200 * 1024, 'a')));
     }
     void malformedFiles()
     {
