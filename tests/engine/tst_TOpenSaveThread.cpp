@@ -12,7 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QScopeGuard>
+
 #include <csignal>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -632,6 +635,29 @@ private slots:
         QVERIFY2(run.exitCode == 0, run.output.constData());
         QCOMPARE(readFile(target), before);
         QCOMPARE(QDir(dir.path()).entryList({ "small.dupproj*" }, QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    // The same on a real full volume, where a tmpfs can be mounted.
+    void smallProjectOnAFullTmpfs()
+    {
+        const QString volume = dir.filePath("tmpfs");
+        QVERIFY(QDir().mkpath(volume));
+        if (::mount("tmpfs", QFile::encodeName(volume).constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("no tmpfs can be mounted here");
+        const auto unmount = qScopeGuard([&volume] { ::umount2(QFile::encodeName(volume).constData(), MNT_DETACH); });
+        const QString target = volume + "/small.dupproj";
+        writeFile(target, project(item("/old/a.jpg") + item("/old/b.jpg", true)));
+        const QByteArray before = readFile(target);
+        QFile filler(volume + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(512, 'f');
+        while (filler.write(block) == block.size()) { }
+        filler.close();
+        store().addFileGroup("K", { "/data/a.jpg", "/data/b.jpg" });
+
+        QCOMPARE(save(target), 0);
+        QCOMPARE(readFile(target), before);
+        QCOMPARE(QDir(volume).entryList(QDir::Files | QDir::Hidden), QStringList({ "filler", "small.dupproj" }));
     }
 };
 
