@@ -109,6 +109,8 @@ bool TControlUI::stop()
 {
     threadStatus = Stoped;
     tickTimer->stop();
+    // A project being opened is given up too: quitting must not wait for a large file to be read.
+    openSaveThread.cancelOpen();
     switch (currentStatus) {
     case ScaningFile:
         stopAndWait(fileScanner, fileScanner.stopRequested);

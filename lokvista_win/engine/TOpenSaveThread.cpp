@@ -1,6 +1,8 @@
 #include "TOpenSaveThread.h"
 
+#include "CheckedSave.h"
 #include "GroupRules.h"
+#include "ProjectRules.h"
 #include "RegularFile.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
@@ -10,7 +12,6 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -52,37 +53,6 @@ bool TOpenSaveThread::isAcceptablePath(const QString &path)
     return true;
 }
 
-bool TOpenSaveThread::isAcceptableXml(const QByteArray &data, QString *reason)
-{
-    QXmlStreamReader reader(data);
-    int depth = 0;
-    auto refuse = [reason](const QString &why) {
-        if (reason)
-            *reason = why;
-        return false;
-    };
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::DTD:
-            return refuse(QStringLiteral("document type declaration"));
-        case QXmlStreamReader::EntityReference:
-            return refuse(QStringLiteral("entity reference"));
-        case QXmlStreamReader::StartElement:
-            if (++depth > maxElementDepth)
-                return refuse(QStringLiteral("elements nested deeper than %1").arg(maxElementDepth));
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        default:
-            break;
-        }
-    }
-    if (reader.hasError())
-        return refuse(reader.errorString());
-    return true;
-}
-
 void TOpenSaveThread::reportOpened(int falg, int files, qint64 size)
 {
     tsan::release(this); // what the job wrote is read on the controller's thread, after the queued signal
@@ -106,6 +76,7 @@ bool TOpenSaveThread::openProject(QString filepath)
     openPath = filepath;
     openedFiles = 0;
     openedSize = 0;
+    cancelRequested = false;
     // A FIFO or device named like a project would block the reader or never end: only a regular file opens.
     if (!RegularFile(filepath).isOpen()) {
         splog_d(QStringLiteral("Failed to openProject! file=%1").arg(filepath));
@@ -154,8 +125,8 @@ void TOpenSaveThread::run()
 
 void TOpenSaveThread::saveDocument()
 {
-    // QSaveFile writes beside the target and renames only after every byte is on disk, so a failed save
-    // leaves the previous project as it was.
+    // QSaveFile writes beside the target and renames only after every byte is on disk (checked before the
+    // commit), so a failed save leaves the previous project as it was.
     QSaveFile file(savePath);
     if (!file.open(QIODevice::WriteOnly)) {
         qDebug() << "Failed to WriteOnly.";
@@ -174,10 +145,12 @@ void TOpenSaveThread::saveDocument()
     writer.writeEndElement();
     writer.writeEndDocument();
 
-    if (writer.hasError() || !file.commit()) {
-        qDebug() << "Failed to write project." << file.errorString();
-        splog_d(QStringLiteral("Failed to write project! file=%1, error=%2").arg(savePath, file.errorString()));
+    QString error = file.errorString();
+    if (writer.hasError())
         file.cancelWriting();
+    if (writer.hasError() || !commitChecked(file, &error)) {
+        qDebug() << "Failed to write project." << error;
+        splog_d(QStringLiteral("Failed to write project! file=%1, error=%2").arg(savePath, error));
         reportSaved(0);
         return;
     }
@@ -216,85 +189,211 @@ void TOpenSaveThread::writeGroups(QXmlStreamWriter &writer)
 bool TOpenSaveThread::openDocument()
 {
     RegularFile file(openPath);
-    QByteArray data;
-    if (!file.isOpen() || !file.readAll(data, maxProjectBytes)) {
+    const qint64 total = file.isOpen() ? file.size() : -1;
+    if (!file.isOpen() || total < 0 || total > maxProjectBytes) {
         qDebug() << "Failed to open XML file." << file.errorText();
         splog_d(QStringLiteral("Failed to open project file! file=%1").arg(openPath));
         reportOpened(0, 0, 0);
         return false;
     }
     splog_d(QStringLiteral("file.open success."));
-    file.close();
 
+    usedKeys.clear();
+    placedPaths.clear();
+    opened = GroupTables {};
+    openedKeys.clear();
     QString reason;
-    QDomDocument doc;
-    if (!isAcceptableXml(data, &reason) || !doc.setContent(data, &reason)) {
-        qDebug() << "Failed to parse XML content." << reason;
-        splog_d(QStringLiteral("Failed to parse XML content! file=%1").arg(openPath));
-        reportOpened(0, 0, 0);
-        return false;
+    const ReadOutcome outcome = readStream(file, total, &reason);
+    file.close();
+    if (outcome == ReadOutcome::Read) {
+        // Opening only adds: the keys read take their place in the store, every other key stays as it was.
+        TFileData::instance()->replaceGroups(opened, openedKeys);
     }
-    splog_d(QStringLiteral("doc.setContent success."));
-    const QDomElement root = doc.documentElement();
-    qDebug() << "Root element name:" << root.tagName();
-    if (root.tagName() != projectRootName) {
+    usedKeys.clear();
+    placedPaths.clear();
+    opened = GroupTables {};
+    openedKeys.clear();
+
+    switch (outcome) {
+    case ReadOutcome::Read:
+        reportOpened(1, int(openedFiles), openedSize);
+        return true;
+    case ReadOutcome::Cancelled:
+        // Whoever cancelled has given up on the project: no report, the store untouched.
+        splog_d(QStringLiteral("[TOpenSaveThread]: opening cancelled. file=%1").arg(openPath));
+        return false;
+    case ReadOutcome::NotAProject:
         qDebug() << "Failed to open Project.";
         splog_d(QStringLiteral("Failed to open Project! file=%1").arg(openPath));
-        reportOpened(0, 0, 0);
-        return false;
+        break;
+    case ReadOutcome::Refused:
+        qDebug() << "Failed to parse XML content." << reason;
+        splog_d(QStringLiteral("Failed to parse XML content! file=%1, reason=%2").arg(openPath, reason));
+        break;
     }
-    fileCount = root.attribute(QStringLiteral("fileCount"), QStringLiteral("0")).toInt(nullptr, 10);
-    scanTime = root.attribute(QStringLiteral("scanTime"), QStringLiteral("00:00:00"));
-
-    usedKeys.clear();
-    placedPaths.clear();
-    opened = GroupTables {};
-    openedKeys.clear();
-    const QDomNodeList groupsList = root.elementsByTagName(QStringLiteral("groups"));
-    if (!groupsList.isEmpty())
-        readGroups(groupsList.at(0).toElement());
-    // Opening only adds: the keys read take their place in the store, every other key stays as it was.
-    TFileData::instance()->replaceGroups(opened, openedKeys);
-    usedKeys.clear();
-    placedPaths.clear();
-    opened = GroupTables {};
-    openedKeys.clear();
-
-    reportOpened(1, int(openedFiles), openedSize);
-    return true;
+    openedFiles = 0;
+    openedSize = 0;
+    reportOpened(0, 0, 0);
+    return false;
 }
 
-void TOpenSaveThread::readGroups(const QDomElement &groups)
+TOpenSaveThread::ReadOutcome TOpenSaveThread::readStream(const RegularFile &file, qint64 total, QString *reason)
 {
-    const QDomNodeList groupItems = groups.elementsByTagName(QStringLiteral("GroupItem"));
-    const int total = groupItems.size();
-    for (int index = 0; index < total; ++index) {
-        const QDomElement group = groupItems.at(index).toElement();
-        const QString key = group.attribute(QStringLiteral("key"), QString());
-        const QDomNodeList items = group.elementsByTagName(QStringLiteral("Item"));
-        QStringList texts;
-        QStringList selected;
-        for (int i = 0; i < items.size(); ++i) {
-            const QDomElement item = items.at(i).toElement();
-            texts.append(item.text());
-            selected.append(item.attribute(QStringLiteral("selected"), QStringLiteral("0")));
-        }
-        // A folder group is judged by its last existing item, as it was saved.
-        bool folderGroup = false;
-        for (int i = texts.size() - 1; i >= 0; --i) {
-            const QString path = realPathOfEntry(texts.at(i));
-            const QFileInfo info(path);
-            if (isAcceptablePath(path) && info.exists()) {
-                folderGroup = info.isDir();
-                break;
+    // The file is fed to the reader a chunk at a time and each group is judged as soon as its end is read,
+    // so memory holds one chunk and one group besides what is kept; time is linear in the file. A token
+    // the reader cannot finish within a bounded number of bytes is refused: it would hold the bytes, and
+    // the reader checks each attribute against every earlier one of its element.
+    constexpr qint64 chunkBytes = 64 * 1024;
+    QXmlStreamReader reader;
+    std::vector<char> buffer(chunkBytes);
+    qint64 offset = 0;
+    qint64 sinceToken = 0;
+    bool allFed = false;
+    bool rootSeen = false;
+    int depth = 0;
+    int groupsDepth = 0; // of the first "groups" element while inside it, else 0
+    bool groupsDone = false;
+    bool inGroup = false; // a "GroupItem" just inside "groups", whose items are read
+    bool inItem = false;
+    QString key;
+    QString text;
+    QString itemSelected;
+    QStringList texts;
+    QStringList selected;
+    QStringList emptyGroupKeys; // "GroupItem" elements one level deeper: judged once their parent ends
+    int lastPermille = -1;
+    const auto refuse = [reason](const QString &why) {
+        *reason = why;
+        return ReadOutcome::Refused;
+    };
+
+    while (true) {
+        if (cancelRequested.load(std::memory_order_relaxed))
+            return ReadOutcome::Cancelled;
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::Invalid) {
+            if (reader.error() != QXmlStreamReader::PrematureEndOfDocumentError || allFed)
+                return refuse(reader.errorString());
+            if (!rootSeen && offset >= rootWindowBytes)
+                return refuse(QStringLiteral("no root element within the first %1 bytes").arg(rootWindowBytes));
+            if (sinceToken > maxTokenBytes)
+                return refuse(QStringLiteral("a token longer than %1 bytes").arg(maxTokenBytes));
+            const qint64 got = file.readAt(buffer.data(), chunkBytes, offset);
+            if (got < 0)
+                return refuse(file.errorText());
+            if (got == 0 || offset + got > maxProjectBytes) {
+                allFed = true;
+                if (got == 0)
+                    continue;
+                return refuse(QStringLiteral("the file grew past %1 bytes").arg(maxProjectBytes));
             }
+            reader.addData(QByteArray(buffer.data(), int(got)));
+            offset += got;
+            sinceToken += got;
+            const int permille = total > 0 ? int(std::min<qint64>(1000, offset * 1000 / total)) : 1000;
+            if (permille != lastPermille) {
+                lastPermille = permille;
+                emit openProjectProcess(double(permille), 1000.0);
+            }
+            continue;
         }
-        if (folderGroup)
-            readFolderGroup(texts, selected);
-        else
-            readFileGroup(key, texts, selected);
-        emit openProjectProcess(double(index), double(total));
+        sinceToken = 0;
+        switch (token) {
+        case QXmlStreamReader::DTD:
+            return refuse(QStringLiteral("document type declaration"));
+        case QXmlStreamReader::EntityReference:
+            return refuse(QStringLiteral("entity reference"));
+        case QXmlStreamReader::StartElement: {
+            if (++depth > maxElementDepth)
+                return refuse(QStringLiteral("elements nested deeper than %1").arg(maxElementDepth));
+            const QStringView name = reader.name();
+            if (depth == 1) {
+                rootSeen = true;
+                qDebug() << "Root element name:" << name;
+                if (name != projectRootName)
+                    return ReadOutcome::NotAProject;
+                const QXmlStreamAttributes attributes = reader.attributes();
+                fileCount = attributes.hasAttribute(QStringLiteral("fileCount"))
+                    ? attributes.value(QStringLiteral("fileCount")).toInt(nullptr, 10)
+                    : 0;
+                scanTime = attributes.hasAttribute(QStringLiteral("scanTime"))
+                    ? attributes.value(QStringLiteral("scanTime")).toString()
+                    : QStringLiteral("00:00:00");
+            } else if (groupsDepth == 0) {
+                if (!groupsDone && name == QLatin1String("groups"))
+                    groupsDepth = depth;
+            } else if (name == QLatin1String("GroupItem")) {
+                const QString groupKey = reader.attributes().value(QStringLiteral("key")).toString();
+                if (depth == groupsDepth + 1) {
+                    inGroup = true;
+                    key = groupKey;
+                    texts.clear();
+                    selected.clear();
+                } else {
+                    emptyGroupKeys.append(groupKey);
+                }
+            } else if (inGroup && depth == groupsDepth + 2 && name == QLatin1String("Item")) {
+                inItem = true;
+                text.clear();
+                const QXmlStreamAttributes attributes = reader.attributes();
+                itemSelected = attributes.hasAttribute(QStringLiteral("selected"))
+                    ? attributes.value(QStringLiteral("selected")).toString()
+                    : QStringLiteral("0");
+            }
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            if (inItem)
+                text += reader.text();
+            break;
+        case QXmlStreamReader::EndElement:
+            if (inItem && depth == groupsDepth + 2) {
+                inItem = false;
+                texts.append(text);
+                selected.append(itemSelected);
+            } else if (depth == groupsDepth + 1 && groupsDepth > 0) {
+                if (inGroup) {
+                    inGroup = false;
+                    readGroup(key, texts, selected);
+                    if (cancelRequested.load(std::memory_order_relaxed))
+                        return ReadOutcome::Cancelled;
+                }
+                for (const QString &emptyKey : std::as_const(emptyGroupKeys))
+                    readGroup(emptyKey, {}, {});
+                emptyGroupKeys.clear();
+            } else if (depth == groupsDepth && groupsDepth > 0) {
+                groupsDepth = 0;
+                groupsDone = true;
+                for (const QString &emptyKey : std::as_const(emptyGroupKeys))
+                    readGroup(emptyKey, {}, {});
+                emptyGroupKeys.clear();
+            }
+            --depth;
+            break;
+        case QXmlStreamReader::EndDocument:
+            return ReadOutcome::Read;
+        default:
+            break;
+        }
     }
+}
+
+void TOpenSaveThread::readGroup(const QString &key, const QStringList &texts, const QStringList &selected)
+{
+    // A folder group is judged by its last existing item, as it was saved.
+    bool folderGroup = false;
+    for (int i = texts.size() - 1; i >= 0; --i) {
+        const QString path = realPathOfEntry(texts.at(i));
+        const QFileInfo info(path);
+        if (isAcceptablePath(path) && info.exists()) {
+            folderGroup = info.isDir();
+            break;
+        }
+    }
+    if (folderGroup)
+        readFolderGroup(texts, selected);
+    else
+        readFileGroup(key, texts, selected);
 }
 
 void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts, const QStringList &selected)
@@ -311,6 +410,9 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
     // An entry left unselected when saving was a kept copy; if one goes, the selection may cover the rest.
     bool keptDropped = false;
     for (int i = 0; i < texts.size(); ++i) {
+        // Each entry asks the disk: a group of many entries must not hold up a cancel.
+        if (cancelRequested.load(std::memory_order_relaxed))
+            return;
         OpenedItem item;
         item.text = texts.at(i);
         item.path = realPathOfEntry(item.text);
@@ -333,34 +435,20 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
         items.append(item);
     }
 
-    // Exact copies share one size. A plain entry whose size differs from the others' changed since saving
-    // and is no copy any more; keep the size most of them share (the first on a tie), or only the first
-    // plain entry when no two agree.
-    QHash<qint64, int> sizeCounts;
-    QList<qint64> sizeOrder;
+    // A plain entry whose size differs from the other copies' changed since saving and is no copy any more.
+    QList<qint64> plainSizes;
     for (const OpenedItem &item : std::as_const(items)) {
-        if (item.text != item.path)
-            continue;
-        if (!sizeCounts.contains(item.size))
-            sizeOrder.append(item.size);
-        ++sizeCounts[item.size];
+        if (item.text == item.path)
+            plainSizes.append(item.size);
     }
-    if (sizeCounts.size() > 1) {
-        qint64 keepSize = sizeOrder.first();
-        for (qint64 size : std::as_const(sizeOrder)) {
-            if (sizeCounts.value(size) > sizeCounts.value(keepSize))
-                keepSize = size;
-        }
-        const bool onlyFirst = sizeCounts.value(keepSize) < 2;
-        bool firstPlainKept = false;
+    const QList<bool> plainKept = ProjectRules::plainEntriesKept(plainSizes);
+    if (plainKept.count(false) > 0) {
         QList<OpenedItem> kept;
+        int plainIndex = 0;
         for (const OpenedItem &item : std::as_const(items)) {
-            if (item.text == item.path) {
-                if (onlyFirst ? firstPlainKept : item.size != keepSize) {
-                    keptDropped = keptDropped || !item.selected;
-                    continue;
-                }
-                firstPlainKept = true;
+            if (item.text == item.path && !plainKept.at(plainIndex++)) {
+                keptDropped = keptDropped || !item.selected;
+                continue;
             }
             kept.append(item);
         }
@@ -385,11 +473,10 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
         if (item.selected)
             selectedPaths.append(item.path);
     }
-    // With the kept copy gone, a selection of every remaining exact copy (or of every entry) would remove
-    // the content altogether: the group comes back unselected and the user chooses again.
-    const bool restoreSelection = !keptDropped
-        || (!GroupRules::selectionCoversGroup(list, selectedPaths)
-            && (plainEntries.isEmpty() || !GroupRules::selectionCoversGroup(plainEntries, selectedPaths)));
+    // A selection that would remove the content altogether comes back empty: the user chooses again.
+    const bool restoreSelection = ProjectRules::restoresFileSelection(list, plainEntries, selectedPaths, keptDropped);
+    if (!restoreSelection && !selectedPaths.isEmpty())
+        splog_d(QStringLiteral("[TOpenSaveThread]: selection of group %1 not restored: it takes every copy").arg(key));
 
     for (const OpenedItem &item : std::as_const(items)) {
         placedPaths.insert(item.identity);
@@ -409,14 +496,13 @@ void TOpenSaveThread::readFolderGroup(const QStringList &folders, const QStringL
     QList<std::pair<std::pair<int, qint64>, QList<DirGroupEntry>>> buckets;
     QSet<QString> seen;
     QStringList selectedFolders;
-    QStringList keptFolders; // left unselected when saving
     QHash<QString, QString> identities; // folder path -> canonical path
     for (int i = 0; i < folders.size(); ++i) {
+        if (cancelRequested.load(std::memory_order_relaxed))
+            return;
         const QString &path = folders.at(i);
         if (selected.at(i) == QLatin1String("1"))
             selectedFolders.append(path);
-        else
-            keptFolders.append(path);
         if (!isAcceptablePath(path))
             continue;
         const QFileInfo info(path);
@@ -447,17 +533,14 @@ void TOpenSaveThread::readFolderGroup(const QStringList &folders, const QStringL
         if (usedKeys.contains(key))
             continue;
         usedKeys.insert(key);
-        // A bucket whose folders were all selected while the folder kept lies elsewhere now would be
-        // removed whole: it comes back unselected.
+        // A bucket whose folders are all selected would be removed whole: it comes back unselected.
         QStringList paths;
         for (const DirGroupEntry &entry : bucket.second)
             paths.append(entry.path);
-        const bool allSelected = GroupRules::selectionCoversGroup(paths, selectedFolders);
-        const bool keptElsewhere = std::any_of(keptFolders.cbegin(), keptFolders.cend(), [&](const QString &path) {
-            return std::none_of(bucket.second.cbegin(), bucket.second.cend(),
-                [&](const DirGroupEntry &entry) { return entry.path == path; });
-        });
-        const bool restoreSelection = !(allSelected && keptElsewhere);
+        const bool restoreSelection = ProjectRules::restoresFolderSelection(paths, selectedFolders);
+        if (!restoreSelection)
+            splog_d(
+                QStringLiteral("[TOpenSaveThread]: selection of group %1 not restored: it takes every copy").arg(key));
         QStringList chosen;
         for (const DirGroupEntry &entry : bucket.second) {
             placedPaths.insert(identities.value(entry.path));

@@ -7,7 +7,9 @@
 #include <QString>
 #include <QThread>
 
-class QDomElement;
+#include <atomic>
+
+class RegularFile;
 class QXmlStreamWriter;
 
 // Reads and writes project files ("*.dupproj", XML) on a thread of its own. One object lives in the scan
@@ -22,6 +24,8 @@ public:
     // the store, so the caller clears it first.
     Q_INVOKABLE bool openProject(QString filepath);
     Q_INVOKABLE bool saveProject(QString filepath, qlonglong count, QString time);
+    // Any thread. An open stops within a file or a chunk and reports nothing; the store stays as it was.
+    void cancelOpen() { cancelRequested = true; }
 
     bool openMode = false;
     bool saveMode = false;
@@ -35,9 +39,10 @@ public:
     // The format nests root / groups / GroupItem / Item; anything deeper is not a project file.
     static constexpr int maxElementDepth = 4;
 
-    // Well-formed, no DTD or entity, no element deeper than maxElementDepth. Runs before any DOM is built,
-    // so a hostile file costs one linear pass.
-    static bool isAcceptableXml(const QByteArray &data, QString *reason = nullptr);
+    // A file whose root element has not begun within its first bytes is no project, however large.
+    static constexpr qint64 rootWindowBytes = 64 * 1024;
+    // No element, text or other token of a project comes near this; a longer one is refused.
+    static constexpr qint64 maxTokenBytes = 64 * 1024;
     // An absolute path without "." or ".." components.
     static bool isAcceptablePath(const QString &path);
 
@@ -54,10 +59,14 @@ private:
     void reportSaved(int falg);
     void saveDocument();
     void writeGroups(QXmlStreamWriter &writer);
+    enum class ReadOutcome { Read, Refused, NotAProject, Cancelled };
     bool openDocument();
-    void readGroups(const QDomElement &groups);
+    ReadOutcome readStream(const RegularFile &file, qint64 total, QString *reason);
+    void readGroup(const QString &key, const QStringList &texts, const QStringList &selected);
     void readFileGroup(const QString &key, const QStringList &texts, const QStringList &selected);
     void readFolderGroup(const QStringList &folders, const QStringList &selected);
+
+    std::atomic_bool cancelRequested { false }; // cleared when an open starts
 
     // One open: the keys and canonical paths already given to a group. A file or key stands in one group
     // only, so two groups can never together select every copy of a file.

@@ -1,10 +1,13 @@
 #include "PxPreferences.h"
 
 #include "IVolumeList.h"
+#include "LimitedWrites.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,12 +61,46 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
+        // A child of a full-disk test works on its parent's file.
+        const QString config
+            = limitedwrites::inLimitedChild() ? qEnvironmentVariable("LV_CONFIG_HOME") : m_home.filePath("config");
         qputenv("HOME", QFile::encodeName(m_home.filePath("home")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config")));
-        m_expectedFile = m_home.filePath("config/Quorix/Quorix Lokvista/preferences.cfg");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        m_expectedFile = config + "/Quorix/Quorix Lokvista/preferences.cfg";
     }
-    void init() { wipe(); }
-    void cleanupTestCase() { wipe(); }
+    void init()
+    {
+        if (!limitedwrites::inLimitedChild())
+            wipe();
+    }
+    void cleanupTestCase()
+    {
+        if (!limitedwrites::inLimitedChild())
+            wipe();
+    }
+
+    // A write that fails (here: no byte past the first 64 of any file) is logged and leaves the previous
+    // file as it was, however small the new one.
+    void failedWriteKeepsThePreviousFile()
+    {
+        if (limitedwrites::inLimitedChild()) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("writing .*preferences.cfg failed"));
+            prefs()->ignoreListPreferences->SaveFolder = "/a/new/project.dupproj";
+            prefs()->save();
+            return;
+        }
+        prefs()->ignoreListPreferences->SaveFolder = "/the/old/project.dupproj";
+        reopen();
+        const QString before = rawFile();
+        QVERIFY(before.contains("/the/old/project.dupproj"));
+        QProcessEnvironment environment;
+        environment.insert("LV_CONFIG_HOME", m_home.filePath("config"));
+        const limitedwrites::ChildRun run = limitedwrites::runInLimitedChild(64, environment);
+        QVERIFY2(run.exitCode == 0, run.output.constData());
+        QCOMPARE(rawFile(), before);
+        QCOMPARE(QDir(QFileInfo(m_expectedFile).path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+            QStringList({ "preferences.cfg" }));
+    }
 
     void firstStartWritesEveryKey()
     {

@@ -1,3 +1,4 @@
+#include "LimitedWrites.h"
 #include "PxPreferences.h"
 #include "SparseFiles.h"
 #include "TControlUI.h"
@@ -96,6 +97,27 @@ private slots:
         QCOMPARE(ticks.constFirst().constFirst().toString(), QString("00:00:01"));
         QCoreApplication::processEvents();
         QCOMPARE(done.size(), 0);
+    }
+
+    // The daily log on a full disk: its writes fail from the first lines on, the scan runs to its end.
+    void scanWithTheLogOnAFullDisk()
+    {
+        if (limitedwrites::inLimitedChild()) {
+            const QString folder = qEnvironmentVariable("LV_TREE");
+            QSignalSpy done(ctl, &TControlUI::onAllComplate);
+            QVERIFY(scan({ folder }, done));
+            QCOMPARE(TFileData::instance()->fileGroups.size(), 1);
+            for (int i = 0; i < 1000; ++i)
+                splog_d(QStringLiteral("a line the disk has no room for %1").arg(i));
+            QVERIFY2(QFileInfo(logFile()).size() <= 256, "the log's writes were meant to fail");
+            return;
+        }
+        write("a.bin", QByteArray(5000, 'a'));
+        write("copy/a.bin", QByteArray(5000, 'a'));
+        QProcessEnvironment environment;
+        environment.insert("LV_TREE", tree);
+        const limitedwrites::ChildRun run = limitedwrites::runInLimitedChild(256, environment);
+        QVERIFY2(run.exitCode == 0, run.output.constData());
     }
 
     void wholeScan_data()

@@ -1,3 +1,4 @@
+#include "LimitedWrites.h"
 #include "TFileDeleter.h"
 #include "TLogger.h"
 #include "TestTree.h"
@@ -69,6 +70,7 @@ private slots:
     void refusesChangedFolder();
     void moveAcrossVolumes_data();
     void moveAcrossVolumes();
+    void moveOntoAFullVolume();
     void readOnlyVolumeFails_data();
     void readOnlyVolumeFails();
     void systemErrorText_data();
@@ -441,6 +443,35 @@ void tst_TFileDeleter::moveAcrossVolumes()
         QCOMPARE(snapshot(m_work), before); // the source whole, no partial copy left behind
         QCOMPARE(readFile(path).size(), folder ? 0 : size);
     }
+}
+
+// The copy to another volume meets a full disk without mounting anything: the child's files cannot grow
+// past 4 KiB. The source stays whole and no part of the copy is left in the target folder.
+void tst_TFileDeleter::moveOntoAFullVolume()
+{
+    if (limitedwrites::inLimitedChild()) {
+        const DeleteResult result = TFileDeleter::deleteFile(
+            qEnvironmentVariable("LV_SOURCE"), TFileDeleter::MoveToFolder, qEnvironmentVariable("LV_TARGET"));
+        QVERIFY(!result.success);
+        QCOMPARE(result.errorCode, int(TFileDeleter::MoveFailed));
+        return;
+    }
+    QTemporaryDir target(QStringLiteral("/dev/shm/lokvista-move-XXXXXX"));
+    struct stat here {
+    }, there {};
+    if (!target.isValid() || ::stat(QFile::encodeName(m_work).constData(), &here) != 0
+        || ::stat(QFile::encodeName(target.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+        QSKIP("no second volume at /dev/shm");
+    const QString path = m_work + "/big.bin";
+    const QByteArray content(300000, 'x');
+    writeFile(path, content);
+    QProcessEnvironment environment;
+    environment.insert("LV_SOURCE", path);
+    environment.insert("LV_TARGET", target.path());
+    const limitedwrites::ChildRun run = limitedwrites::runInLimitedChild(4096, environment);
+    QVERIFY2(run.exitCode == 0, run.output.constData());
+    QCOMPARE(readFile(path), content);
+    QVERIFY(QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 void tst_TFileDeleter::readOnlyVolumeFails_data()

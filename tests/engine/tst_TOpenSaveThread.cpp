@@ -1,3 +1,5 @@
+#include "LimitedWrites.h"
+#include "ProjectRules.h"
 #include "SharedHelpers.h"
 #include "TFileData.h"
 #include "TImageDeleteWorker.h"
@@ -10,7 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QScopeGuard>
+
 #include <csignal>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -185,6 +190,24 @@ private slots:
         QCOMPARE(opened.files, 3 + 3);
     }
 
+    void majoritySize_data()
+    {
+        QTest::addColumn<QList<qint64>>("sizes");
+        QTest::addColumn<QList<bool>>("kept");
+        QTest::newRow("all agree") << QList<qint64> { 5, 5, 5 } << QList<bool> { true, true, true };
+        QTest::newRow("one changed") << QList<qint64> { 5, 9, 5 } << QList<bool> { true, false, true };
+        QTest::newRow("tie: the first size")
+            << QList<qint64> { 9, 5, 5, 9 } << QList<bool> { true, false, false, true };
+        QTest::newRow("none agree: the first entry") << QList<qint64> { 1, 2, 3 } << QList<bool> { true, false, false };
+        QTest::newRow("none") << QList<qint64> {} << QList<bool> {};
+    }
+    void majoritySize()
+    {
+        QFETCH(QList<qint64>, sizes);
+        QFETCH(QList<bool>, kept);
+        QCOMPARE(ProjectRules::plainEntriesKept(sizes), kept);
+    }
+
     // The copy left unselected when saving may be gone or changed by the time the project is opened; the
     // remaining copies must not come back all selected.
     void keptCopyGone_data()
@@ -222,6 +245,41 @@ private slots:
         QCOMPARE(store().groupFiles("G"), expectedGroup);
         QCOMPARE(store().selectedFiles("G"), restored ? QStringList({ b, c }) : QStringList());
         file("k/a.jpg");
+    }
+
+    // A project is outside input: one that marks every entry of a group would have the removal take every
+    // copy. Such a group opens unselected; the rest of the file's selections stay.
+    void everyEntrySelected_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("two exact copies") << "files";
+        QTest::newRow("similar images") << "similar";
+        QTest::newRow("folders") << "folders";
+    }
+    void everyEntrySelected()
+    {
+        QFETCH(QString, kind);
+        const QString a = file("e/a.jpg"), b = file("e/b.jpg"), c = file("e/c.jpg"), d = file("e/d.jpg");
+        const QString s1 = file("e/s1.png", "one"), s2 = file("e/s2.png", "other");
+        file("e/A/1.bin", "1234");
+        file("e/B/1.bin", "1234");
+        const QString fa = dir.filePath("e/A"), fb = dir.filePath("e/B");
+        QByteArray all;
+        QString key = "ALL";
+        if (kind == "files") {
+            all = item(a, true) + item(b, true);
+        } else if (kind == "similar") {
+            all = item(s1 + "_simlar_100", true) + item(s2 + "_simlar_91", true);
+        } else {
+            all = item(fa, true) + item(fb, true);
+            key = md5HexUpper(fa);
+        }
+        const QByteArray groups = "<GroupItem key=\"ALL\">" + all + "</GroupItem><GroupItem key=\"MINE\">" + item(c)
+            + item(d, true) + "</GroupItem>";
+        QCOMPARE(open(write("all.dupproj", project(groups))).flag, 1);
+        QCOMPARE(store().groupFiles(key).size(), 2);
+        QVERIFY(store().selectedFiles(key).isEmpty());
+        QCOMPARE(store().selectedFiles("MINE"), QStringList({ d }));
     }
 
     void keptFolderGone()
@@ -369,6 +427,93 @@ private slots:
         QCOMPARE(opened.size, qint64(4 + 4 + 4 + 4));
     }
 
+    // The reader takes the file in pieces: however the same groups are spelled and wherever the pieces
+    // fall, the same groups, order and selection come back.
+    void spellingsOfOneProject_data()
+    {
+        QTest::addColumn<QString>("spelling");
+        for (const char *row : { "compact", "formatted", "cdata and comments", "text split by a comment",
+                 "groups after other elements", "a second groups element", "groups past the first chunk",
+                 "root after 60 KiB of space", "nested empty group" })
+            QTest::newRow(row) << QString(row);
+    }
+    void spellingsOfOneProject()
+    {
+        QFETCH(QString, spelling);
+        const QString a = file("sp/a.jpg"), b = file("sp/b.jpg"), c = file("sp/c.jpg", "ccc");
+        const QString d = file("sp/d.jpg", "ccc"), e = file("sp/e.jpg", "cc");
+        QByteArray first = "<GroupItem GroupType=\"0\" key=\"G1\">" + item(a) + item(b, true) + "</GroupItem>";
+        QByteArray second = "<GroupItem key=\"G2\">" + item(c, true) + item(d) + item(e) + "</GroupItem>";
+        QByteArray before;
+        QByteArray after;
+        QByteArray rootPrefix;
+        if (spelling == "formatted") {
+            first = "\n    " + first.replace("<Item", "\n        <Item").replace("</GroupItem>", "\n    </GroupItem>");
+            second += "\n";
+        } else if (spelling == "cdata and comments") {
+            first = "<!-- saved --><?pi x?>" + first;
+            second = "<GroupItem key=\"G2\"><Item selected=\"1\"><![CDATA[" + c.toUtf8() + "]]></Item>" + item(d)
+                + item(e) + "</GroupItem>";
+        } else if (spelling == "text split by a comment") {
+            const int cut = c.size() / 2;
+            second = "<GroupItem key=\"G2\"><Item selected=\"1\">" + c.left(cut).toUtf8() + "<!-- x -->"
+                + c.mid(cut).toUtf8() + "</Item>" + item(d) + item(e) + "</GroupItem>";
+        } else if (spelling == "groups after other elements") {
+            before = "<settings a=\"1\"><x/></settings>";
+        } else if (spelling == "a second groups element") {
+            after = "<groups><GroupItem key=\"G3\">" + item(a) + item(c) + "</GroupItem></groups>";
+        } else if (spelling == "groups past the first chunk") {
+            for (int i = 0; i < 20000; ++i)
+                before += "<pad n=\"" + QByteArray::number(i) + "\"/>";
+        } else if (spelling == "root after 60 KiB of space") {
+            rootPrefix = QByteArray(60 * 1024, '\n');
+        } else if (spelling == "nested empty group") {
+            // An empty group inside another is read after it, and takes its key from any later group.
+            first = "<GroupItem key=\"G1\">" + item(a) + "<GroupItem key=\"G1\"/>" + item(b, true) + "</GroupItem>";
+            after = "<GroupItem key=\"G3\"><GroupItem key=\"G4\"/></GroupItem>";
+        }
+        QByteArray content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + rootPrefix
+            + "<QuorixLokvista fileCount=\"9\" scanTime=\"00:00:09\">" + before + "<groups>" + first + second
+            + (spelling == "nested empty group" ? after : QByteArray()) + "</groups>"
+            + (spelling == "nested empty group" ? QByteArray() : after) + "</QuorixLokvista>\n";
+        const Opened opened = open(write("spelled.dupproj", content));
+        QCOMPARE(opened.flag, 1);
+        QCOMPARE(opened.fileCount, qint64(9));
+        QCOMPARE(opened.scanTime, QString("00:00:09"));
+        QCOMPARE(store().fileGroups.size(), 2);
+        QCOMPARE(store().groupFiles("G1"), QStringList({ a, b }));
+        QCOMPARE(store().selectedFiles("G1"), QStringList({ b }));
+        // The majority size: e changed since saving.
+        QCOMPARE(store().groupFiles("G2"), QStringList({ c, d }));
+        QCOMPARE(store().selectedFiles("G2"), QStringList({ c }));
+        QCOMPARE(opened.files, 4);
+    }
+
+    // Cancelled while it reads (here at its first progress), an open reports nothing and adds nothing.
+    void cancelledOpen()
+    {
+        const QString a = file("c/a.jpg"), b = file("c/b.jpg");
+        QByteArray groups;
+        for (int i = 0; i < 3000; ++i)
+            groups += "<GroupItem key=\"K" + QByteArray::number(i) + "\">" + item(a) + item(b, true) + "</GroupItem>";
+        const QString path = write("cancel.dupproj", project(groups));
+        TOpenSaveThread thread;
+        QSignalSpy done(&thread, &TOpenSaveThread::openProjectComplated);
+        connect(
+            &thread, &TOpenSaveThread::openProjectProcess, &thread, [&thread] { thread.cancelOpen(); },
+            Qt::DirectConnection);
+        QVERIFY(thread.openProject(path));
+        QVERIFY(thread.wait(30000));
+        QCoreApplication::processEvents();
+        QCOMPARE(done.size(), 0);
+        QVERIFY(!store().hasResults());
+        QVERIFY(store().selection.isEmpty());
+
+        // The next open starts afresh.
+        QCOMPARE(open(path).flag, 1);
+        QCOMPARE(store().fileGroups.size(), 1);
+    }
+
     void rootAttributesAndSelectedValues()
     {
         const QString a = file("s/a.jpg"), b = file("s/b.jpg"), c = file("s/c.jpg"), d = file("s/d.jpg");
@@ -402,6 +547,22 @@ private slots:
         QTest::newRow("deep nesting") << deep;
         QTest::newRow("one level too deep")
             << project("<GroupItem key=\"K\"><Item selected=\"1\"><x/></Item></GroupItem>");
+        // Refused at once, not after the whole file: a large file named as a project, an element with
+        // attributes beyond count, a text no path comes near.
+        QTest::newRow("root after 64 KiB") << QByteArray(64 * 1024, ' ') + good;
+        QByteArray noise(300 * 1024, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((qint64(i) * 7919) % 251);
+        QTest::newRow("large binary file") << noise;
+        QByteArray attributes = "<QuorixLokvista";
+        for (int i = 0; i < 300000; ++i)
+            attributes += " a" + QByteArray::number(i) + "=\"\"";
+        QTest::newRow("300,000 root attributes") << attributes + "><groups/></QuorixLokvista>";
+        QByteArray groupAttributes = "<GroupItem key=\"K\"";
+        for (int i = 0; i < 100000; ++i)
+            groupAttributes += " a" + QByteArray::number(i) + "=\"\"";
+        QTest::newRow("100,000 attributes of a group") << project(groupAttributes + ">" + item("/a") + "</GroupItem>");
+        QTest::newRow("a text of 200 KiB") << project(item("/" + QString(200 * 1024, 'a')));
     }
     void malformedFiles()
     {
@@ -454,6 +615,49 @@ private slots:
         QCOMPARE(save(dir.filePath("no/such/folder/x.dupproj")), 0);
         QCOMPARE(save(target), 1);
         QVERIFY(readFile(target).contains("file-1999.jpg"));
+    }
+
+    // Most projects are smaller than the save file's write buffer: their only write is the flush at the end,
+    // which must fail the save as surely as a failed write in the middle.
+    void smallProjectOnAFullDisk()
+    {
+        if (limitedwrites::inLimitedChild()) {
+            store().addFileGroup("K", { "/data/a.jpg", "/data/b.jpg" });
+            store().setSelectedFiles("K", { "/data/b.jpg" });
+            QCOMPARE(save(qEnvironmentVariable("LV_PROJECT")), 0);
+            return;
+        }
+        const QString target = write("small.dupproj", project(item("/old/a.jpg") + item("/old/b.jpg", true)));
+        const QByteArray before = readFile(target);
+        QProcessEnvironment environment;
+        environment.insert("LV_PROJECT", target);
+        const limitedwrites::ChildRun run = limitedwrites::runInLimitedChild(16, environment);
+        QVERIFY2(run.exitCode == 0, run.output.constData());
+        QCOMPARE(readFile(target), before);
+        QCOMPARE(QDir(dir.path()).entryList({ "small.dupproj*" }, QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    // The same on a real full volume, where a tmpfs can be mounted.
+    void smallProjectOnAFullTmpfs()
+    {
+        const QString volume = dir.filePath("tmpfs");
+        QVERIFY(QDir().mkpath(volume));
+        if (::mount("tmpfs", QFile::encodeName(volume).constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("no tmpfs can be mounted here");
+        const auto unmount = qScopeGuard([&volume] { ::umount2(QFile::encodeName(volume).constData(), MNT_DETACH); });
+        const QString target = volume + "/small.dupproj";
+        writeFile(target, project(item("/old/a.jpg") + item("/old/b.jpg", true)));
+        const QByteArray before = readFile(target);
+        QFile filler(volume + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(512, 'f');
+        while (filler.write(block) == block.size()) { }
+        filler.close();
+        store().addFileGroup("K", { "/data/a.jpg", "/data/b.jpg" });
+
+        QCOMPARE(save(target), 0);
+        QCOMPARE(readFile(target), before);
+        QCOMPARE(QDir(volume).entryList(QDir::Files | QDir::Hidden), QStringList({ "filler", "small.dupproj" }));
     }
 };
 

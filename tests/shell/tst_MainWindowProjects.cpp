@@ -4,18 +4,23 @@
 #include "SettingsTestSupport.h"
 
 #include "Fifo.h"
+#include "LimitedWrites.h"
 #include "PxPreferences.h"
 #include "SharedHelpers.h"
 #include "Startup.h"
 #include "TLogger.h"
 #include "TOpenSaveThread.h"
+#include "TestTree.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -32,6 +37,8 @@ private slots:
     void init();
     void cleanup();
     void saveThenCloseAsksNothing();
+    void closeSavingOntoAFullDisk();
+    void projectSelectingEveryCopy();
     void openWithUnsavedResults_data();
     void openWithUnsavedResults();
     void commandLineProject_data();
@@ -140,6 +147,73 @@ void tst_MainWindowProjects::saveThenCloseAsksNothing()
     QVERIFY(window.close());
     // Only the save dialog ever opened.
     QCOMPARE(script.seen.size(), 1);
+}
+
+// Closing with unsaved results, answering Yes and saving over an older project on a disk that takes no
+// more bytes: the failure is shown, the old project stays as it was, and the window stays open.
+void tst_MainWindowProjects::closeSavingOntoAFullDisk()
+{
+    if (limitedwrites::inLimitedChild()) {
+        MainWindow window(QStringList { "QuorixLokvista" });
+        addDuplicateGroup(m_files.filePath("data"), "x.txt", "x");
+        window.setScanMode(4);
+        window.setResultState(1);
+        window.show();
+        const QString path = qEnvironmentVariable("LV_PROJECT");
+        // The file dialog asks before replacing the old file, from inside the script's own step.
+        bool replaceAsked = false;
+        QTimer replace;
+        connect(&replace, &QTimer::timeout, [&replaceAsked] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box && qobject_cast<QFileDialog *>(box->parentWidget()) && box->button(QMessageBox::Yes)) {
+                replaceAsked = true;
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
+        replace.start(5);
+        ModalScript script(
+            { ModalScript::press(QMessageBox::Yes), ModalScript::saveAs(path), ModalScript::press(QMessageBox::Ok) });
+        QVERIFY(!window.close());
+        QVERIFY(replaceAsked);
+        QCOMPARE(script.seen.size(), 3);
+        QVERIFY2(
+            script.seen.at(2).startsWith("The scan results could not be saved to:"), qPrintable(script.seen.at(2)));
+        QVERIFY(script.seen.at(2).contains(path));
+        QVERIFY(window.isVisible());
+        QVERIFY(TControlUI::instance()->projectPath.isEmpty());
+        QVERIFY(TFileData::instance()->hasResults());
+        return;
+    }
+    QVERIFY(QDir().mkpath(m_files.filePath("full")));
+    const QString old = writeProject("full/old.dupproj", 3);
+    const QByteArray before = readFile(old);
+    QVERIFY(!before.isEmpty());
+    QProcessEnvironment environment;
+    environment.insert("LV_PROJECT", old);
+    const limitedwrites::ChildRun run = limitedwrites::runInLimitedChild(64, environment);
+    QVERIFY2(run.exitCode == 0, run.output.constData());
+    QCOMPARE(readFile(old), before);
+    QCOMPARE(QDir(QFileInfo(old).path()).entryList(QDir::Files | QDir::Hidden), QStringList({ "old.dupproj" }));
+}
+
+void tst_MainWindowProjects::projectSelectingEveryCopy()
+{
+    const QString key = addDuplicateGroup(m_files.filePath("every"), "e.txt", "every copy");
+    const QStringList copies = TFileData::instance()->groupFiles(key);
+    TFileData::instance()->clear();
+    QByteArray items;
+    for (const QString &copy : copies)
+        items += "<Item selected=\"1\">" + copy.toUtf8() + "</Item>";
+    const QString project = m_files.filePath("every.dupproj");
+    writeFile(project,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QuorixLokvista><groups><GroupItem key=\"" + key.toUtf8() + "\">"
+            + items + "</GroupItem></groups></QuorixLokvista>\n");
+
+    MainWindow window(QStringList { "QuorixLokvista", project });
+    QVERIFY(waitForOpen(window));
+    QCOMPARE(window.resultState(), 1);
+    QCOMPARE(TFileData::instance()->groupFiles(key), copies);
+    QVERIFY(TFileData::instance()->selectedFiles(key).isEmpty());
 }
 
 void tst_MainWindowProjects::openWithUnsavedResults_data()
