@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QMap>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -40,9 +39,8 @@ public:
     // TFileData; blocks until all are done. The groups are not changed.
     static void autoSelectAllEx(QList<std::pair<QString, QList<QString>>> &groups, AutoSelectRule rule);
 
-    // Built once on first use; shared read-only by all threads.
+    // Built once on first use; shared read-only by all threads. At most 64 words.
     static const QStringList &fileNameMarkers();
-    static const QRegularExpression &numberedNamePattern();
     // Higher is more likely the original; can be negative.
     static int fileNameScore(const QString &path);
 
