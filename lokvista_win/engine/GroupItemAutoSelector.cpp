@@ -204,6 +204,17 @@ const QStringList &GroupItemAutoSelector::fileNameMarkers()
     return markers;
 }
 
+const QRegularExpression &GroupItemAutoSelector::numberedNamePattern()
+{
+    static const QRegularExpression pattern = [] {
+        QRegularExpression re(
+            QStringLiteral("(\\(\\d{1,3}\\)|_\\d{1,3}|-\\d{1,3})"), QRegularExpression::CaseInsensitiveOption);
+        re.optimize();
+        return re;
+    }();
+    return pattern;
+}
+
 namespace
 {
 // The markers by their first UTF-16 unit, so one pass over a text finds every marker in it: most units
@@ -221,6 +232,8 @@ struct MarkerIndex {
     MarkerIndex()
         : byFirst(128)
     {
+        // found() keeps one bit per marker.
+        Q_ASSERT(GroupItemAutoSelector::fileNameMarkers().size() <= 64);
         const QString newWord = QStringLiteral("new");
         for (const QString &word : GroupItemAutoSelector::fileNameMarkers()) {
             const bool isNew = word == newWord;

@@ -2,13 +2,14 @@
 
 #include <QList>
 #include <QMap>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
 #include <utility>
 
 // Rules that pick, in one group of equal or similar files, the copies proposed for removal.
-// Stateless apart from two read-only statics, so any pool thread may call them.
+// Stateless apart from read-only statics, so any pool thread may call them.
 class GroupItemAutoSelector
 {
 public:
@@ -41,6 +42,9 @@ public:
 
     // Built once on first use; shared read-only by all threads. At most 64 words.
     static const QStringList &fileNameMarkers();
+    // The numbering forms fileNameScore counts, as a pattern for callers that match text; the scoring
+    // itself finds them in one pass without it.
+    static const QRegularExpression &numberedNamePattern();
     // Higher is more likely the original; can be negative.
     static int fileNameScore(const QString &path);
 

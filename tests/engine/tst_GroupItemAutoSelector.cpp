@@ -39,9 +39,7 @@ int referenceNameScore(const QString &path)
         if (folder.contains(word))
             score -= isNew ? 20 : 30;
     }
-    static const QRegularExpression numbered(
-        QStringLiteral("(\\(\\d{1,3}\\)|_\\d{1,3}|-\\d{1,3})"), QRegularExpression::CaseInsensitiveOption);
-    QRegularExpressionMatchIterator it = numbered.globalMatch(name);
+    QRegularExpressionMatchIterator it = GroupItemAutoSelector::numberedNamePattern().globalMatch(name);
     while (it.hasNext()) {
         it.next();
         score -= 50;
