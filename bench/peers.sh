@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole-scan benchmark beside jdupes (also with -Q, hashes without the byte-for-byte check), fdupes and
 # rmlint (Debian packages) on the same generated tree, warm cache, and beside its floor: a parallel walk
-# that reads and hashes every byte (bench_walk --read-floor). The peers compare whole contents, so the
+# that reads and hashes every byte (floor_walk --read, a lean process). The peers compare whole contents, so the
 # whole-content mode must find exactly their groups; the sampled mode is timed against the walk alone
 # (bench_walk). Figures are medians of REPEAT runs; `taskset -c 0,1 bench/peers.sh` gives the two-core ones.
 #
@@ -30,7 +30,7 @@ for tool in ${PEERS//jdupes-Q/jdupes} python3; do
 done
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD_DIR" --target gen_tree bench_scan bench_walk >/dev/null
+cmake --build "$BUILD_DIR" --target gen_tree bench_scan bench_walk floor_walk >/dev/null
 BENCH="$PWD/$BUILD_DIR/bench/bench_scan"
 WALK_BENCH="$PWD/$BUILD_DIR/bench/bench_walk"
 
@@ -99,7 +99,7 @@ run content "$WORK/content.txt" "$BENCH" --method content --folders off --simila
 "$BENCH" --method content --folders off --similar off --json "$WORK/content.json" "$TREE" >/dev/null
 canonical json "$WORK/content.json" >"$WORK/content.groups"
 
-run floor /dev/null "$WALK_BENCH" "$TREE" --repeat 1 --read-floor
+run floor /dev/null "$PWD/$BUILD_DIR/bench/floor_walk" "$TREE" --read
 
 # Sampled mode: the scan's own clock (start to end of the scan, no process start) against the walk alone.
 for _ in $(seq "$REPEAT"); do

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Walk benchmark: the scan's file walk against the plainest parallel walk (bench_walk --floor: readdir and
+# Walk benchmark: the scan's file walk against the plainest parallel walk (floor_walk: readdir and
 # fstatat on as many threads, nothing else; the goal is at most 1.5 x) and a single-threaded `find`, on the
 # same generated tree, warm cache, on all cores and on two (taskset -c 0,1). Figures are medians of REPEAT
 # runs.
@@ -19,7 +19,7 @@ REPEAT=${REPEAT:-5}
 GEN_ARGS=${GEN_ARGS:-$DEFAULT_GEN_ARGS}
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD_DIR" --target gen_tree bench_walk >/dev/null
+cmake --build "$BUILD_DIR" --target gen_tree bench_walk floor_walk >/dev/null
 
 ensure_tree
 
@@ -29,7 +29,7 @@ compare() { # $1: label; the rest: a command prefix such as "taskset -c 0,1"
     shift
     for _ in $(seq "$REPEAT"); do
         finds+="$( { /usr/bin/time -f '%e' "$@" find "$TREE" -type f -printf '%s\n' >/dev/null; } 2>&1) "
-        floors+="$("$@" "$BUILD_DIR/bench/bench_walk" "$TREE" --repeat 1 --floor | tail -1 | awk '{print $3}') "
+        floors+="$("$@" "$BUILD_DIR/bench/floor_walk" "$TREE" --repeat 1 | tail -1 | awk '{print $3}') "
         line=$("$@" "$BUILD_DIR/bench/bench_walk" "$TREE" --repeat 1 | tail -1)
         walks+="$(echo "$line" | awk '{print $3}') "
     done
