@@ -33,6 +33,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD_DIR" --target gen_tree bench_scan bench_walk floor_walk >/dev/null
 BENCH="$PWD/$BUILD_DIR/bench/bench_scan"
 WALK_BENCH="$PWD/$BUILD_DIR/bench/bench_walk"
+FLOOR_BENCH="$PWD/$BUILD_DIR/bench/floor_walk"
 
 ensure_tree
 TREE=$(cd "$TREE" && pwd)
@@ -99,7 +100,7 @@ run content "$WORK/content.txt" "$BENCH" --method content --folders off --simila
 "$BENCH" --method content --folders off --similar off --json "$WORK/content.json" "$TREE" >/dev/null
 canonical json "$WORK/content.json" >"$WORK/content.groups"
 
-run floor /dev/null "$PWD/$BUILD_DIR/bench/floor_walk" "$TREE" --read
+run floor /dev/null "$FLOOR_BENCH" "$TREE" --read
 
 # Sampled mode: the scan's own clock (start to end of the scan, no process start) against the walk alone.
 for _ in $(seq "$REPEAT"); do
