@@ -64,11 +64,14 @@ int main(int argc, char **argv)
         scanner.roots = args;
         QEventLoop loop;
         QObject::connect(
-            &scanner, &TFileScanner::fileFound, &app,
-            [&](qlonglong key, const QString &path, int driveType) {
-                bySize[key].append({ key, path, driveType });
-                ++files;
-                bytes += key;
+            &scanner, &TFileScanner::filesFound, &app,
+            [&](const QList<qlonglong> &keys, const QStringList &paths, int driveType) {
+                for (qsizetype i = 0; i < paths.size(); ++i) {
+                    const qlonglong key = keys.at(i);
+                    bySize[key].append({ key, paths.at(i), driveType });
+                    ++files;
+                    bytes += key;
+                }
             },
             Qt::QueuedConnection);
         QObject::connect(&scanner, &TFileScanner::scanFinished, &loop, &QEventLoop::quit, Qt::QueuedConnection);

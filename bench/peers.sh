@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Whole-scan benchmark beside jdupes, fdupes and rmlint (Debian packages) on the same generated tree,
-# warm cache. The peers compare whole contents, so the whole-content mode must find exactly their
-# groups; the sampled mode is timed against the walk alone (bench_walk). Figures are medians of REPEAT runs.
+# Whole-scan benchmark beside jdupes (also with -Q, hashes without the byte-for-byte check), fdupes and
+# rmlint (Debian packages) on the same generated tree, warm cache, and beside its floor: a parallel walk
+# that reads and hashes every byte (floor_walk --read, a lean process). The peers compare whole contents, so the
+# whole-content mode must find exactly their groups; the sampled mode is timed against the walk alone
+# (bench_walk). Figures are medians of REPEAT runs; `taskset -c 0,1 bench/peers.sh` gives the two-core ones.
 #
 #   bench/peers.sh [TREE]     TREE defaults to $TMPDIR/lokvista-bench-tree (made by gen_tree when missing)
 #
@@ -9,7 +11,7 @@
 #   BUILD_DIR    release build folder (default build)
 #   REPEAT       runs per program (default 3)
 #   GEN_ARGS     options for gen_tree (default: 200000 files of 100 B to 20 KB in 20000 folders)
-#   PEERS        peers to run (default "jdupes fdupes rmlint")
+#   PEERS        peers to run (default "jdupes jdupes-Q fdupes rmlint")
 #   BENCH_CONFIG_HOME  configuration folder whose "Quorix/Quorix Lokvista/preferences.cfg" the scan reads;
 #                by default a fresh one, so the scan runs on the default preferences as the peers do
 set -euo pipefail
@@ -21,16 +23,17 @@ REPEAT=${REPEAT:-3}
 # shellcheck source=bench/common.sh
 . bench/common.sh
 GEN_ARGS=${GEN_ARGS:-$DEFAULT_GEN_ARGS}
-PEERS=${PEERS:-jdupes fdupes rmlint}
+PEERS=${PEERS:-jdupes jdupes-Q fdupes rmlint}
 
-for tool in $PEERS python3; do
+for tool in ${PEERS//jdupes-Q/jdupes} python3; do
     command -v "$tool" >/dev/null || { echo "peers.sh: $tool is missing (scripts/install-deps.sh)" >&2; exit 2; }
 done
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD_DIR" --target gen_tree bench_scan bench_walk >/dev/null
+cmake --build "$BUILD_DIR" --target gen_tree bench_scan bench_walk floor_walk >/dev/null
 BENCH="$PWD/$BUILD_DIR/bench/bench_scan"
 WALK_BENCH="$PWD/$BUILD_DIR/bench/bench_walk"
+FLOOR_BENCH="$PWD/$BUILD_DIR/bench/floor_walk"
 
 ensure_tree
 TREE=$(cd "$TREE" && pwd)
@@ -84,6 +87,7 @@ cd "$WORK"
 for peer in $PEERS; do
     case $peer in
     jdupes) run jdupes "$WORK/jdupes.out" jdupes -r -q "$TREE" ;;
+    jdupes-Q) run jdupes-Q "$WORK/jdupes-Q.out" jdupes -r -q -Q "$TREE" ;;
     fdupes) run fdupes "$WORK/fdupes.out" fdupes -r -q "$TREE" ;;
     rmlint) run rmlint /dev/null rmlint "$TREE" -T df -o "fdupes:$WORK/rmlint.out" ;;
     *) echo "peers.sh: unknown peer $peer" >&2; exit 2 ;;
@@ -95,6 +99,8 @@ done
 run content "$WORK/content.txt" "$BENCH" --method content --folders off --similar off "$TREE"
 "$BENCH" --method content --folders off --similar off --json "$WORK/content.json" "$TREE" >/dev/null
 canonical json "$WORK/content.json" >"$WORK/content.groups"
+
+run floor /dev/null "$FLOOR_BENCH" "$TREE" --read
 
 # Sampled mode: the scan's own clock (start to end of the scan, no process start) against the walk alone.
 for _ in $(seq "$REPEAT"); do
@@ -119,6 +125,11 @@ done
 printf '%-22s %9.3f %8d\n' "scan, whole content" "$CONTENT" "$(wc -l <"$WORK/content.groups")"
 grep -E '^(seconds|peak)' "$WORK/content.txt" | sed 's/^/  last run: /'
 echo "whole content / fastest peer ($FASTEST_NAME): $(ratio "$CONTENT" "$FASTEST") (goal: at most 0.50)"
+if [ -f "$WORK/jdupes-Q.time" ]; then
+    echo "whole content / jdupes -Q: $(ratio "$CONTENT" "$(cat "$WORK/jdupes-Q.time")") (goal: at most 0.50; 0.60 on 20,000 files)"
+fi
+FLOOR=$(cat "$WORK/floor.time")
+echo "whole content / read floor ($FLOOR s): $(ratio "$CONTENT" "$FLOOR") (goal: at most 2.00)"
 SAMPLED=$(cat "$WORK/sampled.time")
 WALK=$(cat "$WORK/walk.time")
 echo "sampled scan $SAMPLED s / walk alone $WALK s: $(ratio "$SAMPLED" "$WALK") (goal: at most 1.30)"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Walk benchmark: the scan's file walk against a single-threaded `find` on the same generated tree,
-# warm cache, on all cores and on two (taskset -c 0,1). Figures are medians of REPEAT runs.
+# Walk benchmark: the scan's file walk against the plainest parallel walk (floor_walk: readdir and
+# fstatat on as many threads, nothing else; the goal is at most 1.5 x) and a single-threaded `find`, on the
+# same generated tree, warm cache, on all cores and on two (taskset -c 0,1). Figures are medians of REPEAT
+# runs.
 #
 #   bench/walk.sh [TREE]     TREE defaults to $TMPDIR/lokvista-bench-tree (made by gen_tree when missing)
 #
@@ -17,26 +19,30 @@ REPEAT=${REPEAT:-5}
 GEN_ARGS=${GEN_ARGS:-$DEFAULT_GEN_ARGS}
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD_DIR" --target gen_tree bench_walk >/dev/null
+cmake --build "$BUILD_DIR" --target gen_tree bench_walk floor_walk >/dev/null
 
 ensure_tree
 
 # find and the walk take turns, so a change in the machine's load hits both alike.
 compare() { # $1: label; the rest: a command prefix such as "taskset -c 0,1"
-    local label=$1 finds="" walks="" line=""
+    local label=$1 finds="" walks="" floors="" line=""
     shift
     for _ in $(seq "$REPEAT"); do
         finds+="$( { /usr/bin/time -f '%e' "$@" find "$TREE" -type f -printf '%s\n' >/dev/null; } 2>&1) "
+        floors+="$("$@" "$BUILD_DIR/bench/floor_walk" "$TREE" --repeat 1 | tail -1 | awk '{print $3}') "
         line=$("$@" "$BUILD_DIR/bench/bench_walk" "$TREE" --repeat 1 | tail -1)
         walks+="$(echo "$line" | awk '{print $3}') "
     done
-    local find_median walk_median
+    local find_median floor_median walk_median
     find_median=$(echo "$finds" | tr ' ' '\n' | grep . | median)
+    floor_median=$(echo "$floors" | tr ' ' '\n' | grep . | median)
     walk_median=$(echo "$walks" | tr ' ' '\n' | grep . | median)
-    echo "$label: find $finds| walk $walks"
+    echo "$label: find $finds| floor $floors| walk $walks"
     echo "$label: $(echo "$line" | sed 's/.*files\/s, //')"
-    printf '%s: find median %.3f s, walk median %.3f s, walk/find %s\n' "$label" "$find_median" "$walk_median" \
-        "$(ratio "$walk_median" "$find_median")"
+    printf '%s: find median %.3f s, floor walk median %.3f s, walk median %.3f s\n' "$label" "$find_median" \
+        "$floor_median" "$walk_median"
+    printf '%s: walk/floor %s (goal: at most 1.50), walk/find %s\n' "$label" \
+        "$(ratio "$walk_median" "$floor_median")" "$(ratio "$walk_median" "$find_median")"
 }
 
 find "$TREE" -type f -printf '%s\n' >/dev/null # warm the cache

@@ -11,10 +11,13 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
+#include <QStringView>
 
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -212,27 +215,167 @@ const QRegularExpression &GroupItemAutoSelector::numberedNamePattern()
     return pattern;
 }
 
+namespace
+{
+// The markers by their first UTF-16 unit, so one pass over a text finds every marker in it: most units
+// start no marker and cost one table look.
+struct MarkerIndex {
+    struct Marker {
+        QString word;
+        int inName; // points taken when the file's name holds it
+        int inFolder; // points taken when the folder's path holds it
+    };
+    std::vector<Marker> markers;
+    std::vector<std::vector<int>> byFirst; // ASCII units 0..127
+    std::vector<std::pair<char16_t, std::vector<int>>> byFirstOther; // sorted by unit
+
+    MarkerIndex()
+        : byFirst(128)
+    {
+        // found() keeps one bit per marker.
+        Q_ASSERT(GroupItemAutoSelector::fileNameMarkers().size() <= 64);
+        const QString newWord = QStringLiteral("new");
+        for (const QString &word : GroupItemAutoSelector::fileNameMarkers()) {
+            const bool isNew = word == newWord;
+            const int index = int(markers.size());
+            markers.push_back({ word, isNew ? 20 : 50, isNew ? 20 : 30 });
+            const char16_t first = word.at(0).unicode();
+            if (first < 128) {
+                byFirst[first].push_back(index);
+                continue;
+            }
+            auto it = std::find_if(byFirstOther.begin(), byFirstOther.end(),
+                [first](const std::pair<char16_t, std::vector<int>> &e) { return e.first == first; });
+            if (it == byFirstOther.end())
+                byFirstOther.push_back({ first, { index } });
+            else
+                it->second.push_back(index);
+        }
+        std::sort(byFirstOther.begin(), byFirstOther.end(),
+            [](const std::pair<char16_t, std::vector<int>> &a, const std::pair<char16_t, std::vector<int>> &b) {
+                return a.first < b.first;
+            });
+    }
+
+    const std::vector<int> *startingWith(char16_t unit) const
+    {
+        if (unit < 128)
+            return byFirst[unit].empty() ? nullptr : &byFirst[unit];
+        auto it = std::lower_bound(byFirstOther.begin(), byFirstOther.end(), unit,
+            [](const std::pair<char16_t, std::vector<int>> &e, char16_t u) { return e.first < u; });
+        return it != byFirstOther.end() && it->first == unit ? &it->second : nullptr;
+    }
+
+    // Bit i set when markers[i] occurs in text; every marker counts once however often it occurs.
+    quint64 found(QStringView text) const
+    {
+        quint64 bits = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const std::vector<int> *candidates = startingWith(text[i].unicode());
+            if (!candidates)
+                continue;
+            const QStringView rest = text.mid(i);
+            for (int m : *candidates) {
+                if (!(bits & (quint64(1) << m)) && rest.startsWith(markers[size_t(m)].word))
+                    bits |= quint64(1) << m;
+            }
+        }
+        return bits;
+    }
+};
+
+const MarkerIndex &markerIndex()
+{
+    static const MarkerIndex index;
+    return index;
+}
+
+bool isAsciiDigit(QStringView text, qsizetype at)
+{
+    return at < text.size() && text[at] >= QLatin1Char('0') && text[at] <= QLatin1Char('9');
+}
+
+// Numbering as copies get it: "(1)" to "(999)", "_1" and "-1" (up to three digits taken, more may follow).
+// Matches are counted left to right without overlapping; digits are ASCII ones.
+int numberingCount(QStringView name)
+{
+    int count = 0;
+    qsizetype i = 0;
+    while (i < name.size()) {
+        const QChar c = name[i];
+        if (c == QLatin1Char('(') || c == QLatin1Char('_') || c == QLatin1Char('-')) {
+            qsizetype end = i + 1;
+            while (end - i <= 3 && isAsciiDigit(name, end))
+                ++end;
+            const bool hasDigits = end > i + 1;
+            if (c != QLatin1Char('(') && hasDigits) {
+                ++count;
+                i = end;
+                continue;
+            }
+            // In parentheses: one to three digits and nothing more before the closing one.
+            if (c == QLatin1Char('(') && hasDigits && end < name.size() && name[end] == QLatin1Char(')')) {
+                ++count;
+                i = end + 1;
+                continue;
+            }
+        }
+        ++i;
+    }
+    return count;
+}
+
+// An absolute path without empty, "." or ".." parts and without a trailing slash: its folder is the text
+// before its last slash as it stands.
+bool isCleanAbsolute(QStringView path)
+{
+    if (path.isEmpty() || path[0] != QLatin1Char('/'))
+        return false;
+    if (path.size() == 1)
+        return false;
+    qsizetype partStart = 1;
+    for (qsizetype i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != QLatin1Char('/'))
+            continue;
+        const QStringView part = path.mid(partStart, i - partStart);
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+        partStart = i + 1;
+    }
+    return true;
+}
+} // namespace
+
 int GroupItemAutoSelector::fileNameScore(const QString &path)
 {
-    const QFileInfo info(path);
-    const QString name = info.fileName().toLower();
-    const QString folder = info.absolutePath().toLower();
-    const QString newWord = QStringLiteral("new");
+    // Walked paths are clean and absolute: lower-cased once and cut at the last slash. Anything else is
+    // made absolute and clean first.
+    QString lowered;
+    qsizetype slash = -1;
+    if (isCleanAbsolute(path)) {
+        lowered = path.toLower();
+        slash = lowered.lastIndexOf(QLatin1Char('/'));
+    } else {
+        const QFileInfo info(path);
+        const QString folder = info.absolutePath();
+        lowered = (folder == QLatin1String("/") ? QString() : folder).toLower();
+        slash = lowered.size();
+        lowered += QLatin1Char('/') + info.fileName().toLower();
+    }
+    const QStringView name = QStringView(lowered).mid(slash + 1);
+    const QStringView folder = slash == 0 ? QStringView(lowered).left(1) : QStringView(lowered).left(slash);
 
+    const MarkerIndex &index = markerIndex();
+    const quint64 inName = index.found(name);
+    const quint64 inFolder = index.found(folder);
     int score = 100;
-    for (const QString &word : fileNameMarkers()) {
-        const bool isNew = word == newWord;
-        if (name.contains(word))
-            score -= isNew ? 20 : 50;
-        if (folder.contains(word))
-            score -= isNew ? 20 : 30;
+    for (size_t m = 0; m < index.markers.size(); ++m) {
+        if (inName & (quint64(1) << m))
+            score -= index.markers[m].inName;
+        if (inFolder & (quint64(1) << m))
+            score -= index.markers[m].inFolder;
     }
-    QRegularExpressionMatchIterator it = numberedNamePattern().globalMatch(name);
-    while (it.hasNext()) {
-        it.next();
-        score -= 50;
-    }
-    return score;
+    return score - 50 * numberingCount(name);
 }
 
 QStringList GroupItemAutoSelector::autoSelect(const QStringList &group, AutoSelectRule rule)

@@ -9,7 +9,7 @@
 #include <utility>
 
 // Rules that pick, in one group of equal or similar files, the copies proposed for removal.
-// Stateless apart from two read-only statics, so any pool thread may call them.
+// Stateless apart from read-only statics, so any pool thread may call them.
 class GroupItemAutoSelector
 {
 public:
@@ -40,8 +40,10 @@ public:
     // TFileData; blocks until all are done. The groups are not changed.
     static void autoSelectAllEx(QList<std::pair<QString, QList<QString>>> &groups, AutoSelectRule rule);
 
-    // Built once on first use; shared read-only by all threads.
+    // Built once on first use; shared read-only by all threads. At most 64 words.
     static const QStringList &fileNameMarkers();
+    // The numbering forms fileNameScore counts, as a pattern for callers that match text; the scoring
+    // itself finds them in one pass without it.
     static const QRegularExpression &numberedNamePattern();
     // Higher is more likely the original; can be negative.
     static int fileNameScore(const QString &path);

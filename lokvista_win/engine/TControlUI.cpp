@@ -1,7 +1,7 @@
 // The scan controller, on the GUI thread. The signals of one scan, in order:
-//   startScan -> TFileScanner (own thread): fileFound per file -> processFile (filed by size; a size seen twice
-//       is handed to the matcher to key ahead), progressUpdated -> filesScaningChange, scanFinished ->
-//       scanComplated, which hands the size groups to the matcher.
+//   startScan -> TFileScanner (own thread): filesFound per batch -> processFiles -> processFile per file (filed
+//       by size; a size seen twice is handed to the matcher to key ahead), progressUpdated after each batch ->
+//       filesScaningChange, scanFinished -> scanComplated, which hands the size groups to the matcher.
 //   DuplicateFileFinder (own thread and the pool): progressUpdated -> duplicateProcess -> processChange,
 //       onFindItem -> onDuplicateItemFound, scanFinished -> duplicateComplated, which starts the
 //       similar-image stage when it is enabled.
@@ -60,10 +60,11 @@ TControlUI::TControlUI()
     connect(&openSaveThread, SIGNAL(saveComplated(int)), this, SLOT(saveComplated(int)));
     connect(
         &openSaveThread, SIGNAL(openProjectProcess(double, double)), this, SLOT(openProjectProcess(double, double)));
-    // One queued connection each from the same thread: every fileFound arrives before scanFinished.
+    // One queued connection each from the same thread: a batch's files are filed before its count is shown,
+    // and every batch before scanFinished.
     connect(&fileScanner, &TFileScanner::progressUpdated, this, &TControlUI::updateScanning, Qt::QueuedConnection);
     connect(&fileScanner, &TFileScanner::scanFinished, this, &TControlUI::scanComplated, Qt::QueuedConnection);
-    connect(&fileScanner, &TFileScanner::fileFound, this, &TControlUI::processFile, Qt::QueuedConnection);
+    connect(&fileScanner, &TFileScanner::filesFound, this, &TControlUI::processFiles, Qt::QueuedConnection);
     connect(&duplicateMatcher, &DuplicateFileFinder::progressUpdated, this, &TControlUI::duplicateProcess);
     connect(&duplicateMatcher, &DuplicateFileFinder::scanFinished, this, &TControlUI::duplicateComplated);
     connect(&duplicateMatcher, &DuplicateFileFinder::onFindItem, this, &TControlUI::duplicateFindItem);
@@ -151,6 +152,13 @@ void TControlUI::processFile(qlonglong size, QString path, int driveType)
     if (threadStatus != Starting || files.size() < 2)
         return;
     duplicateMatcher.prefetchGroup(files);
+}
+
+void TControlUI::processFiles(QList<qlonglong> sizes, QStringList paths, int driveType)
+{
+    const qsizetype count = std::min(sizes.size(), paths.size());
+    for (qsizetype i = 0; i < count; ++i)
+        processFile(sizes.at(i), paths.at(i), driveType);
 }
 
 void TControlUI::scanComplated()

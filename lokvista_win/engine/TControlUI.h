@@ -86,6 +86,8 @@ public slots:
     void openProjectProcess(double cur, double total);
     void updateScanning(int scannedCount);
     void processFile(qlonglong size, QString path, int driveType);
+    // One batch of the walk: processFile for each file, in order.
+    void processFiles(QList<qlonglong> sizes, QStringList paths, int driveType);
     void scanComplated();
     void duplicateProcess(int progressType, double value);
     void duplicateComplated();

@@ -4,8 +4,9 @@
 // from one queue and list them: links are dropped (never followed, never reported), a folder already listed
 // in this scan (same device and inode) is dropped, hidden entries are dropped when asked, and so are names
 // that are not valid UTF-8, ignored paths, files outside the size limits or the suffix lists, and anything
-// that is not a regular file. Subfolders go back on the queue; files go to the scanner's thread, which emits
-// one fileFound per file, in each folder's listing order, then scanFinished once.
+// that is not a regular file. Subfolders go back on the queue; files go to the scanner's thread, which hands
+// them on in batches (filesFound, each followed by progressUpdated), in each folder's listing order, then
+// emits scanFinished once.
 #include "TFileScanner.h"
 
 #include "FolderEntries.h"
@@ -22,6 +23,7 @@
 #include <QSet>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -75,16 +77,13 @@ struct TFileScanner::RootWalk {
     bool done = false;
 
     // Files that passed the filters, waiting for the scanner's thread to report them.
-    struct FoundFile {
-        qint64 size;
-        QString path;
-    };
     std::mutex foundMutex; // guards found and listed
     std::condition_variable foundReady;
     std::vector<FoundFile> found;
     bool listed = false; // every folder listed, every file in found
 
-    static constexpr size_t wakeBatch = 256;
+    // A worker keeps this many files of a large folder to itself before it takes the lock.
+    static constexpr size_t handOnFiles = 256;
 
     // Called by a worker before it counts itself idle.
     void handOn(std::vector<FoundFile> &files)
@@ -99,8 +98,8 @@ struct TFileScanner::RootWalk {
             std::move(files.begin(), files.end(), std::back_inserter(found));
         files.clear();
         // Waking the reporter for every small folder costs more than the files; it also looks every
-        // 50 ms by itself, so a slow walk still reports steadily.
-        if (before < wakeBatch && found.size() >= wakeBatch)
+        // batch interval by itself, so a slow walk still reports steadily.
+        if (before < size_t(batchFiles) && found.size() >= size_t(batchFiles))
             foundReady.notify_one();
     }
 
@@ -248,27 +247,45 @@ void TFileScanner::walkRoot(const QString &rootIn, VisitedFolders &visited)
 
 void TFileScanner::reportFound(RootWalk &walk)
 {
-    // One thread emits while the workers list: eight threads posting into the receiver's event queue at
+    // One thread hands on while the workers list: eight threads posting into the receiver's event queue at
     // once spend more time on its lock than on the files.
-    std::vector<RootWalk::FoundFile> batch;
+    using Clock = std::chrono::steady_clock;
+    std::vector<FoundFile> taken;
     for (;;) {
+        const Clock::time_point due = Clock::now() + std::chrono::milliseconds(batchIntervalMs);
+        bool listed = false;
         {
             std::unique_lock<std::mutex> lock(walk.foundMutex);
-            while (walk.found.empty() && !walk.listed)
-                walk.foundReady.wait_for(lock, std::chrono::milliseconds(50));
-            if (walk.found.empty())
-                return;
-            batch.swap(walk.found);
+            walk.foundReady.wait_until(
+                lock, due, [&walk] { return walk.found.size() >= size_t(batchFiles) || walk.listed; });
+            taken.swap(walk.found);
+            // The last worker sets listed after its own files are in found: nothing can follow.
+            listed = walk.listed;
         }
-        for (const RootWalk::FoundFile &file : batch) {
-            if (stopRequested)
-                break;
-            emit fileFound(file.size, file.path, walk.driveType);
-            const int before = scannedCount.fetch_add(1);
-            if (before % 100 == 0)
-                emit progressUpdated(before);
+        handOver(walk, taken);
+        taken.clear();
+        if (listed)
+            return;
+    }
+}
+
+void TFileScanner::handOver(RootWalk &walk, std::vector<FoundFile> &files)
+{
+    for (size_t from = 0; from < files.size(); from += size_t(batchFiles)) {
+        if (stopRequested)
+            return;
+        const size_t to = std::min(files.size(), from + size_t(batchFiles));
+        const int count = int(to - from);
+        QList<qlonglong> keys;
+        QStringList paths;
+        keys.reserve(count);
+        paths.reserve(count);
+        for (size_t i = from; i < to; ++i) {
+            keys.append(files[i].size);
+            paths.append(std::move(files[i].path));
         }
-        batch.clear();
+        emit filesFound(keys, paths, walk.driveType);
+        emit progressUpdated(scannedCount.fetch_add(count) + count);
     }
 }
 
@@ -325,7 +342,7 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder)
         return; // vanished or unreadable: no entries, no message
     std::vector<Folder> subfolders;
     std::vector<VisitedFolders::Key> subfolderKeys;
-    std::vector<RootWalk::FoundFile> files;
+    std::vector<FoundFile> files;
     try {
         const int fd = ::dirfd(dir);
         const QString prefix = folder.path.endsWith(QLatin1Char('/')) ? folder.path : folder.path + QLatin1Char('/');
@@ -382,7 +399,7 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder)
                         continue;
                 }
                 files.push_back({ size, std::move(path) });
-                if (files.size() >= RootWalk::wakeBatch)
+                if (files.size() >= RootWalk::handOnFiles)
                     walk.handOn(files);
             }
         }

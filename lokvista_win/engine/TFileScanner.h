@@ -1,20 +1,27 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QList>
 #include <QStringList>
 #include <QThread>
 
 #include <atomic>
 #include <limits>
+#include <vector>
 
 // First stage of a scan: walks the chosen folders with a pool of its own and reports every regular file
-// that passes the size, suffix, ignore-list and hidden filters, one signal per file. Symbolic links are
+// that passes the size, suffix, ignore-list and hidden filters, in batches. Symbolic links are
 // neither followed nor reported, every folder is listed once per scan (by device and inode), and a name
 // that is not valid UTF-8 is skipped, since no QString could name that file again.
 class TFileScanner : public QThread
 {
     Q_OBJECT
 public:
+    // One queued call per file costs more than listing the file; a batch this large still arrives often
+    // enough for a live count.
+    static constexpr int batchFiles = 4096;
+    static constexpr int batchIntervalMs = 20;
+
     TFileScanner();
     ~TFileScanner() override;
 
@@ -33,8 +40,10 @@ public:
     std::atomic_int scannedCount { 0 };
 
 signals:
-    // key is the file size in bytes; emitted from the walk's worker threads.
-    void fileFound(qlonglong key, QString filePath, int driveType);
+    // One batch of files in walk order: keys[i] is the size in bytes of filePaths[i]. A batch holds at most
+    // batchFiles files and waits at most batchInterval for more; each is followed by progressUpdated with
+    // the count of files handed over so far, so the count shown is never ahead of the files received.
+    void filesFound(QList<qlonglong> keys, QStringList filePaths, int driveType);
     void progressUpdated(int scannedCount);
     void scanFinished();
 
@@ -45,8 +54,13 @@ private:
     struct Folder;
     struct RootWalk;
     struct VisitedFolders;
+    struct FoundFile {
+        qint64 size;
+        QString path;
+    };
     void walkRoot(const QString &root, VisitedFolders &visited);
     void worker(RootWalk &walk);
     void reportFound(RootWalk &walk);
+    void handOver(RootWalk &walk, std::vector<FoundFile> &files);
     void processDir(RootWalk &walk, const Folder &folder);
 };

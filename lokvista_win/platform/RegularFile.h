@@ -28,8 +28,8 @@ struct FileStatus {
 QString errnoText(int code);
 
 // A user's regular file, opened by its name's bytes, owning its descriptor. Opening never blocks and never
-// reads anything but a regular file: the open is non-blocking (a FIFO would wait for a writer), the
-// descriptor is checked with fstat, and only a regular file is made blocking again. Reads and writes go on
+// reads anything but a regular file: the open is non-blocking (a FIFO would wait for a writer) and the
+// descriptor is checked with fstat before anything is read. Reads and writes go on
 // after EINTR and after short transfers. Not shared between threads while one of them opens or closes it.
 class RegularFile
 {

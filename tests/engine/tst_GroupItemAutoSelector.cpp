@@ -24,6 +24,29 @@ Q_DECLARE_METATYPE(Rule)
 
 namespace
 {
+// The scoring as first written, with a substring search per marker and a regular expression per name: the
+// reference the one-pass scoring must agree with.
+int referenceNameScore(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName().toLower();
+    const QString folder = info.absolutePath().toLower();
+    int score = 100;
+    for (const QString &word : GroupItemAutoSelector::fileNameMarkers()) {
+        const bool isNew = word == QLatin1String("new");
+        if (name.contains(word))
+            score -= isNew ? 20 : 50;
+        if (folder.contains(word))
+            score -= isNew ? 20 : 30;
+    }
+    QRegularExpressionMatchIterator it = GroupItemAutoSelector::numberedNamePattern().globalMatch(name);
+    while (it.hasNext()) {
+        it.next();
+        score -= 50;
+    }
+    return score;
+}
+
 quint32 crc32(const QByteArray &data)
 {
     quint32 crc = 0xFFFFFFFFu;
@@ -235,6 +258,46 @@ private slots:
         QFETCH(QString, path);
         QFETCH(int, score);
         QCOMPARE(GroupItemAutoSelector::fileNameScore(path), score);
+    }
+
+    // Every marker word (as written and in upper case, in the name and in the folder) and every numbering
+    // form, in clean absolute paths and in paths that must be made absolute and clean first.
+    void fileNameScoreAsBefore_data()
+    {
+        QTest::addColumn<QString>("path");
+        QStringList names;
+        for (const QString &word : GroupItemAutoSelector::fileNameMarkers()) {
+            names << QStringLiteral("a %1 b.jpg").arg(word) << word.toUpper() + QStringLiteral(".JPG")
+                  << word + word + QStringLiteral("_2");
+        }
+        for (const char *form : { "(1)", "(12)", "(123)", "(1234)", "()", "(x)", "(1", "((7))", "_(3)", "_1", "_12",
+                 "_123", "_12345", "-1", "-9999", "--1", "__2", "_", "-", "a-b", "a_b", "x(5)y_6z-7", "(0)(1)(2)",
+                 "IMG_2024-05-01", "_-_1", "(1)-1_1" }) {
+            names << QStringLiteral("photo %1.jpg").arg(QLatin1String(form)) << QLatin1String(form);
+        }
+        // Digits of other scripts are no numbering.
+        names << QString::fromUtf8("a_\u0663.jpg") << QString::fromUtf8("a (\uff11).jpg")
+              << QString::fromUtf8("a-\U0001D7CF");
+        names << QString::fromUtf8("\u0130MG_1 KOP\u0130E.jpg") << QString::fromUtf8("\U0001F600 copy (2).png")
+              << QString();
+        const QStringList folders { "/photos", "/", "/Users/x/Downloads/New Folder", QString::fromUtf8("/x/КОПИЯ/副本"),
+            "relative/tmp", "/x//Backup", "/x/./y/../Desktop", "/trash/" };
+        int row = 0;
+        for (const QString &folder : folders) {
+            for (const QString &name : names) {
+                const QString path = folder.endsWith('/') ? folder + name : folder + '/' + name;
+                QTest::addRow("%d %s", row++, qPrintable(path)) << path;
+            }
+        }
+        QTest::addRow("bare name") << "copy (1).jpg";
+        QTest::addRow("folder only") << "/x/backup/";
+        QTest::addRow("root") << "/";
+        QTest::addRow("empty") << "";
+    }
+    void fileNameScoreAsBefore()
+    {
+        QFETCH(QString, path);
+        QCOMPARE(GroupItemAutoSelector::fileNameScore(path), referenceNameScore(path));
     }
 
     void fileNameRule_data()

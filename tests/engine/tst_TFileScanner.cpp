@@ -36,7 +36,8 @@ struct Report {
     QHash<QString, qint64> files; // relative path -> key
     QStringList duplicates; // paths reported more than once
     QList<int> driveTypes;
-    QStringList events; // "F", "P<n>", "S" in arrival order on this thread
+    QStringList events; // "F" per file, "P<n>", "S" in arrival order on this thread
+    QList<int> batches; // files per filesFound
     int finished = 0;
 };
 
@@ -56,14 +57,18 @@ Report walk(TFileScanner &scanner, const QString &base)
     QObject context;
     QEventLoop loop;
     QObject::connect(
-        &scanner, &TFileScanner::fileFound, &context,
-        [&](qlonglong key, const QString &path, int driveType) {
-            const QString relative = QDir(base).relativeFilePath(path);
-            if (report.files.contains(relative))
-                report.duplicates.append(relative);
-            report.files.insert(relative, key);
-            report.driveTypes.append(driveType);
-            report.events.append(QStringLiteral("F"));
+        &scanner, &TFileScanner::filesFound, &context,
+        [&](const QList<qlonglong> &keys, const QStringList &paths, int driveType) {
+            QCOMPARE(keys.size(), paths.size());
+            report.batches.append(paths.size());
+            for (qsizetype i = 0; i < paths.size(); ++i) {
+                const QString relative = QDir(base).relativeFilePath(paths.at(i));
+                if (report.files.contains(relative))
+                    report.duplicates.append(relative);
+                report.files.insert(relative, keys.at(i));
+                report.driveTypes.append(driveType);
+                report.events.append(QStringLiteral("F"));
+            }
         },
         Qt::QueuedConnection);
     QObject::connect(
@@ -376,9 +381,11 @@ void tst_TFileScanner::namesThatAreNotUtf8()
 
 void tst_TFileScanner::signalOrderOverTwoRoots()
 {
+    // The first root holds more than one batch can carry.
+    const int inOne = TFileScanner::batchFiles + 250;
     QTemporaryDir dir;
-    for (int i = 0; i < 250; ++i)
-        QVERIFY(writeFile(dir.filePath(QStringLiteral("one/%1/f%2.dat").arg(i % 7).arg(i)), i));
+    for (int i = 0; i < inOne; ++i)
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("one/%1/f%2.dat").arg(i % 37).arg(i)), i % 5));
     for (int i = 0; i < 120; ++i)
         QVERIFY(writeFile(dir.filePath(QStringLiteral("two/%1/f%2.dat").arg(i % 3).arg(i)), i));
 
@@ -386,29 +393,30 @@ void tst_TFileScanner::signalOrderOverTwoRoots()
     scanner.setConfig({});
     scanner.roots = { dir.filePath("one"), dir.filePath("two") };
     const Report report = walk(scanner, dir.path());
-    QCOMPARE(report.files.size(), 370);
+    QCOMPARE(report.files.size(), inOne + 120);
+    QVERIFY(report.duplicates.isEmpty());
     QVERIFY(std::all_of(report.driveTypes.cbegin(), report.driveTypes.cend(), [](int t) { return t == 2; }));
+    QVERIFY(report.batches.size() >= 3);
+    for (int size : report.batches)
+        QVERIFY2(size > 0 && size <= TFileScanner::batchFiles, qPrintable(QString::number(size)));
 
-    // Every root's files and partial counts arrive before its total; the count restarts per root;
-    // scanFinished comes once, last.
+    // Every count shown equals the files of its root received so far (the count restarts per root), so it
+    // is exact after each batch; each root ends on its total, and scanFinished comes once, last.
     const QStringList &e = report.events;
     QCOMPARE(e.count("S"), 1);
     QCOMPARE(e.constLast(), QStringLiteral("S"));
-    const int endOfOne = e.indexOf("P250");
-    const int endOfTwo = e.indexOf("P120");
-    QVERIFY(endOfOne >= 0 && endOfTwo > endOfOne);
-    const QStringList one = e.mid(0, endOfOne);
-    const QStringList two = e.mid(endOfOne + 1, endOfTwo - endOfOne - 1);
-    QCOMPARE(one.count("F"), 250);
-    QCOMPARE(two.count("F"), 120);
-    auto progress = [](QStringList list) {
-        list.removeAll("F");
-        list.sort();
-        return list;
-    };
-    QCOMPARE(progress(one), (QStringList { "P0", "P100", "P200" }));
-    QCOMPARE(progress(two), (QStringList { "P0", "P100" }));
-    QCOMPARE(endOfTwo, e.size() - 2);
+    int files = 0;
+    QList<int> counts;
+    for (const QString &event : e) {
+        if (event == "F")
+            ++files;
+        else if (event.startsWith('P'))
+            counts.append(event.mid(1).toInt());
+        if (event.startsWith('P'))
+            QCOMPARE(counts.constLast(), files <= inOne ? files : files - inOne);
+    }
+    QVERIFY(counts.contains(inOne));
+    QCOMPARE(e.at(e.size() - 2), QStringLiteral("P120"));
 
     QFile log(m_home.filePath(
         QStringLiteral("Log/log_%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))));
@@ -429,19 +437,22 @@ void tst_TFileScanner::stopDuringWalk()
     scanner.setConfig({});
     scanner.roots = { dir.filePath("one"), dir.filePath("two") };
     std::atomic_int seen { 0 };
-    // Stop from a worker at the 50th file, so the flag is set while the walk is surely running.
+    std::atomic_int firstBatch { 0 };
+    // Stop while the first batch is handed on, so the flag is set while the walk is surely running.
     connect(
-        &scanner, &TFileScanner::fileFound, this,
-        [&](qlonglong, const QString &, int) {
-            if (seen.fetch_add(1) == 50)
+        &scanner, &TFileScanner::filesFound, this,
+        [&](const QList<qlonglong> &, const QStringList &paths, int) {
+            if (seen.fetch_add(1) == 0) {
+                firstBatch = int(paths.size());
                 scanner.stopRequested = true;
+            }
         },
         Qt::DirectConnection);
     const Report report = walk(scanner, dir.path());
     QCOMPARE(report.finished, 1);
     QVERIFY(!report.files.contains("two/never.dat"));
-    // Each worker may be past its check with one more file when the flag is set.
-    QVERIFY2(report.files.size() <= 51 + QThread::idealThreadCount(), qPrintable(QString::number(report.files.size())));
+    // No batch follows the one during which the flag was set.
+    QCOMPARE(report.batches, QList<int> { firstBatch.load() });
     QCOMPARE(report.events.constLast(), QStringLiteral("S"));
     QCOMPARE(report.events.at(report.events.size() - 2), QStringLiteral("P%1").arg(report.files.size()));
 
@@ -460,7 +471,8 @@ void tst_TFileScanner::destroyWhileRunning()
     scanner->roots = { dir.path() };
     std::atomic_int found { 0 };
     connect(
-        scanner.get(), &TFileScanner::fileFound, this, [&](qlonglong, const QString &, int) { ++found; },
+        scanner.get(), &TFileScanner::filesFound, this,
+        [&](const QList<qlonglong> &, const QStringList &paths, int) { found += int(paths.size()); },
         Qt::DirectConnection);
     scanner->start();
     while (found.load() == 0 && !scanner->isFinished())

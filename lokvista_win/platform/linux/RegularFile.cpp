@@ -129,8 +129,8 @@ bool RegularFile::openForReading(const QString &path, Links links)
         ::close(fd);
         return fail(EINVAL);
     }
-    // O_NONBLOCK is the only status flag set above: one call clears it.
-    ::fcntl(fd, F_SETFL, 0);
+    // O_NONBLOCK stays set: it changes nothing for a regular file (reads and writes of one never wait for a
+    // peer), and clearing it would cost every open a second system call.
     m_fd = fd;
     m_openedSize = st.st_size;
     return true;
