@@ -8,12 +8,14 @@
 #include <Mirtavel/IKvCookieStock.h>
 #include <Mirtavel/IKvShareMemory.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QtTest>
 
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,30 +90,63 @@ KV_SCENARIO(fresh)
     return 0;
 }
 
-// Every operation of a stock whose block was refused (or whose lock is held by a dead process), with the
-// texts it answers.
-KV_SCENARIO(withoutBlock)
+// Every operation of a stock that reaches no block, with the texts it answers: "refused" (no block was
+// had while the library loaded), "locked" (a holder that died keeps the lock) or "damaged" (another process
+// spoilt the block after it was had).
+int answersWithoutBlock(const QString &why)
 {
+    const auto expected = [&](const char *noBlockText) {
+        if (why == "locked")
+            return std::string("KvCookieStock::the block's lock was not had within 3000 ms");
+        if (why == "damaged")
+            return std::string("KvCookieStock::the block was damaged by another process");
+        return std::string(noBlockText);
+    };
     const auto stock = IKvCookieStock::SharedCookieStock();
     const auto posted = stock->PostCookieMessage(IKvCookieMessage::MallocCookieMessage(1, KvDownloadBrowserChrome));
-    CHECK(text(posted) == "KvCookieStock::1shareMemory is null" && posted->Function() == "PostCookieMessage");
+    CHECK(text(posted) == expected("KvCookieStock::1shareMemory is null") && posted->Function() == "PostCookieMessage");
     CHECK(posted->Code() == -1 && posted->Title() == "Error");
     std::shared_ptr<const IKvError> error;
     CHECK(!stock->GetCookieMessage(&error));
-    CHECK(text(error) == "KvCookieStock::2shareMemory is null" && error->Function() == "GetCookieMessage");
+    CHECK(text(error) == expected("KvCookieStock::2shareMemory is null") && error->Function() == "GetCookieMessage");
     CHECK(!stock->GetCookieMessage(nullptr));
     const auto state = stock->GetBrowserState(KvDownloadBrowserFirefox);
     CHECK(state && state->IsEmpty() && state->Browser() == KvDownloadBrowserFirefox);
     const auto set = stock->SetBrowserState(
         IKvBrowserState::MallocBrowserState(true, KvDownloadBrowserEdge), KvDownloadBrowserEdge);
-    CHECK(text(set) == "KvCookieStock::3shareMemory is null" && set->Function() == "SetBrowserState");
-    CHECK(text(stock->SetBrowserState(nullptr, KvDownloadBrowserEdge)) == "KvCookieStock::3shareMemory is null");
+    CHECK(text(set) == expected("KvCookieStock::3shareMemory is null") && set->Function() == "SetBrowserState");
+    CHECK(text(stock->SetBrowserState(nullptr, KvDownloadBrowserEdge))
+        == expected("KvCookieStock::3shareMemory is null"));
     stock->SetCookieText("secret=1");
     CHECK(stock->GetCookieText().empty());
-    if (arguments.value(0) == "refused") {
+    if (why == "refused") {
         CHECK(text(stock->PostCookieMessage(nullptr)) == "KvCookieStock::1shareMemory is null");
     }
     return 0;
+}
+
+KV_SCENARIO(withoutBlock)
+{
+    return answersWithoutBlock(arguments.value(0));
+}
+
+// The block works, then another process of the user spoils it (arguments[0]: how) while it is held.
+KV_SCENARIO(damaged)
+{
+    const auto stock = IKvCookieStock::SharedCookieStock();
+    CHECK(!stock->PostCookieMessage(IKvCookieMessage::MallocCookieMessage(4, KvDownloadBrowserChrome)));
+    const QString how = arguments.value(0);
+    const bool lock = how.startsWith("lock");
+    const QByteArray path
+        = QFile::encodeName(KvTest::sharedObjectPath(lock ? "KvSharedMemorySemaphore" : "KvSharedMemory"));
+    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    CHECK(fd >= 0);
+    if (how.endsWith("cut"))
+        CHECK(::ftruncate(fd, lock ? 0 : 4096) == 0);
+    else
+        CHECK(::pwrite(fd, std::string(32, how == "lock-ff" ? '\xff' : '\0').data(), 32, 0) == 32);
+    ::close(fd);
+    return answersWithoutBlock("damaged");
 }
 
 // Takes the block's lock and keeps it until killed.
@@ -146,6 +181,8 @@ private slots:
     void forgedCookieTextLength();
     void withoutBlock();
     void deadLockHolder();
+    void damagedBlock_data();
+    void damagedBlock();
     void registration();
 };
 
@@ -459,7 +496,7 @@ void tst_KvCookieStock::deadLockHolder()
     holder.kill();
     QVERIFY(holder.waitForFinished());
 
-    const auto result = KvTest::runScenario("withoutBlock");
+    const auto result = KvTest::runScenario("withoutBlock", { "locked" });
     QVERIFY2(result.finished && result.exitCode == 0, result.err.constData());
     QVERIFY2(result.err.contains("KvCookieStock::the block's lock was not had within"), result.err.constData());
 
@@ -469,6 +506,27 @@ void tst_KvCookieStock::deadLockHolder()
     const auto stock = IKvCookieStock::SharedCookieStock();
     QVERIFY(!stock->PostCookieMessage(IKvCookieMessage::MallocCookieMessage(21, KvDownloadBrowserChrome)));
     QCOMPARE(stock->GetCookieMessage(nullptr)->MessageID(), 21);
+}
+
+void tst_KvCookieStock::damagedBlock_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("lock overwritten with 0xff") << "lock-ff";
+    QTest::newRow("lock zeroed") << "lock-zero";
+    QTest::newRow("lock truncated") << "lock-cut";
+    QTest::newRow("block truncated") << "block-cut";
+}
+
+void tst_KvCookieStock::damagedBlock()
+{
+    // Each would otherwise end the process (an abort in the C library, SIGBUS) or cost the bound at
+    // every call; the stock answers as one without a block instead, at once, and says why.
+    QFETCH(QString, how);
+    const auto result
+        = KvTest::runScenario("damaged", { how }, withSuffix("-damaged-" + how + "-" + QString::number(getpid())));
+    QVERIFY2(result.finished && result.exitCode == 0, result.err.constData());
+    QVERIFY2(result.err.contains("is unusable"), result.err.constData());
+    QVERIFY2(!result.err.contains("was not had within"), result.err.constData());
 }
 
 void tst_KvCookieStock::registration()
