@@ -101,7 +101,7 @@ void KvHTTPFetchWin::ReplyFinished(
     std::shared_ptr<const IKvData> data;
     std::shared_ptr<const IKvError> error;
     if (reply->error() != QNetworkReply::NoError) {
-        error = KV_ERROR(KvErrFailure, "Error", "%s", reply->errorString().toStdString().c_str());
+        error = KV_ERROR(KvErrFailure, "Error", "%s", KvHTTP::ErrorText(*reply).c_str());
     } else {
         const QByteArray bytes = reply->readAll();
         if (quint64(bytes.size()) >= IKvData::KvMaxDataSize) {
