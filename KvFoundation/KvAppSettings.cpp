@@ -34,6 +34,37 @@ namespace
         return strerror_r(error, text, sizeof text);
     }
 
+    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)? over text[start, end).
+    bool wellFormedNumber(const std::string &text, size_t start, size_t end)
+    {
+        size_t i = start;
+        const auto digits = [&] {
+            const size_t first = i;
+            while (i < end && text[i] >= '0' && text[i] <= '9')
+                ++i;
+            return i > first;
+        };
+        if (i < end && text[i] == '-')
+            ++i;
+        if (i < end && text[i] == '0')
+            ++i;
+        else if (!digits())
+            return false;
+        if (i < end && text[i] == '.') {
+            ++i;
+            if (!digits())
+                return false;
+        }
+        if (i < end && (text[i] == 'e' || text[i] == 'E')) {
+            ++i;
+            if (i < end && (text[i] == '+' || text[i] == '-'))
+                ++i;
+            if (!digits())
+                return false;
+        }
+        return i == end;
+    }
+
     // The JSON reader refuses a number past double's range outright, which would cost the whole store; such
     // a number is read as null for its own member instead. Strings and comments are skipped as the reader
     // skips them, so only real number tokens are looked at.
@@ -69,6 +100,8 @@ namespace
                 // Without an exponent only a number of more than 308 digits can overflow.
                 if (!exponent && i - start < 300)
                     continue;
+                if (!wellFormedNumber(text, start, i))
+                    continue; // the reader's own syntax error: the store is then empty
                 std::istringstream number(text.substr(start, i - start));
                 number.imbue(std::locale::classic());
                 double value = 0;

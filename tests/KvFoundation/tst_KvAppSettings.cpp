@@ -351,6 +351,9 @@ void tst_KvAppSettings::outOfRangeNumberReadsAsNull()
     QCOMPARE(saved->GetValueInt("k"), 5);
     QCOMPARE(
         QByteArray::fromStdString(saved->GetMember("list")->ToJsonString()).simplified(), QByteArray("[ null, 7 ]"));
+    // A malformed number stays the syntax error it is: the whole store is empty.
+    writeFile("{\"language\": \"fr\", \"big\": 1e+}");
+    QCOMPARE(run("read", { "language=<absent>" }).exitCode, 0);
 }
 
 void tst_KvAppSettings::linkToOwnFileIsFollowed()
