@@ -246,12 +246,14 @@ void tst_KvCookieStock::messageFromShortData()
 
 void tst_KvCookieStock::freshBlock()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     const auto result = KvTest::runScenario("fresh", {}, withSuffix("-fresh-" + QString::number(getpid())));
     QVERIFY2(result.finished && result.exitCode == 0, result.err.constData());
 }
 
 void tst_KvCookieStock::messageAcrossProcesses()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     const auto stock = IKvCookieStock::SharedCookieStock();
     QCOMPARE(stock.get(), IKvCookieStock::SharedCookieStock().get());
     const auto sent = IKvCookieMessage::MallocCookieMessage(7, KvDownloadBrowserFirefox);
@@ -270,6 +272,7 @@ void tst_KvCookieStock::messageAcrossProcesses()
 
 void tst_KvCookieStock::emptyMessageLeavesTheBlock()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     const auto stock = IKvCookieStock::SharedCookieStock();
     QVERIFY(!stock->PostCookieMessage(IKvCookieMessage::MallocCookieMessage(11, KvDownloadBrowserOpera)));
     const auto refused = stock->PostCookieMessage(nullptr);
@@ -285,6 +288,7 @@ void tst_KvCookieStock::emptyMessageLeavesTheBlock()
 
 void tst_KvCookieStock::browserStates()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     const auto stock = IKvCookieStock::SharedCookieStock();
     const auto failed = stateWithError(40, KvDownloadBrowserChrome);
     QVERIFY(!stock->SetBrowserState(failed, KvDownloadBrowserChrome));
@@ -320,6 +324,7 @@ void tst_KvCookieStock::sharedStateRecords_data()
 
 void tst_KvCookieStock::sharedStateRecords()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     QFETCH(int, writer);
     QFETCH(int, reader);
     const auto stock = IKvCookieStock::SharedCookieStock();
@@ -334,6 +339,7 @@ void tst_KvCookieStock::sharedStateRecords()
 
 void tst_KvCookieStock::cookieText()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     const auto stock = IKvCookieStock::SharedCookieStock();
     const std::string cookies = "SID=a%2Fb; Path=/; Domain=.example.test\n~!@#$ not Base64 ünïcödé";
     stock->SetCookieText(cookies);
@@ -344,6 +350,7 @@ void tst_KvCookieStock::cookieText()
 
 void tst_KvCookieStock::oversizedRecordsAreRefused()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     // The Base64 JSON of a state with a long error outgrows its 2048 bytes: refused, and neither its own
     // record nor the next browser's is touched.
     const auto stock = IKvCookieStock::SharedCookieStock();
@@ -378,6 +385,7 @@ void tst_KvCookieStock::oversizedRecordsAreRefused()
 
 void tst_KvCookieStock::oversizedCookieText()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     // The text runs to the block's end at most: its length word and terminating zero take 5 bytes.
     const auto stock = IKvCookieStock::SharedCookieStock();
     const std::string largest(cookieTextRoom - 5, 'c');
@@ -407,6 +415,7 @@ void tst_KvCookieStock::forgedLengths_data()
 
 void tst_KvCookieStock::forgedLengths()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     // Another process writes a valid record that runs on past its room and a length that claims all
     // of it. Read as far as the length claims, it would be a good record made of its neighbour's bytes;
     // read no further than its room, it does not decode and reads as no record.
@@ -443,6 +452,7 @@ void tst_KvCookieStock::forgedLengths()
 
 void tst_KvCookieStock::forgedCookieTextLength()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     // 4 GiB claimed: never allocated, never read past the block.
     const auto stock = IKvCookieStock::SharedCookieStock();
     const auto block = rawBlock();
@@ -463,6 +473,7 @@ void tst_KvCookieStock::forgedCookieTextLength()
 
 void tst_KvCookieStock::withoutBlock()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     // Somebody else's register under the block's name: the block is refused while the library loads,
     // the process runs on, and every operation answers as a stock without a block.
     const auto environment = withSuffix("-refused-" + QString::number(getpid()));
@@ -486,6 +497,7 @@ void tst_KvCookieStock::withoutBlock()
 
 void tst_KvCookieStock::deadLockHolder()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     // A holder killed with the lock taken: the others answer as without a block after the bound,
     // instead of waiting for ever (a hang here ends the scenario after two minutes).
     QProcess holder;
@@ -519,6 +531,7 @@ void tst_KvCookieStock::damagedBlock_data()
 
 void tst_KvCookieStock::damagedBlock()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     // Each would otherwise end the process (an abort in the C library, SIGBUS) or cost the bound at
     // every call; the stock answers as one without a block instead, at once, and says why.
     QFETCH(QString, how);
