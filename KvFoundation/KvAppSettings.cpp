@@ -203,7 +203,7 @@ std::string KvAppSettings::SettingsFilePath()
 
 KvAppSettings::KvAppSettings()
 {
-    // A missing, refused or unparsable file gives an empty store; the next write replaces the file.
+    // A missing, refused or unparsable file gives an empty store; the next save replaces the file where it may.
     const std::string path = SettingsFilePath();
     std::string text;
     if (readStoreText(path, &text)) {
