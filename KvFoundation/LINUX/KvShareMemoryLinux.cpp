@@ -125,9 +125,10 @@ namespace
             sem_destroy(&fresh);
             return word;
         }();
-        uint32_t words[3];
-        std::memcpy(words, semaphore, sizeof words);
-        return words[0] <= 1 && words[1] < 0x10000 && words[2] == flags;
+        // Read as the library changes them, atomically: other threads may be waiting on it meanwhile.
+        const auto *words = reinterpret_cast<const uint32_t *>(semaphore);
+        const auto word = [words](int i) { return __atomic_load_n(words + i, __ATOMIC_RELAXED); };
+        return word(0) <= 1 && word(1) < 0x10000 && word(2) == flags;
 #else
         (void)semaphore;
         return true;
