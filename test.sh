@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UBSan, runs every test with ctest.
-# SANITIZER=thread builds with ThreadSanitizer instead (in build-tsan); extra arguments go to ctest, e.g.
+# SANITIZER=thread builds with ThreadSanitizer instead (in build-tsan); SANITIZER=none makes a plain Release
+# build without the libraries' test hooks (in build-rel), as users get it. Extra arguments go to ctest, e.g.
 # `SANITIZER=thread ./test.sh -L 'engine|platform'`.
 # Tests get a private HOME and XDG folders, so the user's settings, trash and logs are never touched.
 set -euo pipefail
@@ -9,6 +10,7 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 
 SANITIZER=${SANITIZER:-address}
+BUILD_FLAGS=(-DCMAKE_BUILD_TYPE=Debug -DKV_TEST_HOOKS=ON)
 case "$SANITIZER" in
 address)
     BUILD_DIR=${BUILD_DIR:-build-asan}
@@ -18,17 +20,25 @@ thread)
     BUILD_DIR=${BUILD_DIR:-build-tsan}
     SANITIZER_FLAGS=(-DLV_SANITIZE=OFF -DLV_TSAN=ON)
     ;;
+none)
+    BUILD_DIR=${BUILD_DIR:-build-rel}
+    SANITIZER_FLAGS=(-DLV_SANITIZE=OFF -DLV_TSAN=OFF)
+    BUILD_FLAGS=(-DCMAKE_BUILD_TYPE=Release -DKV_TEST_HOOKS=OFF)
+    ;;
 *)
-    echo "test.sh: SANITIZER is address or thread, not $SANITIZER" >&2
+    echo "test.sh: SANITIZER is address, thread or none, not $SANITIZER" >&2
     exit 2
     ;;
 esac
 JOBS=${JOBS:-$(nproc)}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${SANITIZER_FLAGS[@]}" -DKV_TEST_HOOKS=ON >/dev/null
-if [ "$SANITIZER" = thread ]; then
+cmake -S . -B "$BUILD_DIR" -G Ninja "${BUILD_FLAGS[@]}" "${SANITIZER_FLAGS[@]}" >/dev/null
+if [ "$SANITIZER" != address ]; then
     # Only the tests asked for (by the ctest arguments) are built: the rest of the tree would double
-    # CI's build time for tests that do not run under ThreadSanitizer.
-    mapfile -t targets < <(cd "$BUILD_DIR" && ctest -N "$@" | sed -n 's/^ *Test *#[0-9]*: \(tst_[A-Za-z0-9_]*\)$/\1/p')
+    # CI's build time for tests that run again only to check the sanitizer or the build type.
+    # A test that runs a script (the libraries' export checks) has no target of its own.
+    mapfile -t targets < <(cd "$BUILD_DIR" && comm -12 \
+        <(ctest -N "$@" | sed -n 's/^ *Test *#[0-9]*: \(tst_[A-Za-z0-9_]*\)$/\1/p' | sort -u) \
+        <(ninja -t targets all | sed -n 's/^\(tst_[A-Za-z0-9_]*\): .*/\1/p' | sort -u))
     cmake --build "$BUILD_DIR" -j "$JOBS" --target "${targets[@]}"
 else
     cmake --build "$BUILD_DIR" -j "$JOBS"

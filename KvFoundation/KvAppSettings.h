@@ -20,9 +20,10 @@ public:
     int GetInt(const std::string &key) const override { return m_document->GetValueInt(key); }
     void SetString(const std::string &value, const std::string &key) override { m_document->SetString(key, value); }
     std::string GetString(const std::string &key) const override { return m_document->GetValueString(key); }
-    void SetDouble(double value, const std::string &key) override { m_document->SetDouble(key, value); }
+    // A non-finite number has no JSON form: it leaves the member as it was, so the file stays readable.
+    void SetDouble(double value, const std::string &key) override;
     double GetDouble(const std::string &key) const override { return m_document->GetValueDouble(key); }
-    void SetFloat(float value, const std::string &key) override { m_document->SetFloat(key, value); }
+    void SetFloat(float value, const std::string &key) override;
     float GetFloat(const std::string &key) const override { return m_document->GetValueFloat(key); }
     void SetInt64(int64_t value, const std::string &key) override { m_document->SetInt64(key, value); }
     int64_t GetInt64(const std::string &key) const override { return m_document->GetValueInt64(key); }

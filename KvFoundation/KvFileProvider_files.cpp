@@ -188,10 +188,35 @@ namespace
             && first.st_ino == second.st_ino;
     }
 
+    // Whether folder is the real folder source or lies anywhere below it, links resolved; folder need not
+    // exist yet.
+    bool insideOf(const std::string &folder, const std::string &source)
+    {
+        if (!isRealDirectory(source))
+            return false;
+        std::error_code error;
+        const fs::path root = fs::canonical(source, error);
+        if (error)
+            return false;
+        const fs::path inner = fs::weakly_canonical(fs::absolute(folder, error), error);
+        if (error)
+            return false;
+        auto at = inner.begin();
+        for (auto part = root.begin(); part != root.end(); ++part, ++at)
+            if (at == inner.end() || *at != *part)
+                return false;
+        return true;
+    }
+
     // MoveDir and CopyDir: source ends up as destinationFolder/<its name>.
     std::shared_ptr<const IKvError> intoFolder(const std::string &source, const std::string &destinationFolder,
         bool overwrite, DirOperation operation, const char *function)
     {
+        // A copy into itself would copy its own copy until the path grows too long, and replacing a target
+        // inside the source would delete part of what is being moved.
+        if (!destinationFolder.empty() && insideOf(destinationFolder, source))
+            return IKvError::MallocError(__FILE__, __LINE__, function, -1, "Error",
+                "The destination(%s) lies inside the folder(%s) itself.", destinationFolder.c_str(), source.c_str());
         const std::string target
             = IKvFileProvider::AppendPathComponent(destinationFolder, IKvFileProvider::LastPathComponent(source));
         if (KvPathExists(target)) {
@@ -342,6 +367,10 @@ std::shared_ptr<const IKvError> IKvFileProvider::MvFile(
         return KV_ERROR(-1, "Error", "The destination(%s) exists.", destination.c_str());
     if (!KvPathExists(source))
         return KV_ERRNO_ERROR(ENOENT);
+    // rename(2) does nothing, successfully, when both names are links of one file: both would stay.
+    if (samePlace(source, destination))
+        return KV_ERROR(-1, "Error", "The source(%s) and the destination(%s) are the same file.", source.c_str(),
+            destination.c_str());
     const int error = moveEntry(source, destination, overwrite);
     if (error == EEXIST && !overwrite)
         return KV_ERROR(-1, "Error", "The destination(%s) exists.", destination.c_str());

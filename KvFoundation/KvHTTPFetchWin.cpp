@@ -157,7 +157,7 @@ void KvHTTPFetchWin::ReplyFinished(
     } else if (const QVariant seconds = reply->property(deadlineProperty); seconds.isValid()) {
         error = KV_ERROR(KvErrFailure, "Error", "No answer within %d seconds", seconds.toInt());
     } else if (reply->error() != QNetworkReply::NoError) {
-        error = KV_ERROR(KvErrFailure, "Error", "%s", reply->errorString().toStdString().c_str());
+        error = KV_ERROR(KvErrFailure, "Error", "%s", KvHTTP::ErrorText(*reply).c_str());
     } else {
         const QByteArray bytes = reply->readAll();
         if (quint64(bytes.size()) >= IKvData::KvMaxDataSize) {

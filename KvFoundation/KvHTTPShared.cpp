@@ -47,6 +47,14 @@ QNetworkRequest MakeRequest(const std::string &fullUrl, int timeoutSeconds)
     return request;
 }
 
+std::string ErrorText(const QNetworkReply &reply)
+{
+    const int timeoutMs = reply.request().transferTimeout();
+    if (reply.error() == QNetworkReply::OperationCanceledError && timeoutMs > 0)
+        return "No data received within " + std::to_string(timeoutMs / 1000) + " s: the request timed out";
+    return reply.errorString().toStdString();
+}
+
 bool OnApplicationThread()
 {
     const QCoreApplication *application = QCoreApplication::instance();

@@ -28,6 +28,10 @@ void ClearParameters(IKvDictionary &parameters);
 // A request on the URL read tolerantly; a time-out in seconds without a byte (none when 0 or less).
 QNetworkRequest MakeRequest(const std::string &fullUrl, int timeoutSeconds);
 
+// The failure of a finished reply in words. Qt ends a reply whose time-out ran out with its cancel code
+// ("Operation canceled"); a request nobody cancelled is said to have timed out instead.
+std::string ErrorText(const QNetworkReply &reply);
+
 // True on the thread of the application object; false when there is none.
 bool OnApplicationThread();
 

@@ -106,7 +106,7 @@ void KvTask::ReadLoop(const std::function<void(const std::string &)> &handler, c
     }
 }
 
-void KvTask::WriteLoop(const std::function<void(std::shared_ptr<const IKvData>)> &write)
+void KvTask::WriteLoop(const std::function<bool(std::shared_ptr<const IKvData>)> &write)
 {
     if (!m_inputProvider || m_stop)
         return;
@@ -121,8 +121,8 @@ void KvTask::WriteLoop(const std::function<void(std::shared_ptr<const IKvData>)>
                 write(nullptr);
                 return;
             }
-            write(chunk);
-            if (m_stop)
+            // Asking the provider again for a child that has gone would only spin.
+            if (!write(chunk) || m_stop)
                 break;
         }
     } catch (const std::exception &e) {
@@ -160,7 +160,7 @@ std::shared_ptr<const IKvError> KvTask::AsyncReadStandardError(std::function<std
 }
 
 std::shared_ptr<const IKvError> KvTask::AsyncWriteStandardInput(
-    std::function<void(std::shared_ptr<const IKvData>)> write)
+    std::function<bool(std::shared_ptr<const IKvData>)> write)
 {
     if (m_inputWriter.valid())
         return KV_ERROR(KvErrFailure, "Standard input has been redirected.", "%s", "It can't redirection again.");

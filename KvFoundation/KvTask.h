@@ -30,7 +30,8 @@ protected:
     // the next chunk, or null for the end of the input.
     std::shared_ptr<const IKvError> AsyncReadStandardOutput(std::function<std::string()> read);
     std::shared_ptr<const IKvError> AsyncReadStandardError(std::function<std::string()> read);
-    std::shared_ptr<const IKvError> AsyncWriteStandardInput(std::function<void(std::shared_ptr<const IKvData>)> write);
+    // write answers false once the child takes no more input (it closed its end): the loop then ends.
+    std::shared_ptr<const IKvError> AsyncWriteStandardInput(std::function<bool(std::shared_ptr<const IKvData>)> write);
 
     static std::shared_ptr<const IKvError> AlreadyStarted(const char *function);
     static bool Finished(const std::future<void> &loop);
@@ -52,6 +53,6 @@ private:
     static std::shared_ptr<const IKvError> StartLoop(std::future<void> &slot, std::function<void()> loop);
     void ReadLoop(const std::function<void(const std::string &)> &handler, const std::function<std::string()> &read,
         const char *stream);
-    void WriteLoop(const std::function<void(std::shared_ptr<const IKvData>)> &write);
+    void WriteLoop(const std::function<bool(std::shared_ptr<const IKvData>)> &write);
 };
 } // namespace Mirtavel

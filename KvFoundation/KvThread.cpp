@@ -41,10 +41,17 @@ KvThread::KvThread(std::function<void()> function)
 
 KvThread::~KvThread()
 {
-    if (m_started)
-        Wait(KvInfiniteTimeOut);
-    else
+    if (!m_started) {
         IKvLogConfig::Info(notStarted);
+        return;
+    }
+    if (!m_thread.joinable())
+        return;
+    // Released by its own function: waiting here would wait for ever on the thread that waits.
+    if (m_thread.get_id() == std::this_thread::get_id())
+        m_thread.detach();
+    else
+        m_thread.join();
 }
 
 void KvThread::Start()
@@ -54,13 +61,27 @@ void KvThread::Start()
         return;
     }
     m_started = true;
+    auto end = std::make_shared<End>();
     try {
-        m_result = std::async(std::launch::async, [this] {
-            if (m_function)
-                m_function(m_argument);
-            else if (m_callable)
-                m_callable();
-        });
+        // The thread owns what it runs: the object may be gone before the function returns.
+        m_thread = std::thread(
+            [end, function = m_function, argument = m_argument, callable = std::move(m_callable)]() mutable {
+                std::exception_ptr exception;
+                try {
+                    if (function)
+                        function(argument);
+                    else if (callable)
+                        callable();
+                } catch (...) {
+                    exception = std::current_exception();
+                }
+                callable = nullptr;
+                std::lock_guard<std::mutex> lock(end->lock);
+                end->exception = exception;
+                end->done = true;
+                end->changed.notify_all();
+            });
+        m_end = std::move(end);
     } catch (const std::system_error &error) {
         // No thread could be made: the function will never run, so nothing is left to wait for.
         IKvLogConfig::Warning("Failed to start the thread: %s", error.what());
@@ -82,9 +103,11 @@ int KvThread::Wait(unsigned int milliseconds) const
         IKvLogConfig::Info(notStarted);
         return KvErrFailure;
     }
-    if (!m_result.valid())
+    if (!m_end)
         return KvErrSuccess;
-    return m_result.wait_for(std::chrono::milliseconds(milliseconds)) == std::future_status::ready ? KvErrSuccess
-                                                                                                   : KvErrTimeout;
+    std::unique_lock<std::mutex> lock(m_end->lock);
+    return m_end->changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_end->done; })
+        ? KvErrSuccess
+        : KvErrTimeout;
 }
 } // namespace Mirtavel

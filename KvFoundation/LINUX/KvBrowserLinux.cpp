@@ -6,6 +6,8 @@
 #include <Mirtavel/IKvLogConfig.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
@@ -126,39 +128,47 @@ namespace
     }
 } // namespace
 
-std::string KvBrowserProcessName(KvDownloadBrowser browser)
+bool KvIsBrowserProcess(KvDownloadBrowser browser, const KvProcEntry &entry)
 {
-    switch (browser) {
-    case KvDownloadBrowserChrome:
-        return "chrome";
-    case KvDownloadBrowserEdge:
-        return "msedge";
-    case KvDownloadBrowserFirefox:
-        return "firefox";
-    case KvDownloadBrowserBrave:
-        return "brave";
-    case KvDownloadBrowserOpera:
-        return "opera";
-    case KvDownloadBrowserVivaldi:
-        return "vivaldi";
-    case KvDownloadBrowserChromium:
-        return "chromium";
-    case KvDownloadBrowserSafari:
-    case KvDownloadBrowserNone:
-        break;
-    }
-    return std::string();
+    // The executables the browsers install on Linux, and nothing that merely contains their words.
+    static const struct {
+        KvDownloadBrowser browser;
+        const char *executable;
+    } table[] = { { KvDownloadBrowserOpera, "opera" }, { KvDownloadBrowserChrome, "chrome" },
+        { KvDownloadBrowserChrome, "google-chrome" }, { KvDownloadBrowserChromium, "chromium" },
+        { KvDownloadBrowserChromium, "chromium-browser" }, { KvDownloadBrowserFirefox, "firefox" },
+        { KvDownloadBrowserFirefox, "firefox-esr" }, { KvDownloadBrowserBrave, "brave-browser" },
+        { KvDownloadBrowserEdge, "microsoft-edge" }, { KvDownloadBrowserVivaldi, "vivaldi-bin" } };
+    if (!entry.fromExecutable)
+        return false;
+    for (const auto &row : table)
+        if (row.browser == browser && entry.name == row.executable)
+            return true;
+    return false;
+}
+
+int KvKillBrowserProcesses(KvDownloadBrowser browser)
+{
+    int failure = 0;
+    const int error = KvVisitProcesses([&](const KvProcEntry &entry) {
+        if (!KvIsBrowserProcess(browser, entry))
+            return true;
+        // Gone meanwhile is what was wanted.
+        if (::kill(static_cast<pid_t>(entry.pid), SIGKILL) != 0 && errno != ESRCH) {
+            failure = errno;
+            return false;
+        }
+        return true;
+    });
+    return error ? error : failure;
 }
 
 KvDownloadBrowser KvFirstRunningBrowser(const KvDownloadBrowser *browsers, int count)
 {
-    std::vector<std::string> names;
-    for (int i = 0; i < count; ++i)
-        names.push_back(KvBrowserProcessName(browsers[i]));
     int first = count;
     const int error = KvVisitProcesses([&](const KvProcEntry &entry) {
         for (int i = 0; i < first; ++i) {
-            if (!names[i].empty() && entry.name.find(names[i]) != std::string::npos) {
+            if (KvIsBrowserProcess(browsers[i], entry)) {
                 first = i;
                 break;
             }

@@ -6,11 +6,15 @@
 
 namespace Mirtavel
 {
-// The name a browser's processes have here (the last component of their executable), matched as a part
-// of the process name: "chrome", "msedge", "firefox" (also firefox-esr), "brave", "opera", "vivaldi",
-// "chromium". "" for Safari, None and values outside the table: they have no process, so nothing is
-// looked for or ended by a name that could match unrelated processes.
-std::string KvBrowserProcessName(KvDownloadBrowser browser);
+struct KvProcEntry;
+
+// Whether the process is one of the browser's: the last component of its executable is, whole, one of the
+// browser's own executables (a closed table). Safari, None and values outside the table have none, and a
+// process whose executable cannot be read is nobody's: its status name is cut short and chosen by itself.
+bool KvIsBrowserProcess(KvDownloadBrowser browser, const KvProcEntry &entry);
+
+// Ends every process of the browser with SIGKILL; 0 or the errno of the first failure.
+int KvKillBrowserProcesses(KvDownloadBrowser browser);
 
 // The first of browsers[0..count) whose process runs, from one walk of the process table; None when none.
 KvDownloadBrowser KvFirstRunningBrowser(const KvDownloadBrowser *browsers, int count);

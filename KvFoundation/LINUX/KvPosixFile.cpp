@@ -61,9 +61,10 @@ int KvReplaceFileContents(const std::string &path, std::string_view contents)
     KvPosixFile file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!file.valid())
         return errno;
-    // Keep the permissions the old file had; a new file stays private to the user (mkstemp's 0600).
+    // Keep the permissions the old file had; a new file stays private to the user (mkstemp's 0600). A link
+    // planted there lends no mode: the rename replaces the link, not what it points to.
     struct stat old;
-    if (::stat(path.c_str(), &old) == 0)
+    if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(file.fd(), old.st_mode & 07777);
     int error = KvWriteFully(file.fd(), contents.data(), contents.size());
     if (error == 0 && ::fsync(file.fd()) != 0)

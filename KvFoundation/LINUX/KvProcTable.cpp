@@ -84,7 +84,9 @@ int KvVisitProcesses(const std::function<bool(const KvProcEntry &)> &visitor)
         if (!path.empty()) {
             const auto slash = path.rfind('/');
             entry.name = slash == std::string::npos ? path : path.substr(slash + 1);
+            entry.fromExecutable = true;
         } else {
+            entry.fromExecutable = false;
             // Kernel threads have no executable, and other users' processes may hide theirs.
             entry.name = statusName(entry.pid);
             if (entry.name.empty())

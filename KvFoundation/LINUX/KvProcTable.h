@@ -11,6 +11,8 @@ namespace Mirtavel
 struct KvProcEntry {
     uint32_t pid = 0;
     std::string name; // last component of the executable, else the status Name
+    // False when name is the status Name: cut to 15 characters, and set by the process itself at will.
+    bool fromExecutable = false;
 };
 int KvVisitProcesses(const std::function<bool(const KvProcEntry &)> &visitor);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -109,6 +110,31 @@ namespace
         while (::fcntl(fd, F_OFD_SETLKW, &range) != 0 && errno == EINTR) { }
     }
 
+    // The words of a process-shared semaphore as this C library lays them out: its count (0 or 1 here,
+    // counted as a Windows semaphore of maximum 1), then the waiters, then the futex flags, which a fresh
+    // semaphore shows. Other bytes there make the library abort the process, or wait for nothing.
+    bool plausibleLock(const sem_t *semaphore)
+    {
+#if defined(__GLIBC__) && defined(__x86_64__)
+        static const uint32_t flags = [] {
+            sem_t fresh;
+            std::memset(&fresh, 0, sizeof fresh);
+            sem_init(&fresh, 1, 1);
+            uint32_t word = 0;
+            std::memcpy(&word, reinterpret_cast<const unsigned char *>(&fresh) + 8, sizeof word);
+            sem_destroy(&fresh);
+            return word;
+        }();
+        // Read as the library changes them, atomically: other threads may be waiting on it meanwhile.
+        const auto *words = reinterpret_cast<const uint32_t *>(semaphore);
+        const auto word = [words](int i) { return __atomic_load_n(words + i, __ATOMIC_RELAXED); };
+        return word(0) <= 1 && word(1) < 0x10000 && word(2) == flags;
+#else
+        (void)semaphore;
+        return true;
+#endif
+    }
+
     void *mapShared(int fd, size_t length)
     {
         void *view = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -188,9 +214,11 @@ bool KvShareMemoryLinux::open(unsigned int size)
     }
     m_view = static_cast<unsigned char *>(mapShared(block, size));
     const int mapError = errno;
-    ::close(block);
-    if (!m_view)
+    if (!m_view) {
+        ::close(block);
         return fail("KvShareMemoryWin::Could not map view of file(%d)\n", mapError);
+    }
+    m_blockFd = block;
 
     const int lock = openPrivate(m_lockName, off_t(sizeof(sem_t)), &created);
     if (lock < 0 || sizeOf(lock) < off_t(sizeof(sem_t))) {
@@ -202,7 +230,7 @@ bool KvShareMemoryLinux::open(unsigned int size)
     }
     m_semaphore = static_cast<sem_t *>(mapShared(lock, sizeof(sem_t)));
     const int semaphoreError = errno;
-    ::close(lock);
+    m_lockFd = lock;
     if (!m_semaphore || (created && sem_init(m_semaphore, 1, 1) != 0)) {
         const int error = m_semaphore ? errno : semaphoreError;
         if (m_semaphore)
@@ -226,6 +254,11 @@ void KvShareMemoryLinux::close()
     m_view = nullptr;
     m_semaphore = nullptr;
     m_size = 0;
+    for (int *fd : { &m_blockFd, &m_lockFd }) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
     if (m_register < 0)
         return;
     if (m_registeredBy == getpid()) {
@@ -242,8 +275,28 @@ void KvShareMemoryLinux::close()
     m_register = -1;
 }
 
+bool KvShareMemoryLinux::Usable()
+{
+    if (!m_view || !m_semaphore || m_unusable)
+        return false;
+    const char *fault = nullptr;
+    if (sizeOf(m_blockFd) < off_t(m_size))
+        fault = "the block was shrunk";
+    else if (sizeOf(m_lockFd) < off_t(sizeof(sem_t)))
+        fault = "its lock was shrunk";
+    else if (!plausibleLock(m_semaphore))
+        fault = "its lock was overwritten";
+    if (!fault)
+        return true;
+    if (!m_unusable.exchange(true))
+        IKvLogConfig::Warning("KvShareMemoryWin::%s is unusable: %s; it is no longer used", m_name.c_str(), fault);
+    return false;
+}
+
 unsigned int KvShareMemoryLinux::Lock()
 {
+    if (!Usable())
+        return waitFailed;
     while (sem_wait(m_semaphore) != 0) {
         if (errno != EINTR)
             return waitFailed;
@@ -253,6 +306,8 @@ unsigned int KvShareMemoryLinux::Lock()
 
 bool KvShareMemoryLinux::LockWithin(unsigned int milliseconds)
 {
+    if (!Usable())
+        return false;
     // The monotonic clock: a change of the wall clock must neither shorten nor stretch the wait.
     struct timespec deadline;
     ::clock_gettime(CLOCK_MONOTONIC, &deadline);
@@ -273,13 +328,15 @@ int KvShareMemoryLinux::Unlock()
 {
     // A Windows semaphore of maximum count 1 refuses a second release; a POSIX one would count on.
     int value = 0;
-    if (sem_getvalue(m_semaphore, &value) != 0 || value >= 1)
+    if (!Usable() || sem_getvalue(m_semaphore, &value) != 0 || value >= 1)
         return 0;
     return sem_post(m_semaphore) == 0 ? 1 : 0;
 }
 
 bool KvShareMemoryLinux::TryLock()
 {
+    if (!Usable())
+        return false;
     if (sem_trywait(m_semaphore) == 0)
         return true;
     return errno != EAGAIN;
@@ -287,6 +344,8 @@ bool KvShareMemoryLinux::TryLock()
 
 unsigned int KvShareMemoryLinux::Write(const void *data, unsigned int count)
 {
+    if (!Usable())
+        return 0;
     const unsigned int n = std::min(count, m_size - m_position);
     if (n > 0)
         std::memcpy(m_view + m_position, data, n);
@@ -296,6 +355,8 @@ unsigned int KvShareMemoryLinux::Write(const void *data, unsigned int count)
 
 unsigned int KvShareMemoryLinux::Read(void *buffer, unsigned int count)
 {
+    if (!Usable())
+        return 0;
     const unsigned int n = std::min(count, m_size - m_position);
     if (n > 0)
         std::memcpy(buffer, m_view + m_position, n);

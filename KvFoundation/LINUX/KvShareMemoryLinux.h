@@ -2,6 +2,7 @@
 
 #include <Mirtavel/IKvShareMemory.h>
 
+#include <atomic>
 #include <semaphore.h>
 #include <string>
 #include <sys/types.h>
@@ -15,6 +16,8 @@ namespace Mirtavel
 // are machine-wide and outlive their processes, so every live user holds a shared flock on the register:
 // the first user of a name removes what dead users left behind (a lock held for ever, old bytes), the
 // last one removes all three, each only while it holds the register exclusively.
+// Any process of the user can still truncate either object or scribble over the lock: both are checked
+// before every access, and a block found unusable is no longer touched by this object (logged once).
 class KvShareMemoryLinux final : public IKvShareMemory
 {
 public:
@@ -35,12 +38,19 @@ public:
     unsigned int Position() const override { return m_position; }
     void Seek(unsigned int offset) override;
 
+    // False once the block or its lock has been found shrunk or its lock's bytes are not a lock's.
+    bool Usable();
+
 private:
     bool open(unsigned int size);
     void close();
 
     unsigned char *m_view = nullptr;
     sem_t *m_semaphore = nullptr; // in the mapped lock block
+    // Kept open to check the objects' sizes before each access: a page past a shrunk object kills.
+    int m_blockFd = -1;
+    int m_lockFd = -1;
+    std::atomic_bool m_unusable { false };
     unsigned int m_size = 0; // 0 unless everything was made
     std::string m_name; // as the caller gave it
     unsigned int m_position = 0;

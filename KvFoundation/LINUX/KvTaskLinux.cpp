@@ -215,7 +215,7 @@ std::shared_ptr<const IKvError> KvTaskLinux::StartAsyncReadPipe()
     record = AsyncReadStandardError([this] { return ReadPipe(&m_errorRead); });
     if (!record->Succeed())
         return record;
-    AsyncWriteStandardInput([this](std::shared_ptr<const IKvData> chunk) { WriteInput(std::move(chunk)); });
+    AsyncWriteStandardInput([this](std::shared_ptr<const IKvData> chunk) { return WriteInput(std::move(chunk)); });
     return KV_SUCCEED();
 }
 
@@ -252,15 +252,22 @@ void KvTaskLinux::CloseInput()
     closeFd(&m_inputWrite);
 }
 
-void KvTaskLinux::WriteInput(std::shared_ptr<const IKvData> chunk)
+bool KvTaskLinux::WriteInput(std::shared_ptr<const IKvData> chunk)
 {
     if (!chunk) {
         CloseInput(); // the child sees the end of its input
-        return;
+        return false;
     }
     if (chunk->Length() == 0)
-        return;
-    WriteStandardInput(chunk->Bytes(), chunk->Length()); // failures are dropped: the next chunk is asked for
+        return true;
+    // Other failures drop the chunk and the next one is asked for; a closed pipe takes nothing more.
+    const auto written = WriteStandardInput(chunk->Bytes(), chunk->Length());
+    if (written->Succeed())
+        return true;
+    if (written->Code() == EPIPE || written->Code() == ECANCELED)
+        return false;
+    std::lock_guard<std::mutex> guard(m_inputLock);
+    return m_inputWrite >= 0;
 }
 
 std::shared_ptr<const IKvError> KvTaskLinux::WriteStandardInput(const unsigned char *bytes, unsigned int length)

@@ -36,7 +36,8 @@ private:
     int WaitForReaders(unsigned int timeoutMs);
 
     std::string ReadPipe(int *fd);
-    void WriteInput(std::shared_ptr<const IKvData> chunk);
+    // False once the input is closed or the child has closed its end.
+    bool WriteInput(std::shared_ptr<const IKvData> chunk);
     void CloseInput();
     // 1 the child has ended (not yet reaped), 0 the time ran out, -1 the wait failed.
     int WaitForExit(unsigned int timeoutMs);

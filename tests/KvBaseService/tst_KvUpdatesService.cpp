@@ -143,6 +143,7 @@ void tst_KvUpdatesService::requestLineAndDeviceId()
         QVERIFY(!requests[0].line.contains(machine));
 
     // A machine without an id: a random seed kept in the settings stands in, the same in every run.
+    KV_NEEDS_TEST_HOOKS("a machine without an id is made with $KV_TEST_NO_MACHINE_ID");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("KV_TEST_NO_MACHINE_ID", "1");
     QVERIFY(KvTest::runScenario("sendOneRequest", {}, environment).exitCode == 0);

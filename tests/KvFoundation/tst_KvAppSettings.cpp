@@ -11,8 +11,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <limits>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -144,13 +146,27 @@ KV_SCENARIO(setAndSave)
 KV_SCENARIO(writeFailsPastSizeLimit)
 {
     const auto store = IKvAppSettings::Shared();
-    store->SetString(std::string(100000, 'x'), "large");
+    const int size = arguments.value(0).toInt();
+    store->SetString(std::string(size, 'x'), "large");
     std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit;
     getrlimit(RLIMIT_FSIZE, &limit);
-    limit.rlim_cur = 4096;
+    // Smaller than the new file, larger than the old one: only the new file's write can fail.
+    limit.rlim_cur = std::min(4096, size / 2);
     CHECK(setrlimit(RLIMIT_FSIZE, &limit) == 0);
     store->Save(); // fails, and so does the write at exit
+    return 0;
+}
+
+KV_SCENARIO(setNonFinite)
+{
+    const auto store = IKvAppSettings::Shared();
+    store->SetDouble(0.5, "zoom");
+    store->SetDouble(std::numeric_limits<double>::infinity(), "zoom");
+    store->SetFloat(std::numeric_limits<float>::quiet_NaN(), "zoom");
+    store->SetDouble(-std::numeric_limits<double>::infinity(), "new");
+    store->SetFloat(std::numeric_limits<float>::infinity(), "newFloat");
+    CHECK(store->GetDouble("zoom") == 0.5 && !store->HasKey("new") && !store->HasKey("newFloat"));
     return 0;
 }
 
@@ -181,8 +197,15 @@ private slots:
     void noCallCreatesNothing();
     void corruptFileGivesEmptyStore();
     void nonObjectRootIsKept();
+    void failedWriteLeavesOldFile_data();
     void failedWriteLeavesOldFile();
     void secondSaveRenamesANewFileIn();
+    void nonFiniteNumberLeavesMemberAndFile();
+    void outOfRangeNumberReadsAsNull();
+    void linkToOwnFileIsFollowed();
+    void unusableStoreIsNeitherReadNorReplaced_data();
+    void unusableStoreIsNeitherReadNorReplaced();
+    void oversizedFileReadsAsEmpty();
 
 private:
     KvTest::ScenarioResult run(const QString &scenario, const QStringList &arguments = {});
@@ -273,13 +296,23 @@ void tst_KvAppSettings::nonObjectRootIsKept()
     QCOMPARE(fileContent(), QByteArray("[\n\t1,\n\t2\n]"));
 }
 
+void tst_KvAppSettings::failedWriteLeavesOldFile_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("larger than the limit's page") << 100000;
+    QTest::newRow("a few bytes more than the old file") << 200;
+}
+
 void tst_KvAppSettings::failedWriteLeavesOldFile()
 {
+    QFETCH(int, size);
     const QByteArray old = "{\n\t\"language\" : \"fr\",\n\t\"period\" : 1\n}";
     writeFile(old);
-    QCOMPARE(run("writeFailsPastSizeLimit").exitCode, 0);
+    const auto result = run("writeFailsPastSizeLimit", { QString::number(size) });
+    QCOMPARE(result.exitCode, 0);
     QCOMPARE(fileContent(), old);
     QCOMPARE(QDir(storeFolder()).entryList(QDir::Files | QDir::Hidden), QStringList { "configure.kvcfg" });
+    QVERIFY2(result.err.contains("Failed to write settings file"), result.err.constData());
 }
 
 void tst_KvAppSettings::secondSaveRenamesANewFileIn()
@@ -291,6 +324,135 @@ void tst_KvAppSettings::secondSaveRenamesANewFileIn()
     QVERIFY(inodes[0] != "0" && inodes[0] != inodes[1]);
     QCOMPARE(fileContent(), QByteArray("{\n\t\"k\" : 2\n}"));
     QCOMPARE(QDir(storeFolder()).entryList(QDir::Files | QDir::Hidden), QStringList { "configure.kvcfg" });
+}
+
+void tst_KvAppSettings::nonFiniteNumberLeavesMemberAndFile()
+{
+    writeFile("{\"language\": \"fr\"}");
+    const auto result = run("setNonFinite");
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.err.contains("not a finite number"), result.err.constData());
+    // The file written at exit is read whole by the next start.
+    QCOMPARE(run("read", { "language=fr", "new=<absent>" }).exitCode, 0);
+    QVERIFY(fileContent().contains("\"zoom\" : 0.5"));
+}
+
+void tst_KvAppSettings::outOfRangeNumberReadsAsNull()
+{
+    writeFile("{\"language\": \"fr\", \"big\": 1e+9999, /* 1e+9999 */ \"text\": \"1e+9999 \\\" 2e999\",\n"
+              "\"list\": [-1E400, 7], \"tiny\": 1e-9999, \"period\": 3} // -1e999");
+    const auto result = run("read", { "language=fr", "big=<absent>", "text=1e+9999 \" 2e999", "period=3" });
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.err.contains("out of range"), result.err.constData());
+    QCOMPARE(run("setAndSave").exitCode, 0);
+    const auto saved = IKvJsonReader::ReadJsonString(fileContent().toStdString(), nullptr);
+    QVERIFY(saved);
+    QCOMPARE(saved->GetValueString("language"), std::string("fr"));
+    QCOMPARE(saved->GetValueInt("k"), 5);
+    QCOMPARE(
+        QByteArray::fromStdString(saved->GetMember("list")->ToJsonString()).simplified(), QByteArray("[ null, 7 ]"));
+    // A malformed number stays the syntax error it is: the whole store is empty.
+    writeFile("{\"language\": \"fr\", \"big\": 1e+}");
+    QCOMPARE(run("read", { "language=<absent>" }).exitCode, 0);
+}
+
+void tst_KvAppSettings::linkToOwnFileIsFollowed()
+{
+    QVERIFY(QDir().mkpath(storeFolder()));
+    const QString target = m_config->filePath("elsewhere.kvcfg");
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"language\": \"fr\"}");
+    }
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    QVERIFY(QFile::link(target, storeFile()));
+    QCOMPARE(run("read", { "language=fr" }).exitCode, 0);
+    QCOMPARE(run("setAndSave").exitCode, 0);
+    QCOMPARE(QFileInfo(storeFile()).symLinkTarget(), target);
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("{\n\t\"k\" : 5,\n\t\"language\" : \"fr\"\n}"));
+    struct stat status;
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &status), 0);
+    QCOMPARE(status.st_mode & 07777, mode_t(0640));
+    QCOMPARE(QDir(m_config->path()).entryList(QDir::Files | QDir::Hidden), QStringList { "elsewhere.kvcfg" });
+}
+
+void tst_KvAppSettings::unusableStoreIsNeitherReadNorReplaced_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe") << "fifo";
+    QTest::newRow("link to a pipe") << "link-fifo";
+    QTest::newRow("link to /dev/zero") << "link-zero";
+    QTest::newRow("dangling link") << "link-missing";
+    QTest::newRow("link to a folder") << "link-folder";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("link to another user's file") << "link-foreign";
+}
+
+void tst_KvAppSettings::unusableStoreIsNeitherReadNorReplaced()
+{
+    QFETCH(QString, kind);
+    QVERIFY(QDir().mkpath(storeFolder()));
+    const QByteArray store = QFile::encodeName(storeFile());
+    const QString aside = m_config->filePath("aside");
+    const QByteArray asideName = QFile::encodeName(aside);
+    if (kind == "fifo") {
+        QCOMPARE(::mkfifo(store.constData(), 0600), 0);
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkpath(storeFile()));
+    } else {
+        QString target = aside;
+        if (kind == "link-fifo")
+            QCOMPARE(::mkfifo(asideName.constData(), 0600), 0);
+        else if (kind == "link-zero")
+            target = "/dev/zero";
+        else if (kind == "link-folder")
+            QVERIFY(QDir().mkpath(aside));
+        else if (kind == "link-foreign") {
+            QFile file(aside);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{\"language\": \"fr\"}");
+            file.close();
+            if (::chown(asideName.constData(), ::geteuid() + 1, ::getegid()) != 0)
+                QSKIP("a file of another user cannot be made here (not privileged)");
+        }
+        QVERIFY(QFile::link(target, storeFile()));
+    }
+    struct stat before;
+    QCOMPARE(::lstat(store.constData(), &before), 0);
+    // The store is made, read as empty, changed and saved, and written again at exit.
+    const auto result = run("setAndSave");
+    QVERIFY2(result.finished, "blocked on the store's file");
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.err.contains("not read"), result.err.constData());
+    QVERIFY2(result.err.contains("not written"), result.err.constData());
+    struct stat after;
+    QCOMPARE(::lstat(store.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    if (kind == "link-foreign") {
+        QFile file(aside);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("{\"language\": \"fr\"}"));
+    }
+    QCOMPARE(QDir(storeFolder()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { "configure.kvcfg" });
+}
+
+void tst_KvAppSettings::oversizedFileReadsAsEmpty()
+{
+    QVERIFY(QDir().mkpath(storeFolder()));
+    QFile file(storeFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{\"language\": \"fr\"}");
+    // Sparse: the bound is on the size, not on what the disk holds.
+    QVERIFY(file.resize(qint64(64) * 1024 * 1024 + 1));
+    file.close();
+    const auto result = run("read", { "language=<absent>" });
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.err.contains("too large"), result.err.constData());
 }
 
 KV_TEST_MAIN(tst_KvAppSettings)

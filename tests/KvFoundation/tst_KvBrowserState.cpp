@@ -24,7 +24,9 @@ using KvTest::nativePath;
 
 namespace
 {
-const char *const processNames[] = { "firefox-esr", "msedge", "brave", "unknown", "safari" };
+// Bystanders carry a browser's word in their names (the first two in the first 15 characters too).
+const char *const processNames[] = { "firefox-esr", "microsoft-edge", "brave-browser", "unknown", "safari",
+    "cooperative-sync", "chromecast-agent", "firefox-esr-updater" };
 
 // Runs as the first process of a new PID namespace; returns the number of failed checks, each printed.
 int browserProcesses(const std::string &folder, const std::string &sleeper)
@@ -53,9 +55,17 @@ int browserProcesses(const std::string &folder, const std::string &sleeper)
     check(!S::BrowserWasStarted(static_cast<KvDownloadBrowser>(9)), "a value outside the table is never started");
     check(!S::BrowserWasStarted(KvDownloadBrowserSafari), "Safari has no process here");
     check(IKvCookieStock::AnyBrowserWasStarted() == KvDownloadBrowserNone, "unknown and safari are no browsers");
-    start("brave");
+    start("cooperative-sync");
+    start("chromecast-agent");
+    start("firefox-esr-updater");
+    check(IKvCookieStock::AnyBrowserWasStarted() == KvDownloadBrowserNone, "a browser's word is no browser");
+    for (const auto browser : { KvDownloadBrowserOpera, KvDownloadBrowserChrome, KvDownloadBrowserFirefox }) {
+        check(!S::BrowserWasStarted(browser), "a bystander is not the browser");
+        check(S::CloseBrowser(browser)->Succeed(), "closing a browser that does not run, beside bystanders");
+    }
+    start("brave-browser");
     check(IKvCookieStock::AnyBrowserWasStarted() == KvDownloadBrowserBrave, "brave runs");
-    start("msedge");
+    start("microsoft-edge");
     start("firefox-esr");
     check(IKvCookieStock::AnyBrowserWasStarted() == KvDownloadBrowserEdge, "edge comes before firefox and brave");
     check(S::BrowserWasStarted(KvDownloadBrowserFirefox), "firefox-esr is firefox");
@@ -70,11 +80,12 @@ int browserProcesses(const std::string &folder, const std::string &sleeper)
     }
     const auto closed = S::CloseBrowser(KvDownloadBrowserEdge);
     check(closed->Succeed() && closed->Function() == "CloseBrowser", "edge closed");
-    check(WTERMSIG(KvTest::reap(pids["msedge"])) == SIGKILL, "msedge killed");
+    check(WTERMSIG(KvTest::reap(pids["microsoft-edge"])) == SIGKILL, "microsoft-edge killed");
     check(IKvCookieStock::AnyBrowserWasStarted() == KvDownloadBrowserFirefox, "firefox next");
     check(S::CloseBrowser(KvDownloadBrowserFirefox)->Succeed(), "firefox closed");
     check(WTERMSIG(KvTest::reap(pids["firefox-esr"])) == SIGKILL, "firefox-esr killed");
-    for (const char *name : { "brave", "unknown", "safari" })
+    for (const char *name :
+        { "brave-browser", "unknown", "safari", "cooperative-sync", "chromecast-agent", "firefox-esr-updater" })
         check(KvTest::endedBySigterm(pids[name]), name);
     check(KvTest::endedBySigterm(bystander), "the bystander was left alone");
     return failures;

@@ -8,12 +8,14 @@
 #include <Mirtavel/IKvCookieStock.h>
 #include <Mirtavel/IKvShareMemory.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QtTest>
 
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,30 +90,63 @@ KV_SCENARIO(fresh)
     return 0;
 }
 
-// Every operation of a stock whose block was refused (or whose lock is held by a dead process), with the
-// texts it answers.
-KV_SCENARIO(withoutBlock)
+// Every operation of a stock that reaches no block, with the texts it answers: "refused" (no block was
+// had while the library loaded), "locked" (a holder that died keeps the lock) or "damaged" (another process
+// spoilt the block after it was had).
+int answersWithoutBlock(const QString &why)
 {
+    const auto expected = [&](const char *noBlockText) {
+        if (why == "locked")
+            return std::string("KvCookieStock::the block's lock was not had within 3000 ms");
+        if (why == "damaged")
+            return std::string("KvCookieStock::the block was damaged by another process");
+        return std::string(noBlockText);
+    };
     const auto stock = IKvCookieStock::SharedCookieStock();
     const auto posted = stock->PostCookieMessage(IKvCookieMessage::MallocCookieMessage(1, KvDownloadBrowserChrome));
-    CHECK(text(posted) == "KvCookieStock::1shareMemory is null" && posted->Function() == "PostCookieMessage");
+    CHECK(text(posted) == expected("KvCookieStock::1shareMemory is null") && posted->Function() == "PostCookieMessage");
     CHECK(posted->Code() == -1 && posted->Title() == "Error");
     std::shared_ptr<const IKvError> error;
     CHECK(!stock->GetCookieMessage(&error));
-    CHECK(text(error) == "KvCookieStock::2shareMemory is null" && error->Function() == "GetCookieMessage");
+    CHECK(text(error) == expected("KvCookieStock::2shareMemory is null") && error->Function() == "GetCookieMessage");
     CHECK(!stock->GetCookieMessage(nullptr));
     const auto state = stock->GetBrowserState(KvDownloadBrowserFirefox);
     CHECK(state && state->IsEmpty() && state->Browser() == KvDownloadBrowserFirefox);
     const auto set = stock->SetBrowserState(
         IKvBrowserState::MallocBrowserState(true, KvDownloadBrowserEdge), KvDownloadBrowserEdge);
-    CHECK(text(set) == "KvCookieStock::3shareMemory is null" && set->Function() == "SetBrowserState");
-    CHECK(text(stock->SetBrowserState(nullptr, KvDownloadBrowserEdge)) == "KvCookieStock::3shareMemory is null");
+    CHECK(text(set) == expected("KvCookieStock::3shareMemory is null") && set->Function() == "SetBrowserState");
+    CHECK(text(stock->SetBrowserState(nullptr, KvDownloadBrowserEdge))
+        == expected("KvCookieStock::3shareMemory is null"));
     stock->SetCookieText("secret=1");
     CHECK(stock->GetCookieText().empty());
-    if (arguments.value(0) == "refused") {
+    if (why == "refused") {
         CHECK(text(stock->PostCookieMessage(nullptr)) == "KvCookieStock::1shareMemory is null");
     }
     return 0;
+}
+
+KV_SCENARIO(withoutBlock)
+{
+    return answersWithoutBlock(arguments.value(0));
+}
+
+// The block works, then another process of the user spoils it (arguments[0]: how) while it is held.
+KV_SCENARIO(damaged)
+{
+    const auto stock = IKvCookieStock::SharedCookieStock();
+    CHECK(!stock->PostCookieMessage(IKvCookieMessage::MallocCookieMessage(4, KvDownloadBrowserChrome)));
+    const QString how = arguments.value(0);
+    const bool lock = how.startsWith("lock");
+    const QByteArray path
+        = QFile::encodeName(KvTest::sharedObjectPath(lock ? "KvSharedMemorySemaphore" : "KvSharedMemory"));
+    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    CHECK(fd >= 0);
+    if (how.endsWith("cut"))
+        CHECK(::ftruncate(fd, lock ? 0 : 4096) == 0);
+    else
+        CHECK(::pwrite(fd, std::string(32, how == "lock-ff" ? '\xff' : '\0').data(), 32, 0) == 32);
+    ::close(fd);
+    return answersWithoutBlock("damaged");
 }
 
 // Takes the block's lock and keeps it until killed.
@@ -146,6 +181,8 @@ private slots:
     void forgedCookieTextLength();
     void withoutBlock();
     void deadLockHolder();
+    void damagedBlock_data();
+    void damagedBlock();
     void registration();
 };
 
@@ -209,12 +246,14 @@ void tst_KvCookieStock::messageFromShortData()
 
 void tst_KvCookieStock::freshBlock()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     const auto result = KvTest::runScenario("fresh", {}, withSuffix("-fresh-" + QString::number(getpid())));
     QVERIFY2(result.finished && result.exitCode == 0, result.err.constData());
 }
 
 void tst_KvCookieStock::messageAcrossProcesses()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     const auto stock = IKvCookieStock::SharedCookieStock();
     QCOMPARE(stock.get(), IKvCookieStock::SharedCookieStock().get());
     const auto sent = IKvCookieMessage::MallocCookieMessage(7, KvDownloadBrowserFirefox);
@@ -233,6 +272,7 @@ void tst_KvCookieStock::messageAcrossProcesses()
 
 void tst_KvCookieStock::emptyMessageLeavesTheBlock()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     const auto stock = IKvCookieStock::SharedCookieStock();
     QVERIFY(!stock->PostCookieMessage(IKvCookieMessage::MallocCookieMessage(11, KvDownloadBrowserOpera)));
     const auto refused = stock->PostCookieMessage(nullptr);
@@ -248,6 +288,7 @@ void tst_KvCookieStock::emptyMessageLeavesTheBlock()
 
 void tst_KvCookieStock::browserStates()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     const auto stock = IKvCookieStock::SharedCookieStock();
     const auto failed = stateWithError(40, KvDownloadBrowserChrome);
     QVERIFY(!stock->SetBrowserState(failed, KvDownloadBrowserChrome));
@@ -283,6 +324,7 @@ void tst_KvCookieStock::sharedStateRecords_data()
 
 void tst_KvCookieStock::sharedStateRecords()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     QFETCH(int, writer);
     QFETCH(int, reader);
     const auto stock = IKvCookieStock::SharedCookieStock();
@@ -297,6 +339,7 @@ void tst_KvCookieStock::sharedStateRecords()
 
 void tst_KvCookieStock::cookieText()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     const auto stock = IKvCookieStock::SharedCookieStock();
     const std::string cookies = "SID=a%2Fb; Path=/; Domain=.example.test\n~!@#$ not Base64 ünïcödé";
     stock->SetCookieText(cookies);
@@ -307,6 +350,7 @@ void tst_KvCookieStock::cookieText()
 
 void tst_KvCookieStock::oversizedRecordsAreRefused()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     // The Base64 JSON of a state with a long error outgrows its 2048 bytes: refused, and neither its own
     // record nor the next browser's is touched.
     const auto stock = IKvCookieStock::SharedCookieStock();
@@ -341,6 +385,7 @@ void tst_KvCookieStock::oversizedRecordsAreRefused()
 
 void tst_KvCookieStock::oversizedCookieText()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     // The text runs to the block's end at most: its length word and terminating zero take 5 bytes.
     const auto stock = IKvCookieStock::SharedCookieStock();
     const std::string largest(cookieTextRoom - 5, 'c');
@@ -370,6 +415,7 @@ void tst_KvCookieStock::forgedLengths_data()
 
 void tst_KvCookieStock::forgedLengths()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     // Another process writes a valid record that runs on past its room and a length that claims all
     // of it. Read as far as the length claims, it would be a good record made of its neighbour's bytes;
     // read no further than its room, it does not decode and reads as no record.
@@ -406,6 +452,7 @@ void tst_KvCookieStock::forgedLengths()
 
 void tst_KvCookieStock::forgedCookieTextLength()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     // 4 GiB claimed: never allocated, never read past the block.
     const auto stock = IKvCookieStock::SharedCookieStock();
     const auto block = rawBlock();
@@ -426,6 +473,7 @@ void tst_KvCookieStock::forgedCookieTextLength()
 
 void tst_KvCookieStock::withoutBlock()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     // Somebody else's register under the block's name: the block is refused while the library loads,
     // the process runs on, and every operation answers as a stock without a block.
     const auto environment = withSuffix("-refused-" + QString::number(getpid()));
@@ -449,6 +497,7 @@ void tst_KvCookieStock::withoutBlock()
 
 void tst_KvCookieStock::deadLockHolder()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     // A holder killed with the lock taken: the others answer as without a block after the bound,
     // instead of waiting for ever (a hang here ends the scenario after two minutes).
     QProcess holder;
@@ -459,7 +508,7 @@ void tst_KvCookieStock::deadLockHolder()
     holder.kill();
     QVERIFY(holder.waitForFinished());
 
-    const auto result = KvTest::runScenario("withoutBlock");
+    const auto result = KvTest::runScenario("withoutBlock", { "locked" });
     QVERIFY2(result.finished && result.exitCode == 0, result.err.constData());
     QVERIFY2(result.err.contains("KvCookieStock::the block's lock was not had within"), result.err.constData());
 
@@ -469,6 +518,28 @@ void tst_KvCookieStock::deadLockHolder()
     const auto stock = IKvCookieStock::SharedCookieStock();
     QVERIFY(!stock->PostCookieMessage(IKvCookieMessage::MallocCookieMessage(21, KvDownloadBrowserChrome)));
     QCOMPARE(stock->GetCookieMessage(nullptr)->MessageID(), 21);
+}
+
+void tst_KvCookieStock::damagedBlock_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("lock overwritten with 0xff") << "lock-ff";
+    QTest::newRow("lock zeroed") << "lock-zero";
+    QTest::newRow("lock truncated") << "lock-cut";
+    QTest::newRow("block truncated") << "block-cut";
+}
+
+void tst_KvCookieStock::damagedBlock()
+{
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
+    // Each would otherwise end the process (an abort in the C library, SIGBUS) or cost the bound at
+    // every call; the stock answers as one without a block instead, at once, and says why.
+    QFETCH(QString, how);
+    const auto result
+        = KvTest::runScenario("damaged", { how }, withSuffix("-damaged-" + how + "-" + QString::number(getpid())));
+    QVERIFY2(result.finished && result.exitCode == 0, result.err.constData());
+    QVERIFY2(result.err.contains("is unusable"), result.err.constData());
+    QVERIFY2(!result.err.contains("was not had within"), result.err.constData());
 }
 
 void tst_KvCookieStock::registration()

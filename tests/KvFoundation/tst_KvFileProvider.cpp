@@ -5,6 +5,7 @@
 #include <Mirtavel/IKvStringHelper.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -118,6 +119,9 @@ private slots:
     void moveAcrossFileSystems();
     void failedCrossCopyKeepsTheSource();
     void copies();
+    void intoItsOwnFolderIsRefused_data();
+    void intoItsOwnFolderIsRefused();
+    void moveOntoALinkOfItselfIsReported();
     void openFilePassesOneArgument();
     void openApplicationPassesArguments();
 
@@ -614,6 +618,63 @@ void tst_KvFileProvider::copies()
     QCOMPARE(read(path("copy")), QByteArray("a"));
     QVERIFY(FP::CpFile(s(path("src/link")), s(path("linkcopy")), false)->Succeed());
     QVERIFY(isLink(path("linkcopy")));
+}
+
+// Every entry below folder, relative, sorted.
+static QStringList treeOf(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator it(
+        folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << QDir(folder).relativeFilePath(it.next());
+    entries.sort();
+    return entries;
+}
+
+void tst_KvFileProvider::intoItsOwnFolderIsRefused_data()
+{
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("move");
+    QTest::newRow("copy into itself") << "src" << false;
+    QTest::newRow("copy into a subfolder") << "src/sub" << false;
+    QTest::newRow("copy into a new folder below") << "src/sub/new/deeper" << false;
+    QTest::newRow("copy through a link into a subfolder") << "into/new" << false;
+    QTest::newRow("copy through dot-dot") << "other/../src/sub" << false;
+    QTest::newRow("move replacing a target below itself") << "src/sub" << true;
+}
+
+void tst_KvFileProvider::intoItsOwnFolderIsRefused()
+{
+    QFETCH(QString, destination);
+    QFETCH(bool, move);
+    write(path("src/a"), "a");
+    write(path("src/sub/src/kept"), "k"); // what an overwriting move would delete first
+    QDir().mkpath(path("other"));
+    QVERIFY(QFile::link(path("src/sub"), path("into")));
+    const QStringList before = treeOf(path("src"));
+    const auto result = move ? FP::MoveDir(s(path("src")), s(path(destination)), true)
+                             : FP::CopyDir(s(path("src")), s(path(destination)), true);
+    QVERIFY(!result->Succeed());
+    QCOMPARE(QString::fromStdString(result->Text()),
+        "The destination(" + path(destination) + ") lies inside the folder(" + path("src") + ") itself.");
+    QCOMPARE(treeOf(path("src")), before);
+    // Beside it, not inside, is still fine.
+    QVERIFY(FP::CopyDir(s(path("src")), s(path("srcs")), false)->Succeed());
+    QCOMPARE(treeOf(path("srcs/src")), before);
+}
+
+void tst_KvFileProvider::moveOntoALinkOfItselfIsReported()
+{
+    write(path("a"), "A");
+    QCOMPARE(::link(QFile::encodeName(path("a")).constData(), QFile::encodeName(path("b")).constData()), 0);
+    for (const bool overwrite : { true, false }) {
+        const auto moved = FP::MvFile(s(path("a")), s(path("b")), overwrite);
+        QVERIFY(!moved->Succeed());
+        QVERIFY(QFile::exists(path("a")) && QFile::exists(path("b")));
+    }
+    QCOMPARE(QString::fromStdString(FP::MovePathFile(s(path("a")), s(path("b")), true)->Text()),
+        "The source(" + path("a") + ") and the destination(" + path("b") + ") are the same file.");
 }
 
 namespace

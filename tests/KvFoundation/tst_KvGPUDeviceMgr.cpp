@@ -92,6 +92,7 @@ void tst_KvGPUDeviceMgr::emptyBeforeEnumeration()
 
 void tst_KvGPUDeviceMgr::enumeration()
 {
+    KV_NEEDS_TEST_HOOKS("needs the fake system root ($KV_SYSTEM_ROOT)");
     // Made out of order: the list is in address order. The bridge is no display device.
     addDevice({ "0000:03:00.0", "0x030000", "0x1002", "0x73bf", "17163091968" });
     addDevice({ "0000:00:1f.0", "0x060100", "0x8086", "0xa305", {} });
@@ -131,6 +132,7 @@ void tst_KvGPUDeviceMgr::enumeration()
 
 void tst_KvGPUDeviceMgr::namesWithoutTheDatabase()
 {
+    KV_NEEDS_TEST_HOOKS("needs the fake system root ($KV_SYSTEM_ROOT)");
     addDevice({ "0000:00:02.0", "0x030000", "0x8086", "0x9bc4", {} }); // a device the fixture lacks
     addDevice({ "0000:01:00.0", "0x030000", "0x1af4", "0x1050", {} }); // a vendor the fixture lacks
     const auto manager = IKvGPUDeviceMgr::Shared();
@@ -148,6 +150,7 @@ void tst_KvGPUDeviceMgr::namesWithoutTheDatabase()
 
 void tst_KvGPUDeviceMgr::secondEnumeration()
 {
+    KV_NEEDS_TEST_HOOKS("needs the fake system root ($KV_SYSTEM_ROOT)");
     addDevice({ "0000:00:02.0", "0x030000", "0x8086", "0x3e92", {} });
     addDevice({ "0000:03:00.0", "0x030000", "0x1002", "0x73bf", "1024" });
     const auto manager = IKvGPUDeviceMgr::Shared();
@@ -165,6 +168,7 @@ void tst_KvGPUDeviceMgr::secondEnumeration()
 
 void tst_KvGPUDeviceMgr::unreadableRoot()
 {
+    KV_NEEDS_TEST_HOOKS("needs the fake system root ($KV_SYSTEM_ROOT)");
     addDevice({ "0000:00:02.0", "0x030000", "0x8086", "0x3e92", {} });
     const auto manager = IKvGPUDeviceMgr::Shared();
     QVERIFY(!manager->EnumeratorGPUs());
@@ -214,6 +218,7 @@ void tst_KvGPUDeviceMgr::betterThan()
 
 void tst_KvGPUDeviceMgr::bestKeepsTheFirstOfEquals()
 {
+    KV_NEEDS_TEST_HOOKS("needs the fake system root ($KV_SYSTEM_ROOT)");
     addDevice({ "0000:01:00.0", "0x030000", "0x1002", "0x73bf", "4096" });
     addDevice({ "0000:02:00.0", "0x030000", "0x1002", "0x73bf", "4096" });
     const auto manager = IKvGPUDeviceMgr::Shared();

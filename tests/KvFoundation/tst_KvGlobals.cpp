@@ -57,6 +57,7 @@ QProcessEnvironment tst_KvGlobals::environment() const
 
 void tst_KvGlobals::blockExistsFromLoadAndGoesWithTheLastUser()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     auto env = environment();
     QTemporaryDir config;
     QVERIFY(config.isValid());
@@ -75,6 +76,7 @@ void tst_KvGlobals::blockExistsFromLoadAndGoesWithTheLastUser()
 
 void tst_KvGlobals::refusedBlockLeavesTheProcessRunning()
 {
+    KV_NEEDS_TEST_HOOKS("needs a shared block of its own");
     // Somebody else's register under the name: the block is refused while the library loads, and the
     // program starts and ends as usual.
     const auto env = environment();

@@ -211,8 +211,9 @@ void tst_KvHTTPFetch::failures_data()
     QTest::newRow("404") << notFound << false << 0 << "Not Found";
     QTest::newRow("500, whatever its body") << serverError << false << 0 << "Internal Server Error";
     QTest::newRow("refused port") << LocalHttpServer::Response() << true << 0 << "refused";
-    QTest::newRow("stalled after 10 bytes, time-out 1 s") << stalled << false << 1 << "";
-    QTest::newRow("no answer at all, time-out 1 s") << silent << false << 1 << "";
+    QTest::newRow("stalled after 10 bytes, time-out 1 s")
+        << stalled << false << 1 << "within 1 s: the request timed out";
+    QTest::newRow("no answer at all, time-out 1 s") << silent << false << 1 << "within 1 s: the request timed out";
     QTest::newRow("reset") << reset << false << 0 << "closed";
 }
 

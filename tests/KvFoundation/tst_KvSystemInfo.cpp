@@ -125,6 +125,7 @@ void tst_KvSystemInfo::architecture_data()
 
 void tst_KvSystemInfo::architecture()
 {
+    KV_NEEDS_TEST_HOOKS("needs the fake system root ($KV_SYSTEM_ROOT)");
     QFETCH(QByteArray, machine);
     QFETCH(QString, name);
     resetRoot();
@@ -147,6 +148,7 @@ void tst_KvSystemInfo::version_data()
 
 void tst_KvSystemInfo::version()
 {
+    KV_NEEDS_TEST_HOOKS("needs the fake system root ($KV_SYSTEM_ROOT)");
     QFETCH(QByteArray, release);
     QFETCH(QString, version);
     resetRoot();
@@ -176,6 +178,7 @@ void tst_KvSystemInfo::osName_data()
 
 void tst_KvSystemInfo::osName()
 {
+    KV_NEEDS_TEST_HOOKS("needs the fake system root ($KV_SYSTEM_ROOT)");
     QFETCH(QByteArray, etc);
     QFETCH(QByteArray, usrLib);
     QFETCH(QString, name);
@@ -201,6 +204,7 @@ void tst_KvSystemInfo::memory_data()
 
 void tst_KvSystemInfo::memory()
 {
+    KV_NEEDS_TEST_HOOKS("needs the fake system root ($KV_SYSTEM_ROOT)");
     QFETCH(QByteArray, meminfo);
     QFETCH(quint64, bytes);
     resetRoot();
@@ -213,6 +217,7 @@ void tst_KvSystemInfo::memory()
 
 void tst_KvSystemInfo::sharedAnswersFromTheSystem()
 {
+    KV_NEEDS_TEST_HOOKS("needs the fake system root ($KV_SYSTEM_ROOT)");
     // Nothing is cached: a change of the files shows at the next question, through the same object.
     resetRoot();
     const auto info = IKvSystemInfo::Shared();

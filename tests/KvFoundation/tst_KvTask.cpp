@@ -62,6 +62,7 @@ private slots:
     void drainedWithoutHandlers();
     void waitCodes();
     void providerThroughCat();
+    void inputEndsWhenChildClosesIt();
     void argumentsArriveWhole();
     void environment();
     void launchFailures();
@@ -148,6 +149,21 @@ void tst_KvTask::providerThroughCat()
     QCOMPARE(task->Wait(KvInfiniteTimeOut), KvErrSuccess);
     QCOMPARE(out, "hello " + std::string(200000, 'x') + "world");
     QCOMPARE(asked.load(), 5); // the empty buffer was skipped and the provider asked again; null ended it
+}
+
+void tst_KvTask::inputEndsWhenChildClosesIt()
+{
+    // A child that never reads and exits: once its end of the pipe is closed, the provider is asked no more
+    // (it would be asked for ever, bounded here so that a fault ends).
+    auto task = IKvTask::MallocTask();
+    const auto chunk = bytesOf(std::string(65536, 'x'));
+    std::atomic_int asked { 0 };
+    task->SetStandardInputProvider(
+        [&]() -> std::shared_ptr<const IKvData> { return ++asked < 2000 ? chunk : nullptr; });
+    QVERIFY(task->Launch("/bin/true", {}, true)->Succeed());
+    QCOMPARE(task->Wait(KvInfiniteTimeOut), KvErrSuccess);
+    task.reset(); // every loop has returned
+    QVERIFY2(asked.load() < 100, qPrintable(QString::number(asked.load())));
 }
 
 void tst_KvTask::argumentsArriveWhole()

@@ -49,6 +49,7 @@ private slots:
     void threadNotStarted();
     void waitTimesOutAndReleaseBlocks();
     void emptyFunctionAndException();
+    void releasedByItsOwnFunction();
 };
 
 void tst_KvThread::criticalSectionIsReentrantAndExclusive()
@@ -159,6 +160,26 @@ void tst_KvThread::emptyFunctionAndException()
     QCOMPARE(throwing->Wait(KvInfiniteTimeOut), KvErrSuccess);
     QVERIFY(throwing->IsFinished());
     QCOMPARE(capture.text(), QByteArray());
+}
+
+void tst_KvThread::releasedByItsOwnFunction()
+{
+    // The last reference goes inside the function: the worker must not wait for itself, and the function
+    // still runs to its end.
+    const auto go = IKvEvent::MallocEvent();
+    const auto done = IKvEvent::MallocEvent();
+    std::atomic_bool finished { false };
+    std::shared_ptr<IKvThread> self;
+    self = IKvThread::MallocThread([&] {
+        go->Wait(KvInfiniteTimeOut);
+        self.reset();
+        finished = true;
+        done->Set();
+    });
+    self->Start();
+    go->Set(); // from here on only the worker touches self
+    QCOMPARE(done->Wait(60000), KvErrSuccess);
+    QVERIFY(finished);
 }
 
 QTEST_GUILESS_MAIN(tst_KvThread)

@@ -1,6 +1,7 @@
 // The main window's folder list: the rules of adding a folder, what the list shows, the arrows, removal,
 // drops while idle and while scanning, and the nested folders dropped when a scan starts.
 #include "MainWindowFixtures.h"
+#include "SettingsTestSupport.h"
 
 #include "CListViewDelegate.h"
 #include "PxPreferences.h"
@@ -48,6 +49,7 @@ private:
 
     QuietKeepAwake m_keepAwake;
     QTemporaryDir m_tree;
+    SettingsTest::PrivateConfig m_config;
 };
 
 namespace
@@ -60,6 +62,9 @@ const QString systemDiskText = QStringLiteral(
 
 void tst_MainWindowFolders::initTestCase()
 {
+    // Another test's deletion in progress marks the shared preferences, and the window here would then stop
+    // on the abnormal-exit box.
+    QVERIFY(m_config.setUp());
     setKeepAwakeOverride(&m_keepAwake);
     QVERIFY(m_tree.isValid());
     for (const char *folder :

@@ -117,6 +117,15 @@ QString sharedObjectPath(const QString &stem)
     return path;
 }
 
+bool testHooks()
+{
+#ifdef KV_TEST_HOOKS
+    return true;
+#else
+    return false;
+#endif
+}
+
 bool LocaleFolder::make(const QString &locale, const QString &charmap, QString *error)
 {
     if (!m_dir.isValid()) {

@@ -60,6 +60,11 @@ int dispatch(int argc, char **argv, const std::function<int(int, char **)> &test
 // register the block's path plus ".lock".
 QString sharedObjectPath(const QString &stem);
 
+// True in builds with the libraries' test hooks (KV_TEST_HOOKS): the load-time block then has a name of the
+// run's own ($KV_SHM_SUFFIX), system facts come from a fake root ($KV_SYSTEM_ROOT), and the like. Without
+// them every test process, and a running program of the user, share one block, and the machine is read.
+bool testHooks();
+
 class LocaleFolder
 {
 public:
@@ -84,6 +89,13 @@ private:
             std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #condition);                               \
             return 1;                                                                                                  \
         }                                                                                                              \
+    } while (false)
+
+// For a test that needs a hook (what: why, a string literal): skipped with the reason where it is missing.
+#define KV_NEEDS_TEST_HOOKS(what)                                                                                      \
+    do {                                                                                                               \
+        if (!KvTest::testHooks())                                                                                      \
+            QSKIP(what ": only a build with KV_TEST_HOOKS has it");                                                    \
     } while (false)
 
 #define KV_TEST_MAIN(TestObject)                                                                                       \
