@@ -4,6 +4,7 @@
 #include "TImageModel.h"
 #include "TPieChart.h"
 
+#include <QFuture>
 #include <QIcon>
 #include <QImage>
 #include <QItemSelection>
@@ -227,6 +228,7 @@ private:
     TImageModel::SortRole loadSortRole = TImageModel::SortBySelected;
     quint64 imageRowsGeneration = 0;
     quint64 totalsGeneration = 0;
+    QFuture<std::pair<int, qint64>> totalsRun;
     QHash<QString, quint64> groupRowGeneration;
     std::unique_ptr<DeletionRun> deletion;
     // The choice that waits for the running preview task: at most one task reads, and only the newest

@@ -268,13 +268,16 @@ void ResultForm::updateSelectionTotals()
         const Totals totals = watcher->future().resultCount() > 0 ? watcher->result() : Totals(0, 0);
         showSelectionTotals(generation, totals.first, totals.second);
     });
-    watcher->setFuture(QtConcurrent::mappedReduced(
+    // Only the newest run reaches the labels: an older one still running would hold the pool for nothing.
+    totalsRun.cancel();
+    totalsRun = QtConcurrent::mappedReduced(
         QThreadPool::globalInstance(), lists, sizer,
         [](Totals &sum, const Totals &one) {
             sum.first += one.first;
             sum.second += one.second;
         },
-        Totals(0, 0)));
+        Totals(0, 0));
+    watcher->setFuture(totalsRun);
 }
 
 void ResultForm::showSelectionTotals(quint64 generation, int count, qint64 size)
@@ -299,11 +302,9 @@ void ResultForm::showNoSelection()
 
 void ResultForm::entriesLeft(const QString &key, const QStringList &paths, int rememberedRow)
 {
-    for (const QString &path : paths) {
-        const int row = imageModel->shownImageRowOf(key, path);
-        if (row >= 0)
-            imageModel->removeRows(row, 1);
-    }
+    // One removal for them all: row by row, each would move every row behind it again.
+    if (!paths.isEmpty())
+        imageModel->removeImages(key, paths);
     qDebug() << "currentList.count=" << imageModel->rowCount();
     rebuildSections();
     refreshGroupRow(key);
