@@ -477,16 +477,9 @@ int TImageModel::removeImages(const QString &key, const QStringList &paths)
         return 0;
     QList<int> shown;
     QList<int> full;
-    if (paths.isEmpty()) {
-        for (int row = 0; row < shownImageItems.size(); ++row) {
-            if (shownImageItems.at(row).groupKey == key)
-                shown.append(row);
-        }
-        for (int row = 0; row < allImageItems.size(); ++row) {
-            if (allImageItems.at(row).groupKey == key)
-                full.append(row);
-        }
-    } else {
+    if (paths.isEmpty())
+        return removeImagesWhere([&key](const ImageItem &item) { return item.groupKey == key; });
+    {
         for (const QString &path : paths) {
             const int row = shownImageRowOf(key, path);
             if (row >= 0)
@@ -495,6 +488,25 @@ int TImageModel::removeImages(const QString &key, const QStringList &paths)
             if (at >= 0)
                 full.append(at);
         }
+    }
+    const int count = int(shown.size());
+    removeRowSet(shown, full);
+    return count;
+}
+
+int TImageModel::removeImagesWhere(const std::function<bool(const ImageItem &)> &gone)
+{
+    if (mode != IconView)
+        return 0;
+    QList<int> shown;
+    QList<int> full;
+    for (int row = 0; row < shownImageItems.size(); ++row) {
+        if (gone(shownImageItems.at(row)))
+            shown.append(row);
+    }
+    for (int row = 0; row < allImageItems.size(); ++row) {
+        if (gone(allImageItems.at(row)))
+            full.append(row);
     }
     const int count = int(shown.size());
     removeRowSet(shown, full);

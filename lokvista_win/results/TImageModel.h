@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -138,6 +139,8 @@ public:
     // The rows of key's paths (every row of key when paths is empty), shown or hidden by a filter, as one
     // removal per contiguous run of shown rows; the number of shown rows removed.
     int removeImages(const QString &key, const QStringList &paths = QStringList());
+    // Every row, shown or hidden, for which gone is true, in one pass and one removal per run.
+    int removeImagesWhere(const std::function<bool(const ImageItem &)> &gone);
     QList<std::pair<QString, QStringList>> shownFileGroups() const;
     void refreshCheckStates();
 
