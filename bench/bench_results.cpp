@@ -581,14 +581,17 @@ void ruleAction(const QString &root, int groups, int runs)
     TFileData::instance()->clear();
 }
 
-int actionsBench(int runs)
+// With --groups, only the rule at that size.
+int actionsBench(int runs, int onlyGroups)
 {
     std::printf("pool threads %d, runs %d\n", QThreadPool::globalInstance()->maxThreadCount(), runs);
-    viewActions(runs);
+    if (onlyGroups <= 0)
+        viewActions(runs);
     QTemporaryDir files;
     if (!files.isValid())
         return 1;
-    for (int groups : { 10000, 20000, 100000 })
+    const QList<int> sizes = onlyGroups > 0 ? QList<int> { onlyGroups } : QList<int> { 10000, 20000, 100000 };
+    for (int groups : sizes)
         ruleAction(files.path(), groups, runs);
     return 0;
 }
@@ -600,12 +603,13 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int groups = 100000;
+    int onlyGroups = 0;
     int runs = -1;
     bool modelOnly = false;
     bool actions = false;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--groups") == 0 && i + 1 < argc)
-            groups = std::max(1, atoi(argv[++i]));
+            groups = onlyGroups = std::max(1, atoi(argv[++i]));
         else if (qstrcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, atoi(argv[++i]));
         else if (qstrcmp(argv[i], "--model") == 0)
@@ -614,7 +618,7 @@ int main(int argc, char **argv)
             actions = true;
     }
     if (actions)
-        return actionsBench(runs < 0 ? 3 : runs);
+        return actionsBench(runs < 0 ? 3 : runs, onlyGroups);
     if (!modelOnly)
         return windowBench(groups, runs < 0 ? 3 : runs);
     if (runs < 0)

@@ -691,14 +691,18 @@ void TImageModel::refreshCheckStates()
     };
     // The full rows too: a rule replaces a group's whole selection, also of rows a filter hides, and
     // the next filter change must not bring back a mark the store no longer holds.
-    for (ImageItem &item : allImageItems)
-        item.selected = isSelected(item);
+    // Written only where they differ: the lists share their rows with the copies they came from, and a
+    // write would copy every row first.
+    for (int row = 0; row < allImageItems.size(); ++row) {
+        const bool selected = isSelected(allImageItems.at(row));
+        if (allImageItems.at(row).selected != selected)
+            allImageItems[row].selected = selected;
+    }
     QList<int> changed;
     for (int row = 0; row < shownImageItems.size(); ++row) {
-        ImageItem &item = shownImageItems[row];
-        const bool selected = isSelected(item);
-        if (item.selected != selected) {
-            item.selected = selected;
+        const bool selected = isSelected(shownImageItems.at(row));
+        if (shownImageItems.at(row).selected != selected) {
+            shownImageItems[row].selected = selected;
             changed.append(row);
         }
     }
