@@ -24,6 +24,8 @@
 //   - one 1-px move of a rubber band over a grid of 20,000 sections (median move), against QListView's
 //     icon mode over the same 40,000 cells.
 //
+// With --groups N, --actions runs only the rule at N groups; LV_BENCH_PHASES=1 also prints the Ctrl+A part alone.
+//
 //   bench_results [--groups N] [--runs R] [--model] [--actions]
 
 #include "GroupItemAutoSelector.h"
@@ -535,6 +537,12 @@ void ruleAction(const QString &root, int groups, int runs)
             QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
             QCoreApplication::sendEvent(list, &key);
             runLoopUntil([&] { return shown; });
+            if (qEnvironmentVariableIsSet("LV_BENCH_PHASES")) {
+                QElapsedTimer wait;
+                wait.start();
+                runLoopUntil([&] { return wait.elapsed() > 50; });
+                std::fprintf(stderr, "  Ctrl+A alone: stall %.1f ms\n", beat.maxStallMs());
+            }
             bool totals = false;
             QObject::connect(window.get(), &ResultForm::selectionTotalsShown, [&] { totals = true; });
             newest->trigger();
