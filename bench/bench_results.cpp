@@ -12,11 +12,27 @@
 // The floor of the same run is a single-threaded std::copy_if over the same rows with the same test: what any
 // filter that copies the kept rows must pay.
 //
-//   bench_results [--groups N] [--runs R] [--model]
+// --actions: what a user does in the window once it is open, each as the longest stall of the GUI thread
+// (milliseconds, median of R runs) against a bare floor of the same operation in the same run:
+//   - ignore one group of 5,000 files, and delete one group of 3,000 and 6,000 files (all but one copy
+//     removed): the file model and the grid with its sections, against a plain list model removing the
+//     same rows in one call under a QListView;
+//   - 20,000 rows removed in one call, every other row (20,000 runs) and one run, against the same plain model;
+//   - Ctrl+A in the group list of 10,000, 20,000 and 100,000 groups, then "Select Newest", in the window
+//     (heartbeat); the floor is the same rule over the same groups on the pool, with a QListView whose rows
+//     are all selected;
+//   - one 1-px move of a rubber band over a grid of 20,000 sections (median move), against QListView's
+//     icon mode over the same 40,000 cells.
+//
+// With --groups N, --actions runs only the rule at N groups; LV_BENCH_PHASES=1 also prints the Ctrl+A part alone.
+//
+//   bench_results [--groups N] [--runs R] [--model] [--actions]
 
+#include "GroupItemAutoSelector.h"
 #include "ResultForm.h"
 #include "SharedHelpers.h"
 #include "StoreCopies.h"
+#include "TImageListView.h"
 #include "TImageModel.h"
 
 #include <QApplication>
@@ -24,11 +40,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QListView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cstdio>
@@ -273,22 +295,338 @@ int windowBench(int groups, int runs)
 }
 } // namespace
 
+namespace
+{
+// The floor's model: the same rows in a plain list, removed the plainest way.
+class BareRows : public QAbstractListModel
+{
+public:
+    explicit BareRows(const QList<ImageItem> &rows)
+        : rows(rows)
+    {
+    }
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(rows.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || role != Qt::DisplayRole)
+            return QVariant();
+        return rows.at(index.row()).fileName;
+    }
+    void removeRun(int first, int count)
+    {
+        beginRemoveRows(QModelIndex(), first, first + count - 1);
+        rows.remove(first, count);
+        endRemoveRows();
+    }
+
+private:
+    QList<ImageItem> rows;
+};
+
+// Groups of the given sizes, one after another, as the grid holds them.
+QList<ImageItem> groupFiles(const QList<int> &sizes)
+{
+    QList<ImageItem> rows;
+    for (int g = 0; g < sizes.size(); ++g) {
+        for (int i = 0; i < sizes.at(g); ++i) {
+            ImageItem item;
+            item.groupKey = QStringLiteral("G%1").arg(g);
+            item.path = QStringLiteral("/home/user/Pictures/g%1/photo_%2.jpg").arg(g).arg(i);
+            item.fileName = QStringLiteral("photo_%1.jpg").arg(i);
+            item.type = 1;
+            item.detailsRead = true;
+            rows.append(item);
+        }
+    }
+    return rows;
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+struct Grid {
+    TImageModel model { TImageModel::IconView, 300 };
+    TImageListView view;
+    explicit Grid(const QList<ImageItem> &rows)
+    {
+        view.setViewMode(TImageListView::IconView);
+        view.setModel(&model);
+        view.resize(900, 700);
+        model.setImages(rows);
+        view.setSections(sectionsOf(rows));
+        view.show();
+        settle();
+    }
+    static QList<GroupSection> sectionsOf(const QList<ImageItem> &rows)
+    {
+        QList<GroupSection> sections;
+        for (int r = 0; r < rows.size(); ++r) {
+            if (sections.isEmpty() || sections.last().key != rows.at(r).groupKey)
+                sections.append(GroupSection { rows.at(r).groupKey, rows.at(r).fileName, r, 0 });
+            ++sections.last().count;
+        }
+        return sections;
+    }
+    // The window's steps after a removal: the rows, the sections again, a repaint.
+    double remove(const QString &key, const QStringList &paths)
+    {
+        return millis([&] {
+            model.removeImages(key, paths);
+            view.setSections(sectionsOf(model.shownImages()));
+            view.viewport()->update();
+            settle();
+        });
+    }
+};
+
+double bareRemove(const QList<ImageItem> &rows, int first, int count)
+{
+    BareRows model(rows);
+    QListView view;
+    view.setModel(&model);
+    view.setUniformItemSizes(true);
+    view.resize(900, 700);
+    view.show();
+    settle();
+    return millis([&] {
+        model.removeRun(first, count);
+        settle();
+    });
+}
+
+QStringList pathsOf(const QList<ImageItem> &rows, const QString &key, int skipFirst)
+{
+    QStringList paths;
+    int seen = 0;
+    for (const ImageItem &row : rows) {
+        if (row.groupKey == key && seen++ >= skipFirst)
+            paths.append(row.path);
+    }
+    return paths;
+}
+
+void printLine(const char *action, double ours, double floor)
+{
+    std::printf(
+        "%-44s stall %9.1f ms   floor %8.1f ms   ratio %.2f\n", action, ours, floor, floor > 0 ? ours / floor : 0);
+}
+
+// The group removals and the rubber band, on the model and the view.
+void viewActions(int runs)
+{
+    struct Case {
+        const char *name;
+        QList<int> sizes; // group G1 is the one that goes
+        int kept; // copies of G1 that stay
+    };
+    const Case cases[] = {
+        { "ignore one group of 5,000 files", { 2000, 5000, 2000 }, 0 },
+        { "delete one group of 3,000 files", { 2000, 3000, 2000 }, 1 },
+        { "delete one group of 6,000 files", { 2000, 6000, 2000 }, 1 },
+    };
+    for (const Case &c : cases) {
+        std::vector<double> ours, floor;
+        const QList<ImageItem> rows = groupFiles(c.sizes);
+        for (int run = 0; run < runs; ++run) {
+            Grid grid(rows);
+            ours.push_back(grid.remove(
+                QStringLiteral("G1"), c.kept > 0 ? pathsOf(rows, QStringLiteral("G1"), c.kept) : QStringList()));
+            floor.push_back(bareRemove(rows, c.sizes.at(0) + c.kept, c.sizes.at(1) - c.kept));
+        }
+        printLine(c.name, median(ours), median(floor));
+    }
+
+    // 20,000 of 40,000 rows in one call: every other row, and one run.
+    const QList<ImageItem> rows = groupFiles({ 40000 });
+    QStringList everyOther, oneRun;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (i % 2 == 1)
+            everyOther.append(rows.at(i).path);
+        if (i >= 10000 && i < 30000)
+            oneRun.append(rows.at(i).path);
+    }
+    std::vector<double> scattered, contiguous, floor;
+    for (int run = 0; run < runs; ++run) {
+        {
+            Grid grid(rows);
+            scattered.push_back(grid.remove(QStringLiteral("G0"), everyOther));
+        }
+        {
+            Grid grid(rows);
+            contiguous.push_back(grid.remove(QStringLiteral("G0"), oneRun));
+        }
+        floor.push_back(bareRemove(rows, 10000, 20000));
+    }
+    printLine("remove 20,000 rows, every other (one call)", median(scattered), median(floor));
+    printLine("remove 20,000 rows, one run (one call)", median(contiguous), median(floor));
+
+    // Rubber band: 20,000 sections of two cells, the band dragged down 1 px at a time.
+    QList<int> pairs(20000, 2);
+    const QList<ImageItem> cells = groupFiles(pairs);
+    std::vector<double> band, bandFloor;
+    for (int run = 0; run < runs; ++run) {
+        Grid grid(cells);
+        grid.view.verticalScrollBar()->setValue(grid.view.verticalScrollBar()->maximum() / 2);
+        settle();
+        const auto drag = [&](QWidget *target) {
+            std::vector<double> moves;
+            const QPoint start(5, 5);
+            QMouseEvent press(QEvent::MouseButtonPress, start, target->mapToGlobal(start), Qt::LeftButton,
+                Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &press);
+            for (int y = 6; y < 200; ++y) {
+                const QPoint at(400, y);
+                moves.push_back(millis([&] {
+                    QMouseEvent move(
+                        QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                    QCoreApplication::sendEvent(target, &move);
+                    settle();
+                }));
+            }
+            QMouseEvent release(QEvent::MouseButtonRelease, QPoint(400, 200), target->mapToGlobal(QPoint(400, 200)),
+                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &release);
+            return median(moves);
+        };
+        band.push_back(drag(grid.view.viewport()));
+
+        BareRows model(cells);
+        QListView peer;
+        peer.setViewMode(QListView::IconMode);
+        peer.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        peer.setUniformItemSizes(true);
+        peer.setGridSize(QSize(170, 170));
+        peer.setModel(&model);
+        peer.resize(900, 700);
+        peer.show();
+        settle();
+        peer.verticalScrollBar()->setValue(peer.verticalScrollBar()->maximum() / 2);
+        settle();
+        bandFloor.push_back(drag(peer.viewport()));
+    }
+    printLine("rubber band, 20,000 sections (per 1-px move)", median(band), median(bandFloor));
+}
+
+// Ctrl+A in the group list, then "Select Newest", in the window; heartbeat stall from the key to the totals.
+void ruleAction(const QString &root, int groups, int runs)
+{
+    fillStore(root, groups);
+    std::vector<double> ours, floor;
+    for (int run = 0; run < runs; ++run) {
+        auto window = std::make_unique<ResultForm>();
+        window->resize(1100, 700);
+        window->show();
+        runLoopUntil([&] { return window->isLoaded(); });
+        drain();
+        auto *list = window->findChild<TImageListView *>(QStringLiteral("listView"));
+        QAction *newest = nullptr;
+        for (QAction *action : window->findChild<QPushButton *>(QStringLiteral("btnMenu"))->menu()->actions()) {
+            if (action->data().toInt() == GroupItemAutoSelector::SelectNewest && !action->isSeparator())
+                newest = action;
+        }
+        {
+            Heartbeat beat;
+            bool shown = false;
+            QObject::connect(window.get(), &ResultForm::imageRowsShown, [&] { shown = true; });
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+            QCoreApplication::sendEvent(list, &key);
+            runLoopUntil([&] { return shown; });
+            if (qEnvironmentVariableIsSet("LV_BENCH_PHASES")) {
+                QElapsedTimer wait;
+                wait.start();
+                runLoopUntil([&] { return wait.elapsed() > 50; });
+                std::fprintf(stderr, "  Ctrl+A alone: stall %.1f ms\n", beat.maxStallMs());
+            }
+            bool totals = false;
+            QObject::connect(window.get(), &ResultForm::selectionTotalsShown, [&] { totals = true; });
+            newest->trigger();
+            runLoopUntil([&] { return totals && !window->isBusy(); });
+            ours.push_back(beat.maxStallMs());
+        }
+        window.reset();
+        drain();
+
+        // The floor: the same rule over the same groups on the pool, a list with every row selected.
+        {
+            const GroupTables tables = TFileData::instance()->snapshot();
+            QList<std::pair<QString, QList<QString>>> all;
+            for (auto it = tables.fileGroups.cbegin(); it != tables.fileGroups.cend(); ++it)
+                all.append({ it.key(), it.value() });
+            QStandardItemModel model;
+            QList<QStandardItem *> items;
+            for (const auto &group : std::as_const(all))
+                items.append(new QStandardItem(group.first));
+            model.invisibleRootItem()->appendRows(items);
+            QListView view;
+            view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+            view.setUniformItemSizes(true);
+            view.setModel(&model);
+            view.resize(400, 700);
+            view.show();
+            settle();
+            Heartbeat beat;
+            view.selectAll();
+            bool done = false;
+            auto *watcher = new QFutureWatcher<void>;
+            QObject::connect(watcher, &QFutureWatcherBase::finished, [&] { done = true; });
+            watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
+                [all]() mutable { GroupItemAutoSelector::autoSelectAllEx(all, GroupItemAutoSelector::SelectNewest); }));
+            runLoopUntil([&] { return done; });
+            delete watcher;
+            floor.push_back(beat.maxStallMs());
+        }
+        drain();
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, "Ctrl+A, Select Newest, %d groups", groups);
+    printLine(name, median(ours), median(floor));
+    TFileData::instance()->clear();
+}
+
+// With --groups, only the rule at that size.
+int actionsBench(int runs, int onlyGroups)
+{
+    std::printf("pool threads %d, runs %d\n", QThreadPool::globalInstance()->maxThreadCount(), runs);
+    if (onlyGroups <= 0)
+        viewActions(runs);
+    QTemporaryDir files;
+    if (!files.isValid())
+        return 1;
+    const QList<int> sizes = onlyGroups > 0 ? QList<int> { onlyGroups } : QList<int> { 10000, 20000, 100000 };
+    for (int groups : sizes)
+        ruleAction(files.path(), groups, runs);
+    return 0;
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int groups = 100000;
+    int onlyGroups = 0;
     int runs = -1;
     bool modelOnly = false;
+    bool actions = false;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--groups") == 0 && i + 1 < argc)
-            groups = std::max(1, atoi(argv[++i]));
+            groups = onlyGroups = std::max(1, atoi(argv[++i]));
         else if (qstrcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, atoi(argv[++i]));
         else if (qstrcmp(argv[i], "--model") == 0)
             modelOnly = true;
+        else if (qstrcmp(argv[i], "--actions") == 0)
+            actions = true;
     }
+    if (actions)
+        return actionsBench(runs < 0 ? 3 : runs, onlyGroups);
     if (!modelOnly)
         return windowBench(groups, runs < 0 ? 3 : runs);
     if (runs < 0)

@@ -75,6 +75,7 @@ ResultForm::~ResultForm()
     resultform::log(QStringLiteral("~ResultForm()"));
     link->window = nullptr;
     closing = true;
+    totalsRun.cancel();
     // Closing is refused while a removal runs; a window destroyed anyway stops it between entries rather
     // than leaving its thread running into a deleted parent.
     if (deletion) {

@@ -4,6 +4,7 @@
 #include "TImageModel.h"
 #include "TPieChart.h"
 
+#include <QFuture>
 #include <QIcon>
 #include <QImage>
 #include <QItemSelection>
@@ -175,6 +176,11 @@ private:
     // pool), the totals, and the previous group chosen when none is left chosen.
     void entriesLeft(const QString &key, const QStringList &paths, int rememberedRow);
     void refreshGroupRow(const QString &key);
+    // The same for many groups: one copy of the store, one pool task.
+    void refreshGroupRows(const QStringList &keys);
+    // After a batch's hand-back: the rows of what left, the rows of the groups it changed; the list stays
+    // where it was, with its choice.
+    void batchLeft(const GroupTables &result, const QStringList &scope, int rememberedRow);
 
     // Selection (ResultForm_selection.cpp).
     void loadAllData(int type);
@@ -227,6 +233,7 @@ private:
     TImageModel::SortRole loadSortRole = TImageModel::SortBySelected;
     quint64 imageRowsGeneration = 0;
     quint64 totalsGeneration = 0;
+    QFuture<std::pair<int, qint64>> totalsRun;
     QHash<QString, quint64> groupRowGeneration;
     std::unique_ptr<DeletionRun> deletion;
     // The choice that waits for the running preview task: at most one task reads, and only the newest

@@ -180,7 +180,7 @@ void ResultForm::on_btn_delete_clicked()
                         .arg(mode.method)
                         .arg(mode.targetFolder)
                         .arg(total));
-    startDeletion(DeleteKind::Batch, {}, total, QString(), -1);
+    startDeletion(DeleteKind::Batch, {}, total, QString(), ui->listView->currentIndex().row());
 }
 
 void ResultForm::onMenuDeleteGroup(const QString &key, int row, int count)
@@ -307,7 +307,7 @@ void ResultForm::applyDeleteResult()
         details.append(QStringLiteral("%1: %2").arg(failure.path, reasonText(failure.errorCode)));
     switch (run->kind) {
     case DeleteKind::Batch: {
-        startGroupLoad(TImageModel::SortRole(ui->comboBox->currentIndex()));
+        batchLeft(result, scope, run->rememberedRow);
         updateSelectionTotals();
         const int leftGroups = int(result.selection.size());
         resultform::log(

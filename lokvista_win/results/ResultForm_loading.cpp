@@ -11,6 +11,7 @@
 #include "ui_ResultForm.h"
 
 #include "LanguageGlobals.h"
+#include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "StoreCopies.h"
 
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPixmap>
+#include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -268,13 +270,16 @@ void ResultForm::updateSelectionTotals()
         const Totals totals = watcher->future().resultCount() > 0 ? watcher->result() : Totals(0, 0);
         showSelectionTotals(generation, totals.first, totals.second);
     });
-    watcher->setFuture(QtConcurrent::mappedReduced(
+    // Only the newest run reaches the labels: an older one still running would hold the pool for nothing.
+    totalsRun.cancel();
+    totalsRun = QtConcurrent::mappedReduced(
         QThreadPool::globalInstance(), lists, sizer,
         [](Totals &sum, const Totals &one) {
             sum.first += one.first;
             sum.second += one.second;
         },
-        Totals(0, 0)));
+        Totals(0, 0));
+    watcher->setFuture(totalsRun);
 }
 
 void ResultForm::showSelectionTotals(quint64 generation, int count, qint64 size)
@@ -299,11 +304,9 @@ void ResultForm::showNoSelection()
 
 void ResultForm::entriesLeft(const QString &key, const QStringList &paths, int rememberedRow)
 {
-    for (const QString &path : paths) {
-        const int row = imageModel->shownImageRowOf(key, path);
-        if (row >= 0)
-            imageModel->removeRows(row, 1);
-    }
+    // One removal for them all: row by row, each would move every row behind it again.
+    if (!paths.isEmpty())
+        imageModel->removeImages(key, paths);
     qDebug() << "currentList.count=" << imageModel->rowCount();
     rebuildSections();
     refreshGroupRow(key);
@@ -326,32 +329,78 @@ void ResultForm::entriesLeft(const QString &key, const QStringList &paths, int r
 
 void ResultForm::refreshGroupRow(const QString &key)
 {
-    TFileData *store = TFileData::instance();
-    const QStringList files = store->groupFiles(key);
-    if (files.isEmpty()) {
-        groupModel->removeGroup(key);
-        return;
-    }
-    // The entries now, at once, so choosing the group shows what is left; what the disk says of its first
-    // entry (name, size, kind) follows from the pool.
-    GroupItem item = groupModel->groupItemOf(key);
-    if (item.key.isEmpty())
-        return;
-    item.files = files;
-    item.fileCount = int(files.size());
-    item.selectedCount = store->selectedCount(key);
-    groupModel->updateGroup(item);
+    refreshGroupRows({ key });
+}
 
-    const quint64 generation = ++groupRowGeneration[key];
+void ResultForm::refreshGroupRows(const QStringList &keys)
+{
+    TFileData *store = TFileData::instance();
     const GroupTables tables = store->snapshot();
     const QHash<QString, QStringList> groups
         = mergedGroups(StoreTables { tables.fileGroups, tables.dirGroups, tables.selection });
-    (void)QtConcurrent::run(QThreadPool::globalInstance(), [link = link, key, generation, groups, tables] {
-        const GroupItem built = TImageModel::buildGroupItem(key, groups, tables.selection, tables.dirGroups);
-        resultform::postToWindow(link, [key, generation, built](ResultForm *window) {
-            if (window->closing || window->groupRowGeneration.value(key) != generation)
+    QStringList gone;
+    QList<std::pair<QString, quint64>> built;
+    for (const QString &key : keys) {
+        const QStringList files = groups.value(key);
+        if (files.isEmpty()) {
+            gone.append(key);
+            continue;
+        }
+        // The entries now, at once, so choosing the group shows what is left; what the disk says of its first
+        // entry (name, size, kind) follows from the pool.
+        GroupItem item = groupModel->groupItemOf(key);
+        if (item.key.isEmpty())
+            continue;
+        item.files = files;
+        item.fileCount = int(files.size());
+        item.selectedCount = int(tables.selection.value(key).size());
+        groupModel->updateGroup(item);
+        built.append({ key, ++groupRowGeneration[key] });
+    }
+    if (!gone.isEmpty())
+        groupModel->removeGroups(gone);
+    if (built.isEmpty())
+        return;
+    (void)QtConcurrent::run(QThreadPool::globalInstance(), [link = link, built, groups, tables] {
+        QList<std::pair<GroupItem, quint64>> rows;
+        rows.reserve(built.size());
+        for (const auto &[key, generation] : built)
+            rows.append({ TImageModel::buildGroupItem(key, groups, tables.selection, tables.dirGroups), generation });
+        resultform::postToWindow(link, [rows](ResultForm *window) {
+            if (window->closing)
                 return;
-            window->groupModel->updateGroup(built);
+            for (const auto &[row, generation] : rows) {
+                if (window->groupRowGeneration.value(row.key) == generation)
+                    window->groupModel->updateGroup(row);
+            }
         });
     });
+}
+
+void ResultForm::batchLeft(const GroupTables &result, const QStringList &scope, int rememberedRow)
+{
+    // The real paths each worked-on group still has; a group missing here left altogether.
+    const QHash<QString, QStringList> left
+        = mergedGroups(StoreTables { result.fileGroups, result.dirGroups, result.selection });
+    QHash<QString, QSet<QString>> kept;
+    for (const QString &key : scope) {
+        QSet<QString> &paths = kept[key];
+        for (const QString &entry : left.value(key))
+            paths.insert(realPathOfEntry(entry));
+    }
+    imageModel->removeImagesWhere([&kept](const ImageItem &item) {
+        const auto it = kept.constFind(item.groupKey);
+        return it != kept.cend() && !it->contains(item.path);
+    });
+    imageModel->refreshCheckStates();
+    rebuildSections();
+    refreshGroupRows(scope);
+    ui->listView->viewport()->update();
+    if (!ui->listView->selectionModel()->selectedIndexes().isEmpty())
+        return;
+    if (groupModel->rowCount() == 0) {
+        showNoSelection();
+        return;
+    }
+    chooseGroupRow(std::clamp(rememberedRow - 1, 0, groupModel->rowCount() - 1));
 }

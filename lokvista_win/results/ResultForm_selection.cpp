@@ -243,7 +243,29 @@ void ResultForm::on_btn_packages_clicked()
 void ResultForm::on_lineEdit_textChanged(const QString &arg1)
 {
     resultform::log(QStringLiteral("on_lineEdit_textChanged. Text :%1").arg(arg1));
+    // The filter resets the list, which drops its selection without a word: the grid would go on showing
+    // groups the list no longer has. The chosen groups still listed stay chosen; none left empties the grid.
+    QItemSelectionModel *chosen = ui->listView->selectionModel();
+    const QString currentKey = ui->listView->currentIndex().data(TImageModel::KeyRole).toString();
+    QStringList chosenKeys;
+    for (const QModelIndex &index : chosen->selectedIndexes())
+        chosenKeys.append(index.data(TImageModel::KeyRole).toString());
     groupModel->filterByName(arg1);
+    QItemSelection kept;
+    for (const QString &key : std::as_const(chosenKeys)) {
+        const QModelIndex index = groupModel->index(groupModel->shownGroupRowOf(key), 0);
+        if (index.isValid())
+            kept.select(index, index);
+    }
+    if (!kept.isEmpty()) {
+        const QModelIndex current = groupModel->index(groupModel->shownGroupRowOf(currentKey), 0);
+        chosen->setCurrentIndex(
+            current.isValid() ? current : QModelIndex(kept.first().topLeft()), QItemSelectionModel::NoUpdate);
+        chosen->select(kept, QItemSelectionModel::ClearAndSelect);
+    } else if (!chosenKeys.isEmpty() || imageModel->rowCount() > 0) {
+        ++imageRowsGeneration;
+        showNoSelection();
+    }
     ui->lineEdit->setFocus();
 }
 
@@ -304,12 +326,8 @@ void ResultForm::onMenuIgnoreGroup(const QString &key, int, int)
     resultform::log(QStringLiteral("onMenuIgnoreGroup"));
     if (isStillLoading() || isBusy())
         return;
-    // Every row of the key, wherever it is now.
-    const QList<ImageItem> &rows = imageModel->shownImages();
-    for (int row = int(rows.size()) - 1; row >= 0; --row) {
-        if (rows.at(row).groupKey == key)
-            imageModel->removeRows(row, 1);
-    }
+    // Every row of the key, wherever it is now, in one removal.
+    imageModel->removeImages(key);
     rebuildSections();
 
     const int rememberedRow = ui->listView->currentIndex().row();

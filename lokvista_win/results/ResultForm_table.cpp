@@ -9,7 +9,6 @@
 
 #include "ImageLoadTask.h"
 #include "SharedConstants.h"
-#include "TReadImage.h"
 #include "TTableViewDelegate.h"
 
 #include <QFutureWatcher>
@@ -129,6 +128,9 @@ void ResultForm::startPreview(const QString &path, int type)
         previewPending = true;
         return;
     }
+    // A read that ended but whose hand-back has not come yet may still hold an older waiting choice: this
+    // one is newer.
+    previewPending = false;
     previewWatcher->setFuture(
         QtConcurrent::run(QThreadPool::globalInstance(), &ResultForm::loadPreviewImage, path, type));
 }
@@ -160,16 +162,18 @@ void ResultForm::showPreview(const QPixmap &pixmap)
     ui->labImage->setAlignment(Qt::AlignCenter);
 }
 
-// A pool thread.
+// A pool thread. Through the thumbnails' readers: only a regular file reaches a decoder, so a file that
+// became a FIFO since the scan never holds this thread (and the program's exit) waiting for a writer.
 QImage ResultForm::loadPreviewImage(const QString &path, int type)
 {
+    const std::shared_ptr<const IThumbnailReader> reader = defaultThumbnailReader();
     QImage image;
     if (type == CategoryImage) {
-        image = TReadImage::instance()->readAsQImage(path);
+        image = reader->readFull(path);
         if (image.isNull())
-            image = readScaledImage(QSize(256, 256), path);
+            image = reader->readScaled(QSize(256, 256), path);
     }
     if (image.isNull())
-        image = getFileIcon(path);
+        image = reader->fileIcon(path);
     return image;
 }

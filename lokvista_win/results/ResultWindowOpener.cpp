@@ -2,6 +2,7 @@
 
 #include "ResultForm.h"
 #include "SharedConstants.h"
+#include "WindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -14,16 +15,17 @@ ResultForm *openResultWindow()
         | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     window->setAttribute(Qt::WA_DeleteOnClose);
     QScreen *screen = QGuiApplication::primaryScreen();
+    QRect wanted(QPoint(0, 0), window->sizeHint());
     if (screen && screen->availableGeometry().size().boundedTo(window->size()) == window->size()) {
         const QSize stored
             = QSettings(appBrand, appDisplayName).value(QStringLiteral("ResultForm.size"), QSize(800, 578)).toSize();
-        window->resize(stored);
+        // The size the window takes for it, within its own minimum and maximum.
+        const QSize size = stored.expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
         const QRect area = screen->geometry();
-        window->move((area.width() - window->width()) / 2, (area.height() - window->height()) / 2);
-    } else {
-        window->resize(window->sizeHint());
-        window->move(0, 0);
+        wanted = QRect(QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size);
     }
+    // A stored size larger than the screen would put the title bar out of reach while the main window hides.
+    placeWindow(*window, wanted);
     window->show();
     return window;
 }

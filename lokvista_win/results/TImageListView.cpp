@@ -201,19 +201,48 @@ QRect TImageListView::gridRect(int row) const
     return QRect(left, top, cellWidth, cellHeight);
 }
 
+int TImageListView::sectionOfRow(int row) const
+{
+    const auto after = std::upper_bound(layouts.cbegin(), layouts.cend(), row,
+        [](int r, const SectionLayout &section) { return r < section.firstRow; });
+    if (after == layouts.cbegin())
+        return -1;
+    const int at = int(after - layouts.cbegin()) - 1;
+    const SectionLayout &section = layouts.at(at);
+    return row < section.firstRow + section.count && row - section.firstRow < section.itemRects.size() ? at : -1;
+}
+
+// A section reaches from its header's top to the next one's.
+std::pair<int, int> TImageListView::sectionsBetween(int top, int bottom) const
+{
+    const auto startsAfter = [](int y, const SectionLayout &section) { return y < section.headerRect.top(); };
+    const auto begin = layouts.cbegin();
+    const int last = int(std::upper_bound(begin, layouts.cend(), bottom, startsAfter) - begin);
+    const int first = std::max(0, int(std::upper_bound(begin, layouts.cend(), top, startsAfter) - begin) - 1);
+    return { std::min(first, last), last };
+}
+
+// The cells of a section follow in rows of one height, so their tops and bottoms only grow.
+std::pair<int, int> TImageListView::itemsBetween(const SectionLayout &section, int top, int bottom)
+{
+    const auto begin = section.itemRects.cbegin();
+    const auto end = section.itemRects.cend();
+    const auto first = std::lower_bound(begin, end, top, [](const QRect &cell, int y) { return cell.bottom() < y; });
+    const auto last = std::upper_bound(first, end, bottom, [](int y, const QRect &cell) { return y < cell.top(); });
+    return { int(first - begin), int(last - begin) };
+}
+
 QRect TImageListView::visualRect(const QModelIndex &index) const
 {
     if (!index.isValid())
         return QRect();
     if (!grouped)
         return gridRect(index.row());
-    const int row = index.row();
-    for (const SectionLayout &section : layouts) {
-        if (row >= section.firstRow && row < section.firstRow + section.count
-            && row - section.firstRow < section.itemRects.size())
-            return section.itemRects.at(row - section.firstRow).translated(0, -verticalOffset());
-    }
-    return QRect();
+    const int at = sectionOfRow(index.row());
+    if (at < 0)
+        return QRect();
+    const SectionLayout &section = layouts.at(at);
+    return section.itemRects.at(index.row() - section.firstRow).translated(0, -verticalOffset());
 }
 
 QModelIndex TImageListView::indexAt(const QPoint &point) const
@@ -222,10 +251,13 @@ QModelIndex TImageListView::indexAt(const QPoint &point) const
         return QModelIndex();
     if (grouped) {
         const QPoint p = point + QPoint(0, verticalOffset());
-        for (const SectionLayout &section : layouts) {
+        const auto [first, last] = sectionsBetween(p.y(), p.y());
+        for (int s = first; s < last; ++s) {
+            const SectionLayout &section = layouts.at(s);
             if (section.headerRect.contains(p))
                 return QModelIndex();
-            for (int i = 0; i < section.itemRects.size(); ++i) {
+            const auto [from, to] = itemsBetween(section, p.y(), p.y());
+            for (int i = from; i < to; ++i) {
                 if (section.itemRects.at(i).contains(p))
                     return model()->index(section.firstRow + i, 0, rootIndex());
             }
@@ -282,7 +314,8 @@ std::pair<int, int> TImageListView::visibleRange() const
     forVisibleSections([&](const SectionLayout &section, const QRect &) {
         if (firstSection < 0)
             firstSection = section.firstRow;
-        for (int i = 0; i < section.itemRects.size(); ++i) {
+        const auto [from, to] = itemsBetween(section, top, top + height);
+        for (int i = from; i < to; ++i) {
             const QRect cell = section.itemRects.at(i).translated(0, -top);
             if (cell.bottom() >= 0 && cell.top() <= height) {
                 if (first < 0)

@@ -81,6 +81,8 @@ signals:
     // key, first row and file count of a section.
     void groupDeleted(const QString &key, int row, int coun);
     void groupIgnore(const QString &key, int row, int count);
+    // A header rule's marks are written (none when the group left meanwhile).
+    void groupRuleApplied(const QString &key);
 
 public slots:
     void refreshThumbnails();
@@ -119,6 +121,12 @@ private:
     std::pair<int, int> gridRange() const;
     // Calls fn(section, on-screen header) for the sections that reach the viewport, in order.
     template <typename Fn> void forVisibleSections(Fn &&fn) const;
+    // Binary searches over the layout, so no hit test, repaint or rubber band walks every section:
+    // the section of a row (-1 for none); the sections [first, last) that reach content rows top..bottom;
+    // the items [first, last) of a section whose cells reach them.
+    int sectionOfRow(int row) const;
+    std::pair<int, int> sectionsBetween(int top, int bottom) const;
+    static std::pair<int, int> itemsBetween(const SectionLayout &section, int top, int bottom);
 
     // Painting (TImageListView_paint.cpp).
     void drawCompactItem(QPainter *painter, int row);
@@ -136,7 +144,9 @@ private:
     bool pressOnCheckBox(const QModelIndex &index, const QPoint &pos);
     void writeChecks(const SectionLayout &section, const std::function<bool(const QModelIndex &)> &checked);
     void endRubberBand();
-    QStringList showGroupMenu(const QString &key, int type, int firstRow, int count, const QPoint &screenPos);
+    // The rule chosen, or -1 (nothing, or an action already signalled).
+    int showGroupMenu(const QString &key, int type, int firstRow, int count, const QPoint &screenPos);
+    void startGroupRule(const SectionLayout &section, int rule);
     void createItemMenu();
 
     int columns = 1;
@@ -166,20 +176,14 @@ private:
     QAction *deleteAction = nullptr;
     QTimer *refreshTimer = nullptr;
     int activeRow = -1;
+    // Wheel delta not yet worth a whole step (a step is 120), signed.
+    int wheelRemainder = 0;
 };
 
-// Skips the sections that end above the viewport and stops at the first that starts below it.
 template <typename Fn> inline void TImageListView::forVisibleSections(Fn &&fn) const
 {
     const int top = verticalOffset();
-    const int bottom = top + viewport()->height();
-    for (const SectionLayout &section : layouts) {
-        const int lastBottom
-            = section.itemRects.isEmpty() ? section.headerRect.bottom() : section.itemRects.last().bottom();
-        if (section.headerRect.bottom() < top && lastBottom < top)
-            continue;
-        if (section.headerRect.top() > bottom)
-            break;
-        fn(section, section.headerRect.translated(0, -top));
-    }
+    const auto [first, last] = sectionsBetween(top, top + viewport()->height());
+    for (int i = first; i < last; ++i)
+        fn(layouts.at(i), layouts.at(i).headerRect.translated(0, -top));
 }

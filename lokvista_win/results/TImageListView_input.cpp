@@ -9,13 +9,17 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <QtConcurrent>
 
 namespace
 {
@@ -67,7 +71,9 @@ void TImageListView::writeChecks(const SectionLayout &section, const std::functi
 bool TImageListView::pressOnSectionZones(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
-    for (int i = 0; i < layouts.size(); ++i) {
+    // Only a header on the screen can be pressed.
+    const auto [first, last] = sectionsBetween(verticalOffset(), verticalOffset() + viewport()->height());
+    for (int i = first; i < last; ++i) {
         const QRect header = layouts.at(i).headerRect.translated(0, -verticalOffset());
         const QRect menuZone = headerMenuZone(header, headerHeight);
         const bool onCheckBox = headerCheckBox(header, headerHeight).adjusted(-4, -4, 4, 4).contains(pos);
@@ -87,13 +93,9 @@ bool TImageListView::pressOnSectionZones(QMouseEvent *event)
         } else {
             const int type = model()->index(section.firstRow, 0, rootIndex()).data(TImageModel::TypeRole).toInt();
             const QPoint at = viewport()->mapToGlobal(QPoint(menuZone.left(), menuZone.top() + menuZone.height()));
-            const QStringList paths = showGroupMenu(section.key, type, section.firstRow, section.count, at);
-            // Exact comparison of real paths: "A.jpg" and "a.jpg" are two files here.
-            if (!paths.isEmpty()) {
-                writeChecks(section, [&paths](const QModelIndex &index) {
-                    return paths.contains(index.data(TImageModel::PathRole).toString());
-                });
-            }
+            const int rule = showGroupMenu(section.key, type, section.firstRow, section.count, at);
+            if (rule >= 0)
+                startGroupRule(section, rule);
         }
         viewport()->update();
         event->accept();
@@ -183,18 +185,38 @@ void TImageListView::mouseMoveEvent(QMouseEvent *event)
     const QPoint pos = event->position().toPoint();
     if (rubberBandActive) {
         rubberBand = QRect(rubberBandOrigin, pos).normalized();
-        // One range per run of rows, so a long list stays a short selection.
-        QItemSelection covered;
-        const int rows = modelRowCount();
-        int runStart = -1;
-        for (int row = 0; row <= rows; ++row) {
-            const bool inside = row < rows && visualRect(model()->index(row, 0, rootIndex())).intersects(rubberBand);
-            if (inside && runStart < 0) {
-                runStart = row;
-            } else if (!inside && runStart >= 0) {
-                covered.select(model()->index(runStart, 0, rootIndex()), model()->index(row - 1, 0, rootIndex()));
-                runStart = -1;
+        // Only the rows near the band are tested, in ascending order; one range per run of rows, so a long
+        // list stays a short selection.
+        QList<int> inside;
+        const int top = rubberBand.top() + verticalOffset();
+        const int bottom = rubberBand.bottom() + verticalOffset();
+        if (grouped) {
+            const QRect band = rubberBand.translated(0, verticalOffset());
+            const auto [first, last] = sectionsBetween(top, bottom);
+            for (int s = first; s < last; ++s) {
+                const SectionLayout &section = layouts.at(s);
+                const auto [from, to] = itemsBetween(section, top, bottom);
+                for (int i = from; i < to; ++i) {
+                    if (section.itemRects.at(i).intersects(band))
+                        inside.append(section.firstRow + i);
+                }
             }
+        } else {
+            const int step = cellHeight + spacing;
+            const int firstRow = std::max(0, top / step - 1) * columns;
+            const int lastRow = std::min(modelRowCount(), (bottom / step + 2) * columns);
+            for (int row = firstRow; row < lastRow; ++row) {
+                if (visualRect(model()->index(row, 0, rootIndex())).intersects(rubberBand))
+                    inside.append(row);
+            }
+        }
+        QItemSelection covered;
+        for (int i = 0; i < inside.size();) {
+            int j = i;
+            while (j + 1 < inside.size() && inside.at(j + 1) == inside.at(j) + 1)
+                ++j;
+            covered.select(model()->index(inside.at(i), 0, rootIndex()), model()->index(inside.at(j), 0, rootIndex()));
+            i = j + 1;
         }
         selectionModel()->select(covered, QItemSelectionModel::ClearAndSelect);
         viewport()->update();
@@ -229,7 +251,14 @@ void TImageListView::mouseDoubleClickEvent(QMouseEvent *) { }
 
 void TImageListView::wheelEvent(QWheelEvent *event)
 {
-    const int notches = event->angleDelta().y() / 120;
+    // Touchpads and free-spinning wheels send many small deltas: they add up to whole steps, and what is
+    // left waits for the next event. A turn the other way drops what the old direction left.
+    const int delta = event->angleDelta().y();
+    if ((delta > 0 && wheelRemainder < 0) || (delta < 0 && wheelRemainder > 0))
+        wheelRemainder = 0;
+    wheelRemainder += delta;
+    const int notches = wheelRemainder / 120;
+    wheelRemainder -= notches * 120;
     QScrollBar *bar = verticalScrollBar();
     bar->setValue(bar->value() - notches * (cellHeight + spacing));
     event->accept();
@@ -364,8 +393,7 @@ void TImageListView::contextMenuEvent(QContextMenuEvent *event)
         emit deletedClicked(index);
 }
 
-QStringList TImageListView::showGroupMenu(
-    const QString &key, int type, int firstRow, int count, const QPoint &screenPos)
+int TImageListView::showGroupMenu(const QString &key, int type, int firstRow, int count, const QPoint &screenPos)
 {
     struct Rule {
         QString text;
@@ -392,27 +420,57 @@ QStringList TImageListView::showGroupMenu(
     }
     const QAction *chosen = menu.exec(screenPos);
     if (!chosen || !chosen->data().isValid())
-        return {};
+        return -1;
     const int choice = chosen->data().toInt();
     if (choice == actionIgnoreGroup) {
         emit groupIgnore(key, firstRow, count);
-        return {};
+        return -1;
     }
     if (choice == actionDeleteGroup) {
         emit groupDeleted(key, firstRow, count);
-        return {};
+        return -1;
     }
+    return choice;
+}
+
+void TImageListView::startGroupRule(const SectionLayout &section, int rule)
+{
+    const QString key = section.key;
     QStringList paths;
     const int rows = modelRowCount();
-    if (firstRow >= 0 && firstRow < rows && firstRow + count <= rows) {
-        for (int row = firstRow; row < firstRow + count; ++row) {
+    if (section.firstRow >= 0 && section.firstRow < rows && section.firstRow + section.count <= rows) {
+        for (int row = section.firstRow; row < section.firstRow + section.count; ++row) {
             const QModelIndex index = model()->index(row, 0, rootIndex());
             if (index.data(TImageModel::KeyRole).toString() == key)
                 paths.append(index.data(TImageModel::PathRole).toString());
         }
     }
-    if (choice == GroupItemAutoSelector::SelectByPriority)
-        return GroupItemAutoSelector::selectByPriority(
-            paths, PxPreferences::instance()->selectionPreferences->mapPriority);
-    return GroupItemAutoSelector::autoSelect(paths, GroupItemAutoSelector::AutoSelectRule(choice));
+    // A rule reads dates and picture headers of every file: on the pool, like the window's rule menu. Its
+    // marks go to the rows the group has when it is done, whatever moved meanwhile.
+    const QMap<QString, int> priorities = PxPreferences::instance()->selectionPreferences->mapPriority;
+    auto *watcher = new QFutureWatcher<QStringList>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key] {
+        watcher->deleteLater();
+        const QStringList chosen = watcher->future().resultCount() > 0 ? watcher->result() : QStringList();
+        // Exact comparison of real paths: "A.jpg" and "a.jpg" are two files here.
+        const QSet<QString> marked(chosen.cbegin(), chosen.cend());
+        for (const SectionLayout &section : std::as_const(layouts)) {
+            if (section.key != key || marked.isEmpty())
+                continue;
+            const SectionLayout copy = section; // the marks' signals may hand in new sections
+            writeChecks(copy, [&marked](const QModelIndex &index) {
+                return marked.contains(index.data(TImageModel::PathRole).toString());
+            });
+            viewport()->update();
+            break;
+        }
+        emit groupRuleApplied(key);
+    });
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [paths, rule, priorities] {
+        if (paths.isEmpty())
+            return QStringList();
+        if (rule == GroupItemAutoSelector::SelectByPriority)
+            return GroupItemAutoSelector::selectByPriority(paths, priorities);
+        return GroupItemAutoSelector::autoSelect(paths, GroupItemAutoSelector::AutoSelectRule(rule));
+    }));
 }

@@ -193,7 +193,8 @@ void TImageListView::drawSections(QPainter *painter)
             QPolygon({ mark.topLeft(), mark.topRight(), QPoint(mark.center().x(), mark.bottom()) }), Qt::OddEvenFill);
         painter->restore();
 
-        for (int i = 0; i < section.itemRects.size(); ++i) {
+        const auto [from, to] = itemsBetween(section, top, top + height);
+        for (int i = from; i < to; ++i) {
             const QRect cell = section.itemRects.at(i).translated(0, -top);
             if (cell.bottom() >= 0 && cell.top() <= height)
                 drawIconItem(painter, section.firstRow + i, cell);

@@ -92,7 +92,17 @@ TImageModel::~TImageModel()
 
 int TImageModel::shownRowCount() const
 {
-    return mode == ListView ? int(shownGroupItems.size()) : int(shownImageItems.size());
+    return (mode == ListView ? int(shownGroupItems.size()) : int(shownImageItems.size())) - gapSize;
+}
+
+const GroupItem &TImageModel::shownGroupAt(int row) const
+{
+    return shownGroupItems.at(row < gapAt ? row : row + gapSize);
+}
+
+const ImageItem &TImageModel::shownImageAt(int row) const
+{
+    return shownImageItems.at(row < gapAt ? row : row + gapSize);
 }
 
 int TImageModel::rowCount(const QModelIndex &parent) const
@@ -120,8 +130,8 @@ QVariant TImageModel::data(const QModelIndex &index, int role) const
         || index.column() < 0 || index.column() >= columnTotal)
         return QVariant();
     if (mode == ListView)
-        return groupData(shownGroupItems.at(index.row()), index.column(), role, index.row());
-    return imageData(shownImageItems.at(index.row()), index.column(), role, index.row());
+        return groupData(shownGroupAt(index.row()), index.column(), role, index.row());
+    return imageData(shownImageAt(index.row()), index.column(), role, index.row());
 }
 
 QVariant TImageModel::groupData(const GroupItem &item, int column, int role, int row) const
@@ -267,7 +277,7 @@ void TImageModel::loadAllGroups(SortRole role)
     cancelAllLoads();
     allGroupItems = rows;
     shownGroupItems = allGroupItems;
-    rebuildGroupRows();
+    indexesChanged();
     endResetModel();
     sortGroups(role, true);
 }
@@ -277,12 +287,17 @@ void TImageModel::appendGroups(const QList<GroupItem> &chunk)
     if (chunk.isEmpty())
         return;
     for (const GroupItem &item : chunk) {
-        groupRowByKey.insert(item.key, int(allGroupItems.size()));
+        if (!fullIndexesStale)
+            groupRowByKey.insert(item.key, int(allGroupItems.size()));
         allGroupItems.append(item);
     }
     const int n = int(shownGroupItems.size());
     beginInsertRows(QModelIndex(), n, n + int(chunk.size()) - 1);
-    shownGroupItems.append(chunk);
+    for (const GroupItem &item : chunk) {
+        if (!shownIndexesStale)
+            shownGroupRowByKey.insert(item.key, int(shownGroupItems.size()));
+        shownGroupItems.append(item);
+    }
     endInsertRows();
 }
 
@@ -292,7 +307,7 @@ void TImageModel::clearGroups()
     cancelAllLoads();
     allGroupItems.clear();
     shownGroupItems.clear();
-    groupRowByKey.clear();
+    indexesChanged();
     endResetModel();
 }
 
@@ -338,6 +353,7 @@ void TImageModel::sortGroups(SortRole role, bool descending)
         newRowOf[order.at(i)] = i;
     }
     shownGroupItems = sorted;
+    indexesChanged();
     // Pending loads were asked for rows that now hold other groups.
     cancelAllLoads();
     const QModelIndexList from = persistentIndexList();
@@ -397,19 +413,6 @@ void TImageModel::setSelectedCount(const QString &key, int count)
         allGroupItems[full].selectedCount = count;
 }
 
-void TImageModel::removeShownGroupRow(int row)
-{
-    const QString key = shownGroupItems.at(row).key;
-    beginRemoveRows(QModelIndex(), row, row);
-    shownGroupItems.removeAt(row);
-    const int full = groupRowOf(key);
-    if (full >= 0)
-        allGroupItems.removeAt(full);
-    rebuildGroupRows();
-    cancelAllLoads();
-    endRemoveRows();
-}
-
 void TImageModel::removeGroupFile(const QString &key, const QString &path)
 {
     const int row = shownGroupRowOf(key);
@@ -424,7 +427,7 @@ void TImageModel::removeGroupFile(const QString &key, const QString &path)
             left.append(entry);
     }
     if (left.size() <= 1) {
-        removeShownGroupRow(row);
+        removeGroups({ key });
         return;
     }
     GroupItem changed = item;
@@ -445,53 +448,166 @@ void TImageModel::removeGroupFile(const QString &key, const QString &path)
 
 bool TImageModel::removeGroup(const QString &key)
 {
+    return removeGroups({ key }) > 0;
+}
+
+int TImageModel::removeGroups(const QStringList &keys)
+{
     if (mode != ListView)
-        return false;
-    const int row = shownGroupRowOf(key);
-    if (row >= 0) {
-        removeShownGroupRow(row);
-        return true;
+        return 0;
+    QList<int> shown;
+    QList<int> full;
+    for (const QString &key : keys) {
+        const int row = shownGroupRowOf(key);
+        if (row >= 0)
+            shown.append(row);
+        const int at = groupRowOf(key);
+        if (at >= 0)
+            full.append(at);
     }
-    // Hidden by a filter: no view shows it, so no view is told.
-    const int full = groupRowOf(key);
-    if (full < 0)
-        return false;
-    allGroupItems.removeAt(full);
-    rebuildGroupRows();
-    return true;
+    const int found = int(full.size());
+    // A group hidden by a filter: no view shows it, so no view is told.
+    removeRowSet(shown, full);
+    return found;
+}
+
+int TImageModel::removeImages(const QString &key, const QStringList &paths)
+{
+    if (mode != IconView)
+        return 0;
+    QList<int> shown;
+    QList<int> full;
+    if (paths.isEmpty())
+        return removeImagesWhere([&key](const ImageItem &item) { return item.groupKey == key; });
+    {
+        for (const QString &path : paths) {
+            const int row = shownImageRowOf(key, path);
+            if (row >= 0)
+                shown.append(row);
+            const int at = imageRowOf(key, path);
+            if (at >= 0)
+                full.append(at);
+        }
+    }
+    const int count = int(shown.size());
+    removeRowSet(shown, full);
+    return count;
+}
+
+int TImageModel::removeImagesWhere(const std::function<bool(const ImageItem &)> &gone)
+{
+    if (mode != IconView)
+        return 0;
+    QList<int> shown;
+    QList<int> full;
+    for (int row = 0; row < shownImageItems.size(); ++row) {
+        if (gone(shownImageItems.at(row)))
+            shown.append(row);
+    }
+    for (int row = 0; row < allImageItems.size(); ++row) {
+        if (gone(allImageItems.at(row)))
+            full.append(row);
+    }
+    const int count = int(shown.size());
+    removeRowSet(shown, full);
+    return count;
 }
 
 bool TImageModel::removeRows(int row, int count, const QModelIndex &parent)
 {
     if (parent.isValid() || row < 0 || count < 1 || row + count > shownRowCount())
         return false;
-    beginRemoveRows(parent, row, row + count - 1);
-    QSet<int> fullRows;
-    if (mode == ListView) {
-        for (int i = row; i < row + count; ++i)
-            fullRows.insert(groupRowOf(shownGroupItems.at(i).key));
-        shownGroupItems.remove(row, count);
-    } else {
-        for (int i = row; i < row + count; ++i)
-            fullRows.insert(imageRowOf(shownImageItems.at(i).groupKey, shownImageItems.at(i).path));
-        shownImageItems.remove(row, count);
+    QList<int> shown;
+    QList<int> full;
+    for (int i = row; i < row + count; ++i) {
+        shown.append(i);
+        full.append(mode == ListView ? groupRowOf(shownGroupItems.at(i).key)
+                                     : imageRowOf(shownImageItems.at(i).groupKey, shownImageItems.at(i).path));
     }
-    fullRows.remove(-1);
-    QList<int> descending(fullRows.cbegin(), fullRows.cend());
-    std::sort(descending.begin(), descending.end(), std::greater<int>());
-    for (int full : std::as_const(descending)) {
-        if (mode == ListView)
-            allGroupItems.removeAt(full);
-        else
-            allImageItems.removeAt(full);
-    }
-    if (mode == ListView)
-        rebuildGroupRows();
-    else
-        rebuildImageRows();
-    cancelAllLoads();
-    endRemoveRows();
+    removeRowSet(shown, full);
     return true;
+}
+
+namespace
+{
+QList<int> sortedUnique(QList<int> rows, int size)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(
+        std::remove_if(rows.begin(), rows.end(), [size](int row) { return row < 0 || row >= size; }), rows.end());
+    return rows;
+}
+
+// Drops the rows (ascending, unique) in one pass; no view shows this list.
+template <typename Item> void dropRows(QList<Item> &items, const QList<int> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    int write = rows.first();
+    int next = 0;
+    for (int read = rows.first(); read < items.size(); ++read) {
+        if (next < rows.size() && rows.at(next) == read) {
+            ++next;
+            continue;
+        }
+        if (write != read)
+            items[write] = std::move(items[read]);
+        ++write;
+    }
+    items.resize(write);
+}
+} // namespace
+
+template <typename Item> void TImageModel::closeRuns(QList<Item> &items, const QList<std::pair<int, int>> &runs)
+{
+    gapAt = runs.first().first;
+    gapSize = 0;
+    for (const auto &[first, last] : runs) {
+        // The kept rows between the gap and this run close it up: they keep their numbers, so no view is told.
+        for (int i = gapAt + gapSize; i < first; ++i)
+            items[i - gapSize] = std::move(items[i]);
+        gapAt = first - gapSize;
+        beginRemoveRows(QModelIndex(), gapAt, gapAt + (last - first));
+        gapSize += last - first + 1;
+        endRemoveRows();
+    }
+    for (int i = gapAt + gapSize; i < items.size(); ++i)
+        items[i - gapSize] = std::move(items[i]);
+    items.resize(items.size() - gapSize);
+    gapAt = 0;
+    gapSize = 0;
+}
+
+void TImageModel::removeRowSet(QList<int> shown, QList<int> full)
+{
+    const bool groups = mode == ListView;
+    shown = sortedUnique(shown, int(groups ? shownGroupItems.size() : shownImageItems.size()));
+    full = sortedUnique(full, int(groups ? allGroupItems.size() : allImageItems.size()));
+    if (shown.isEmpty() && full.isEmpty())
+        return;
+    QList<std::pair<int, int>> runs;
+    for (int row : std::as_const(shown)) {
+        if (!runs.isEmpty() && runs.last().second == row - 1)
+            runs.last().second = row;
+        else
+            runs.append({ row, row });
+    }
+    if (!runs.isEmpty()) {
+        // Pending loads were asked for row numbers that now hold other items.
+        cancelAllLoads();
+        // The lookups answer from stale numbers until the runs are closed: none may be asked meanwhile.
+        indexesChanged();
+        if (groups)
+            closeRuns(shownGroupItems, runs);
+        else
+            closeRuns(shownImageItems, runs);
+    }
+    if (groups)
+        dropRows(allGroupItems, full);
+    else
+        dropRows(allImageItems, full);
+    indexesChanged();
 }
 
 ImageItem TImageModel::buildImageItem(
@@ -539,7 +655,7 @@ void TImageModel::setImages(const QList<ImageItem> &items)
     cancelAllLoads();
     allImageItems = items;
     shownImageItems = allImageItems;
-    rebuildImageRows();
+    indexesChanged();
     endResetModel();
 }
 
@@ -563,16 +679,30 @@ void TImageModel::refreshCheckStates()
     if (mode != IconView)
         return;
     const QHash<QString, QStringList> selection = copyStoreSelection();
+    // A set per group, made when first needed: a group of thousands of files is not searched per file.
+    QHash<QString, QSet<QString>> chosen;
+    const auto isSelected = [&](const ImageItem &item) {
+        auto it = chosen.find(item.groupKey);
+        if (it == chosen.end()) {
+            const QStringList paths = selection.value(item.groupKey);
+            it = chosen.insert(item.groupKey, QSet<QString>(paths.cbegin(), paths.cend()));
+        }
+        return it->contains(item.path);
+    };
     // The full rows too: a rule replaces a group's whole selection, also of rows a filter hides, and
     // the next filter change must not bring back a mark the store no longer holds.
-    for (ImageItem &item : allImageItems)
-        item.selected = selection.value(item.groupKey).contains(item.path);
+    // Written only where they differ: the lists share their rows with the copies they came from, and a
+    // write would copy every row first.
+    for (int row = 0; row < allImageItems.size(); ++row) {
+        const bool selected = isSelected(allImageItems.at(row));
+        if (allImageItems.at(row).selected != selected)
+            allImageItems[row].selected = selected;
+    }
     QList<int> changed;
     for (int row = 0; row < shownImageItems.size(); ++row) {
-        ImageItem &item = shownImageItems[row];
-        const bool selected = selection.value(item.groupKey).contains(item.path);
-        if (item.selected != selected) {
-            item.selected = selected;
+        const bool selected = isSelected(shownImageItems.at(row));
+        if (shownImageItems.at(row).selected != selected) {
+            shownImageItems[row].selected = selected;
             changed.append(row);
         }
     }
@@ -582,47 +712,57 @@ void TImageModel::refreshCheckStates()
 
 int TImageModel::groupRowOf(const QString &key) const
 {
-    const int row = groupRowByKey.value(key, -1);
-    return row < allGroupItems.size() ? row : -1;
+    buildFullIndexes();
+    return groupRowByKey.value(key, -1);
 }
 
 int TImageModel::imageRowOf(const QString &key, const QString &path) const
 {
-    const int row = imageRowByPath.value({ key, path }, -1);
-    return row < allImageItems.size() ? row : -1;
+    buildFullIndexes();
+    return imageRowByPath.value({ key, path }, -1);
 }
 
 int TImageModel::shownGroupRowOf(const QString &key) const
 {
-    for (int row = 0; row < shownGroupItems.size(); ++row) {
-        if (shownGroupItems.at(row).key == key)
-            return row;
-    }
-    return -1;
+    buildShownIndexes();
+    return shownGroupRowByKey.value(key, -1);
 }
 
 int TImageModel::shownImageRowOf(const QString &key, const QString &path) const
 {
-    for (int row = 0; row < shownImageItems.size(); ++row) {
-        const ImageItem &item = shownImageItems.at(row);
-        if (item.path == path && item.groupKey == key)
-            return row;
-    }
-    return -1;
+    buildShownIndexes();
+    return shownImageRowByPath.value({ key, path }, -1);
 }
 
-void TImageModel::rebuildGroupRows()
+void TImageModel::indexesChanged()
 {
+    fullIndexesStale = true;
+    shownIndexesStale = true;
+}
+
+// Last row first, so the first of two equal keys wins, as a scan from the top would find it.
+void TImageModel::buildFullIndexes() const
+{
+    if (!fullIndexesStale)
+        return;
     groupRowByKey.clear();
-    for (int row = 0; row < allGroupItems.size(); ++row)
+    imageRowByPath.clear();
+    for (int row = int(allGroupItems.size()) - 1; row >= 0; --row)
         groupRowByKey.insert(allGroupItems.at(row).key, row);
+    for (int row = int(allImageItems.size()) - 1; row >= 0; --row)
+        imageRowByPath.insert({ allImageItems.at(row).groupKey, allImageItems.at(row).path }, row);
+    fullIndexesStale = false;
 }
 
-void TImageModel::rebuildImageRows()
+void TImageModel::buildShownIndexes() const
 {
-    imageRowByPath.clear();
-    for (int row = 0; row < allImageItems.size(); ++row) {
-        const ImageItem &item = allImageItems.at(row);
-        imageRowByPath.insert({ item.groupKey, item.path }, row);
-    }
+    if (!shownIndexesStale)
+        return;
+    shownGroupRowByKey.clear();
+    shownImageRowByPath.clear();
+    for (int row = int(shownGroupItems.size()) - 1; row >= 0; --row)
+        shownGroupRowByKey.insert(shownGroupItems.at(row).key, row);
+    for (int row = int(shownImageItems.size()) - 1; row >= 0; --row)
+        shownImageRowByPath.insert({ shownImageItems.at(row).groupKey, shownImageItems.at(row).path }, row);
+    shownIndexesStale = false;
 }

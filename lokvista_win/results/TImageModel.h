@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -122,6 +123,9 @@ public:
     void removeGroupFile(const QString &key, const QString &path);
     // Also the full row of a group a filter hides.
     bool removeGroup(const QString &key);
+    // The rows of every key given, shown or hidden, as one removal per contiguous run of shown rows; the
+    // number of keys that had a row.
+    int removeGroups(const QStringList &keys);
 
     // File mode. The rows of one group's entries, in entry order; selectedPaths is the group's selection.
     // Pure apart from reading each file's size, so the window builds groups on pool threads.
@@ -132,6 +136,11 @@ public:
     // The date and resolution texts of the row, so painting never reads the disk. Any thread.
     static void readDetails(ImageItem &item);
     void setImages(const QList<ImageItem> &items);
+    // The rows of key's paths (every row of key when paths is empty), shown or hidden by a filter, as one
+    // removal per contiguous run of shown rows; the number of shown rows removed.
+    int removeImages(const QString &key, const QStringList &paths = QStringList());
+    // Every row, shown or hidden, for which gone is true, in one pass and one removal per run.
+    int removeImagesWhere(const std::function<bool(const ImageItem &)> &gone);
     QList<std::pair<QString, QStringList>> shownFileGroups() const;
     void refreshCheckStates();
 
@@ -173,19 +182,35 @@ private:
     QVariant thumbnailOf(const QString &path, int row) const;
     void handBack(const CancelFlag &flag, int row, bool cancel, const QString &imagefile, const QImage &image);
     void cancelAllLoads();
-    void rebuildGroupRows();
-    void rebuildImageRows();
     int shownRowCount() const;
-    void removeShownGroupRow(int row);
+    const GroupItem &shownGroupAt(int row) const;
+    const ImageItem &shownImageAt(int row) const;
+    // Shown rows in any order (duplicates allowed) and the full rows behind them, plus fullOnly (full rows a
+    // filter hides). Views see one removal per contiguous run; every row index is rebuilt once, when next asked.
+    void removeRowSet(QList<int> shown, QList<int> fullOnly);
+    template <typename Item> void closeRuns(QList<Item> &items, const QList<std::pair<int, int>> &runs);
+    void indexesChanged();
+    void buildShownIndexes() const;
+    void buildFullIndexes() const;
 
     const DataModel mode;
     QList<GroupItem> allGroupItems;
     QList<GroupItem> shownGroupItems;
-    QHash<QString, int> groupRowByKey;
     QList<ImageItem> allImageItems;
     QList<ImageItem> shownImageItems;
+    // Rows by key, full and shown, so no lookup scans a list. Built again on the first lookup after a change
+    // that moves rows (a removal, a filter, a sort), so a batch of changes costs one build.
     // One file can stand in two groups, so a file row is known by its group and its path.
-    QHash<std::pair<QString, QString>, int> imageRowByPath;
+    mutable QHash<QString, int> groupRowByKey;
+    mutable QHash<QString, int> shownGroupRowByKey;
+    mutable QHash<std::pair<QString, QString>, int> imageRowByPath;
+    mutable QHash<std::pair<QString, QString>, int> shownImageRowByPath;
+    mutable bool fullIndexesStale = false;
+    mutable bool shownIndexesStale = false;
+    // While a removal closes its runs one by one, shown rows from gapAt on sit gapSize places further in the
+    // list: each row is moved once, however many runs there are.
+    int gapAt = 0;
+    int gapSize = 0;
     QCache<QString, QPixmap> thumbnailCache;
     // Pending loads by row. The task shares the flag and is never touched here: the pool deletes it.
     QHash<int, CancelFlag> loadTasks;

@@ -16,6 +16,7 @@ void TImageModel::filterByName(const QString &text)
             allGroupItems, [&text](const GroupItem &item) { return item.name.contains(text, Qt::CaseInsensitive); },
             chunkSize);
     }
+    indexesChanged();
     endResetModel();
 }
 
@@ -31,6 +32,7 @@ void TImageModel::filterByType(int type)
         shownGroupItems = fastParallelFilter(
             allGroupItems, [type](const GroupItem &item) { return item.type == type; }, chunkSize);
     }
+    indexesChanged();
     endResetModel();
 }
 
@@ -59,5 +61,6 @@ void TImageModel::filterByShow(int showType, int similarity)
     default:
         break;
     }
+    indexesChanged();
     endResetModel();
 }

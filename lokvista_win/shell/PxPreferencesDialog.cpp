@@ -5,6 +5,7 @@
 #include "LayoutRefresh.h"
 #include "PxPreferences.h"
 #include "TControlUI.h"
+#include "WindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -97,10 +98,11 @@ void PxPreferencesDialog::loadPreferences(const PxPreferences &source)
 
 void PxPreferencesDialog::showCentred()
 {
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.x() + (area.width() - width()) / 2 - 5, area.y() + (area.height() - height()) / 2);
-    }
+    const QRect area = availableScreenArea();
+    if (area.isValid())
+        placeWindow(*this,
+            QRect(area.x() + (area.width() - width()) / 2 - 5, area.y() + (area.height() - height()) / 2, width(),
+                height()));
     showNormal();
 }
 

@@ -6,6 +6,7 @@
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "TLogger.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QDate>
@@ -119,12 +120,12 @@ std::optional<QPoint> windowPlacement(const QSize &available, const QSize &windo
 
 void placeAndShow(QWidget &window)
 {
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const std::optional<QPoint> position = windowPlacement(screen->availableGeometry().size(), window.size());
-        if (position)
-            window.move(*position);
-        else
-            window.setWindowState(window.windowState() | Qt::WindowMinimized);
+    const QRect area = availableScreenArea();
+    if (area.isValid()) {
+        // Too large for the screen: shrunk and kept inside it rather than hidden away minimised.
+        const QSize size = window.size();
+        const QPoint centred((area.width() - size.width()) / 2, (area.height() - size.height()) / 2);
+        placeWindow(window, QRect(windowPlacement(area.size(), size).value_or(centred), size));
     }
     window.show();
 }

@@ -50,8 +50,9 @@ void applyStyleSheet(QApplication &app);
 int installSavedLanguage(QCoreApplication &app);
 
 // Where the main window goes on a primary screen with the given available size: centred, measured
-// from the origin of the virtual desktop. Empty when the window does not fit: it is shown minimised.
+// from the origin of the virtual desktop. Empty when the window does not fit.
 std::optional<QPoint> windowPlacement(const QSize &available, const QSize &window);
+// There where it fits; else shrunk to the available area and kept inside it (placeWindow).
 void placeAndShow(QWidget &window);
 
 // Main-window construction helpers.

@@ -29,6 +29,8 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include <sys/stat.h>
+
 using namespace formfixtures;
 using resultsfixtures::writeBytes;
 using resultsfixtures::writePicture;
@@ -68,6 +70,9 @@ private slots:
     void hideAndIgnore();
     void hidingARealNameThatLooksSimilar();
     void olderTotalsNeverReplaceNewer();
+    void quickRecountsShowTheLastOnly();
+    void searchKeepsTheGridToListedGroups();
+    void previewOfAFifoNeverWaits();
     void overviewLegend();
     void viewModesAndPreview();
     void incompleteScanNotice();
@@ -304,6 +309,16 @@ void tst_ResultForm::openerPlacesTheWindow()
     QCOMPARE(window->pos(), QPoint((screen.width() - 880) / 2, (screen.height() - 578) / 2));
     window->close();
     QTRY_VERIFY(window.isNull());
+
+    // Stored larger than the screen: shrunk to the available area, title bar and all inside it.
+    QSettings(appBrand, appDisplayName).setValue("ResultForm.size", QSize(40000, 40000));
+    window = openResultWindow();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(window->size().boundedTo(area.size()), window->size());
+    QVERIFY(area.contains(window->frameGeometry().topLeft()));
+    QVERIFY(window->width() > 880 && window->height() > 578);
+    window->close();
+    QTRY_VERIFY(window.isNull());
 }
 
 void tst_ResultForm::checkBoxesFollowTheirGroupAfterASort()
@@ -518,12 +533,15 @@ void tst_ResultForm::olderTotalsNeverReplaceNewer()
     threeGroups();
     const auto window = openLoaded();
     QVERIFY(window);
-    // The first run is held on the pool until the second has shown its figures.
+    // The first run is held on the pool until the second has shown its figures; the second starts once the
+    // first is inside the held call, which a newer run's cancel cannot stop any more.
     QSemaphore release;
+    std::atomic_bool heldStarted { false };
     std::atomic_bool heldDone { false };
     const QString marker = at("photos/1/pic.png");
     ResultForm::setSelectionSizer([&](const QStringList &paths) {
         if (paths.contains(marker)) {
+            heldStarted = true;
             release.acquire();
             heldDone = true;
         }
@@ -531,6 +549,7 @@ void tst_ResultForm::olderTotalsNeverReplaceNewer()
     });
     QSignalSpy totals(window.get(), &ResultForm::selectionTotalsShown);
     window->updateSelectionTotals();
+    QTRY_VERIFY(heldStarted);
     TFileData::instance()->removeSelection("PHOTO");
     window->updateSelectionTotals();
     QVERIFY(totals.wait());
@@ -567,6 +586,91 @@ void tst_ResultForm::overviewLegend()
     QTest::mouseClick(child<QPushButton>(*window, "btn_all"), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>(*window, "btn_over"), Qt::LeftButton);
     QCOMPARE(window->findChildren<TPieChart *>().size(), 1);
+}
+
+void tst_ResultForm::quickRecountsShowTheLastOnly()
+{
+    threeGroups();
+    const auto window = openLoaded();
+    QVERIFY(window);
+    ResultForm::setSelectionSizer(
+        [](const QStringList &paths) { return std::make_pair(int(paths.size()), qint64(paths.size()) * 10); });
+    QSignalSpy totals(window.get(), &ResultForm::selectionTotalsShown);
+    // Ten recounts, each over another selection; only the figures of the store as it is last may show.
+    TFileData *store = TFileData::instance();
+    for (int i = 0; i < 10; ++i) {
+        store->setSelectedFiles("NOTES", i % 2 == 0 ? QStringList { at("notes/b_notes.txt") } : QStringList());
+        store->setSelectedFiles("REPORT",
+            i < 9 ? QStringList { at("docs/old/a_report.pdf") }
+                  : QStringList { at("docs/a_report.pdf"), at("docs/old/a_report.pdf") });
+        window->updateSelectionTotals();
+    }
+    QVERIFY(totals.wait());
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(50);
+    QCOMPARE(totals.count(), 1);
+    // PHOTO 2, REPORT 2, NOTES none (the tenth left it out).
+    QCOMPARE(totals.first(), (QList<QVariant> { 4, qint64(40) }));
+    QCOMPARE(labelText(*window, "lab_select"), QString("4"));
+}
+
+void tst_ResultForm::searchKeepsTheGridToListedGroups()
+{
+    threeGroups();
+    const auto window = openLoaded();
+    QVERIFY(window);
+    auto *list = child<TImageListView>(*window, "listView");
+    QCOMPARE(firstFileKey(*window), QString("PHOTO"));
+
+    // The chosen group is no longer listed: its files leave the grid.
+    auto *search = child<QLineEdit>(*window, "lineEdit");
+    QTest::keyClicks(search, "report");
+    QCOMPARE(shownKeys(*window), QStringList({ "REPORT" }));
+    QCOMPARE(window->imageRows()->rowCount(), 0);
+    QVERIFY(list->selectionModel()->selectedIndexes().isEmpty());
+    QTest::qWait(50);
+    QCOMPARE(window->imageRows()->rowCount(), 0);
+
+    // Still listed: it stays chosen and its files stay.
+    search->clear();
+    list->selectionModel()->setCurrentIndex(
+        window->groupRows()->index(window->groupRows()->shownGroupRowOf("NOTES"), 0),
+        QItemSelectionModel::ClearAndSelect);
+    QTRY_COMPARE(firstFileKey(*window), QString("NOTES"));
+    QTest::keyClicks(search, "notes");
+    QCOMPARE(shownKeys(*window), QStringList({ "NOTES" }));
+    QCOMPARE(list->currentIndex().data(TImageModel::KeyRole).toString(), QString("NOTES"));
+    QTRY_COMPARE(firstFileKey(*window), QString("NOTES"));
+    QCOMPARE(window->imageRows()->rowCount(), 2);
+}
+
+void tst_ResultForm::previewOfAFifoNeverWaits()
+{
+    // A file that became a FIFO after the scan, named like the picture it was.
+    writePicture(at("0/pic.png"), 64, 40, 3);
+    QDir().mkpath(at("1"));
+    QCOMPARE(::mkfifo(QFile::encodeName(at("1/pic.png")).constData(), 0600), 0);
+    fillStore({ { "PHOTO", { at("0/pic.png"), at("1/pic.png") } } }, {});
+    const auto window = openLoaded();
+    QVERIFY(window);
+    QTest::mouseClick(child<QPushButton>(*window, "btn_right_flow"), Qt::LeftButton);
+    auto *table = child<QTableView>(*window, "tableView");
+    auto *preview = child<QLabel>(*window, "labImage");
+    const QColor pictureColour = resultsfixtures::picture(4, 4, 3).pixelColor(0, 0);
+    const auto shownColour = [&] { return preview->pixmap().toImage().pixelColor(2, 2); };
+    QTRY_COMPARE(shownColour(), pictureColour);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QTest::qWait(20);
+
+    const auto rowOf = [&](const QString &path) {
+        return window->imageRows()->index(window->imageRows()->shownImageRowOf("PHOTO", path), 0);
+    };
+    table->setCurrentIndex(rowOf(at("1/pic.png")));
+    // A read of the FIFO would wait for a writer for ever, and the pool with it.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QTRY_VERIFY(shownColour() != pictureColour);
+    table->setCurrentIndex(rowOf(at("0/pic.png")));
+    QTRY_COMPARE(shownColour(), pictureColour);
 }
 
 void tst_ResultForm::viewModesAndPreview()

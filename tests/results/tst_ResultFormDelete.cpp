@@ -108,6 +108,7 @@ private slots:
 
     void batchByEachMethod_data();
     void batchByEachMethod();
+    void batchKeepsTheListAndItsChoice();
     void shortcutForTheGroupShownFirst_data();
     void shortcutForTheGroupShownFirst();
     void shortcutOnlyWhenEverySelectedFileIsShown();
@@ -268,6 +269,42 @@ void tst_ResultFormDelete::batchByEachMethod()
     QTRY_COMPARE(labelText(*window, "lab_select"), QString("0"));
     QCOMPARE(preference("Common/deleteException").toInt(), 0);
     QVERIFY(!window->findChild<QThread *>());
+}
+
+// A batch's hand-back takes out what left, row runs at a time, and leaves the list as it was: no reset, the chosen
+// group stays chosen with the files it still has.
+void tst_ResultFormDelete::batchKeepsTheListAndItsChoice()
+{
+    const QStringList gone = copies("gone.dat", { "a", "b" });
+    const QStringList kept = copies("kept.dat", { "a", "b", "c" }, 900);
+    const QStringList other = copies("other.dat", { "a", "b" }, 300);
+    fillStore({ { "GONE", gone }, { "KEPT", kept }, { "OTHER", other } },
+        { { "GONE", { gone.at(1) } }, { "KEPT", { kept.at(1) } } });
+    setMethod(PxIgnoreListPreferences::removePermanently);
+    const auto window = openLoaded();
+    QVERIFY(window);
+    auto *list = child<TImageListView>(*window, "listView");
+    list->selectionModel()->setCurrentIndex(window->groupRows()->index(window->groupRows()->shownGroupRowOf("KEPT"), 0),
+        QItemSelectionModel::ClearAndSelect);
+    QTRY_COMPARE(window->imageRows()->rowCount(), 3);
+    QSignalSpy groupResets(window->groupRows(), &QAbstractItemModel::modelReset);
+    QSignalSpy groupRemovals(window->groupRows(), &QAbstractItemModel::rowsRemoved);
+
+    Answerer answers;
+    answers.button(QMessageBox::Yes);
+    QVERIFY(applied(*window, [&] { QTest::mouseClick(child<QPushButton>(*window, "btn_delete"), Qt::LeftButton); }));
+    QCOMPARE(groupResets.count(), 0);
+    QCOMPARE(groupRemovals.count(), 1);
+    QStringList keys;
+    for (const GroupItem &item : window->groupRows()->shownGroups())
+        keys << item.key;
+    keys.sort();
+    QCOMPARE(keys, QStringList({ "KEPT", "OTHER" }));
+    QCOMPARE(list->currentIndex().data(TImageModel::KeyRole).toString(), QString("KEPT"));
+    QCOMPARE(list->currentIndex().data(TImageModel::FileCountRole).toInt(), 2);
+    QCOMPARE(window->imageRows()->rowCount(), 2);
+    QCOMPARE(window->imageRows()->shownImageRowOf("KEPT", kept.at(1)), -1);
+    QTRY_COMPARE(labelText(*window, "lab_select"), QString("0"));
 }
 
 void tst_ResultFormDelete::shortcutForTheGroupShownFirst_data()

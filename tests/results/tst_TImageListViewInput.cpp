@@ -155,9 +155,12 @@ private slots:
         QVERIFY(v.show());
         QSignalSpy changed(&v.model, &TImageModel::onItemSelectedChange);
 
+        QSignalSpy applied(&v.view, &TImageListView::groupRuleApplied);
         const auto answer = answerMenu("Select Newest");
         QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, menuZone(v.view, 0));
         QVERIFY(answer->seen);
+        QTRY_COMPARE(applied.count(), 1);
+        QCOMPARE(applied.first().first().toString(), rows[0].groupKey);
         QCOMPARE(answer->dataEntries, 10);
         const QStringList expected = GroupItemAutoSelector::autoSelect(
             { rows[0].path, rows[1].path, rows[2].path }, GroupItemAutoSelector::SelectNewest);
@@ -214,9 +217,11 @@ private slots:
         v.view.setSections({ { "IMG", "pics", 0, 3 }, { "DOC", "docs", 3, 5 } });
         v.view.doItemsLayout();
         QVERIFY(v.show());
+        QSignalSpy applied(&v.view, &TImageListView::groupRuleApplied);
         auto answer = answerMenu("Select by Filename");
         QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, menuZone(v.view, 1));
         QVERIFY(answer->seen);
+        QTRY_COMPARE(applied.count(), 1);
         QCOMPARE(checks(v), (QList<bool> { false, false, false, false, false }));
 
         // A section whose rows hold another group's files: the header box marks none of them.
@@ -233,9 +238,11 @@ private slots:
         rows[1].selected = true;
         v.setFiles(rows);
         QVERIFY(v.show());
+        QSignalSpy applied(&v.view, &TImageListView::groupRuleApplied);
         const auto answer = answerMenu("Select Oldest");
         QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, menuZone(v.view, 1));
         QVERIFY(answer->seen);
+        QTRY_COMPARE(applied.count(), 1);
         const QStringList expected
             = GroupItemAutoSelector::autoSelect({ rows[3].path, rows[4].path }, GroupItemAutoSelector::SelectOldest);
         QCOMPARE(checks(v),
@@ -253,9 +260,11 @@ private slots:
         resultsfixtures::writeBytes(lower, "same bytes", base.addSecs(3600));
         v.setFiles({ resultsfixtures::fileRow(upper, "C", 1), resultsfixtures::fileRow(lower, "C", 1) });
         QVERIFY(v.show());
+        QSignalSpy applied(&v.view, &TImageListView::groupRuleApplied);
         const auto answer = answerMenu("Select Newest");
         QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, menuZone(v.view, 0));
         QVERIFY(answer->seen);
+        QTRY_COMPARE(applied.count(), 1);
         QCOMPARE(checks(v), (QList<bool> { false, true }));
     }
 
@@ -371,27 +380,34 @@ private slots:
     void wheel_data()
     {
         QTest::addColumn<int>("mode");
-        QTest::addColumn<int>("delta");
+        QTest::addColumn<QList<int>>("deltas");
         QTest::addColumn<int>("moved");
-        QTest::newRow("60 does not scroll") << int(TImageListView::IconView) << 60 << 0;
-        QTest::newRow("240 scrolls two cells") << int(TImageListView::IconView) << 240 << -340;
-        QTest::newRow("down one compact row") << int(TImageListView::CompactView) << -120 << 62;
-        QTest::newRow("down one detail row") << int(TImageListView::DetailView) << -150 << 310;
+        QTest::newRow("one 60 does not scroll") << int(TImageListView::IconView) << QList<int> { 60 } << 0;
+        QTest::newRow("a second 60 does") << int(TImageListView::IconView) << QList<int> { 60, 60 } << -170;
+        QTest::newRow("forty of 15 scroll five") << int(TImageListView::CompactView) << QList<int>(40, -15) << 5 * 62;
+        QTest::newRow("120 is exactly one step") << int(TImageListView::IconView) << QList<int> { 120 } << -170;
+        QTest::newRow("240 scrolls two cells") << int(TImageListView::IconView) << QList<int> { 240 } << -340;
+        QTest::newRow("a turn back drops the rest")
+            << int(TImageListView::CompactView) << QList<int> { -100, 100, -20 } << 0;
+        QTest::newRow("down one compact row") << int(TImageListView::CompactView) << QList<int> { -120 } << 62;
+        QTest::newRow("down one detail row") << int(TImageListView::DetailView) << QList<int> { -150 } << 310;
     }
 
     void wheel()
     {
         QFETCH(int, mode);
-        QFETCH(int, delta);
+        QFETCH(QList<int>, deltas);
         QFETCH(int, moved);
         View v(TImageModel::IconView, TImageListView::ViewMode(mode), QSize(340, 400));
         v.setFiles(files("A", 60));
         QVERIFY(v.show());
         v.view.verticalScrollBar()->setValue(1000);
         const QPoint at(50, 50);
-        QWheelEvent event(at, v.view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
-            Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(v.view.viewport(), &event);
+        for (int delta : deltas) {
+            QWheelEvent event(at, v.view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(v.view.viewport(), &event);
+        }
         QCOMPARE(v.view.verticalScrollBar()->value(), 1000 + moved);
     }
 

@@ -420,6 +420,122 @@ private slots:
         QCOMPARE(images.index(0, 0).data(TImageModel::KeyRole).toString(), QString("G2"));
     }
 
+    // A batch leaves the model as one removal per run of shown rows, never a reset: the current row, the
+    // selection and every lookup follow, and rows a filter hides go from the full list too.
+    void batchedRemovalKeepsItsBookkeeping_data()
+    {
+        QTest::addColumn<QList<int>>("gone"); // of K's ten files
+        QTest::addColumn<QList<QList<int>>>("runs"); // the rows each removal reported, in order
+        QTest::newRow("one run") << QList<int> { 2, 3, 4 } << QList<QList<int>> { { 3, 5 } };
+        // Shown rows: 1 to 5 hold f0 to f4, 6 to 9 hold f6 to f9 (f5 hidden).
+        QTest::newRow("scattered, the hidden one too")
+            << QList<int> { 9, 0, 5, 6, 7, 2 } << QList<QList<int>> { { 1, 1 }, { 3, 3 }, { 6, 7 }, { 9, 9 } };
+        QTest::newRow("the whole group") << QList<int> {} << QList<QList<int>> { { 1, 9 } };
+    }
+
+    void batchedRemovalKeepsItsBookkeeping()
+    {
+        QFETCH(QList<int>, gone);
+        QFETCH(QList<QList<int>>, runs);
+        // A, then K's ten files (K/f5 is a similar entry a filter hides), then B.
+        QList<ImageItem> rows { fileRow("/a", "A") };
+        for (int i = 0; i < 10; ++i) {
+            rows.append(fileRow(QString("/k/f%1").arg(i), "K"));
+            if (i == 5) {
+                rows.last().isSimilar = true;
+                rows.last().similarity = 60;
+            }
+        }
+        rows.append(fileRow("/b", "B"));
+        TImageModel images(TImageModel::IconView, 300);
+        images.setImages(rows);
+        QAbstractItemModelTester tester(&images, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        // Only the rows at 60 % are hidden: K/f5 is shown again when the filter goes.
+        images.filterByShow(2, 61);
+        QCOMPARE(images.rowCount(), 11);
+        QItemSelectionModel selection(&images);
+        const int bRow = images.shownImageRowOf("B", "/b");
+        selection.setCurrentIndex(images.index(bRow, 0), QItemSelectionModel::ClearAndSelect);
+        selection.select(images.index(0, 0), QItemSelectionModel::Select);
+
+        QSignalSpy removed(&images, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(&images, &QAbstractItemModel::modelReset);
+        QStringList paths;
+        for (int i : gone)
+            paths << QString("/k/f%1").arg(i);
+        images.removeImages("K", paths);
+        // Runs are told last-shown-row numbers as they are when each removal happens.
+        QList<QList<int>> told;
+        for (const QList<QVariant> &signal : std::as_const(removed))
+            told.append({ signal.at(1).toInt(), signal.at(2).toInt() });
+        QList<QList<int>> expected;
+        int shift = 0;
+        for (const QList<int> &run : std::as_const(runs)) {
+            expected.append({ run.at(0) - shift, run.at(1) - shift });
+            shift += run.at(1) - run.at(0) + 1;
+        }
+        QCOMPARE(told, expected);
+        QCOMPARE(reset.count(), 0);
+
+        QStringList left;
+        for (int i = 0; i < 10; ++i) {
+            const QString path = QString("/k/f%1").arg(i);
+            if (!gone.isEmpty() && !gone.contains(i))
+                left << path;
+        }
+        QStringList shown;
+        for (int r = 0; r < images.rowCount(); ++r)
+            shown << images.index(r, 0).data(TImageModel::PathRole).toString();
+        QStringList expectedShown = QStringList { "/a" } + left + QStringList { "/b" };
+        expectedShown.removeAll("/k/f5");
+        QCOMPARE(shown, expectedShown);
+        // Lookups answer for the new rows.
+        for (int r = 0; r < shown.size(); ++r)
+            QCOMPARE(images.shownImageRowOf(images.shownImages().at(r).groupKey, shown.at(r)), r);
+        for (const QString &path : std::as_const(paths))
+            QCOMPARE(images.imageRowOf("K", path), -1);
+        QCOMPARE(selection.currentIndex().data(TImageModel::PathRole).toString(), QString("/b"));
+        QVERIFY(selection.isSelected(images.index(0, 0)));
+        QCOMPARE(selection.selectedIndexes().size(), 2);
+
+        // The hidden file left the full list only when it was asked for.
+        images.filterByShow(2, 0);
+        QCOMPARE(images.imageRowOf("K", "/k/f5") >= 0, !gone.isEmpty() && !gone.contains(5));
+        QCOMPARE(images.rowCount(), 2 + int(left.size()));
+    }
+
+    void removeGroupsInOneBatch()
+    {
+        TImageModel groups(TImageModel::ListView, 50);
+        QList<GroupItem> rows;
+        for (const char *key : { "A", "B", "C", "D", "E" })
+            rows.append(groupRow(key, QString("/%1.txt").arg(key).toLower(), 2));
+        rows[3].name = "hidden.txt";
+        groups.appendGroups(rows);
+        QAbstractItemModelTester tester(&groups, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        groups.filterByName(".txt");
+        groups.filterByName("a.txt");
+        groups.filterByName("");
+        groups.filterByName("t"); // D ("hidden.txt") stays, all do
+        QItemSelectionModel selection(&groups);
+        selection.setCurrentIndex(groups.index(groups.shownGroupRowOf("C"), 0), QItemSelectionModel::ClearAndSelect);
+        QSignalSpy removed(&groups, &QAbstractItemModel::rowsRemoved);
+        QCOMPARE(groups.removeGroups({ "A", "B", "E", "NONE" }), 3);
+        QCOMPARE(removed.count(), 2);
+        QCOMPARE(shownKeys(groups), QStringList({ "C", "D" }));
+        QCOMPARE(selection.currentIndex().data(TImageModel::KeyRole).toString(), QString("C"));
+        QCOMPARE(groups.shownGroupRowOf("D"), 1);
+        QCOMPARE(groups.groupRowOf("E"), -1);
+
+        // A group a filter hides goes quietly from the full list.
+        groups.filterByName("c.txt");
+        removed.clear();
+        QVERIFY(groups.removeGroup("D"));
+        QCOMPARE(removed.count(), 0);
+        groups.filterByName("");
+        QCOMPARE(shownKeys(groups), QStringList({ "C" }));
+    }
+
     void removeRowsBounds_data()
     {
         QTest::addColumn<int>("row");

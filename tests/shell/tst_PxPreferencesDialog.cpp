@@ -394,7 +394,8 @@ void tst_PxPreferencesDialog::screenHeightDecidesMarginsAndHeight()
     QCOMPARE(dialog.height(), height);
     // At least as designed; wider only where a stand-in font needs it.
     QVERIFY(dialog.width() >= 560);
-    QCOMPARE(dialog.pos(), QPoint((1280 - dialog.width()) / 2 - 5, 24 + (available - height) / 2));
+    // Centred where it fits; else its top (and title bar) stays inside the area.
+    QCOMPARE(dialog.pos(), QPoint((1280 - dialog.width()) / 2 - 5, 24 + std::max(0, (available - height) / 2)));
     // Every control of every tab in sight or a scroll away, and no text cut off.
     auto *tabs = find<QTabWidget>(&dialog, "tabPreference");
     for (int index = 0; index < tabs->count(); ++index) {

@@ -329,8 +329,8 @@ void tst_Startup::placement_data()
     QTest::newRow("1366 x 728") << QSize(1366, 728) << mainWindow << true << QPoint(382, 138);
     QTest::newRow("odd room: halves cut") << QSize(1367, 729) << mainWindow << true << QPoint(382, 138);
     QTest::newRow("exactly the window") << mainWindow << mainWindow << true << QPoint(0, 0);
-    QTest::newRow("one pixel too narrow: minimised") << QSize(601, 728) << mainWindow << false << QPoint();
-    QTest::newRow("one pixel too low: minimised") << QSize(1366, 451) << mainWindow << false << QPoint();
+    QTest::newRow("one pixel too narrow") << QSize(601, 728) << mainWindow << false << QPoint();
+    QTest::newRow("one pixel too low") << QSize(1366, 451) << mainWindow << false << QPoint();
 }
 
 void tst_Startup::placement()
@@ -356,10 +356,14 @@ void tst_Startup::placeAndShow()
     QVERIFY(!(fits.windowState() & Qt::WindowMinimized));
     QCOMPARE(fits.pos(), *Startup::windowPlacement(available, fits.size()));
 
-    QWidget tooWide;
-    tooWide.setFixedSize(available.width() + 1, 100);
-    Startup::placeAndShow(tooWide);
-    QVERIFY(tooWide.windowState() & Qt::WindowMinimized);
+    // Too large: shrunk to the available area and kept inside it, never minimised out of reach.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget tooLarge;
+    tooLarge.resize(available.width() + 300, available.height() + 200);
+    Startup::placeAndShow(tooLarge);
+    QVERIFY(!(tooLarge.windowState() & Qt::WindowMinimized));
+    QCOMPARE(tooLarge.size().boundedTo(area.size()), tooLarge.size());
+    QVERIFY(area.contains(tooLarge.frameGeometry().topLeft()));
 }
 
 void tst_Startup::systemLinesInOrder()
