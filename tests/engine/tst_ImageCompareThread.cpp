@@ -134,6 +134,34 @@ private slots:
         QVERIFY2(!ImageCacheManager::instance()->memoryUsageBytes(), "the comparison data is dropped");
     }
 
+    // Grey pictures once had a histogram of another shape, and every grey-colour pair threw and was logged.
+    void greyAndColourPicturesCompare()
+    {
+        cv::Mat grey;
+        cv::cvtColor(makePhoto(4, 30, 400, 300), grey, cv::COLOR_BGR2GRAY);
+        save("grey.jpg", grey);
+        ImageCompareThread stage;
+        stage.setConfig(config(1));
+        stage.uniqueImages = QStringList { path("grey.jpg"), path("photo.jpg"), path("other.jpg") };
+        QList<ImageData> images;
+        stage.loadImages(images);
+        QCOMPARE(images.size(), 3);
+        for (int i = 0; i < images.size(); ++i)
+            for (int j = i + 1; j < images.size(); ++j)
+                stage.similarityScore(images.at(i).cachedFeature(), images.at(j).cachedFeature(), 0.55);
+        QCOMPARE(stage.failures.total(), 0);
+
+        // Matrices that cannot be compared are counted, never thrown.
+        const cv::Mat oneDimensional(256, 1, CV_32FC1, cv::Scalar(1));
+        const cv::Mat twoDimensional(50, 60, CV_32FC1, cv::Scalar(1));
+        QCOMPARE(stage.similarityScore(oneDimensional, twoDimensional, 0.55), 0.0);
+        QCOMPARE(stage.similarityScore(twoDimensional, oneDimensional, 0.55), 0.0);
+        QCOMPARE(stage.failures.total(), 2);
+        stage.failures.flush("[test]");
+        QCOMPARE(stage.failures.total(), 0);
+        ImageCacheManager::instance()->clear();
+    }
+
     void smartChoice_data()
     {
         QTest::addColumn<int>("algorithm");
