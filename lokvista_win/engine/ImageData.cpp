@@ -199,6 +199,17 @@ void ImageData::computeHistogram(const cv::Mat &image, cv::Mat &hist) const
             bgr = image;
         cv::Mat hsv;
         cv::cvtColor(bgr, hsv, cv::COLOR_BGR2HSV);
+        // A pixel without saturation has no hue (OpenCV gives it 0), so all grey pictures would share one
+        // bin and look alike. In the lowest saturation bin the hue axis counts brightness instead: grey
+        // pictures are told apart by their tones, and black is not white.
+        const int greyBelow = (256 + histogramSaturationBins - 1) / histogramSaturationBins;
+        for (int y = 0; y < hsv.rows; ++y) {
+            uchar *p = hsv.ptr<uchar>(y);
+            for (int x = 0; x < hsv.cols; ++x, p += 3) {
+                if (p[1] < greyBelow)
+                    p[0] = uchar(p[2] * 180 / 256);
+            }
+        }
         const int channels[] = { 0, 1 };
         const int bins[] = { histogramHueBins, histogramSaturationBins };
         const float hueRange[] = { 0, 180 };

@@ -224,9 +224,18 @@ void tst_ImageData::greyAndColourHistogramsCompare()
     record.computeHistogram(greyGradient(120, 90, false), oneChannelHist);
     QCOMPARE(colourHist.size(), greyHist.size());
     QCOMPARE(oneChannelHist.size(), greyHist.size());
-    // Two grey pictures are alike to hue and saturation; a colour one is not.
-    QCOMPARE(cv::compareHist(greyHist, oneChannelHist, cv::HISTCMP_BHATTACHARYYA), 0.0);
     QVERIFY(cv::compareHist(greyHist, colourHist, cv::HISTCMP_BHATTACHARYYA) > 0.5);
+    // Grey pictures have no hue, yet are not all alike: their tones tell them apart, and the same tones
+    // read back from a JPEG stay close.
+    cv::Mat sameTones;
+    record.computeHistogram(greyGradient(200, 100, true), sameTones);
+    QVERIFY(cv::compareHist(greyHist, sameTones, cv::HISTCMP_BHATTACHARYYA) < 0.2);
+    QVERIFY(cv::compareHist(greyHist, oneChannelHist, cv::HISTCMP_BHATTACHARYYA) > 0.5);
+    cv::Mat black;
+    cv::Mat white;
+    record.computeHistogram(cv::Mat(20, 20, CV_8UC3, cv::Scalar::all(0)), black);
+    record.computeHistogram(cv::Mat(20, 20, CV_8UC3, cv::Scalar::all(255)), white);
+    QCOMPARE(cv::compareHist(black, white, cv::HISTCMP_BHATTACHARYYA), 1.0);
 }
 
 void tst_ImageData::histogramGoesToCache()
