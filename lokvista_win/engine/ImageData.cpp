@@ -95,6 +95,12 @@ cv::Mat ImageData::computeOrbDescriptors()
         cv::Mat working = image;
         if (size != image.size())
             cv::resize(image, working, size, 0, 0, cv::INTER_LINEAR);
+        // ORB keeps 31 pixels from every edge: on an icon of 16 to 48 pixels it finds nothing, and a group
+        // whose first picture has no points stays unconfirmed. Small pictures are searched enlarged.
+        if (std::min(working.cols, working.rows) < orbSmallestSide) {
+            const double s = double(orbSmallestSide) / std::min(working.cols, working.rows);
+            cv::resize(working, working, cv::Size(), s, s, cv::INTER_LINEAR);
+        }
         cv::Ptr<cv::ORB> orb = cv::ORB::create(500, 1.2f, 8, 31, 0, 2, cv::ORB::HARRIS_SCORE, 31, 20);
         std::vector<cv::KeyPoint> keyPoints;
         orb->detectAndCompute(working, cv::noArray(), keyPoints, orbDescriptors);

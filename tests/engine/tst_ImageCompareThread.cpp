@@ -231,6 +231,26 @@ private slots:
         QCOMPARE(groups, (QList<QStringList> { { "half.jpg", "photo.jpg" }, { "icon0-flat.png", "icon0.png" } }));
     }
 
+    // Symbolic icons share their tones (one grey over white), so their histograms match; on 32 pixels ORB
+    // found no points and a group whose first picture has none stays unconfirmed.
+    void smallIconsAreConfirmedByFeaturePoints()
+    {
+        const cv::Scalar grey(54, 52, 46, 255);
+        cv::Mat plus(32, 32, CV_8UC4, cv::Scalar(0, 0, 0, 0));
+        cv::rectangle(plus, { 13, 4 }, { 18, 27 }, grey, cv::FILLED);
+        cv::rectangle(plus, { 4, 13 }, { 27, 18 }, grey, cv::FILLED);
+        cv::Mat ring(32, 32, CV_8UC4, cv::Scalar(0, 0, 0, 0));
+        cv::circle(ring, { 16, 16 }, 11, grey, 4, cv::LINE_AA);
+        QVERIFY(cv::imwrite(path("add-symbolic.png").toStdString(), plus));
+        QVERIFY(cv::imwrite(path("ring-symbolic.png").toStdString(), ring));
+
+        ImageCompareThread stage;
+        stage.setConfig(config(0, 55, true));
+        stage.uniqueImages = QStringList { path("add-symbolic.png"), path("ring-symbolic.png") };
+        run(stage);
+        QCOMPARE(store().fileGroups.size(), 0);
+    }
+
     void smartChoice_data()
     {
         QTest::addColumn<int>("algorithm");
