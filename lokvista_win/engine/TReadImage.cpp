@@ -20,15 +20,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QWaitCondition>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 using namespace tri;
@@ -54,8 +53,9 @@ TReadImage *TReadImage::instance()
 
 namespace
 {
-QMutex budgetMutex;
-QWaitCondition budgetFreed;
+// Standard primitives, not Qt's: ThreadSanitizer sees through them (Debian's Qt is not instrumented).
+std::mutex budgetMutex;
+std::condition_variable budgetFreed;
 qint64 budgetHeld = 0;
 
 // Formats whose decoder keeps an alpha channel with cv::IMREAD_UNCHANGED, and which need no EXIF turn.
@@ -68,22 +68,23 @@ bool mayHaveAlpha(ImageHeader::Format format)
 TReadImage::DecodePixels::DecodePixels(qint64 pixels)
     : held(std::clamp<qint64>(pixels, 1, budget))
 {
-    QMutexLocker locker(&budgetMutex);
-    while (budgetHeld > 0 && budgetHeld + held > budget)
-        budgetFreed.wait(&budgetMutex);
+    std::unique_lock<std::mutex> lock(budgetMutex);
+    budgetFreed.wait(lock, [this] { return budgetHeld == 0 || budgetHeld + held <= budget; });
     budgetHeld += held;
 }
 
 TReadImage::DecodePixels::~DecodePixels()
 {
-    QMutexLocker locker(&budgetMutex);
-    budgetHeld -= held;
-    budgetFreed.wakeAll();
+    {
+        const std::lock_guard<std::mutex> lock(budgetMutex);
+        budgetHeld -= held;
+    }
+    budgetFreed.notify_all();
 }
 
 qint64 TReadImage::DecodePixels::inFlight()
 {
-    QMutexLocker locker(&budgetMutex);
+    const std::lock_guard<std::mutex> lock(budgetMutex);
     return budgetHeld;
 }
 
