@@ -8,10 +8,14 @@
 // program reads it (nothing is written back). With --json the result store is written after the scan;
 // with --save the scan is also saved as a project file, through the controller as the program saves it.
 // --stop-after presses Stop that long after the start and prints how long stop() blocked.
+// The daily log is written where and as the program writes it, so a run pays what logging costs; its growth
+// is printed.
 
 #include "PxPreferences.h"
+#include "SharedConstants.h"
 #include "TControlUI.h"
 #include "TFileData.h"
+#include "TLogger.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,6 +26,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>
@@ -72,6 +77,22 @@ bool writeJson(const QString &path, int files, const TControlUI::StageTimes &tim
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return out.write(QJsonDocument(root).toJson(QJsonDocument::Compact)) > 0 && out.flush();
+}
+
+// The program's data folder, as its start-up makes it.
+QString dataFolder()
+{
+    return QStringLiteral("%1/%2/%3/")
+        .arg(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), appBrand, appDisplayName);
+}
+
+qint64 logBytes(const QString &folder)
+{
+    qint64 bytes = 0;
+    const QFileInfoList logs = QDir(folder + QStringLiteral("Log")).entryInfoList({ "log_*.log" }, QDir::Files);
+    for (const QFileInfo &log : logs)
+        bytes += log.size();
+    return bytes;
 }
 
 bool onOff(const QString &text, bool *value)
@@ -135,6 +156,13 @@ int main(int argc, char **argv)
     if (folders.isEmpty())
         return std::fputs(usage, stderr), 2;
 
+    const QString data = dataFolder();
+    TLogger::instance().init(data);
+    splog_d(QStringLiteral("[Main]: The program is starting to run "
+                           "[%1]..............................................................")
+                .arg(appVersion));
+    const qint64 logBefore = logBytes(data);
+
     TControlUI *controller = TControlUI::instance();
     int duplicates = 0;
     QObject::connect(controller, &TControlUI::onDuplicateItemFound, [&](int number, qint64) { duplicates = number; });
@@ -174,6 +202,8 @@ int main(int argc, char **argv)
         times.folders, times.similar, total);
     std::printf("groups: %d, duplicate files: %d, folder groups: %d\n", groups, duplicates, folderGroups);
     std::printf("peak memory: %.1f MiB\n", peakRssKiB() / 1024.0);
+    // Every line is flushed as it is written.
+    std::printf("log written: %lld bytes\n", static_cast<long long>(logBytes(data) - logBefore));
     if (stopSeconds >= 0)
         std::printf("stop: returned in %.3f s, stage %d\n", stopSeconds, stageAtStop);
     if (!jsonPath.isEmpty() && !writeJson(jsonPath, controller->scannedFileCount(), times)) {

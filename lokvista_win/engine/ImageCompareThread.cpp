@@ -169,6 +169,7 @@ void ImageCompareThread::loadImages(QList<ImageData> &images)
     // A stopped pass has left images unread: it does not report itself complete.
     if (!stopRequested)
         emit progressChanged(2, 100);
+    failures.flush(QStringLiteral("[TImageCompareThread]"));
     splog_d(
         QStringLiteral("[TImageCompareThread]: Image data loading completed. Time taken: [%1] seconds. Quantity: [%2]")
             .arg(secondsText(timer))
@@ -358,6 +359,7 @@ void ImageCompareThread::hashCompare(QList<ImageData> &images, QList<QList<Image
     // A stopped pass has not compared everything: it does not report itself complete.
     if (!stopped && !stopRequested)
         emit progressChanged(3, 100);
+    failures.flush(QStringLiteral("[ImageCompareThread]"));
     const QString text = usePHash
         ? QStringLiteral(
             "[TImageCompareThread]: Hash matching process completed. Time taken: [%1] seconds. Quantity: [%2]")
@@ -468,21 +470,27 @@ double ImageCompareThread::similarityScore(const cv::Mat &a, const cv::Mat &b, d
 {
     if (a.empty() || b.empty())
         return 0;
+    // Called for every pair: a failure is counted, never logged here (see FailureTally).
     try {
+        if (a.rows != b.rows || a.cols != b.cols || a.type() != b.type()) {
+            failures.note(usePHash ? "Image size or type mismatch in hash compare"
+                                   : "Histogram size or type mismatch in compareHist");
+            return 0;
+        }
         if (usePHash) {
-            if (a.rows != b.rows || a.cols != b.cols || a.type() != b.type())
-                return 0;
             const int distance = int(cv::norm(a, b, cv::NORM_HAMMING));
             const int limit = int(double(a.total()) * threshold);
             return distance <= limit ? 1.0 : 0.0;
         }
-        if ((a.depth() != CV_32F && a.depth() != CV_64F) || (b.depth() != CV_32F && b.depth() != CV_64F))
+        if ((a.depth() != CV_32F && a.depth() != CV_64F) || (b.depth() != CV_32F && b.depth() != CV_64F)) {
+            failures.note("histogram type invalid for compareHist", QString::number(a.type()));
             return 0;
+        }
         return 1.0 - cv::compareHist(a, b, cv::HISTCMP_BHATTACHARYYA);
     } catch (const cv::Exception &e) {
-        splog_d(QStringLiteral("[ImageCompareThread] OpenCV exception: %1").arg(QString::fromStdString(e.what())));
+        failures.note("OpenCV exception", QString::fromStdString(e.what()));
     } catch (...) {
-        splog_d(QStringLiteral("[ImageCompareThread] Unknown exception occurred."));
+        failures.note("Unknown exception occurred");
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FailureTally.h"
 #include "ImageData.h"
 
 #include <QElapsedTimer>
@@ -39,7 +40,7 @@ public:
     // Drops the group members whose feature points do not match the group's first image.
     void orbFeatureMatch(QList<QList<ImageData>> &groups);
     void orbCompareRow(QList<ImageData> &group);
-    static double orbScore(const cv::Mat &reference, const cv::Mat &other);
+    static double orbScore(const cv::Mat &reference, const cv::Mat &other, FailureTally *failures = nullptr);
     void buildSimilarGroups(QList<ImageData> &group);
     // The merged entries of a group holding a duplicate group's head: the duplicate group's entries as
     // stored, then the similar entry of every path not among them yet. The key is the head's group key.
@@ -82,6 +83,9 @@ public:
     double compareSeconds = 0;
     double orbSeconds = 0;
     double writeSeconds = 0;
+
+    // Failures of the current pass, logged once with their count when the pass ends.
+    mutable FailureTally failures;
 
 signals:
     void finished(int count, qlonglong size);

@@ -31,6 +31,7 @@ void ImageCompareThread::orbFeatureMatch(QList<QList<ImageData>> &groups)
     pool::blockingMap(groups, [this](QList<ImageData> &group) { orbCompareRow(group); });
     if (!stopRequested)
         emit progressChanged(4, 100);
+    failures.flush(QStringLiteral("[TImageCompareThread]"));
     splog_d(QStringLiteral(
         "[TImageCompareThread]: OBR special point deduplication completed. Time taken: [%1] seconds. Quantity: [%2]")
                 .arg(QString::number(timer.elapsed() / 1000.0, 'f', 3))
@@ -65,7 +66,7 @@ void ImageCompareThread::orbCompareRow(QList<ImageData> &group)
             const cv::Mat descriptors = group[k].computeOrbDescriptors();
             if (descriptors.empty())
                 continue;
-            if (orbScore(reference, descriptors) >= threshold)
+            if (orbScore(reference, descriptors, &failures) >= threshold)
                 kept.append(group.at(k));
             step();
         }
@@ -77,12 +78,19 @@ void ImageCompareThread::orbCompareRow(QList<ImageData> &group)
     }
 }
 
-double ImageCompareThread::orbScore(const cv::Mat &reference, const cv::Mat &other)
+double ImageCompareThread::orbScore(const cv::Mat &reference, const cv::Mat &other, FailureTally *failures)
 {
+    // Called for every member of every group: with a tally, a failure is counted instead of logged.
+    auto fail = [failures](const char *reason, const QString &detail = QString()) {
+        if (failures)
+            failures->note(reason, detail);
+        else
+            splog_d(QStringLiteral("[TImageCompareThread]: %1 %2").arg(QLatin1String(reason), detail));
+    };
     if (reference.empty() || other.empty())
         return 0;
     if (reference.rows < 2) {
-        splog_d(QStringLiteral("[TImageCompareThread]: img1 descriptor count less than 2, skipping knnSearch."));
+        fail("img1 descriptor count less than 2, skipping knnSearch.");
         return 0;
     }
     try {
@@ -106,11 +114,11 @@ double ImageCompareThread::orbScore(const cv::Mat &reference, const cv::Mat &oth
         }
         return double(good) / double(std::max(reference.rows, other.rows));
     } catch (const cv::Exception &e) {
-        splog_d(QStringLiteral("[TImageCompareThread]: OpenCV Exception: [%1].").arg(QString::fromStdString(e.what())));
+        fail("OpenCV Exception in knnSearch", QString::fromStdString(e.what()));
     } catch (const std::exception &e) {
-        splog_d(QStringLiteral("[TImageCompareThread]: std::exception: [%1].").arg(QString::fromUtf8(e.what())));
+        fail("std::exception in knnSearch", QString::fromUtf8(e.what()));
     } catch (...) {
-        splog_d(QStringLiteral("[TImageCompareThread]: Unknown exception caught."));
+        fail("Unknown exception caught in knnSearch");
     }
     return 0;
 }

@@ -15,24 +15,6 @@
 #include <algorithm>
 #include <vector>
 
-namespace
-{
-// A picture whose three channels are equal has no hue: histogram its intensity, like a one-channel one.
-bool isGrey(const cv::Mat &image)
-{
-    if (image.channels() != 3 || image.depth() != CV_8U)
-        return false;
-    for (int y = 0; y < image.rows; ++y) {
-        const uchar *p = image.ptr<uchar>(y);
-        for (int x = 0; x < image.cols; ++x, p += 3) {
-            if (p[0] != p[1] || p[1] != p[2])
-                return false;
-        }
-    }
-    return true;
-}
-} // namespace
-
 ImageData::ImageData(const QString &path, bool isGroupHead)
     : path(path)
     , isGroupHead(isGroupHead)
@@ -113,6 +95,12 @@ cv::Mat ImageData::computeOrbDescriptors()
         cv::Mat working = image;
         if (size != image.size())
             cv::resize(image, working, size, 0, 0, cv::INTER_LINEAR);
+        // ORB keeps 31 pixels from every edge: on an icon of 16 to 48 pixels it finds nothing, and a group
+        // whose first picture has no points stays unconfirmed. Small pictures are searched enlarged.
+        if (std::min(working.cols, working.rows) < orbSmallestSide) {
+            const double s = double(orbSmallestSide) / std::min(working.cols, working.rows);
+            cv::resize(working, working, cv::Size(), s, s, cv::INTER_LINEAR);
+        }
         cv::Ptr<cv::ORB> orb = cv::ORB::create(500, 1.2f, 8, 31, 0, 2, cv::ORB::HARRIS_SCORE, 31, 20);
         std::vector<cv::KeyPoint> keyPoints;
         orb->detectAndCompute(working, cv::noArray(), keyPoints, orbDescriptors);
@@ -206,27 +194,34 @@ void ImageData::computeHistogram(const cv::Mat &image, cv::Mat &hist) const
         return;
     }
     try {
-        if (image.channels() > 1 && !isGrey(image)) {
-            cv::Mat hsv;
-            cv::cvtColor(image, hsv, cv::COLOR_BGR2HSV);
-            const int channels[] = { 0, 1 };
-            const int bins[] = { 50, 60 };
-            const float hueRange[] = { 0, 180 };
-            const float saturationRange[] = { 0, 256 };
-            const float *ranges[] = { hueRange, saturationRange };
-            cv::calcHist(&hsv, 1, channels, cv::Mat(), hist, 2, bins, ranges, true, false);
-        } else {
-            cv::Mat grey;
-            if (image.channels() > 1)
-                cv::extractChannel(image, grey, 0);
-            else
-                grey = image;
-            const int channels[] = { 0 };
-            const int bins[] = { 256 };
-            const float range[] = { 0, 256 };
-            const float *ranges[] = { range };
-            cv::calcHist(&grey, 1, channels, cv::Mat(), hist, 1, bins, ranges, true, false);
+        // One kind for every picture, so any two can be compared: a grey picture is simply one without
+        // saturation.
+        cv::Mat bgr;
+        if (image.channels() == 1)
+            cv::cvtColor(image, bgr, cv::COLOR_GRAY2BGR);
+        else if (image.channels() == 4)
+            cv::cvtColor(image, bgr, cv::COLOR_BGRA2BGR);
+        else
+            bgr = image;
+        cv::Mat hsv;
+        cv::cvtColor(bgr, hsv, cv::COLOR_BGR2HSV);
+        // A pixel without saturation has no hue (OpenCV gives it 0), so all grey pictures would share one
+        // bin and look alike. In the lowest saturation bin the hue axis counts brightness instead: grey
+        // pictures are told apart by their tones, and black is not white.
+        const int greyBelow = (256 + histogramSaturationBins - 1) / histogramSaturationBins;
+        for (int y = 0; y < hsv.rows; ++y) {
+            uchar *p = hsv.ptr<uchar>(y);
+            for (int x = 0; x < hsv.cols; ++x, p += 3) {
+                if (p[1] < greyBelow)
+                    p[0] = uchar(p[2] * 180 / 256);
+            }
         }
+        const int channels[] = { 0, 1 };
+        const int bins[] = { histogramHueBins, histogramSaturationBins };
+        const float hueRange[] = { 0, 180 };
+        const float saturationRange[] = { 0, 256 };
+        const float *ranges[] = { hueRange, saturationRange };
+        cv::calcHist(&hsv, 1, channels, cv::Mat(), hist, 2, bins, ranges, true, false);
         if (hist.empty()) {
             splog_d("[ImageData] computeHistogram(): Histogram is empty after calculation.");
             return;

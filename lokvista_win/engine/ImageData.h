@@ -23,6 +23,11 @@ public:
     static cv::Size fitInto(int height, int width, int maxWidth, int maxHeight);
     // Size ORB works at for a picture of cols x rows; 0 x 0 when too thin to search.
     static cv::Size orbWorkingSize(int cols, int rows);
+    // Feature points are searched on at least this many pixels across.
+    static constexpr int orbSmallestSide = 128;
+    // Every histogram is hue x saturation, whatever the picture's channels.
+    static constexpr int histogramHueBins = 50;
+    static constexpr int histogramSaturationBins = 60;
     void computeHistogram(const cv::Mat &image, cv::Mat &hist) const;
 
     QString path;

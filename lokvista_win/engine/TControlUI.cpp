@@ -79,6 +79,8 @@ void TControlUI::startScan(const QStringList &folders)
     allFiles.clear();
     tickTimer->start();
     elapsedSeconds = 0;
+    // The label restarts with the scan, not at its first tick: a scan under a second would leave the last one.
+    emit onUpdateTimer(QTime::fromMSecsSinceStartOfDay(0).toString(QStringLiteral("hh:mm:ss")));
     resultCount = 0;
     resultSize = 0;
     times = StageTimes {};
@@ -140,7 +142,10 @@ void TControlUI::updateTimer()
 
 void TControlUI::updateScanning(int scannedCount)
 {
-    emit filesScaningChange(scannedCount);
+    // The walk counts each chosen folder from 0; the window shows the files of all of them, the count the
+    // project records. Every fileFound before this report has arrived (same sender, queued).
+    Q_UNUSED(scannedCount);
+    emit filesScaningChange(int(allFiles.size()));
 }
 
 void TControlUI::processFile(qlonglong size, QString path, int driveType)

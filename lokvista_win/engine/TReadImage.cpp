@@ -6,7 +6,10 @@
 // (readWithWin32), and when that gives nothing, the fallback chain decodes it by name: a full OpenCV read, a
 // 1/8 OpenCV read, then Qt's reader. Before each decoder the header says how large the picture is: beyond
 // the pixel cap a JPEG is decoded at a reduced scale and anything else is refused, and a progressive JPEG
-// whose full-size coefficients exceed the budget is refused at every scale.
+// whose full-size coefficients exceed the budget is refused at every scale. A JPEG is also decoded at the
+// smallest scale that still fills the box it is read for. Each decode first takes its pixels from the shared
+// budget (DecodePixels), so eight pool threads never hold eight huge pictures at once. PNG and WebP keep
+// their alpha through the decode; read() lays it over white, readAsQImage() hands it on.
 #include "TReadImage.h"
 
 #include "RegularFile.h"
@@ -22,7 +25,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 using namespace tri;
@@ -46,7 +51,68 @@ TReadImage *TReadImage::instance()
     return &reader;
 }
 
+namespace
+{
+// Standard primitives, not Qt's: ThreadSanitizer sees through them (Debian's Qt is not instrumented).
+std::mutex budgetMutex;
+std::condition_variable budgetFreed;
+qint64 budgetHeld = 0;
+
+// Formats whose decoder keeps an alpha channel with cv::IMREAD_UNCHANGED, and which need no EXIF turn.
+bool mayHaveAlpha(ImageHeader::Format format)
+{
+    return format == ImageHeader::Png || format == ImageHeader::Webp;
+}
+} // namespace
+
+TReadImage::DecodePixels::DecodePixels(qint64 pixels)
+    : held(std::clamp<qint64>(pixels, 1, budget))
+{
+    std::unique_lock<std::mutex> lock(budgetMutex);
+    budgetFreed.wait(lock, [this] { return budgetHeld == 0 || budgetHeld + held <= budget; });
+    budgetHeld += held;
+}
+
+TReadImage::DecodePixels::~DecodePixels()
+{
+    {
+        const std::lock_guard<std::mutex> lock(budgetMutex);
+        budgetHeld -= held;
+    }
+    budgetFreed.notify_all();
+}
+
+qint64 TReadImage::DecodePixels::inFlight()
+{
+    const std::lock_guard<std::mutex> lock(budgetMutex);
+    return budgetHeld;
+}
+
+int tri::jpegScaleForBox(qint64 width, qint64 height, int box)
+{
+    if (width < 1 || height < 1 || box < 1)
+        return 1;
+    const double s = std::min(double(box) / double(width), double(box) / double(height));
+    int denom = 1;
+    while (denom < 8 && s * (denom * 2) <= 1.0)
+        denom *= 2;
+    return denom;
+}
+
 cv::Mat TReadImage::read(const QString &path, int *width, int *height) const
+{
+    return decode(path, width, height, Request {});
+}
+
+QImage TReadImage::readAsQImage(const QString &path, int *width, int *height, int box) const
+{
+    Request request;
+    request.box = std::clamp(box, 1, int(boxSide));
+    request.keepAlpha = true;
+    return mat2QImage(decode(path, width, height, request));
+}
+
+cv::Mat TReadImage::decode(const QString &path, int *width, int *height, const Request &request) const
 {
     int localWidth = 0;
     int localHeight = 0;
@@ -59,24 +125,29 @@ cv::Mat TReadImage::read(const QString &path, int *width, int *height) const
 
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (rawSuffixes.contains(suffix) || heifSuffixes.contains(suffix)) {
-        cv::Mat preview = getFileThumbnailToMat(path);
+        cv::Mat preview = fitMatInto(getFileThumbnailToMat(path), request.box);
         *width = preview.empty() ? 0 : preview.cols;
         *height = preview.empty() ? 0 : preview.rows;
         return preview;
     }
-    cv::Mat image = readWithWin32(path, width, height);
-    if (!image.empty())
-        return image;
-    return readWithQImageReader(path, width, height);
+    cv::Mat image = decodeWhole(path, width, height, request);
+    if (image.empty())
+        image = decodeByName(path, width, height, request);
+    return request.keepAlpha ? image : flattenOverWhite(image);
 }
 
-QImage TReadImage::readAsQImage(const QString &path, int *width, int *height) const
+cv::Mat TReadImage::readWithWin32(const QString &path, int *width, int *height) const
 {
-    return mat2QImage(read(path, width, height));
+    return flattenOverWhite(decodeWhole(path, width, height, Request {}));
+}
+
+cv::Mat TReadImage::readWithQImageReader(const QString &path, int *width, int *height) const
+{
+    return flattenOverWhite(decodeByName(path, width, height, Request {}));
 }
 
 // readWithWin32 is the name of the first decoder; here it reads the file with POSIX calls (RegularFile).
-cv::Mat TReadImage::readWithWin32(const QString &path, int *width, int *height) const
+cv::Mat TReadImage::decodeWhole(const QString &path, int *width, int *height, const Request &request) const
 {
     int localWidth = 0;
     int localHeight = 0;
@@ -128,11 +199,25 @@ cv::Mat TReadImage::readWithWin32(const QString &path, int *width, int *height) 
                             .arg(header.height));
                 return {};
             }
-            flags = reducedColorFlag(denom);
         }
-        cv::Mat decoded
-            = cv::imdecode(cv::Mat(1, int(buffer.size()), CV_8UC1, reinterpret_cast<uchar *>(buffer.data())), flags);
-        buffer = QByteArray();
+        if (header.format == ImageHeader::Jpeg && header.sizeKnown())
+            denom = std::max(denom, jpegScaleForBox(header.width, header.height, request.box));
+        if (denom > 1)
+            flags = reducedColorFlag(denom);
+        else if (mayHaveAlpha(header.format))
+            flags = cv::IMREAD_UNCHANGED;
+        cv::Mat decoded;
+        {
+            const qint64 pixels = header.sizeKnown()
+                ? ((header.width + denom - 1) / denom) * ((header.height + denom - 1) / denom)
+                : qint64(boxSide) * boxSide;
+            const DecodePixels share(pixels);
+            decoded = cv::imdecode(
+                cv::Mat(1, int(buffer.size()), CV_8UC1, reinterpret_cast<uchar *>(buffer.data())), flags);
+            buffer = QByteArray();
+            if (flags == cv::IMREAD_UNCHANGED)
+                decoded = toEightBitBgrOrBgra(decoded);
+        }
         if (decoded.empty()) {
             splog_d(QString("[TImageRead]: imdecode returned empty: %1").arg(path));
             return {};
@@ -146,13 +231,12 @@ cv::Mat TReadImage::readWithWin32(const QString &path, int *width, int *height) 
             *width = decoded.cols;
             *height = decoded.rows;
         }
-        if (decoded.cols > boxSide || decoded.rows > boxSide) {
-            const double s = std::min(double(boxSide) / decoded.cols, double(boxSide) / decoded.rows);
-            if (s < 1.0) {
-                cv::Mat shrunk;
-                cv::resize(decoded, shrunk, cv::Size(), s, s, cv::INTER_AREA);
-                return shrunk;
-            }
+        if (decoded.cols > request.box || decoded.rows > request.box) {
+            // Scale factors, not a size: OpenCV rounds each side (3000 x 2000 becomes 1024 x 683).
+            const double s = std::min(double(request.box) / decoded.cols, double(request.box) / decoded.rows);
+            cv::Mat shrunk;
+            cv::resize(decoded, shrunk, cv::Size(), s, s, cv::INTER_AREA);
+            return shrunk;
         }
         return decoded;
     } catch (const std::exception &e) {
@@ -163,7 +247,7 @@ cv::Mat TReadImage::readWithWin32(const QString &path, int *width, int *height) 
     return {};
 }
 
-cv::Mat TReadImage::readWithQImageReader(const QString &path, int *width, int *height) const
+cv::Mat TReadImage::decodeByName(const QString &path, int *width, int *height, const Request &request) const
 {
     int localWidth = 0;
     int localHeight = 0;
@@ -185,8 +269,10 @@ cv::Mat TReadImage::readWithQImageReader(const QString &path, int *width, int *h
         return {};
     cv::Mat image;
 
+    const qint64 unknownPixels = qint64(boxSide) * boxSide;
     if (header.pixels() <= maxPixels) {
         try {
+            const DecodePixels share(header.sizeKnown() ? header.pixels() : unknownPixels);
             image = cv::imread(name, cv::IMREAD_COLOR);
             if (!image.empty()) {
                 *width = image.cols;
@@ -214,6 +300,7 @@ cv::Mat TReadImage::readWithQImageReader(const QString &path, int *width, int *h
         = header.format == ImageHeader::Jpeg ? header.pixels() / 64 <= maxPixels : header.pixels() <= maxPixels;
     if (image.empty() && reducedFits) {
         try {
+            const DecodePixels share(header.sizeKnown() ? header.pixels() / 64 : unknownPixels);
             image = cv::imread(name, cv::IMREAD_REDUCED_COLOR_8);
             if (!image.empty()) {
                 *width = image.cols * 8;
@@ -229,7 +316,7 @@ cv::Mat TReadImage::readWithQImageReader(const QString &path, int *width, int *h
         }
     }
     if (!image.empty())
-        return fitMatToBox(image);
+        return fitMatInto(image, request.box);
 
     try {
         // Qt picks the plug-in by the suffix first, which the reopened name has not: it is handed over.
@@ -250,25 +337,39 @@ cv::Mat TReadImage::readWithQImageReader(const QString &path, int *width, int *h
                 return {};
             }
         }
-        if (size.width() > boxSide || size.height() > boxSide) {
-            size.scale(boxSide, boxSide, Qt::KeepAspectRatio);
+        if (size.width() > request.box || size.height() > request.box) {
+            size.scale(request.box, request.box, Qt::KeepAspectRatio);
             reader.setScaledSize(size);
             splog_d(QString("[TReadImage]: QImageReader scaled size. File: %1, Scaled Size: %2x%3")
                         .arg(path)
                         .arg(size.width())
                         .arg(size.height()));
         }
-        const QImage decoded = reader.read();
+        QImage decoded;
+        {
+            // Most of Qt's readers decode the whole picture before they scale it.
+            const DecodePixels share(*width > 0 && *height > 0 ? qint64(*width) * *height : unknownPixels);
+            decoded = reader.read();
+        }
         if (decoded.isNull()) {
             splog_d(QString("[TReadImage]: QImageReader failed. File: %1").arg(path));
             return {};
         }
-        const QImage rgb = decoded.convertToFormat(QImage::Format_RGB888);
-        cv::Mat mat(rgb.height(), rgb.width(), CV_8UC3);
-        for (int y = 0; y < rgb.height(); ++y)
-            std::memcpy(mat.ptr(y), rgb.constScanLine(y), size_t(rgb.width()) * 3);
-        cv::cvtColor(mat, mat, cv::COLOR_RGB2BGR);
-        return fitMatToBox(mat);
+        cv::Mat mat;
+        if (decoded.hasAlphaChannel()) {
+            // Format_ARGB32 lies in memory as B, G, R, A: OpenCV's BGRA.
+            const QImage argb = decoded.convertToFormat(QImage::Format_ARGB32);
+            mat.create(argb.height(), argb.width(), CV_8UC4);
+            for (int y = 0; y < argb.height(); ++y)
+                std::memcpy(mat.ptr(y), argb.constScanLine(y), size_t(argb.width()) * 4);
+        } else {
+            const QImage rgb = decoded.convertToFormat(QImage::Format_RGB888);
+            mat.create(rgb.height(), rgb.width(), CV_8UC3);
+            for (int y = 0; y < rgb.height(); ++y)
+                std::memcpy(mat.ptr(y), rgb.constScanLine(y), size_t(rgb.width()) * 3);
+            cv::cvtColor(mat, mat, cv::COLOR_RGB2BGR);
+        }
+        return fitMatInto(mat, request.box);
     } catch (...) {
         splog_d(QString("[TReadImage]: QImageReader failed. File: %1").arg(path));
     }
@@ -277,14 +378,19 @@ cv::Mat TReadImage::readWithQImageReader(const QString &path, int *width, int *h
 
 cv::Mat TReadImage::fitMatToBox(const cv::Mat &mat)
 {
-    if (mat.empty() || (mat.cols <= boxSide && mat.rows <= boxSide))
+    return fitMatInto(mat, boxSide);
+}
+
+cv::Mat tri::fitMatInto(const cv::Mat &mat, int box)
+{
+    if (mat.empty() || (mat.cols <= box && mat.rows <= box))
         return mat;
-    if (mat.cols < 1 || mat.rows < 1) {
+    if (mat.cols < 1 || mat.rows < 1 || box < 1) {
         splog_d("[TReadImage]: Invalid image size, skip resize.");
         return {};
     }
     try {
-        const double s = std::min(double(boxSide) / mat.cols, double(boxSide) / mat.rows);
+        const double s = std::min(double(box) / mat.cols, double(box) / mat.rows);
         const int newWidth = std::max(1, int(mat.cols * s));
         const int newHeight = std::max(1, int(mat.rows * s));
         cv::Mat fitted;

@@ -6,9 +6,14 @@
 #include <opencv2/core/mat.hpp>
 
 // Turns an image file into a decoded picture of at most 1024 x 1024 pixels with bounded memory. Stateless:
-// every call owns its file handle, buffer and decoder objects, so any number of threads may read at once.
-// Only regular files are read, and none blocks: a FIFO named like a picture fails at once. Never throws; a
-// failure is one log line and an empty result.
+// every call owns its file handle, buffer and decoder objects, so any number of threads may read at once;
+// the pixels being decoded by all of them together are bounded (DecodePixels). Only regular files are read,
+// and none blocks: a FIFO named like a picture fails at once. Never throws; a failure is one log line and an
+// empty result. A JPEG is decoded at the smallest of its scales that still fills the box.
+//
+// Pictures for comparing (read) are opaque: one with an alpha channel is laid over white, as a viewer shows
+// it, since the colour under full transparency is arbitrary (mostly black). Pictures for drawing
+// (readAsQImage) keep their alpha.
 class TReadImage
 {
 public:
@@ -22,9 +27,11 @@ public:
 
     // BGR CV_8UC3 fitted into 1024 x 1024, or empty. width/height get the picture's own size (may be null).
     cv::Mat read(const QString &path, int *width = nullptr, int *height = nullptr) const;
-    // read() as a Format_RGB888 image, or a null image.
-    QImage readAsQImage(const QString &path, int *width = nullptr, int *height = nullptr) const;
+    // The picture fitted into box x box (at most 1024) for drawing: Format_ARGB32 when it has an alpha
+    // channel, else Format_RGB888; a null image on failure.
+    QImage readAsQImage(const QString &path, int *width = nullptr, int *height = nullptr, int box = boxSide) const;
 
+    // The decoders of read(), in its order; both give BGR.
     cv::Mat readWithWin32(const QString &path, int *width, int *height) const;
     cv::Mat readWithQImageReader(const QString &path, int *width, int *height) const;
     static cv::Mat fitMatToBox(const cv::Mat &mat);
@@ -37,11 +44,37 @@ public:
     QImage readHeif(const QString &path) const;
     static QImage fitImageToBox(const QImage &image);
 
+    // A share of the pixels that all decoders may hold at once, taken for one decode: waits while others
+    // hold too much. A decode larger than the whole budget waits until it is alone. Any pool thread; never
+    // the GUI thread.
+    class DecodePixels
+    {
+    public:
+        static constexpr qint64 budget = 64LL * 1024 * 1024;
+        explicit DecodePixels(qint64 pixels);
+        ~DecodePixels();
+        DecodePixels(const DecodePixels &) = delete;
+        DecodePixels &operator=(const DecodePixels &) = delete;
+        // Pixels held by all decodes now (for tests).
+        static qint64 inFlight();
+
+    private:
+        qint64 held;
+    };
+
 private:
     TReadImage() = default;
+    struct Request {
+        int box = boxSide;
+        bool keepAlpha = false;
+    };
+    cv::Mat decode(const QString &path, int *width, int *height, const Request &request) const;
+    cv::Mat decodeWhole(const QString &path, int *width, int *height, const Request &request) const;
+    cv::Mat decodeByName(const QString &path, int *width, int *height, const Request &request) const;
 };
 
-// BGR CV_8UC3 (fitted into 1024 x 1024) from any QImage; empty for a null image.
+// BGR CV_8UC3 (fitted into 1024 x 1024) from any QImage, laid over white where it is transparent; empty for
+// a null image.
 cv::Mat qimage2Mat(const QImage &image);
-// Format_RGB888 from a BGR CV_8UC3 matrix; null for an empty one.
+// Format_RGB888 from a BGR or grey matrix, Format_ARGB32 (alpha kept) from a BGRA one; null for an empty one.
 QImage mat2QImage(const cv::Mat &mat);

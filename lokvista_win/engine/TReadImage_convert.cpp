@@ -1,11 +1,17 @@
-// Conversions between the reader's BGR matrices and QImage, and the fit into the 1024 x 1024 box.
+// Conversions between the reader's BGR (or BGRA) matrices and QImage, the fit into the 1024 x 1024 box, and
+// the laying of a transparent picture over white.
 #include "TReadImage.h"
 
 #include "TLogger.h"
+#include "TReadImage_p.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstring>
+
+// ARGB32 and OpenCV's BGRA share their bytes only on a little-endian machine.
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "QImage::Format_ARGB32 is read as BGRA");
 
 QImage TReadImage::fitImageToBox(const QImage &image)
 {
@@ -19,6 +25,57 @@ QImage TReadImage::fitImageToBox(const QImage &image)
     return image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
+cv::Mat tri::toEightBitBgrOrBgra(const cv::Mat &decoded)
+{
+    if (decoded.empty())
+        return {};
+    cv::Mat eight;
+    if (decoded.depth() == CV_8U)
+        eight = decoded;
+    else if (decoded.depth() == CV_16U)
+        decoded.convertTo(eight, CV_8U, 1.0 / 257.0);
+    else
+        return {};
+    cv::Mat result;
+    switch (eight.channels()) {
+    case 1:
+        cv::cvtColor(eight, result, cv::COLOR_GRAY2BGR);
+        break;
+    case 2: {
+        cv::Mat planes[2];
+        cv::split(eight, planes);
+        const cv::Mat bgra[4] = { planes[0], planes[0], planes[0], planes[1] };
+        cv::merge(bgra, 4, result);
+        break;
+    }
+    case 3:
+    case 4:
+        result = eight;
+        break;
+    default:
+        return {};
+    }
+    return result;
+}
+
+cv::Mat tri::flattenOverWhite(const cv::Mat &image)
+{
+    if (image.empty() || image.type() != CV_8UC4)
+        return image;
+    cv::Mat flat(image.rows, image.cols, CV_8UC3);
+    for (int y = 0; y < image.rows; ++y) {
+        const uchar *src = image.ptr<uchar>(y);
+        uchar *dst = flat.ptr<uchar>(y);
+        for (int x = 0; x < image.cols; ++x, src += 4, dst += 3) {
+            const int alpha = src[3];
+            const int white = 255 * (255 - alpha);
+            for (int c = 0; c < 3; ++c)
+                dst[c] = uchar((src[c] * alpha + white + 127) / 255);
+        }
+    }
+    return flat;
+}
+
 cv::Mat qimage2Mat(const QImage &image)
 {
     if (image.isNull() || image.width() == 0 || image.height() == 0)
@@ -26,28 +83,21 @@ cv::Mat qimage2Mat(const QImage &image)
     try {
         QImage fitted = TReadImage::fitImageToBox(image);
         cv::Mat result;
-        switch (fitted.format()) {
-        case QImage::Format_RGB32:
-        case QImage::Format_ARGB32:
-        case QImage::Format_ARGB32_Premultiplied: {
-            const cv::Mat view(fitted.height(), fitted.width(), CV_8UC4, const_cast<uchar *>(fitted.constBits()),
-                size_t(fitted.bytesPerLine()));
-            cv::cvtColor(view, result, cv::COLOR_BGRA2BGR);
-            break;
-        }
-        case QImage::Format_RGB888: {
-            const cv::Mat view(fitted.height(), fitted.width(), CV_8UC3, const_cast<uchar *>(fitted.constBits()),
-                size_t(fitted.bytesPerLine()));
-            cv::cvtColor(view, result, cv::COLOR_RGB2BGR);
-            break;
-        }
-        default: {
+        if (fitted.hasAlphaChannel()) {
+            // Non-premultiplied ARGB32 lies in memory as OpenCV's BGRA.
             const QImage argb = fitted.convertToFormat(QImage::Format_ARGB32);
             const cv::Mat view(argb.height(), argb.width(), CV_8UC4, const_cast<uchar *>(argb.constBits()),
                 size_t(argb.bytesPerLine()));
+            result = tri::flattenOverWhite(view);
+        } else if (fitted.format() == QImage::Format_RGB32) {
+            const cv::Mat view(fitted.height(), fitted.width(), CV_8UC4, const_cast<uchar *>(fitted.constBits()),
+                size_t(fitted.bytesPerLine()));
             cv::cvtColor(view, result, cv::COLOR_BGRA2BGR);
-            break;
-        }
+        } else {
+            const QImage rgb = fitted.convertToFormat(QImage::Format_RGB888);
+            const cv::Mat view(
+                rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar *>(rgb.constBits()), size_t(rgb.bytesPerLine()));
+            cv::cvtColor(view, result, cv::COLOR_RGB2BGR);
         }
         if (result.empty())
             splog_d("[TReadImage]: qimage2Mat: result is empty!");
@@ -63,13 +113,20 @@ QImage mat2QImage(const cv::Mat &mat)
     if (mat.empty())
         return {};
     try {
+        if (mat.type() == CV_8UC4) {
+            // BGRA in memory is non-premultiplied ARGB32 on this (little-endian) machine.
+            QImage image(mat.cols, mat.rows, QImage::Format_ARGB32);
+            if (image.isNull())
+                return {};
+            for (int y = 0; y < mat.rows; ++y)
+                std::memcpy(image.scanLine(y), mat.ptr<uchar>(y), size_t(mat.cols) * 4);
+            return image;
+        }
         cv::Mat bgr;
         if (mat.type() == CV_8UC3)
             bgr = mat;
         else if (mat.type() == CV_8UC1)
             cv::cvtColor(mat, bgr, cv::COLOR_GRAY2BGR);
-        else if (mat.type() == CV_8UC4)
-            cv::cvtColor(mat, bgr, cv::COLOR_BGRA2BGR);
         else
             return {};
         QImage image(bgr.cols, bgr.rows, QImage::Format_RGB888);

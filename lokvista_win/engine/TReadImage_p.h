@@ -27,4 +27,16 @@ inline int reducedColorFlag(int denom)
 // A progressive JPEG whose full-size coefficients exceed the decode budget: every decoder of it, at any
 // scale, would hold them. Logged once per refusal under the given tag.
 bool coefficientsTooLarge(const ImageHeader &header, const QString &path, const char *tag);
+
+// Largest JPEG scale denominator (1, 2, 4 or 8) whose picture still covers the fit of width x height into
+// box x box.
+int jpegScaleForBox(qint64 width, qint64 height, int box);
+
+// 8-bit BGR, or BGRA when the picture has an alpha channel, from what cv::IMREAD_UNCHANGED gives (grey,
+// grey with alpha, 16-bit); empty for anything else.
+cv::Mat toEightBitBgrOrBgra(const cv::Mat &decoded);
+// BGR from BGRA, laid over white; a BGR matrix as it is.
+cv::Mat flattenOverWhite(const cv::Mat &image);
+// The picture fitted into box x box with area interpolation; as it is when it fits.
+cv::Mat fitMatInto(const cv::Mat &mat, int box);
 } // namespace tri

@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QThread>
 
+#include <algorithm>
 #include <exception>
 
 namespace
@@ -30,9 +31,11 @@ public:
     {
         return isRegularFile(path) ? readScaledImage(box, path) : QImage();
     }
-    QImage readFull(const QString &path) const override
+    QImage readFull(const QSize &box, const QString &path) const override
     {
-        return isRegularFile(path) ? TReadImage::instance()->readAsQImage(path) : QImage();
+        return isRegularFile(path)
+            ? TReadImage::instance()->readAsQImage(path, nullptr, nullptr, std::max(box.width(), box.height()))
+            : QImage();
     }
     QImage fileIcon(const QString &path) const override { return getFileIcon(path); }
 };
@@ -81,7 +84,15 @@ QImage readScaledImage(QSize box, const QString &path)
     const QSize size = reader.size();
     if (size.width() > 0 && size.height() > 0)
         reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio));
-    const QImage image = reader.read();
+    QImage image;
+    {
+        // Only Qt's JPEG reader decodes at the scaled size; the others hold the whole picture first.
+        const qint64 stored = size.width() > 0 && size.height() > 0 ? qint64(size.width()) * size.height()
+                                                                    : qint64(box.width()) * box.height();
+        const bool jpeg = reader.format() == "jpeg" || reader.format() == "jpg";
+        const TReadImage::DecodePixels share(jpeg ? stored / 16 : stored);
+        image = reader.read();
+    }
     if (image.isNull())
         qDebug() << "QImageReader failed to read image:" << reader.errorString();
     return image;
@@ -138,10 +149,10 @@ QImage ImageLoadTask::load() const
         if (smallThumbnail) {
             picture = reader->readScaled(box, path);
             if (picture.isNull())
-                picture = reader->readFull(path);
+                picture = reader->readFull(box, path);
         } else {
             // The engine's reader first: it also knows RAW and HEIF.
-            picture = reader->readFull(path);
+            picture = reader->readFull(box, path);
             if (picture.isNull())
                 picture = reader->readScaled(box, path);
         }

@@ -20,8 +20,9 @@ public:
     virtual ~IThumbnailReader() = default;
     // The picture decoded straight to fit box (readScaledImage).
     virtual QImage readScaled(const QSize &box, const QString &path) const = 0;
-    // The image reader of the engine: RAW and HEIF too, at most 1024 x 1024.
-    virtual QImage readFull(const QString &path) const = 0;
+    // The image reader of the engine: RAW and HEIF too, decoded at the smallest size its decoder offers that
+    // still fills box (at most 1024 x 1024), transparency kept.
+    virtual QImage readFull(const QSize &box, const QString &path) const = 0;
     // The file's icon (getFileIcon).
     virtual QImage fileIcon(const QString &path) const = 0;
 };

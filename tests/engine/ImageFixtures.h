@@ -216,7 +216,9 @@ inline qint64 peakRssBytes()
 
 // A GIF of width x height whose pixels take the colours of palette (RGB triples, 4 entries). Literal LZW
 // codes with a clear code after every two, so every code stays 3 bits wide.
-inline QByteArray gif(int width, int height, const std::vector<int> &indices, const std::vector<quint8> &palette)
+// transparent: the palette index drawn as transparent, or -1 for none.
+inline QByteArray gif(
+    int width, int height, const std::vector<int> &indices, const std::vector<quint8> &palette, int transparent = -1)
 {
     QByteArray out("GIF89a", 6);
     auto le16 = [&](int v) {
@@ -230,6 +232,11 @@ inline QByteArray gif(int width, int height, const std::vector<int> &indices, co
     out += char(0);
     for (quint8 c : palette)
         out += char(c);
+    if (transparent >= 0) {
+        out += QByteArray("\x21\xF9\x04\x01\0\0", 6); // graphic control: a transparent index
+        out += char(transparent);
+        out += char(0);
+    }
     out += ',';
     le16(0);
     le16(0);

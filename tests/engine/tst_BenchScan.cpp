@@ -12,6 +12,9 @@
 
 #include <algorithm>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
 class tst_BenchScan : public QObject
 {
     Q_OBJECT
@@ -90,6 +93,52 @@ private slots:
         QCOMPARE(paths, (QStringList { QFileInfo(x1).absolutePath(), QFileInfo(x2).absolutePath() }));
         Q_UNUSED(y1);
         Q_UNUSED(y2);
+#endif
+    }
+
+    // The similar-image stage over mixed grey and colour pictures logs by the stage, not by the pair: a
+    // failure per pair once wrote hundreds of megabytes. The benchmark logs where the program does.
+    void similarScanKeepsTheLogSmall()
+    {
+#ifndef LV_BENCH_SCAN
+        QSKIP("the benchmarks are not built");
+#else
+        QTemporaryDir root;
+        cv::RNG rng(77);
+        for (int i = 0; i < 1000; ++i) {
+            const bool grey = i % 2 == 0;
+            cv::Mat picture(48, 64, grey ? CV_8UC1 : CV_8UC3);
+            rng.fill(picture, cv::RNG::UNIFORM, 0, 256);
+            const QString name = root.filePath(QString("%1/%2.png").arg(grey ? "grey" : "colour").arg(i));
+            QDir().mkpath(QFileInfo(name).absolutePath());
+            QVERIFY(cv::imwrite(name.toStdString(), picture));
+        }
+        const QString config = root.filePath("config");
+        QSettings settings(config + "/Quorix/Quorix Lokvista/preferences.cfg", QSettings::IniFormat);
+        settings.setValue("Common/MinFileSize", 1);
+        settings.sync();
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", config);
+        env.insert("HOME", root.filePath("home"));
+        QProcess bench;
+        bench.setProcessEnvironment(env);
+        bench.start(LV_BENCH_SCAN, { "--similar", "on", root.filePath("grey"), root.filePath("colour") });
+        QVERIFY(bench.waitForFinished(300000));
+        const QString output = QString::fromUtf8(bench.readAllStandardOutput());
+        QVERIFY2(bench.exitStatus() == QProcess::NormalExit && bench.exitCode() == 0,
+            qPrintable(output + bench.readAllStandardError()));
+        QVERIFY2(output.contains("files walked: 1000"), qPrintable(output));
+
+        const QFileInfoList logs
+            = QDir(config + "/Quorix/Quorix Lokvista/Log").entryInfoList({ "log_*.log" }, QDir::Files);
+        QCOMPARE(logs.size(), 1);
+        QFile log(logs.first().absoluteFilePath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray text = log.readAll();
+        QVERIFY2(text.size() < 100 * 1024, qPrintable(QString("%1 bytes\n%2").arg(text.size()).arg(output)));
+        QVERIFY(text.contains("Histogram matching process completed"));
+        QVERIFY2(output.contains("log written: "), qPrintable(output));
 #endif
     }
 

@@ -1,6 +1,7 @@
 #include "ImageCacheManager.h"
 #include "ImageCompareThread.h"
 #include "PhotoFixture.h"
+#include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "TFileData.h"
 
@@ -255,6 +256,122 @@ private slots:
         QCOMPARE(totals.first, 2);
         QCOMPARE(totals.second, size("photo.jpg") + size("half.jpg"));
         QVERIFY2(!ImageCacheManager::instance()->memoryUsageBytes(), "the comparison data is dropped");
+    }
+
+    // Grey pictures once had a histogram of another shape, and every grey-colour pair threw and was logged.
+    void greyAndColourPicturesCompare()
+    {
+        cv::Mat grey;
+        cv::cvtColor(makePhoto(4, 30, 400, 300), grey, cv::COLOR_BGR2GRAY);
+        save("grey.jpg", grey);
+        ImageCompareThread stage;
+        stage.setConfig(config(1));
+        stage.uniqueImages = QStringList { path("grey.jpg"), path("photo.jpg"), path("other.jpg") };
+        QList<ImageData> images;
+        stage.loadImages(images);
+        QCOMPARE(images.size(), 3);
+        for (int i = 0; i < images.size(); ++i)
+            for (int j = i + 1; j < images.size(); ++j)
+                stage.similarityScore(images.at(i).cachedFeature(), images.at(j).cachedFeature(), 0.55);
+        QCOMPARE(stage.failures.total(), 0);
+
+        // Matrices that cannot be compared are counted, never thrown.
+        const cv::Mat oneDimensional(256, 1, CV_32FC1, cv::Scalar(1));
+        const cv::Mat twoDimensional(50, 60, CV_32FC1, cv::Scalar(1));
+        QCOMPARE(stage.similarityScore(oneDimensional, twoDimensional, 0.55), 0.0);
+        QCOMPARE(stage.similarityScore(twoDimensional, oneDimensional, 0.55), 0.0);
+        QCOMPARE(stage.failures.total(), 2);
+        stage.failures.flush("[test]");
+        QCOMPARE(stage.failures.total(), 0);
+        ImageCacheManager::instance()->clear();
+    }
+
+    // Icons whose transparent pixels hold black once all read as the same black square and formed one group.
+    // With the default settings, distinct icons stay apart, an icon and its copy laid over white group, and
+    // so do a photo and its re-saved half-size copy.
+    void transparentIconsAndPhotos()
+    {
+        auto icon = [](int kind) {
+            cv::Mat image(64, 64, CV_8UC4, cv::Scalar(0, 0, 0, 0));
+            const cv::Scalar colours[] = { { 40, 40, 220, 255 }, { 60, 180, 40, 255 }, { 210, 120, 30, 255 },
+                { 20, 160, 250, 255 }, { 30, 30, 30, 255 } };
+            const cv::Scalar colour = colours[kind];
+            switch (kind) {
+            case 0:
+                cv::circle(image, { 32, 32 }, 26, colour, cv::FILLED, cv::LINE_AA);
+                cv::circle(image, { 32, 32 }, 10, cv::Scalar(255, 255, 255, 255), cv::FILLED, cv::LINE_AA);
+                break;
+            case 1: {
+                const std::vector<cv::Point> triangle { { 32, 4 }, { 60, 58 }, { 4, 58 } };
+                cv::fillPoly(image, std::vector<std::vector<cv::Point>> { triangle }, colour, cv::LINE_AA);
+                break;
+            }
+            case 2:
+                cv::rectangle(image, { 6, 10 }, { 58, 54 }, colour, cv::FILLED);
+                cv::rectangle(image, { 14, 18 }, { 50, 30 }, cv::Scalar(250, 230, 200, 255), cv::FILLED);
+                break;
+            case 3:
+                cv::circle(image, { 32, 32 }, 24, colour, 8, cv::LINE_AA);
+                break;
+            default: // a symbolic glyph: one dark colour, its shape only in the alpha channel
+                cv::rectangle(image, { 26, 6 }, { 38, 58 }, colour, cv::FILLED);
+                cv::rectangle(image, { 6, 26 }, { 58, 38 }, colour, cv::FILLED);
+                break;
+            }
+            return image;
+        };
+        QStringList icons;
+        for (int kind = 0; kind < 5; ++kind) {
+            icons << QString("icon%1.png").arg(kind);
+            QVERIFY(cv::imwrite(path(icons.last()).toStdString(), icon(kind)));
+        }
+        cv::Mat flat(64, 64, CV_8UC3, cv::Scalar::all(255));
+        const cv::Mat first = icon(0);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const cv::Vec4b p = first.at<cv::Vec4b>(y, x);
+                for (int c = 0; c < 3; ++c)
+                    flat.at<cv::Vec3b>(y, x)[c] = uchar((p[c] * p[3] + 255 * (255 - p[3])) / 255);
+            }
+        QVERIFY(cv::imwrite(path("icon0-flat.png").toStdString(), flat));
+
+        ImageCompareThread stage;
+        stage.setConfig(config(0, 55, true));
+        for (const QString &name : icons + QStringList { "icon0-flat.png", "photo.jpg", "half.jpg", "other.jpg" })
+            stage.uniqueImages << path(name);
+        run(stage);
+        QCOMPARE(stage.usePHash, false);
+
+        QList<QStringList> groups;
+        for (const QString &key : store().fileGroups.keys()) {
+            QStringList names;
+            for (const QString &entry : store().groupFiles(key))
+                names << QFileInfo(stripSimilarSuffix(entry)).fileName();
+            names.sort();
+            groups << names;
+        }
+        std::sort(groups.begin(), groups.end());
+        QCOMPARE(groups, (QList<QStringList> { { "half.jpg", "photo.jpg" }, { "icon0-flat.png", "icon0.png" } }));
+    }
+
+    // Symbolic icons share their tones (one grey over white), so their histograms match; on 32 pixels ORB
+    // found no points and a group whose first picture has none stays unconfirmed.
+    void smallIconsAreConfirmedByFeaturePoints()
+    {
+        const cv::Scalar grey(54, 52, 46, 255);
+        cv::Mat plus(32, 32, CV_8UC4, cv::Scalar(0, 0, 0, 0));
+        cv::rectangle(plus, { 13, 4 }, { 18, 27 }, grey, cv::FILLED);
+        cv::rectangle(plus, { 4, 13 }, { 27, 18 }, grey, cv::FILLED);
+        cv::Mat ring(32, 32, CV_8UC4, cv::Scalar(0, 0, 0, 0));
+        cv::circle(ring, { 16, 16 }, 11, grey, 4, cv::LINE_AA);
+        QVERIFY(cv::imwrite(path("add-symbolic.png").toStdString(), plus));
+        QVERIFY(cv::imwrite(path("ring-symbolic.png").toStdString(), ring));
+
+        ImageCompareThread stage;
+        stage.setConfig(config(0, 55, true));
+        stage.uniqueImages = QStringList { path("add-symbolic.png"), path("ring-symbolic.png") };
+        run(stage);
+        QCOMPARE(store().fileGroups.size(), 0);
     }
 
     void smartChoice_data()

@@ -23,7 +23,7 @@ private slots:
     void hashInputSize();
     void histogramShapes_data();
     void histogramShapes();
-    void greyPicturesAreTold();
+    void greyAndColourHistogramsCompare();
     void histogramGoesToCache();
     void failedCacheInsertLeavesNoFeature();
     void fitInto_data();
@@ -173,8 +173,9 @@ void tst_ImageData::histogramShapes_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("cols");
     QTest::newRow("colour: hue x saturation") << 0 << 50 << 60;
-    QTest::newRow("one channel: intensity") << 1 << 256 << 1;
-    QTest::newRow("three equal channels: intensity") << 2 << 256 << 1;
+    // Grey pictures get the same kind, so that any two pictures can be compared.
+    QTest::newRow("one channel") << 1 << 50 << 60;
+    QTest::newRow("three equal channels") << 2 << 50 << 60;
 }
 
 void tst_ImageData::histogramShapes()
@@ -204,31 +205,37 @@ void tst_ImageData::histogramShapes()
     QVERIFY(hist.empty());
 }
 
-// Grey pictures all look alike to hue and saturation; their intensity histograms tell them apart.
-void tst_ImageData::greyPicturesAreTold()
+// A grey picture stored as a colour JPEG, a colour one and a one-channel one: one kind of histogram, which
+// compareHist takes for any pair of them.
+void tst_ImageData::greyAndColourHistogramsCompare()
 {
-    cv::Mat rising;
-    cv::Mat flat;
-    cv::cvtColor(greyGradient(200, 100, true), rising, cv::COLOR_GRAY2BGR);
-    cv::cvtColor(greyGradient(200, 100, false), flat, cv::COLOR_GRAY2BGR);
-    ImageData record("x.png", false);
-    cv::Mat histRising;
-    cv::Mat histFlat;
-    record.computeHistogram(rising, histRising);
-    record.computeHistogram(flat, histFlat);
-    QCOMPARE(histRising.size(), histFlat.size());
-    QVERIFY(cv::compareHist(histRising, histFlat, cv::HISTCMP_CORREL) < 0.5);
-
-    // A grey picture stored as a colour JPEG still reads as grey.
-    QVERIFY(fixtures::writeBytes(file("grey.jpg"), fixtures::encode(rising, ".jpg")));
+    cv::Mat grey;
+    cv::cvtColor(greyGradient(200, 100, true), grey, cv::COLOR_GRAY2BGR);
+    QVERIFY(fixtures::writeBytes(file("grey.jpg"), fixtures::encode(grey, ".jpg")));
     ImageData stored(file("grey.jpg"), false);
     QVERIFY(stored.load(false));
-    QCOMPARE(stored.cachedFeature().size(), cv::Size(1, 256));
+    const cv::Mat greyHist = stored.cachedFeature();
+    QCOMPARE(greyHist.size(), cv::Size(60, 50));
 
-    // A picture with one coloured pixel stays a colour picture.
-    rising.at<cv::Vec3b>(0, 0) = cv::Vec3b(0, 0, 255);
-    record.computeHistogram(rising, histRising);
-    QCOMPARE(histRising.size(), cv::Size(60, 50));
+    ImageData record("x.png", false);
+    cv::Mat colourHist;
+    cv::Mat oneChannelHist;
+    record.computeHistogram(fixtures::pattern(120, 90, 4), colourHist);
+    record.computeHistogram(greyGradient(120, 90, false), oneChannelHist);
+    QCOMPARE(colourHist.size(), greyHist.size());
+    QCOMPARE(oneChannelHist.size(), greyHist.size());
+    QVERIFY(cv::compareHist(greyHist, colourHist, cv::HISTCMP_BHATTACHARYYA) > 0.5);
+    // Grey pictures have no hue, yet are not all alike: their tones tell them apart, and the same tones
+    // read back from a JPEG stay close.
+    cv::Mat sameTones;
+    record.computeHistogram(greyGradient(200, 100, true), sameTones);
+    QVERIFY(cv::compareHist(greyHist, sameTones, cv::HISTCMP_BHATTACHARYYA) < 0.2);
+    QVERIFY(cv::compareHist(greyHist, oneChannelHist, cv::HISTCMP_BHATTACHARYYA) > 0.5);
+    cv::Mat black;
+    cv::Mat white;
+    record.computeHistogram(cv::Mat(20, 20, CV_8UC3, cv::Scalar::all(0)), black);
+    record.computeHistogram(cv::Mat(20, 20, CV_8UC3, cv::Scalar::all(255)), white);
+    QCOMPARE(cv::compareHist(black, white, cv::HISTCMP_BHATTACHARYYA), 1.0);
 }
 
 void tst_ImageData::histogramGoesToCache()

@@ -140,6 +140,7 @@ private slots:
         QSignalSpy found(ctl, &TControlUI::onDuplicateItemFound);
         QSignalSpy progress(ctl, &TControlUI::processChange);
         QSignalSpy count(ctl, &TControlUI::filesScaningChange);
+        QSignalSpy clock(ctl, &TControlUI::onUpdateTimer);
         write("B/x small.bin", QByteArray(9000, 'x'));
         write("A/x small.bin", QByteArray(9000, 'x'));
         const auto restore = qScopeGuard(
@@ -149,7 +150,9 @@ private slots:
         QCOMPARE(done.size(), 1);
         QCOMPARE(ctl->threadStatus, TControlUI::Stoped);
         QCOMPARE(ctl->scannedFileCount(), 6);
-        QVERIFY(!count.isEmpty());
+        // The files of both folders, not those of the last one walked; the clock starts again at 0.
+        QCOMPARE(count.constLast().constFirst().toInt(), 6);
+        QCOMPARE(clock.constFirst().constFirst().toString(), QString("00:00:00"));
 
         TFileData::ReadLocker locker(&TFileData::instance()->lock);
         QCOMPARE(TFileData::instance()->fileGroups.size(), 2);

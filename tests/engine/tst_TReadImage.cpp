@@ -2,6 +2,7 @@
 #include "ImageFixtures.h"
 #include "TReadImage.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -27,6 +28,9 @@ private slots:
     void refusedFilesGoToFallbackChain_data();
     void refusedFilesGoToFallbackChain();
     void qimageReaderOnlyFileKeepsColours();
+    void transparencyIsLaidOverWhite_data();
+    void transparencyIsLaidOverWhite();
+    void decodesShareOnePixelBudget();
     void exifOrientationIsApplied();
     void rawPreview_data();
     void rawPreview();
@@ -185,6 +189,96 @@ void tst_TReadImage::qimageReaderOnlyFileKeepsColours()
     const QImage back = mat2QImage(image);
     QCOMPARE(back.pixelColor(0, 0), QColor(255, 0, 0));
     QCOMPARE(back.pixelColor(7, 0), QColor(0, 0, 255));
+}
+
+namespace
+{
+// Left half fully transparent over black (what a decoder leaves under transparency), right half opaque red,
+// in the given depth.
+cv::Mat halfTransparent(int depth)
+{
+    const double full = depth == CV_16U ? 65535 : 255;
+    cv::Mat image(30, 40, CV_MAKETYPE(depth, 4), cv::Scalar(0, 0, 0, 0));
+    image(cv::Rect(20, 0, 20, 30)).setTo(cv::Scalar(0, 0, full, full));
+    return image;
+}
+
+QByteArray palettePngWithTransparentEntry()
+{
+    QImage image(40, 30, QImage::Format_Indexed8);
+    image.setColorTable({ qRgba(0, 0, 0, 0), qRgb(255, 0, 0) });
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            image.setPixel(x, y, x < 20 ? 0 : 1);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+} // namespace
+
+void tst_TReadImage::transparencyIsLaidOverWhite_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("PNG with alpha") << "alpha.png" << fixtures::encode(halfTransparent(CV_8U), ".png");
+    QTest::newRow("16-bit PNG with alpha") << "alpha16.png" << fixtures::encode(halfTransparent(CV_16U), ".png");
+    QTest::newRow("palette PNG with a transparent entry") << "palette.png" << palettePngWithTransparentEntry();
+    QTest::newRow("lossless WebP with alpha")
+        << "alpha.webp" << fixtures::encode(halfTransparent(CV_8U), ".webp", { cv::IMWRITE_WEBP_QUALITY, 101 });
+    std::vector<int> indices;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            indices.push_back(x < 4 ? 3 : 0);
+    const std::vector<quint8> palette = { 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0 };
+    QTest::newRow("GIF with a transparent entry, read by Qt")
+        << "alpha.gif" << fixtures::gif(8, 6, indices, palette, 3);
+}
+
+// Comparing sees a transparent picture as a viewer shows it, over white; drawing keeps the alpha.
+void tst_TReadImage::transparencyIsLaidOverWhite()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY(fixtures::writeBytes(file(name), bytes));
+    const cv::Mat image = TReadImage::instance()->read(file(name));
+    QCOMPARE(image.type(), CV_8UC3);
+    QCOMPARE(image.at<cv::Vec3b>(1, 1), cv::Vec3b(255, 255, 255));
+    QCOMPARE(image.at<cv::Vec3b>(1, image.cols - 2), cv::Vec3b(0, 0, 255));
+
+    const QImage drawn = TReadImage::instance()->readAsQImage(file(name));
+    QVERIFY(drawn.hasAlphaChannel());
+    QCOMPARE(drawn.pixelColor(1, 1).alpha(), 0);
+    QCOMPARE(drawn.pixelColor(drawn.width() - 2, 1), QColor(255, 0, 0));
+    // RAW and HEIF previews come as QImage: theirs is laid over white too.
+    QCOMPARE(qimage2Mat(drawn).at<cv::Vec3b>(1, 1), cv::Vec3b(255, 255, 255));
+}
+
+// Eight pool threads once decoded eight huge pictures at once; a decode now waits for its share.
+void tst_TReadImage::decodesShareOnePixelBudget()
+{
+    using Share = TReadImage::DecodePixels;
+    auto *held = new Share(Share::budget - 10);
+    QCOMPARE(Share::inFlight(), Share::budget - 10);
+    std::atomic_bool entered { false };
+    QFuture<void> waiting = QtConcurrent::run([&entered] {
+        const Share share(100);
+        entered = true;
+    });
+    QTest::qWait(50);
+    QVERIFY(!entered);
+    delete held;
+    waiting.waitForFinished();
+    QVERIFY(entered);
+    QCOMPARE(Share::inFlight(), 0);
+    {
+        // A picture beyond the whole budget goes alone rather than never.
+        const Share alone(Share::budget * 4);
+        QCOMPARE(Share::inFlight(), Share::budget);
+    }
+    QCOMPARE(Share::inFlight(), 0);
 }
 
 void tst_TReadImage::exifOrientationIsApplied()

@@ -20,7 +20,7 @@ class NoPictures final : public IThumbnailReader
 {
 public:
     QImage readScaled(const QSize &, const QString &) const override { return QImage(); }
-    QImage readFull(const QString &) const override { return QImage(); }
+    QImage readFull(const QSize &, const QString &) const override { return QImage(); }
     QImage fileIcon(const QString &) const override { return QImage(); }
 };
 

@@ -25,7 +25,7 @@ public:
         hold();
         return scaledFails ? QImage() : filled(QSize(1024, 768).scaled(box, Qt::KeepAspectRatio));
     }
-    QImage readFull(const QString &) const override
+    QImage readFull(const QSize &, const QString &) const override
     {
         ++full;
         hold();
@@ -315,6 +315,35 @@ private slots:
         model.requestThumbnail(0);
         QTRY_COMPARE(thumbnailSignals(changed), 1);
         QCOMPARE(model.cachedThumbnail(path).size(), size);
+    }
+
+    // A transparent icon once came back as a black square in the grid; each row size keeps its alpha, so the
+    // view's background shows through.
+    void transparentPicturesKeepTheirAlpha_data()
+    {
+        QTest::addColumn<bool>("small");
+        QTest::newRow("grid") << false;
+        QTest::newRow("list") << true;
+    }
+    void transparentPicturesKeepTheirAlpha()
+    {
+        QFETCH(bool, small);
+        const QString path = dir.filePath("transparent.png");
+        cv::Mat icon(80, 100, CV_8UC4, cv::Scalar(0, 0, 0, 0));
+        icon(cv::Rect(50, 0, 50, 80)).setTo(cv::Scalar(0, 0, 255, 255));
+        QVERIFY(cv::imwrite(path.toStdString(), icon));
+        TImageModel model(small ? TImageModel::ListView : TImageModel::IconView, 50);
+        if (small)
+            model.appendGroups({ resultsfixtures::groupRow("K", path) });
+        else
+            model.setImages({ resultsfixtures::fileRow(path) });
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.requestThumbnail(0);
+        QTRY_COMPARE(thumbnailSignals(changed), 1);
+        const QImage shown = model.cachedThumbnail(path).toImage();
+        QVERIFY(shown.hasAlphaChannel());
+        QCOMPARE(shown.pixelColor(1, 1).alpha(), 0);
+        QCOMPARE(shown.pixelColor(shown.width() - 2, 1), QColor(255, 0, 0));
     }
 
     void readScaledImageKeepsOrientationAndFails()

@@ -1,7 +1,8 @@
 // The results window as a user meets it: empty, loading, the grid, the detail rows, the table with its
 // preview, the overview, its three menus, the questions before a removal, a removal under way, a failed one,
 // and the wait while loading; the overview and the table also in the languages whose words fill the category
-// buttons. Over real files in the state's folder; the store is cleared after each state.
+// buttons; a similar group of transparent icons in the grid and the preview. Over real files in the state's folder; the
+// store is cleared after each state.
 #include "../results/ResultsFixtures.h"
 #include "CustomProgressDialog.h"
 #include "ImageCacheManager.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
@@ -439,4 +441,70 @@ TOUR_STATE("results-loading-data", [](const Tour::Context &ctx) {
         Tour::settle(10);
     TFileData::instance()->clear();
     return image;
+});
+
+namespace
+{
+// An application icon on a transparent canvas: a coloured badge with a light glyph, nothing in the corners.
+void writeIcon(const QString &path, int side, const QColor &colour, bool flattened)
+{
+    QImage icon(side, side, QImage::Format_ARGB32);
+    icon.fill(flattened ? QColor(Qt::white) : QColor(Qt::transparent));
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal unit = side / 16.0;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRoundedRect(QRectF(unit, 2 * unit, 14 * unit, 12 * unit), 3 * unit, 3 * unit);
+    painter.setBrush(QColor(255, 255, 255, 230));
+    painter.drawEllipse(QRectF(5 * unit, 5 * unit, 6 * unit, 6 * unit));
+    painter.end();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!icon.save(path))
+        qFatal("fixture: cannot write %s", qPrintable(path));
+}
+
+// A similar-image group of transparent icons (one size of it laid over white) and the group of another
+// icon: the grid and the preview draw them over the view, not as black squares.
+struct IconFixture {
+    explicit IconFixture(const QString &root)
+    {
+        TFileData &store = resultsfixtures::emptyStore();
+        const QString app = root + "/icons/hicolor/%1/apps/%2";
+        QStringList group;
+        group << app.arg("256x256", "organizer.png");
+        writeIcon(group.last(), 256, QColor(38, 132, 204), false);
+        writeIcon(app.arg("64x64", "organizer.png"), 64, QColor(38, 132, 204), false);
+        group << app.arg("64x64", "organizer.png") + "_simlar_96";
+        writeIcon(app.arg("64x64", "organizer flattened.png"), 64, QColor(38, 132, 204), true);
+        group << app.arg("64x64", "organizer flattened.png") + "_simlar_91";
+        store.addFileGroup("ORGANIZER", group);
+        store.setSelectedFiles("ORGANIZER", { app.arg("64x64", "organizer.png") });
+        const QStringList other { app.arg("256x256", "mail.png"), app.arg("48x48", "mail.png") + "_simlar_94" };
+        writeIcon(app.arg("256x256", "mail.png"), 256, QColor(214, 88, 52), false);
+        writeIcon(app.arg("48x48", "mail.png"), 48, QColor(214, 88, 52), false);
+        store.addFileGroup("MAIL", other);
+    }
+    ~IconFixture() { TFileData::instance()->clear(); }
+};
+} // namespace
+
+TOUR_STATE("results-similar-transparent-icons", [](const Tour::Context &ctx) {
+    const IconFixture fixture(ctx.dataDir);
+    ResultForm window;
+    openLoaded(window);
+    return Tour::grab(&window);
+});
+
+TOUR_STATE("results-similar-transparent-icons-preview", [](const Tour::Context &ctx) {
+    const IconFixture fixture(ctx.dataDir);
+    ResultForm window;
+    openLoaded(window);
+    child<QPushButton>(window, "btn_right_flow")->click();
+    auto *preview = child<QLabel>(window, "labImage");
+    for (int i = 0; i < 300 && preview->pixmap().isNull(); ++i)
+        Tour::settle(10);
+    QThreadPool::globalInstance()->waitForDone();
+    Tour::settle(100);
+    return Tour::grab(&window);
 });

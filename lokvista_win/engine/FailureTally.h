@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QMutex>
+#include <QString>
+
+#include <vector>
+
+// Counts the failures of one pass instead of logging each: a pass over all pairs of 10,000 pictures
+// may fail millions of times for one reason, and a line per failure once filled the log with gigabytes.
+// Any thread; flush() logs one line per reason with its count and the first failure's detail.
+class FailureTally
+{
+public:
+    // reason: a fixed text that names the failure; detail: what the first one said (a path, an error).
+    void note(const char *reason, const QString &detail = QString());
+    // One log line per reason, "<tag>: <reason> (<n> times); first: <detail>", then empty again.
+    void flush(const QString &tag);
+    int total() const;
+
+private:
+    struct Entry {
+        const char *reason;
+        QString firstDetail;
+        int count;
+    };
+    mutable QMutex m_mutex;
+    std::vector<Entry> m_entries;
+};
