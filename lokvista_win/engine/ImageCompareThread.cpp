@@ -323,7 +323,7 @@ void ImageCompareThread::hashCompare(QList<ImageData> &images, QList<QList<Image
         }
     }
     const int mismatches = m_shapeMismatches.load();
-    const int failures = m_compareFailures.load();
+    const int compareFailures = m_compareFailures.load();
     m_found = {};
     m_hashes = {};
     m_histograms = {};
@@ -341,8 +341,8 @@ void ImageCompareThread::hashCompare(QList<ImageData> &images, QList<QList<Image
     if (mismatches > 0)
         splog_d(QStringLiteral("[ImageCompareThread] Pairs with comparison data of different shapes: [%1].")
                     .arg(mismatches));
-    if (failures > 0)
-        splog_d(QStringLiteral("[ImageCompareThread] Pairs whose comparison failed: [%1].").arg(failures));
+    if (compareFailures > 0)
+        splog_d(QStringLiteral("[ImageCompareThread] Pairs whose comparison failed: [%1].").arg(compareFailures));
 
     const QList<QList<int>> found = groupIndices(count, pairs, &stopRequested);
     pairs = {};

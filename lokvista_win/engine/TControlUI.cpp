@@ -143,7 +143,7 @@ void TControlUI::updateTimer()
 void TControlUI::updateScanning(int scannedCount)
 {
     // The walk counts each chosen folder from 0; the window shows the files of all of them, the count the
-    // project records. Every fileFound before this report has arrived (same sender, queued).
+    // project records. Every batch before this report has arrived (same sender, queued).
     Q_UNUSED(scannedCount);
     emit filesScaningChange(int(allFiles.size()));
 }
