@@ -740,17 +740,27 @@ void TImageModel::indexesChanged()
     shownIndexesStale = true;
 }
 
+namespace
+{
 // Last row first, so the first of two equal keys wins, as a scan from the top would find it.
+template <typename Groups, typename Images>
+void indexRows(const Groups &groups, const Images &images, QHash<QString, int> &groupRows,
+    QHash<std::pair<QString, QString>, int> &imageRows)
+{
+    groupRows.clear();
+    imageRows.clear();
+    for (int row = int(groups.size()) - 1; row >= 0; --row)
+        groupRows.insert(groups.at(row).key, row);
+    for (int row = int(images.size()) - 1; row >= 0; --row)
+        imageRows.insert({ images.at(row).groupKey, images.at(row).path }, row);
+}
+} // namespace
+
 void TImageModel::buildFullIndexes() const
 {
     if (!fullIndexesStale)
         return;
-    groupRowByKey.clear();
-    imageRowByPath.clear();
-    for (int row = int(allGroupItems.size()) - 1; row >= 0; --row)
-        groupRowByKey.insert(allGroupItems.at(row).key, row);
-    for (int row = int(allImageItems.size()) - 1; row >= 0; --row)
-        imageRowByPath.insert({ allImageItems.at(row).groupKey, allImageItems.at(row).path }, row);
+    indexRows(allGroupItems, allImageItems, groupRowByKey, imageRowByPath);
     fullIndexesStale = false;
 }
 
@@ -758,11 +768,6 @@ void TImageModel::buildShownIndexes() const
 {
     if (!shownIndexesStale)
         return;
-    shownGroupRowByKey.clear();
-    shownImageRowByPath.clear();
-    for (int row = int(shownGroupItems.size()) - 1; row >= 0; --row)
-        shownGroupRowByKey.insert(shownGroupItems.at(row).key, row);
-    for (int row = int(shownImageItems.size()) - 1; row >= 0; --row)
-        shownImageRowByPath.insert({ shownImageItems.at(row).groupKey, shownImageItems.at(row).path }, row);
+    indexRows(shownGroupItems, shownImageItems, shownGroupRowByKey, shownImageRowByPath);
     shownIndexesStale = false;
 }
