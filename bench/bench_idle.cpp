@@ -11,6 +11,7 @@
 // Runs on the X server of DISPLAY (bench/idle.sh starts Xvfb), or offscreen, with private settings folders.
 #include "IKeepAwake.h"
 #include "MainWindow.h"
+#include "PrivateFolders.h"
 #include "PxPreferences.h"
 #include "PxPreferencesDialog.h"
 #include "ResultForm.h"
@@ -99,12 +100,7 @@ int main(int argc, char **argv)
     QTemporaryDir settings;
     if (!settings.isValid())
         return 2;
-    // Before the application reads them: the user's settings and desktop stay out of it.
-    for (const char *name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" }) {
-        const QString folder = settings.filePath(QString::fromLatin1(name));
-        QDir().mkpath(folder);
-        qputenv(name, QFile::encodeName(folder));
-    }
+    usePrivateXdgFolders(settings);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -14,6 +14,7 @@
 // Runs offscreen with private settings folders, so nothing of the user's is read or written.
 #include "IKeepAwake.h"
 #include "MainWindow.h"
+#include "PrivateFolders.h"
 #include "PxPreferences.h"
 #include "TControlUI.h"
 #include "TFileData.h"
@@ -137,6 +138,47 @@ QPushButton *button(MainWindow &window, const char *name)
     return window.findChild<QPushButton *>(QLatin1String(name));
 }
 
+// The longest gap between the GUI thread's 5 ms ticks, and where it ended (the stage, -1 at the completion).
+class GapWatch
+{
+public:
+    GapWatch()
+    {
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [this] { tick(TControlUI::instance()->currentStage()); });
+        clock.start();
+        ticker.start(5);
+    }
+    qint64 now() const { return clock.nsecsElapsed(); }
+    // Counts the wait for the completion too, then stops ticking.
+    void finish()
+    {
+        tick(-1);
+        ticker.stop();
+    }
+    double longestMs() const { return longest / 1e6; }
+    // The gap less the tick's own 5 ms.
+    double stallMs() const { return std::max(0.0, longest / 1e6 - 5.0); }
+    qint64 longestEnd = 0;
+    int longestStage = 0;
+
+private:
+    void tick(int stage)
+    {
+        const qint64 at = now();
+        if (at - last > longest) {
+            longest = at - last;
+            longestEnd = at;
+            longestStage = stage;
+        }
+        last = at;
+    }
+    QElapsedTimer clock;
+    QTimer ticker;
+    qint64 last = 0;
+    qint64 longest = 0;
+};
+
 // One press of Stop once ready() holds during the scan; seconds the press held the GUI thread, or -1.
 // stallMs: the longest gap of the GUI thread's 5 ms ticks from the press of Scan to the completion.
 double stopOnce(const Scan &scan, const std::function<bool()> &ready, bool &completed, double &stallMs)
@@ -144,24 +186,7 @@ double stopOnce(const Scan &scan, const std::function<bool()> &ready, bool &comp
     MainWindow window(QStringList { "bench_stop" });
     configure(scan);
     window.addFolder(scan.folder);
-    QElapsedTimer ticks;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    qint64 last = 0;
-    qint64 longest = 0;
-    qint64 longestEnd = 0;
-    int longestStage = 0;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = ticks.nsecsElapsed();
-        if (now - last > longest) {
-            longest = now - last;
-            longestEnd = now;
-            longestStage = TControlUI::instance()->currentStage();
-        }
-        last = now;
-    });
-    ticks.start();
-    ticker.start(5);
+    GapWatch gaps;
     button(window, "btn_scan")->click();
     if (!spinUntil(ready, 600000)) {
         std::fprintf(stderr, "bench_stop: the stage to stop was never reached\n");
@@ -169,7 +194,7 @@ double stopOnce(const Scan &scan, const std::function<bool()> &ready, bool &comp
     }
     const int stage = TControlUI::instance()->currentStage();
     const QString progress = window.findChild<QLabel *>(QStringLiteral("lab_progress"))->text();
-    const qint64 pressed = ticks.nsecsElapsed();
+    const qint64 pressed = gaps.now();
     QElapsedTimer clock;
     clock.start();
     button(window, "btn_add")->click();
@@ -180,16 +205,11 @@ double stopOnce(const Scan &scan, const std::function<bool()> &ready, bool &comp
     std::fprintf(stderr, "bench_stop: Stop pressed in stage %d at %s of the scan, held %.3f s\n", stage,
         qPrintable(progress), seconds);
     spinUntil([&] { return completed; }, 600000);
-    if (ticks.nsecsElapsed() - last > longest) {
-        longest = ticks.nsecsElapsed() - last;
-        longestEnd = ticks.nsecsElapsed();
-        longestStage = -1;
-    }
-    ticker.stop();
+    gaps.finish();
     // Where it happened (-1: at the completion).
     std::fprintf(stderr, "bench_stop: longest gap %.1f ms, ending %.3f s after the press of Stop, stage %d\n",
-        longest / 1e6, (longestEnd - pressed) / 1e9, longestStage);
-    stallMs = std::max(0.0, longest / 1e6 - 5.0);
+        gaps.longestMs(), (gaps.longestEnd - pressed) / 1e9, gaps.longestStage);
+    stallMs = gaps.stallMs();
     completed = false;
     TFileData::instance()->clear();
     return seconds;
@@ -201,39 +221,17 @@ double stallOnce(const Scan &scan, bool &completed)
     MainWindow window(QStringList { "bench_stop" });
     configure(scan);
     window.addFolder(scan.folder);
-    QElapsedTimer clock;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    qint64 last = 0;
-    qint64 longest = 0;
-    qint64 longestEnd = 0;
-    int longestStage = 0;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (now - last > longest) {
-            longest = now - last;
-            longestEnd = now;
-            longestStage = TControlUI::instance()->currentStage();
-        }
-        last = now;
-    });
-    clock.start();
-    ticker.start(5);
+    GapWatch gaps;
     // Pressed from the loop, so a press that blocks shows as a gap too.
     QTimer::singleShot(20, &window, [&] { button(window, "btn_scan")->click(); });
     spinUntil([&] { return completed; }, 600000);
-    if (clock.nsecsElapsed() - last > longest) {
-        longest = clock.nsecsElapsed() - last;
-        longestEnd = clock.nsecsElapsed();
-        longestStage = -1;
-    }
-    ticker.stop();
+    gaps.finish();
     // Where it happened, for whoever looks into a stall (-1: at the completion).
-    std::fprintf(stderr, "bench_stop: longest gap %.1f ms, ending %.2f s after the press, stage %d\n", longest / 1e6,
-        longestEnd / 1e9, longestStage);
+    std::fprintf(stderr, "bench_stop: longest gap %.1f ms, ending %.2f s after the press, stage %d\n", gaps.longestMs(),
+        gaps.longestEnd / 1e9, gaps.longestStage);
     completed = false;
     TFileData::instance()->clear();
-    return std::max(0.0, longest / 1e6 - 5.0);
+    return gaps.stallMs();
 }
 } // namespace
 
@@ -242,12 +240,7 @@ int main(int argc, char **argv)
     QTemporaryDir settings;
     if (!settings.isValid())
         return 2;
-    // Before the application reads them: the user's settings and desktop stay out of it.
-    for (const char *name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" }) {
-        const QString folder = settings.filePath(QString::fromLatin1(name));
-        QDir().mkpath(folder);
-        qputenv(name, QFile::encodeName(folder));
-    }
+    usePrivateXdgFolders(settings);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
