@@ -447,8 +447,9 @@ bool TFileScanner::takeEntry(RootWalk &walk, const Folder &folder, Listing &list
     if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false; // removed meanwhile
     if (S_ISDIR(st.st_mode)) {
-        listing.subfolders.push_back({ path(), listing.nativePrefix + name });
+        // The key first: should the folder fail to go in, a key too many is never read.
         listing.subfolderKeys.push_back({ st.st_dev, st.st_ino });
+        listing.subfolders.push_back({ path(), listing.nativePrefix + name });
         return false;
     }
     if (!S_ISREG(st.st_mode))
