@@ -58,6 +58,23 @@ struct TFileScanner::VisitedFolders {
     std::unordered_set<Key, KeyHash> keys; // guarded by the walk's mutex
 };
 
+// One worker's buffers, kept from folder to folder: listing a folder allocates little beyond the paths it
+// keeps.
+struct TFileScanner::Listing {
+    QString prefix; // the folder being listed, with its closing '/'
+    QByteArray nativePrefix; // the same as the file system's bytes
+    std::vector<FoundFile> files;
+    std::vector<Folder> subfolders;
+    std::vector<VisitedFolders::Key> subfolderKeys;
+
+    void clear()
+    {
+        files.clear();
+        subfolders.clear();
+        subfolderKeys.clear();
+    }
+};
+
 struct TFileScanner::RootWalk {
     VisitedFolders &visited;
     int driveType = IDriveProbe::Unknown;
@@ -107,6 +124,9 @@ struct TFileScanner::RootWalk {
         : visited(v)
     {
     }
+
+    // False when no ignored path has this length: a name need not become a path to be checked.
+    bool mayIgnore(qsizetype pathLength) const { return hasIgnores && ignoreLengths.contains(int(pathLength)); }
 
     bool isIgnored(const QString &path) const
     {
@@ -292,6 +312,7 @@ void TFileScanner::handOver(RootWalk &walk, std::vector<FoundFile> &files)
 void TFileScanner::worker(RootWalk &walk)
 {
     try {
+        Listing listing;
         for (;;) {
             Folder folder;
             {
@@ -306,11 +327,13 @@ void TFileScanner::worker(RootWalk &walk)
             }
             // Whatever happens while listing, this worker must count itself idle again, or the root never ends.
             try {
-                processDir(walk, folder);
+                processDir(walk, folder, listing);
             } catch (const std::exception &e) {
                 qWarning() << "[TFileScanner] Exception in worker:" << e.what();
+                listing.clear();
             } catch (...) {
                 qWarning() << "[TFileScanner] Unknown exception in worker.";
+                listing.clear();
             }
             std::lock_guard<std::mutex> lock(walk.mutex);
             // Subfolders and files were handed on before this count drops, so empty and idle means the root
@@ -330,23 +353,24 @@ void TFileScanner::worker(RootWalk &walk)
     }
 }
 
-void TFileScanner::processDir(RootWalk &walk, const Folder &folder)
+void TFileScanner::processDir(RootWalk &walk, const Folder &folder, Listing &listing)
 {
     if (stopRequested || walk.isIgnored(folder.path))
         return;
     // The one listing of the engine that keeps its own opendir/fstatat rather than FolderEntries: this is the
-    // walk's hot loop, which filters names before it asks for any status, builds each path once in place and
-    // hands files on in batches; a list of every entry with its status first would add a pass over the tree.
+    // walk's hot loop, which filters names before it asks for any status, builds a path only for what it
+    // keeps and hands files on in batches; a list of every entry with its status first would add a pass
+    // over the tree.
     DIR *dir = ::opendir(folder.nativePath.constData());
     if (!dir)
         return; // vanished or unreadable: no entries, no message
-    std::vector<Folder> subfolders;
-    std::vector<VisitedFolders::Key> subfolderKeys;
-    std::vector<FoundFile> files;
+    listing.prefix = folder.path.endsWith(QLatin1Char('/')) ? folder.path : folder.path + QLatin1Char('/');
+    listing.nativePrefix.resize(0); // keeps its buffer
+    listing.nativePrefix.append(folder.nativePath);
+    if (!listing.nativePrefix.endsWith('/'))
+        listing.nativePrefix.append('/');
     try {
         const int fd = ::dirfd(dir);
-        const QString prefix = folder.path.endsWith(QLatin1Char('/')) ? folder.path : folder.path + QLatin1Char('/');
-        const QByteArray nativePrefix = folder.nativePath.endsWith('/') ? folder.nativePath : folder.nativePath + '/';
         while (const dirent *entry = ::readdir(dir)) {
             if (stopRequested)
                 break;
@@ -357,51 +381,8 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder)
                 continue;
             if (entry->d_type == DT_LNK)
                 continue; // links are neither followed nor reported: a cycle, or a file reported beside itself
-
-            // Built in place: the walk makes one string per entry, and it is the one that gets reported.
-            const size_t nameLength = std::strlen(name);
-            QString path;
-            path.reserve(prefix.size() + qsizetype(nameLength));
-            path.append(prefix);
-            if (isAscii(name, nameLength)) {
-                path.append(QLatin1String(name, qsizetype(nameLength)));
-            } else {
-                const QByteArrayView bytes(name, qsizetype(nameLength));
-                const QString decoded = decodeFileName(bytes);
-                if (QFile::encodeName(decoded) != bytes) {
-                    // The decoded name is lossy and could even name another, real file.
-                    splog_d(QStringLiteral("[TFileScanner]: skipped an entry whose name is not valid UTF-8 in: %1")
-                                .arg(folder.path));
-                    continue;
-                }
-                path.append(decoded);
-            }
-            if (walk.hasIgnores && walk.isIgnored(path))
-                continue;
-
-            struct stat st;
-            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue; // removed meanwhile
-            if (S_ISDIR(st.st_mode)) {
-                subfolders.push_back({ path, nativePrefix + name });
-                subfolderKeys.push_back({ st.st_dev, st.st_ino });
-            } else if (S_ISREG(st.st_mode)) {
-                // FIFOs, sockets and devices are never reported: opening a FIFO blocks for ever.
-                const qint64 size = st.st_size;
-                if (size < minFileSize || size > maxFileSize)
-                    continue;
-                if (!walk.only.isEmpty() || !walk.skipSuffixes.isEmpty()) {
-                    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-                    const QString suffix = dot < prefix.size() ? QString() : path.mid(dot + 1).toLower();
-                    if (!walk.only.isEmpty() && !walk.only.contains(suffix))
-                        continue;
-                    if (walk.skipSuffixes.contains(suffix))
-                        continue;
-                }
-                files.push_back({ size, std::move(path) });
-                if (files.size() >= RootWalk::handOnFiles)
-                    walk.handOn(files);
-            }
+            if (takeEntry(walk, folder, listing, fd, name) && listing.files.size() >= RootWalk::handOnFiles)
+                walk.handOn(listing.files);
         }
     } catch (const std::exception &e) {
         qWarning() << "[TFileScanner] Exception in processDir:" << e.what();
@@ -409,20 +390,82 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder)
         qWarning() << "[TFileScanner] Unknown exception in processDir.";
     }
     ::closedir(dir);
-    walk.handOn(files);
+    walk.handOn(listing.files);
 
-    if (subfolders.empty())
+    if (listing.subfolders.empty())
         return;
     std::lock_guard<std::mutex> lock(walk.mutex);
     int added = 0;
-    for (size_t i = 0; i < subfolders.size(); ++i) {
-        if (walk.visited.keys.insert(subfolderKeys[i]).second) {
-            walk.queue.push_back(std::move(subfolders[i]));
+    for (size_t i = 0; i < listing.subfolders.size(); ++i) {
+        if (walk.visited.keys.insert(listing.subfolderKeys[i]).second) {
+            walk.queue.push_back(std::move(listing.subfolders[i]));
             ++added;
         }
     }
+    listing.subfolders.clear();
+    listing.subfolderKeys.clear();
     if (added == 1)
         walk.wake.notify_one();
     else if (added > 1)
         walk.wake.notify_all();
+}
+
+// One entry of the folder being listed: a subfolder goes to the listing's subfolders, a file that passes
+// the filters to its files (true). A path is made only for what is kept, in one allocation, or where an
+// ignored path of the same length might be it.
+bool TFileScanner::takeEntry(RootWalk &walk, const Folder &folder, Listing &listing, int fd, const char *name)
+{
+    const size_t length = std::strlen(name);
+    const bool ascii = isAscii(name, length);
+    QString decoded; // the name as text where it is not ASCII
+    if (!ascii) {
+        const QByteArrayView bytes(name, qsizetype(length));
+        decoded = decodeFileName(bytes);
+        if (QFile::encodeName(decoded) != bytes) {
+            // The decoded name is lossy and could even name another, real file.
+            splog_d(QStringLiteral("[TFileScanner]: skipped an entry whose name is not valid UTF-8 in: %1")
+                        .arg(folder.path));
+            return false;
+        }
+    }
+    const QString &prefix = listing.prefix;
+    const qsizetype pathLength = prefix.size() + (ascii ? qsizetype(length) : decoded.size());
+    const auto path = [&] {
+        QString text;
+        text.reserve(pathLength);
+        text.append(prefix);
+        if (ascii)
+            text.append(QLatin1String(name, qsizetype(length)));
+        else
+            text.append(decoded);
+        return text;
+    };
+    if (walk.mayIgnore(pathLength) && walk.isIgnored(path()))
+        return false;
+
+    struct stat st;
+    if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false; // removed meanwhile
+    if (S_ISDIR(st.st_mode)) {
+        // The key first: should the folder fail to go in, a key too many is never read.
+        listing.subfolderKeys.push_back({ st.st_dev, st.st_ino });
+        listing.subfolders.push_back({ path(), listing.nativePrefix + name });
+        return false;
+    }
+    if (!S_ISREG(st.st_mode))
+        return false; // FIFOs, sockets and devices are never reported: opening a FIFO blocks for ever.
+    const qint64 size = st.st_size;
+    if (size < minFileSize || size > maxFileSize)
+        return false;
+    if (!walk.only.isEmpty() || !walk.skipSuffixes.isEmpty()) {
+        const QString text = ascii ? QString::fromLatin1(name, qsizetype(length)) : decoded;
+        const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
+        const QString suffix = dot < 0 ? QString() : text.mid(dot + 1).toLower();
+        if (!walk.only.isEmpty() && !walk.only.contains(suffix))
+            return false;
+        if (walk.skipSuffixes.contains(suffix))
+            return false;
+    }
+    listing.files.push_back({ size, path() });
+    return true;
 }

@@ -54,6 +54,7 @@ private:
     struct Folder;
     struct RootWalk;
     struct VisitedFolders;
+    struct Listing;
     struct FoundFile {
         qint64 size;
         QString path;
@@ -62,5 +63,6 @@ private:
     void worker(RootWalk &walk);
     void reportFound(RootWalk &walk);
     void handOver(RootWalk &walk, std::vector<FoundFile> &files);
-    void processDir(RootWalk &walk, const Folder &folder);
+    void processDir(RootWalk &walk, const Folder &folder, Listing &listing);
+    bool takeEntry(RootWalk &walk, const Folder &folder, Listing &listing, int fd, const char *name);
 };

@@ -108,6 +108,8 @@ private slots:
     void setConfig();
     void filters_data();
     void filters();
+    void namesAsText_data();
+    void namesAsText();
     void defaultMaximumSize();
     void rootsThatYieldNothing();
     void linksAndSpecialFiles();
@@ -244,6 +246,44 @@ void tst_TFileScanner::filters()
     QCOMPARE(keysOf(report), QSet<QString>(expected.cbegin(), expected.cend()));
     for (auto it = report.files.cbegin(); it != report.files.cend(); ++it)
         QCOMPARE(it.value(), QFileInfo(m_tree.filePath(it.key())).size());
+}
+
+void tst_TFileScanner::namesAsText_data()
+{
+    QTest::addColumn<QJsonObject>("block");
+    QTest::addColumn<QStringList>("expected");
+
+    // Relative to the test's own folder, which namesAsText() puts in front.
+    const QString cafe = QString::fromUtf8("caf\xc3\xa9.jpg");
+    const QString naive = QString::fromUtf8("na\xc3\xafve");
+    QTest::newRow("ignored paths with names that are not ASCII")
+        << QJsonObject { { "IgnorePathFile", QJsonArray { cafe, naive } } }
+        << QStringList { "v1.2/readme", "v1.2/notes.md" };
+    QTest::newRow("a name without a dot has no suffix, whatever its folder's name")
+        << QJsonObject { { "OnlyFileType", QJsonArray { "" } } } << QStringList { "v1.2/readme" };
+    QTest::newRow("the suffix of a name that is not ASCII")
+        << QJsonObject { { "OnlyFileType", QJsonArray { "jpg", "txt" } } } << QStringList { cafe, naive + "/x.txt" };
+}
+
+void tst_TFileScanner::namesAsText()
+{
+    QFETCH(QJsonObject, block);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    for (const QString &name : { QString::fromUtf8("caf\xc3\xa9.jpg"), QString::fromUtf8("na\xc3\xafve/x.txt"),
+             QStringLiteral("v1.2/readme"), QStringLiteral("v1.2/notes.md") })
+        QVERIFY(writeFile(dir.filePath(name), 3));
+    QJsonArray ignored;
+    for (const QJsonValue &entry : block.value("IgnorePathFile").toArray())
+        ignored.append(dir.filePath(entry.toString()));
+    if (!ignored.isEmpty())
+        block.insert("IgnorePathFile", ignored);
+
+    TFileScanner scanner;
+    scanner.setConfig(block);
+    scanner.roots = { dir.path() };
+    const Report report = walk(scanner, dir.path());
+    QCOMPARE(keysOf(report), QSet<QString>(expected.cbegin(), expected.cend()));
 }
 
 void tst_TFileScanner::defaultMaximumSize()
