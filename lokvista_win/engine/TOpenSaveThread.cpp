@@ -1,6 +1,7 @@
 #include "TOpenSaveThread.h"
 
 #include "CheckedSave.h"
+#include "GroupEntry.h"
 #include "GroupRules.h"
 #include "ProjectRules.h"
 #include "RegularFile.h"
@@ -172,7 +173,7 @@ void TOpenSaveThread::writeGroups(QXmlStreamWriter &writer)
         for (const QString &entry : entries) {
             writer.writeStartElement(QStringLiteral("Item"));
             // A file really named like a similar-image entry is itself, not the file its stripped name points at.
-            const bool isSelected = selected.contains(realPathOfEntry(entry));
+            const bool isSelected = selected.contains(GroupEntry::resolve(entry));
             writer.writeAttribute(QStringLiteral("selected"), isSelected ? QStringLiteral("1") : QStringLiteral("0"));
             writer.writeCharacters(entry);
             writer.writeEndElement();
@@ -383,7 +384,7 @@ void TOpenSaveThread::readGroup(const QString &key, const QStringList &texts, co
     // A folder group is judged by its last existing item, as it was saved.
     bool folderGroup = false;
     for (int i = texts.size() - 1; i >= 0; --i) {
-        const QString path = realPathOfEntry(texts.at(i));
+        const QString path = GroupEntry::resolve(texts.at(i));
         const QFileInfo info(path);
         if (isAcceptablePath(path) && info.exists()) {
             folderGroup = info.isDir();
@@ -415,7 +416,7 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
             return;
         OpenedItem item;
         item.text = texts.at(i);
-        item.path = realPathOfEntry(item.text);
+        item.path = GroupEntry::resolve(item.text);
         item.selected = selected.at(i) == QLatin1String("1");
         // A path standing twice would let one file be both the kept copy and a selected one.
         bool usable = isAcceptablePath(item.path);
