@@ -236,11 +236,6 @@ bool TImageModel::setData(const QModelIndex &index, const QVariant &value, int r
     return true;
 }
 
-QString GroupItem::realPathOf(const QString &entry) const
-{
-    return selfNamedEntries.contains(entry) ? entry : GroupEntry::parse(entry).path;
-}
-
 GroupItem TImageModel::buildGroupItem(const QString &key, const QHash<QString, QStringList> &groups,
     const QHash<QString, QStringList> &selection, const QHash<QString, QList<DirGroupEntry>> &dirGroups)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GroupEntry.h"
 #include "TFileData.h"
 
 #include <QAbstractListModel>
@@ -38,7 +39,10 @@ struct GroupItem {
     int type = 7;
 
     // The real path of one of files, as resolved when the row was built.
-    QString realPathOf(const QString &entry) const;
+    QString realPathOf(const QString &entry) const
+    {
+        return selfNamedEntries.contains(entry) ? entry : GroupEntry::parse(entry).path;
+    }
 };
 
 // One file of a chosen group as a row of the grid and the file table.
