@@ -1,27 +1,19 @@
 #include "GroupRules.h"
 
-#include "SharedConstants.h"
+#include "GroupEntry.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 namespace GroupRules
 {
 bool isEntryOf(const QString &entry, const QString &path)
 {
-    if (entry == path)
-        return true;
-    // Plain entries are the common case: no pattern is compiled for them.
-    if (entry.size() <= path.size() + similarSuffix.size() || !entry.startsWith(path))
-        return false;
-    // One argument pass, so a "%1" in the path stays text.
-    const QRegularExpression form(similarEntryPattern.arg(QRegularExpression::escape(path), similarSuffix));
-    return form.match(entry).hasMatch();
+    return GroupEntry::isEntryOf(entry, path);
 }
 
 QString plainPathOf(const QString &entry)
 {
-    return stripSimilarSuffix(entry);
+    return GroupEntry::parse(entry).path;
 }
 
 QStringList eachPathOnce(const QStringList &paths)

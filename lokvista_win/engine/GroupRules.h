@@ -26,9 +26,9 @@ struct GroupTables {
 // calls these instead of coding them again. Pure functions over the tables; nothing here reads the disk.
 namespace GroupRules
 {
-// entry stands for path: it is path itself, or one of path's similar-image forms "path_simlar_N".
+// GroupEntry::isEntryOf: entry is path itself or one of its similar-image forms.
 bool isEntryOf(const QString &entry, const QString &path);
-// The path an entry stands for when nothing on disk is asked: the similar-image suffix stripped.
+// GroupEntry::parse's path: the path an entry names when nothing on disk is asked.
 QString plainPathOf(const QString &entry);
 
 // Each path once, at its first place: a path named twice would be counted, and removed, twice.

@@ -1,8 +1,9 @@
 #include "ProjectRules.h"
 
-#include "GroupRules.h"
-
 #include <QHash>
+
+#include <algorithm>
+#include <utility>
 
 namespace ProjectRules
 {
@@ -41,6 +42,125 @@ bool restoresFileSelection(
 bool restoresFolderSelection(const QStringList &folders, const QStringList &selectedFolders)
 {
     return !GroupRules::selectionCoversGroup(folders, selectedFolders);
+}
+
+namespace
+{
+    bool isPlain(const FileEntryFacts &entry)
+    {
+        return entry.text == entry.path;
+    }
+
+    // The entries that are there, each file once: a path standing twice would let one file be both the kept
+    // copy and a selected one. keptDropped: an entry left unselected when saving (a kept copy) went.
+    QList<FileEntryFacts> usableEntries(
+        const QList<FileEntryFacts> &facts, const QSet<QString> &placed, bool *keptDropped)
+    {
+        QList<FileEntryFacts> usable;
+        QSet<QString> seen;
+        for (const FileEntryFacts &entry : facts) {
+            if (entry.identity.isEmpty() || entry.isDir || seen.contains(entry.identity)
+                || placed.contains(entry.identity)) {
+                *keptDropped = *keptDropped || !entry.selected;
+                continue;
+            }
+            seen.insert(entry.identity);
+            usable.append(entry);
+        }
+        return usable;
+    }
+
+    // A plain entry whose size differs from the other copies' changed since saving and is no copy any more.
+    QList<FileEntryFacts> ofMajoritySize(const QList<FileEntryFacts> &entries, bool *keptDropped)
+    {
+        QList<qint64> plainSizes;
+        for (const FileEntryFacts &entry : entries) {
+            if (isPlain(entry))
+                plainSizes.append(entry.size);
+        }
+        const QList<bool> plainKept = plainEntriesKept(plainSizes);
+        QList<FileEntryFacts> kept;
+        int plainIndex = 0;
+        for (const FileEntryFacts &entry : entries) {
+            if (isPlain(entry) && !plainKept.at(plainIndex++)) {
+                *keptDropped = *keptDropped || !entry.selected;
+                continue;
+            }
+            kept.append(entry);
+        }
+        return kept;
+    }
+} // namespace
+
+FileGroupOutcome judgeFileGroup(const QList<FileEntryFacts> &facts, const QSet<QString> &placed)
+{
+    bool keptDropped = false;
+    const QList<FileEntryFacts> kept = ofMajoritySize(usableEntries(facts, placed, &keptDropped), &keptDropped);
+    FileGroupOutcome outcome;
+    QStringList plainEntries;
+    QStringList selectedPaths;
+    for (const FileEntryFacts &entry : kept) {
+        outcome.entries.append(entry.text);
+        outcome.identities.append(entry.identity);
+        outcome.size += entry.size;
+        if (isPlain(entry))
+            plainEntries.append(entry.text);
+        if (entry.selected)
+            selectedPaths.append(entry.path);
+    }
+    if (kept.size() < 2 || selectedPaths.isEmpty())
+        return outcome;
+    // A selection that would remove the content altogether comes back empty: the user chooses again.
+    if (restoresFileSelection(outcome.entries, plainEntries, selectedPaths, keptDropped))
+        outcome.selection = GroupRules::eachPathOnce(selectedPaths);
+    else
+        outcome.selectionRefused = true;
+    return outcome;
+}
+
+QList<FolderGroupOutcome> judgeFolderGroup(const QList<FolderFacts> &facts, const QSet<QString> &placed)
+{
+    using Measure = std::pair<int, qint64>;
+    QList<std::pair<Measure, FolderGroupOutcome>> buckets;
+    QSet<QString> seen;
+    QStringList selectedFolders;
+    for (const FolderFacts &folder : facts) {
+        if (folder.selected)
+            selectedFolders.append(folder.path);
+        if (folder.identity.isEmpty() || !folder.isDir || seen.contains(folder.identity)
+            || placed.contains(folder.identity))
+            continue;
+        seen.insert(folder.identity);
+        // Without files of its own a folder matches any other such folder, whatever lies below it.
+        if (folder.fileCount == 0)
+            continue;
+        const Measure measure(folder.fileCount, folder.totalSize);
+        auto it = std::find_if(buckets.begin(), buckets.end(), [&](const auto &b) { return b.first == measure; });
+        if (it == buckets.end()) {
+            buckets.append({ measure, {} });
+            it = buckets.end() - 1;
+        }
+        it->second.folders.append(DirGroupEntry { folder.path, folder.fileCount, folder.totalSize });
+        it->second.identities.append(folder.identity);
+    }
+
+    QList<FolderGroupOutcome> groups;
+    for (auto &bucket : buckets) {
+        FolderGroupOutcome &group = bucket.second;
+        if (group.folders.size() < 2)
+            continue;
+        QStringList paths;
+        for (const DirGroupEntry &entry : std::as_const(group.folders))
+            paths.append(entry.path);
+        // A bucket whose folders are all selected would be removed whole: it comes back unselected.
+        group.selectionRefused = !restoresFolderSelection(paths, selectedFolders);
+        for (const QString &path : std::as_const(paths)) {
+            if (!group.selectionRefused && selectedFolders.contains(path))
+                group.selection.append(path);
+        }
+        groups.append(std::move(group));
+    }
+    return groups;
 }
 
 } // namespace ProjectRules

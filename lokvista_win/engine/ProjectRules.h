@@ -1,6 +1,9 @@
 #pragma once
 
+#include "GroupRules.h"
+
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -22,4 +25,52 @@ bool restoresFileSelection(
 
 // Whether a regrouped folder group's saved selection comes back: never when it marks every folder.
 bool restoresFolderSelection(const QStringList &folders, const QStringList &selectedFolders);
+
+// One item of a saved file group, as the reader found it on disk.
+struct FileEntryFacts {
+    QString text; // as saved, with any similar-image suffix
+    QString path; // the real path the entry stands for
+    QString identity; // the canonical path; empty when nothing usable is there (or the path was refused)
+    bool isDir = false;
+    qint64 size = 0;
+    bool selected = false; // saved as selected
+};
+
+// What a saved file group becomes. Fewer than two entries: no group.
+struct FileGroupOutcome {
+    QStringList entries; // as saved, in order
+    QStringList selection; // the real paths that come back selected, each once
+    QStringList identities; // of the entries kept: no later group may hold them
+    qint64 size = 0; // of the entries kept
+    bool selectionRefused = false; // a saved selection did not come back
+};
+
+// A saved file group judged against its facts. An entry stays only when it is there, is no folder, and its
+// file stands neither twice in the group nor in an earlier group (placed); of the plain entries only those
+// of the majority size stay. Then the saved selection comes back unless it would take every copy.
+FileGroupOutcome judgeFileGroup(const QList<FileEntryFacts> &facts, const QSet<QString> &placed);
+
+// One folder of a saved folder group, as the reader found it on disk.
+struct FolderFacts {
+    QString path;
+    QString identity; // the canonical path; empty when nothing usable is there (or the path was refused)
+    bool isDir = false;
+    int fileCount = 0; // files right in it
+    qint64 totalSize = 0;
+    bool selected = false; // saved as selected
+};
+
+// One group a saved folder group becomes.
+struct FolderGroupOutcome {
+    QList<DirGroupEntry> folders; // two or more, in saved order
+    QStringList identities;
+    QStringList selection; // empty when none was saved or it would take every folder
+    bool selectionRefused = false;
+};
+
+// Folders are regrouped by what they hold now: only folders with the same count and size of files can still
+// be copies of each other, so each such bucket of two or more is a group of its own, in order of its first
+// folder. A folder that is gone, no folder, without files of its own, named twice or in an earlier group
+// (placed) joins none.
+QList<FolderGroupOutcome> judgeFolderGroup(const QList<FolderFacts> &facts, const QSet<QString> &placed);
 } // namespace ProjectRules

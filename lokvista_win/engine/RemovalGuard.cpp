@@ -2,9 +2,8 @@
 
 #include "DuplicateFileFinder.h"
 #include "FolderEntries.h"
-#include "GroupRules.h"
+#include "GroupEntry.h"
 #include "RegularFile.h"
-#include "SharedConstants.h"
 
 #include <QList>
 
@@ -16,7 +15,7 @@ namespace
     // item of its own bears that very name.
     QString itemPathOf(const QString &entry)
     {
-        return realPathOfEntry(entry);
+        return GroupEntry::resolve(entry);
     }
 
     // An entry goes when it is a removed path itself, or one of that path's similar-image forms.
@@ -25,7 +24,7 @@ namespace
         for (const QString &path : removing) {
             if (entry == path)
                 return true;
-            if (GroupRules::isEntryOf(entry, path) && itemPathOf(entry) != entry)
+            if (GroupEntry::isEntryOf(entry, path) && itemPathOf(entry) != entry)
                 return true;
         }
         return false;

@@ -1,9 +1,6 @@
 #include "SharedConstants.h"
 
-#include <QFileInfo>
-#include <QRegularExpression>
-
-#include <algorithm>
+#include "GroupEntry.h"
 
 const QString appVersion = QStringLiteral("4.0.0");
 const QString appBrand = QStringLiteral("Quorix");
@@ -17,9 +14,6 @@ const QString appFaqUrl = QStringLiteral(LV_FAQ_URL);
 const QString appUserGuideUrl = QStringLiteral(LV_USER_GUIDE_URL);
 
 const QString similarSuffix = QStringLiteral("_simlar");
-const QString similarStripPattern = QStringLiteral("^(.*)%1_\\d+$");
-const QString similarEntryPattern = QStringLiteral("^%1%2_\\d+$");
-const QString similarPercentPattern = QStringLiteral("^.*%1_(\\d+)$");
 
 static const QStringList imageSuffixList
     = { "png", "jpg", "jpeg", "bmp", "tga", "jp2", "jpg2000", "tif", "tiff", "webp", "hdr",
@@ -96,32 +90,16 @@ bool isImageFile(const QString &path)
 
 QString stripSimilarSuffix(const QString &entry)
 {
-    // Plain paths are the common case; compiling the pattern for them costs more than the rest of a rule.
-    if (!entry.contains(similarSuffix))
-        return entry;
-    const QRegularExpression re(similarStripPattern.arg(similarSuffix));
-    const QRegularExpressionMatch m = re.match(entry);
-    return m.hasMatch() ? m.captured(1) : entry;
+    return GroupEntry::parse(entry).path;
 }
 
 QString realPathOfEntry(const QString &entry)
 {
-    if (!entry.contains(similarSuffix))
-        return entry;
-    const QFileInfo itself(entry);
-    if (itself.exists() || itself.isSymLink())
-        return entry;
-    return stripSimilarSuffix(entry);
+    return GroupEntry::resolve(entry);
 }
 
 void stripSimilarSuffixes(QStringList &entries)
 {
-    if (std::none_of(entries.cbegin(), entries.cend(), [](const QString &e) { return e.contains(similarSuffix); }))
-        return;
-    const QRegularExpression re(similarStripPattern.arg(similarSuffix));
-    for (QString &entry : entries) {
-        const QRegularExpressionMatch m = re.match(entry);
-        if (m.hasMatch())
-            entry = m.captured(1);
-    }
+    for (QString &entry : entries)
+        entry = GroupEntry::parse(entry).path;
 }

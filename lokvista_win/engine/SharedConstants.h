@@ -16,11 +16,9 @@ extern const QString appSupportUrl;
 extern const QString appFaqUrl;
 extern const QString appUserGuideUrl;
 
-// A similar-image entry is path + similarSuffix + "_" + percent, so one file can stand in several groups.
+// A similar-image entry is path + similarSuffix + "_" + percent, so one file can stand in several groups;
+// GroupEntry reads such entries.
 extern const QString similarSuffix;
-extern const QString similarStripPattern; // capture 1 = the real path
-extern const QString similarEntryPattern; // %1 = escaped path, %2 = similarSuffix
-extern const QString similarPercentPattern; // capture 1 = the percent
 
 enum FileCategory : int {
     CategoryImage = 1,
@@ -47,9 +45,8 @@ extern const QString featureIncompleteScan;
 // audio list: the lists are searched in key order, so it is an image.
 int fileCategoryOfSuffix(QString suffix);
 bool isImageFile(const QString &path);
-// The real path of a similar-image entry; a plain path comes back unchanged.
+// GroupEntry::parse's path: the path a similar-image entry names, without asking the disk.
 QString stripSimilarSuffix(const QString &entry);
 void stripSimilarSuffixes(QStringList &entries);
-// Like stripSimilarSuffix, but an entry that exists under its own name (a file really named
-// "x.jpg_simlar_5") is an item of its own and stays itself, so it never stands for another file.
+// GroupEntry::resolve: reads the disk, never on the GUI thread.
 QString realPathOfEntry(const QString &entry);

@@ -1,6 +1,7 @@
 #include "TOpenSaveThread.h"
 
 #include "CheckedSave.h"
+#include "GroupEntry.h"
 #include "GroupRules.h"
 #include "ProjectRules.h"
 #include "RegularFile.h"
@@ -22,22 +23,15 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace
 {
 
 // A project names everything a scan found: even a very large one stays far below this.
 constexpr qint64 maxProjectBytes = 1LL << 30;
-
-struct OpenedItem {
-    QString text; // as stored, with any similar-image suffix
-    QString path;
-    QString identity; // the canonical path: one file has one, however its entry is spelled
-    bool isDir = false;
-    qint64 size = 0;
-    bool selected = false;
-};
 
 } // namespace
 
@@ -172,7 +166,7 @@ void TOpenSaveThread::writeGroups(QXmlStreamWriter &writer)
         for (const QString &entry : entries) {
             writer.writeStartElement(QStringLiteral("Item"));
             // A file really named like a similar-image entry is itself, not the file its stripped name points at.
-            const bool isSelected = selected.contains(realPathOfEntry(entry));
+            const bool isSelected = selected.contains(GroupEntry::resolve(entry));
             writer.writeAttribute(QStringLiteral("selected"), isSelected ? QStringLiteral("1") : QStringLiteral("0"));
             writer.writeCharacters(entry);
             writer.writeEndElement();
@@ -237,15 +231,11 @@ bool TOpenSaveThread::openDocument()
     return false;
 }
 
-TOpenSaveThread::ReadOutcome TOpenSaveThread::readStream(const RegularFile &file, qint64 total, QString *reason)
-{
-    // The file is fed to the reader a chunk at a time and each group is judged as soon as its end is read,
-    // so memory holds one chunk and one group besides what is kept; time is linear in the file. A token
-    // the reader cannot finish within a bounded number of bytes is refused: it would hold the bytes, and
-    // the reader checks each attribute against every earlier one of its element.
-    constexpr qint64 chunkBytes = 64 * 1024;
+// Where the streamed reading of one project stands: the bytes fed so far and the element being read.
+struct TOpenSaveThread::ReadState {
     QXmlStreamReader reader;
-    std::vector<char> buffer(chunkBytes);
+    std::vector<char> buffer;
+    qint64 total = 0; // the file's size when opened, for the progress
     qint64 offset = 0;
     qint64 sinceToken = 0;
     bool allFed = false;
@@ -262,113 +252,50 @@ TOpenSaveThread::ReadOutcome TOpenSaveThread::readStream(const RegularFile &file
     QStringList selected;
     QStringList emptyGroupKeys; // "GroupItem" elements one level deeper: judged once their parent ends
     int lastPermille = -1;
-    const auto refuse = [reason](const QString &why) {
-        *reason = why;
-        return ReadOutcome::Refused;
-    };
+};
 
+namespace
+{
+constexpr qint64 chunkBytes = 64 * 1024;
+} // namespace
+
+TOpenSaveThread::ReadOutcome TOpenSaveThread::readStream(const RegularFile &file, qint64 total, QString *reason)
+{
+    // The file is fed to the reader a chunk at a time and each group is judged as soon as its end is read,
+    // so memory holds one chunk and one group besides what is kept; time is linear in the file. A token
+    // the reader cannot finish within a bounded number of bytes is refused: it would hold the bytes, and
+    // the reader checks each attribute against every earlier one of its element.
+    ReadState state;
+    state.buffer.resize(chunkBytes);
+    state.total = total;
     while (true) {
         if (cancelRequested.load(std::memory_order_relaxed))
             return ReadOutcome::Cancelled;
-        const QXmlStreamReader::TokenType token = reader.readNext();
+        const QXmlStreamReader::TokenType token = state.reader.readNext();
         if (token == QXmlStreamReader::Invalid) {
-            if (reader.error() != QXmlStreamReader::PrematureEndOfDocumentError || allFed)
-                return refuse(reader.errorString());
-            if (!rootSeen && offset >= rootWindowBytes)
-                return refuse(QStringLiteral("no root element within the first %1 bytes").arg(rootWindowBytes));
-            if (sinceToken > maxTokenBytes)
-                return refuse(QStringLiteral("a token longer than %1 bytes").arg(maxTokenBytes));
-            const qint64 got = file.readAt(buffer.data(), chunkBytes, offset);
-            if (got < 0)
-                return refuse(file.errorText());
-            if (got == 0 || offset + got > maxProjectBytes) {
-                allFed = true;
-                if (got == 0)
-                    continue;
-                return refuse(QStringLiteral("the file grew past %1 bytes").arg(maxProjectBytes));
-            }
-            reader.addData(QByteArray(buffer.data(), int(got)));
-            offset += got;
-            sinceToken += got;
-            const int permille = total > 0 ? int(std::min<qint64>(1000, offset * 1000 / total)) : 1000;
-            if (permille != lastPermille) {
-                lastPermille = permille;
-                emit openProjectProcess(double(permille), 1000.0);
-            }
+            if (const std::optional<ReadOutcome> end = feedChunk(state, file, reason))
+                return *end;
             continue;
         }
-        sinceToken = 0;
+        state.sinceToken = 0;
         switch (token) {
         case QXmlStreamReader::DTD:
-            return refuse(QStringLiteral("document type declaration"));
+            *reason = QStringLiteral("document type declaration");
+            return ReadOutcome::Refused;
         case QXmlStreamReader::EntityReference:
-            return refuse(QStringLiteral("entity reference"));
-        case QXmlStreamReader::StartElement: {
-            if (++depth > maxElementDepth)
-                return refuse(QStringLiteral("elements nested deeper than %1").arg(maxElementDepth));
-            const QStringView name = reader.name();
-            if (depth == 1) {
-                rootSeen = true;
-                qDebug() << "Root element name:" << name;
-                if (name != projectRootName)
-                    return ReadOutcome::NotAProject;
-                const QXmlStreamAttributes attributes = reader.attributes();
-                fileCount = attributes.hasAttribute(QStringLiteral("fileCount"))
-                    ? attributes.value(QStringLiteral("fileCount")).toInt(nullptr, 10)
-                    : 0;
-                scanTime = attributes.hasAttribute(QStringLiteral("scanTime"))
-                    ? attributes.value(QStringLiteral("scanTime")).toString()
-                    : QStringLiteral("00:00:00");
-            } else if (groupsDepth == 0) {
-                if (!groupsDone && name == QLatin1String("groups"))
-                    groupsDepth = depth;
-            } else if (name == QLatin1String("GroupItem")) {
-                const QString groupKey = reader.attributes().value(QStringLiteral("key")).toString();
-                if (depth == groupsDepth + 1) {
-                    inGroup = true;
-                    key = groupKey;
-                    texts.clear();
-                    selected.clear();
-                } else {
-                    emptyGroupKeys.append(groupKey);
-                }
-            } else if (inGroup && depth == groupsDepth + 2 && name == QLatin1String("Item")) {
-                inItem = true;
-                text.clear();
-                const QXmlStreamAttributes attributes = reader.attributes();
-                itemSelected = attributes.hasAttribute(QStringLiteral("selected"))
-                    ? attributes.value(QStringLiteral("selected")).toString()
-                    : QStringLiteral("0");
-            }
+            *reason = QStringLiteral("entity reference");
+            return ReadOutcome::Refused;
+        case QXmlStreamReader::StartElement:
+            if (const std::optional<ReadOutcome> end = startElement(state, reason))
+                return *end;
             break;
-        }
         case QXmlStreamReader::Characters:
-            if (inItem)
-                text += reader.text();
+            if (state.inItem)
+                state.text += state.reader.text();
             break;
         case QXmlStreamReader::EndElement:
-            if (inItem && depth == groupsDepth + 2) {
-                inItem = false;
-                texts.append(text);
-                selected.append(itemSelected);
-            } else if (depth == groupsDepth + 1 && groupsDepth > 0) {
-                if (inGroup) {
-                    inGroup = false;
-                    readGroup(key, texts, selected);
-                    if (cancelRequested.load(std::memory_order_relaxed))
-                        return ReadOutcome::Cancelled;
-                }
-                for (const QString &emptyKey : std::as_const(emptyGroupKeys))
-                    readGroup(emptyKey, {}, {});
-                emptyGroupKeys.clear();
-            } else if (depth == groupsDepth && groupsDepth > 0) {
-                groupsDepth = 0;
-                groupsDone = true;
-                for (const QString &emptyKey : std::as_const(emptyGroupKeys))
-                    readGroup(emptyKey, {}, {});
-                emptyGroupKeys.clear();
-            }
-            --depth;
+            if (!endElement(state))
+                return ReadOutcome::Cancelled;
             break;
         case QXmlStreamReader::EndDocument:
             return ReadOutcome::Read;
@@ -378,12 +305,116 @@ TOpenSaveThread::ReadOutcome TOpenSaveThread::readStream(const RegularFile &file
     }
 }
 
+std::optional<TOpenSaveThread::ReadOutcome> TOpenSaveThread::feedChunk(
+    ReadState &state, const RegularFile &file, QString *reason)
+{
+    const auto refuse = [reason](const QString &why) {
+        *reason = why;
+        return ReadOutcome::Refused;
+    };
+    if (state.reader.error() != QXmlStreamReader::PrematureEndOfDocumentError || state.allFed)
+        return refuse(state.reader.errorString());
+    if (!state.rootSeen && state.offset >= rootWindowBytes)
+        return refuse(QStringLiteral("no root element within the first %1 bytes").arg(rootWindowBytes));
+    if (state.sinceToken > maxTokenBytes)
+        return refuse(QStringLiteral("a token longer than %1 bytes").arg(maxTokenBytes));
+    const qint64 got = file.readAt(state.buffer.data(), chunkBytes, state.offset);
+    if (got < 0)
+        return refuse(file.errorText());
+    if (got == 0 || state.offset + got > maxProjectBytes) {
+        state.allFed = true;
+        if (got == 0)
+            return std::nullopt;
+        return refuse(QStringLiteral("the file grew past %1 bytes").arg(maxProjectBytes));
+    }
+    state.reader.addData(QByteArray(state.buffer.data(), int(got)));
+    state.offset += got;
+    state.sinceToken += got;
+    const int permille = state.total > 0 ? int(std::min<qint64>(1000, state.offset * 1000 / state.total)) : 1000;
+    if (permille != state.lastPermille) {
+        state.lastPermille = permille;
+        emit openProjectProcess(double(permille), 1000.0);
+    }
+    return std::nullopt;
+}
+
+std::optional<TOpenSaveThread::ReadOutcome> TOpenSaveThread::startElement(ReadState &state, QString *reason)
+{
+    if (++state.depth > maxElementDepth) {
+        *reason = QStringLiteral("elements nested deeper than %1").arg(maxElementDepth);
+        return ReadOutcome::Refused;
+    }
+    const QStringView name = state.reader.name();
+    if (state.depth == 1) {
+        state.rootSeen = true;
+        qDebug() << "Root element name:" << name;
+        if (name != projectRootName)
+            return ReadOutcome::NotAProject;
+        const QXmlStreamAttributes attributes = state.reader.attributes();
+        fileCount = attributes.hasAttribute(QStringLiteral("fileCount"))
+            ? attributes.value(QStringLiteral("fileCount")).toInt(nullptr, 10)
+            : 0;
+        scanTime = attributes.hasAttribute(QStringLiteral("scanTime"))
+            ? attributes.value(QStringLiteral("scanTime")).toString()
+            : QStringLiteral("00:00:00");
+    } else if (state.groupsDepth == 0) {
+        if (!state.groupsDone && name == QLatin1String("groups"))
+            state.groupsDepth = state.depth;
+    } else if (name == QLatin1String("GroupItem")) {
+        const QString groupKey = state.reader.attributes().value(QStringLiteral("key")).toString();
+        if (state.depth == state.groupsDepth + 1) {
+            state.inGroup = true;
+            state.key = groupKey;
+            state.texts.clear();
+            state.selected.clear();
+        } else {
+            state.emptyGroupKeys.append(groupKey);
+        }
+    } else if (state.inGroup && state.depth == state.groupsDepth + 2 && name == QLatin1String("Item")) {
+        state.inItem = true;
+        state.text.clear();
+        const QXmlStreamAttributes attributes = state.reader.attributes();
+        state.itemSelected = attributes.hasAttribute(QStringLiteral("selected"))
+            ? attributes.value(QStringLiteral("selected")).toString()
+            : QStringLiteral("0");
+    }
+    return std::nullopt;
+}
+
+bool TOpenSaveThread::endElement(ReadState &state)
+{
+    const auto readEmptyGroups = [&] {
+        for (const QString &emptyKey : std::as_const(state.emptyGroupKeys))
+            readGroup(emptyKey, {}, {});
+        state.emptyGroupKeys.clear();
+    };
+    if (state.inItem && state.depth == state.groupsDepth + 2) {
+        state.inItem = false;
+        state.texts.append(state.text);
+        state.selected.append(state.itemSelected);
+    } else if (state.depth == state.groupsDepth + 1 && state.groupsDepth > 0) {
+        if (state.inGroup) {
+            state.inGroup = false;
+            readGroup(state.key, state.texts, state.selected);
+            if (cancelRequested.load(std::memory_order_relaxed))
+                return false;
+        }
+        readEmptyGroups();
+    } else if (state.depth == state.groupsDepth && state.groupsDepth > 0) {
+        state.groupsDepth = 0;
+        state.groupsDone = true;
+        readEmptyGroups();
+    }
+    --state.depth;
+    return true;
+}
+
 void TOpenSaveThread::readGroup(const QString &key, const QStringList &texts, const QStringList &selected)
 {
     // A folder group is judged by its last existing item, as it was saved.
     bool folderGroup = false;
     for (int i = texts.size() - 1; i >= 0; --i) {
-        const QString path = realPathOfEntry(texts.at(i));
+        const QString path = GroupEntry::resolve(texts.at(i));
         const QFileInfo info(path);
         if (isAcceptablePath(path) && info.exists()) {
             folderGroup = info.isDir();
@@ -405,153 +436,86 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
     }
     usedKeys.insert(key);
 
-    QList<OpenedItem> items;
-    QSet<QString> seen;
-    // An entry left unselected when saving was a kept copy; if one goes, the selection may cover the rest.
-    bool keptDropped = false;
+    QList<ProjectRules::FileEntryFacts> facts;
     for (int i = 0; i < texts.size(); ++i) {
         // Each entry asks the disk: a group of many entries must not hold up a cancel.
         if (cancelRequested.load(std::memory_order_relaxed))
             return;
-        OpenedItem item;
-        item.text = texts.at(i);
-        item.path = realPathOfEntry(item.text);
-        item.selected = selected.at(i) == QLatin1String("1");
-        // A path standing twice would let one file be both the kept copy and a selected one.
-        bool usable = isAcceptablePath(item.path);
-        if (usable) {
+        ProjectRules::FileEntryFacts entry;
+        entry.text = texts.at(i);
+        entry.path = GroupEntry::resolve(entry.text);
+        entry.selected = selected.at(i) == QLatin1String("1");
+        if (isAcceptablePath(entry.path)) {
             // Links and doubled slashes give one file several spellings; a removal of any takes the file.
-            const QFileInfo info(item.path);
-            item.identity = info.canonicalFilePath();
-            usable = !item.identity.isEmpty() && !info.isDir() && !seen.contains(item.identity)
-                && !placedPaths.contains(item.identity);
-            item.size = usable ? info.size() : 0;
+            const QFileInfo info(entry.path);
+            entry.identity = info.canonicalFilePath();
+            entry.isDir = info.isDir();
+            entry.size = entry.identity.isEmpty() || entry.isDir ? 0 : info.size();
         }
-        if (!usable) {
-            keptDropped = keptDropped || !item.selected;
-            continue;
-        }
-        seen.insert(item.identity);
-        items.append(item);
+        facts.append(entry);
     }
 
-    // A plain entry whose size differs from the other copies' changed since saving and is no copy any more.
-    QList<qint64> plainSizes;
-    for (const OpenedItem &item : std::as_const(items)) {
-        if (item.text == item.path)
-            plainSizes.append(item.size);
-    }
-    const QList<bool> plainKept = ProjectRules::plainEntriesKept(plainSizes);
-    if (plainKept.count(false) > 0) {
-        QList<OpenedItem> kept;
-        int plainIndex = 0;
-        for (const OpenedItem &item : std::as_const(items)) {
-            if (item.text == item.path && !plainKept.at(plainIndex++)) {
-                keptDropped = keptDropped || !item.selected;
-                continue;
-            }
-            kept.append(item);
-        }
-        items = kept;
-    }
-
-    if (items.size() < 2) {
-        if (items.size() == 1) {
+    const ProjectRules::FileGroupOutcome group = ProjectRules::judgeFileGroup(facts, placedPaths);
+    if (group.entries.size() < 2) {
+        if (group.entries.size() == 1) {
             opened.selection.insert(key, QStringList());
             openedKeys.append(key);
         }
         return;
     }
-
-    QStringList list;
-    QStringList plainEntries;
-    QStringList selectedPaths;
-    for (const OpenedItem &item : std::as_const(items)) {
-        list.append(item.text);
-        if (item.text == item.path)
-            plainEntries.append(item.text);
-        if (item.selected)
-            selectedPaths.append(item.path);
-    }
-    // A selection that would remove the content altogether comes back empty: the user chooses again.
-    const bool restoreSelection = ProjectRules::restoresFileSelection(list, plainEntries, selectedPaths, keptDropped);
-    if (!restoreSelection && !selectedPaths.isEmpty())
+    if (group.selectionRefused)
         splog_d(QStringLiteral("[TOpenSaveThread]: selection of group %1 not restored: it takes every copy").arg(key));
-
-    for (const OpenedItem &item : std::as_const(items)) {
-        placedPaths.insert(item.identity);
-        openedFiles += 1;
-        openedSize += item.size;
-    }
-    opened.fileGroups.insert(key, list);
-    if (restoreSelection && !selectedPaths.isEmpty())
-        opened.selection.insert(key, GroupRules::eachPathOnce(selectedPaths));
+    for (const QString &identity : group.identities)
+        placedPaths.insert(identity);
+    openedFiles += group.entries.size();
+    openedSize += group.size;
+    opened.fileGroups.insert(key, group.entries);
+    if (!group.selection.isEmpty())
+        opened.selection.insert(key, group.selection);
     openedKeys.append(key);
 }
 
 void TOpenSaveThread::readFolderGroup(const QStringList &folders, const QStringList &selected)
 {
-    // Folders are regrouped by what they hold now: only folders with the same count and size of files can
-    // still be copies of each other, so each such bucket is a group of its own.
-    QList<std::pair<std::pair<int, qint64>, QList<DirGroupEntry>>> buckets;
-    QSet<QString> seen;
-    QStringList selectedFolders;
-    QHash<QString, QString> identities; // folder path -> canonical path
+    QList<ProjectRules::FolderFacts> facts;
+    QSet<QString> measured;
     for (int i = 0; i < folders.size(); ++i) {
         if (cancelRequested.load(std::memory_order_relaxed))
             return;
-        const QString &path = folders.at(i);
-        if (selected.at(i) == QLatin1String("1"))
-            selectedFolders.append(path);
-        if (!isAcceptablePath(path))
-            continue;
-        const QFileInfo info(path);
-        const QString identity = info.canonicalFilePath();
-        if (identity.isEmpty() || !info.isDir() || seen.contains(identity) || placedPaths.contains(identity))
-            continue;
-        seen.insert(identity);
-        identities.insert(path, identity);
-        qint64 size = 0;
-        int count = 0;
-        folderEntryStats(path, &size, &count);
-        // Without files of its own a folder matches any other such folder, whatever lies below it.
-        if (count == 0)
-            continue;
-        const std::pair<int, qint64> measure(count, size);
-        auto it = std::find_if(buckets.begin(), buckets.end(), [&](const auto &b) { return b.first == measure; });
-        if (it == buckets.end()) {
-            buckets.append({ measure, {} });
-            it = buckets.end() - 1;
+        ProjectRules::FolderFacts folder;
+        folder.path = folders.at(i);
+        folder.selected = selected.at(i) == QLatin1String("1");
+        if (isAcceptablePath(folder.path)) {
+            const QFileInfo info(folder.path);
+            folder.identity = info.canonicalFilePath();
+            folder.isDir = info.isDir();
         }
-        it->second.append(DirGroupEntry { path, count, size });
+        // A folder the rules turn away unmeasured: listing it would cost the disk and change nothing.
+        const bool joins = !folder.identity.isEmpty() && folder.isDir && !placedPaths.contains(folder.identity);
+        if (joins && !measured.contains(folder.identity)) {
+            measured.insert(folder.identity);
+            folderEntryStats(folder.path, &folder.totalSize, &folder.fileCount);
+        }
+        facts.append(folder);
     }
 
-    for (const auto &bucket : std::as_const(buckets)) {
-        if (bucket.second.size() < 2)
-            continue;
-        const QString key = md5HexUpper(bucket.second.first().path);
+    for (const ProjectRules::FolderGroupOutcome &group : ProjectRules::judgeFolderGroup(facts, placedPaths)) {
+        const QString key = md5HexUpper(group.folders.first().path);
         if (usedKeys.contains(key))
             continue;
         usedKeys.insert(key);
-        // A bucket whose folders are all selected would be removed whole: it comes back unselected.
-        QStringList paths;
-        for (const DirGroupEntry &entry : bucket.second)
-            paths.append(entry.path);
-        const bool restoreSelection = ProjectRules::restoresFolderSelection(paths, selectedFolders);
-        if (!restoreSelection)
+        if (group.selectionRefused)
             splog_d(
                 QStringLiteral("[TOpenSaveThread]: selection of group %1 not restored: it takes every copy").arg(key));
-        QStringList chosen;
-        for (const DirGroupEntry &entry : bucket.second) {
-            placedPaths.insert(identities.value(entry.path));
+        for (const QString &identity : group.identities)
+            placedPaths.insert(identity);
+        for (const DirGroupEntry &entry : group.folders) {
             openedFiles += entry.fileCount;
             openedSize += entry.totalSize;
-            if (restoreSelection && selectedFolders.contains(entry.path))
-                chosen.append(entry.path);
         }
-        opened.dirGroups.insert(key, bucket.second);
-        if (!chosen.isEmpty())
-            opened.selection.insert(key, chosen);
+        opened.dirGroups.insert(key, group.folders);
+        if (!group.selection.isEmpty())
+            opened.selection.insert(key, group.selection);
         openedKeys.append(key);
     }
 }

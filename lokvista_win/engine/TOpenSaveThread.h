@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <optional>
 
 class RegularFile;
 class QXmlStreamWriter;
@@ -62,6 +63,12 @@ private:
     enum class ReadOutcome { Read, Refused, NotAProject, Cancelled };
     bool openDocument();
     ReadOutcome readStream(const RegularFile &file, qint64 total, QString *reason);
+    struct ReadState;
+    // Each returns an outcome only when the reading ends there.
+    std::optional<ReadOutcome> feedChunk(ReadState &state, const RegularFile &file, QString *reason);
+    std::optional<ReadOutcome> startElement(ReadState &state, QString *reason);
+    // false: cancelled while a group was judged.
+    bool endElement(ReadState &state);
     void readGroup(const QString &key, const QStringList &texts, const QStringList &selected);
     void readFileGroup(const QString &key, const QStringList &texts, const QStringList &selected);
     void readFolderGroup(const QStringList &folders, const QStringList &selected);

@@ -10,6 +10,7 @@
 #include "ResultForm_p.h"
 #include "ui_ResultForm.h"
 
+#include "GroupEntry.h"
 #include "LanguageGlobals.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
@@ -379,18 +380,23 @@ void ResultForm::refreshGroupRows(const QStringList &keys)
 
 void ResultForm::batchLeft(const GroupTables &result, const QStringList &scope, int rememberedRow)
 {
-    // The real paths each worked-on group still has; a group missing here left altogether.
+    // The entries each worked-on group still has; a group missing here left altogether. A file row stays while
+    // the entry it was built from does: a similar row by the path its entry names, any other by the entry
+    // itself, as the pool resolved it when the row was built (the disk is not asked here).
     const QHash<QString, QStringList> left
         = mergedGroups(StoreTables { result.fileGroups, result.dirGroups, result.selection });
-    QHash<QString, QSet<QString>> kept;
+    QHash<QString, std::pair<QSet<QString>, QSet<QString>>> kept; // key -> (entries, paths of similar entries)
     for (const QString &key : scope) {
-        QSet<QString> &paths = kept[key];
-        for (const QString &entry : left.value(key))
-            paths.insert(realPathOfEntry(entry));
+        auto &[entries, similar] = kept[key];
+        for (const QString &entry : left.value(key)) {
+            entries.insert(entry);
+            if (const GroupEntry::Parsed parsed = GroupEntry::parse(entry); parsed.similar)
+                similar.insert(parsed.path);
+        }
     }
     imageModel->removeImagesWhere([&kept](const ImageItem &item) {
         const auto it = kept.constFind(item.groupKey);
-        return it != kept.cend() && !it->contains(item.path);
+        return it != kept.cend() && !(item.isSimilar ? it->second : it->first).contains(item.path);
     });
     imageModel->refreshCheckStates();
     rebuildSections();

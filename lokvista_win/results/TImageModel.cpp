@@ -3,6 +3,7 @@
 // group rows are built on the global pool from copies of the store's tables.
 #include "TImageModel.h"
 
+#include "GroupEntry.h"
 #include "ImageLoadTask.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
-#include <QRegularExpression>
 #include <QSet>
 #include <QtConcurrent>
 
@@ -246,7 +246,11 @@ GroupItem TImageModel::buildGroupItem(const QString &key, const QHash<QString, Q
     item.selectedCount = int(selection.value(key).size());
     if (item.files.isEmpty())
         return item;
-    item.path = realPathOfEntry(item.files.first());
+    for (const QString &entry : std::as_const(item.files)) {
+        if (GroupEntry::parse(entry).similar && GroupEntry::resolve(entry) == entry)
+            item.selfNamedEntries.insert(entry);
+    }
+    item.path = item.realPathOf(item.files.first());
     const QFileInfo info(item.path);
     item.name = info.fileName();
     if (!info.exists()) {
@@ -420,10 +424,10 @@ void TImageModel::removeGroupFile(const QString &key, const QString &path)
         return;
     const GroupItem &item = shownGroupItems.at(row);
     // An entry goes when it is the file or one of its similar-image entries; a real file whose own
-    // name ends like such an entry is another file and stays.
+    // name ends like such an entry is another file and stays. The row knows which those are: no disk here.
     QStringList left;
     for (const QString &entry : item.files) {
-        if (entry != path && realPathOfEntry(entry) != path)
+        if (entry != path && item.realPathOf(entry) != path)
             left.append(entry);
     }
     if (left.size() <= 1) {
@@ -434,7 +438,7 @@ void TImageModel::removeGroupFile(const QString &key, const QString &path)
     changed.files = left;
     changed.fileCount = int(left.size());
     // The row shows its first entry, so when that one left, the next one takes its place.
-    changed.path = realPathOfEntry(left.first());
+    changed.path = changed.realPathOf(left.first());
     const QFileInfo first(changed.path);
     changed.name = first.fileName();
     changed.size = first.isFile() ? first.size() * changed.fileCount : 0;
@@ -613,18 +617,15 @@ void TImageModel::removeRowSet(QList<int> shown, QList<int> full)
 ImageItem TImageModel::buildImageItem(
     const QString &key, const QString &entry, int groupIndex, int type, const QStringList &selectedPaths)
 {
-    static const QRegularExpression percent(similarPercentPattern.arg(QRegularExpression::escape(similarSuffix)));
     ImageItem item;
     item.groupKey = key;
     item.groupIndex = groupIndex;
     item.type = type;
-    item.path = realPathOfEntry(entry);
+    item.path = GroupEntry::resolve(entry);
     item.isSimilar = item.path != entry;
     // A real file named like "x.jpg_simlar_5" is a file of its own, not a 5 % match.
-    if (item.isSimilar) {
-        const QRegularExpressionMatch match = percent.match(entry);
-        item.similarity = match.hasMatch() ? match.captured(1).toInt() : 100;
-    }
+    if (item.isSimilar)
+        item.similarity = GroupEntry::parse(entry).percent;
     const QFileInfo info(item.path);
     item.fileName = info.fileName();
     item.size = info.size();

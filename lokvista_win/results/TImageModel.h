@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GroupEntry.h"
 #include "TFileData.h"
 
 #include <QAbstractListModel>
@@ -8,6 +9,7 @@
 #include <QImage>
 #include <QList>
 #include <QPixmap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -25,12 +27,22 @@ struct GroupItem {
     QStringList files;
     // The first entry's real path; empty for a group without entries.
     QString path;
+    // Entries of the similar-image form that are items of their own (a file really named "x.jpg_simlar_5"),
+    // as GroupEntry::resolve found them on the pool where the row was built. With them the row tells the real
+    // path of its entries without the disk; for showing and opening only, as a removal resolves again.
+    QSet<QString> selfNamedEntries;
     QString name;
     qint64 size = 0;
     int selectedCount = 0;
     int fileCount = 0;
     // File category of path, 6 for a folder, 7 when nothing exists at path.
     int type = 7;
+
+    // The real path of one of files, as resolved when the row was built.
+    QString realPathOf(const QString &entry) const
+    {
+        return selfNamedEntries.contains(entry) ? entry : GroupEntry::parse(entry).path;
+    }
 };
 
 // One file of a chosen group as a row of the grid and the file table.

@@ -1,0 +1,212 @@
+#include "Fifo.h"
+#include "GroupEntry.h"
+#include "RemovalGuard.h"
+#include "TestTree.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <unistd.h>
+
+using RemovalGuard::GroupPlan;
+
+// What the guard allows and refuses, judged against real files in a temporary folder:
+//   a, b, c, real, real_simlar_5   "same" (four bytes)      big     "other bytes"
+//   s                               "xy" (a similar picture) hard    a hard link of a
+//   link -> a                       fifo (a FIFO)
+//   d1/, d2/ { f "same", g "xy" }   d3/ { f "same", g "xz" }
+//   gone, gone2 and b_simlar_90 are never there.
+class tst_RemovalGuard : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestTree tree;
+
+    QStringList at(const QStringList &names) const { return tree.paths(names); }
+    static QStringList names(const QStringList &paths, const QString &root)
+    {
+        QStringList out;
+        for (const QString &path : paths)
+            out << path.mid(root.size() + 1);
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(tree.isValid());
+        for (const char *name : { "a", "b", "c", "real", "real_simlar_5", "d1/f", "d2/f", "d3/f" })
+            tree.write(name, "same");
+        tree.write("big", "other bytes");
+        for (const char *name : { "s", "d1/g", "d2/g" })
+            tree.write(name, "xy");
+        tree.write("d3/g", "xz");
+        QCOMPARE(
+            ::link(QFile::encodeName(tree.path("a")).constData(), QFile::encodeName(tree.path("hard")).constData()), 0);
+        QVERIFY(QFile::link(tree.path("a"), tree.path("link")));
+        QVERIFY(makeFifo(tree.path("fifo")));
+    }
+
+    void planGroup_data()
+    {
+        QTest::addColumn<QStringList>("group");
+        QTest::addColumn<QStringList>("removing");
+        QTest::addColumn<bool>("folders");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<QString>("refusal"); // a word of the reason; empty when allowed
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<int>("plainKept");
+
+        const QStringList none;
+        QTest::newRow("one copy stays") << QStringList { "a", "b", "c" } << QStringList { "b" } << false << false << ""
+                                        << QStringList { "a", "c" } << 2;
+        QTest::newRow("the whole group, as asked")
+            << QStringList { "a", "gone" } << QStringList { "a", "gone" } << false << true << "" << none << 0;
+        QTest::newRow("the kept copy is gone")
+            << QStringList { "gone", "b" } << QStringList { "b" } << false << false << "is gone" << none << 0;
+        QTest::newRow("the kept copy is a link")
+            << QStringList { "link", "b" } << QStringList { "b" } << false << false << "a link" << none << 0;
+        QTest::newRow("the kept copy is the removed file, hard-linked")
+            << QStringList { "hard", "a" } << QStringList { "a" } << false << false << "the same file" << none << 0;
+        QTest::newRow("the kept copy changed size")
+            << QStringList { "big", "a" } << QStringList { "a" } << false << false << "size" << none << 0;
+        QTest::newRow("the kept copy is a FIFO")
+            << QStringList { "fifo", "a" } << QStringList { "a" } << false << false << "no longer a file" << none << 0;
+        QTest::newRow("nothing removed is there: no size to match")
+            << QStringList { "big", "gone2" } << QStringList { "gone2" } << false << false << ""
+            << QStringList { "big" } << 1;
+        QTest::newRow("one bad copy, another stays") << QStringList { "gone", "big", "b", "c" } << QStringList { "c" }
+                                                     << false << false << "" << QStringList { "b" } << 1;
+        QTest::newRow("a similar entry is kept as its file, whatever its size")
+            << QStringList { "a", "s_simlar_80" } << QStringList { "a" } << false << false << "" << QStringList { "s" }
+            << 0;
+        QTest::newRow("plain copies before similar ones")
+            << QStringList { "s_simlar_80", "a", "b" } << QStringList { "b" } << false << false << ""
+            << QStringList { "a", "s" } << 1;
+        QTest::newRow("similar entries go with their path")
+            << QStringList { "a", "b_simlar_90", "c" } << QStringList { "b" } << false << false << ""
+            << QStringList { "a", "c" } << 2;
+        QTest::newRow("the only entry left is the removed file's similar form")
+            << QStringList { "b", "b_simlar_90" } << QStringList { "b" } << false << true << "" << none << 0;
+        QTest::newRow("a file really named like an entry stays, as itself")
+            << QStringList { "real", "real_simlar_5" } << QStringList { "real" } << false << false << ""
+            << QStringList { "real_simlar_5" } << 1;
+        QTest::newRow("folders: one stays")
+            << QStringList { "d1", "d2" } << QStringList { "d2" } << true << false << "" << QStringList { "d1" } << 1;
+        QTest::newRow("folders: the kept one is a file now")
+            << QStringList { "a", "d2" } << QStringList { "d2" } << true << false << "no longer a folder" << none << 0;
+        QTest::newRow("files: the kept one is a folder now")
+            << QStringList { "d1", "a" } << QStringList { "a" } << false << false << "no longer a file" << none << 0;
+    }
+    void planGroup()
+    {
+        QFETCH(QStringList, group);
+        QFETCH(QStringList, removing);
+        QFETCH(bool, folders);
+        QFETCH(QString, refusal);
+        const GroupPlan plan = RemovalGuard::planGroup(
+            at(group), at(removing), folders ? RemovalGuard::FolderGroup : RemovalGuard::FileGroup);
+        QTEST(plan.wholeGroup, "whole");
+        if (refusal.isEmpty())
+            QVERIFY2(plan.refusal.isEmpty(), qPrintable(plan.refusal));
+        else
+            QVERIFY2(plan.refusal.contains(refusal), qPrintable(plan.refusal));
+        QTEST(names(plan.keptCopies, tree.root()), "kept");
+        QTEST(plan.plainKeptCount, "plainKept");
+    }
+
+    // Right before a file goes, against a plan made a moment earlier; "what" changes the disk in between.
+    void verifyFile_data()
+    {
+        QTest::addColumn<QStringList>("group");
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<bool>("similar");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("refusal"); // a word of the reason; empty when the file may go
+
+        QTest::newRow("same bytes") << QStringList { "a", "b" } << "b" << false << ""
+                                    << "";
+        QTest::newRow("the removed file changed, same size") << QStringList { "a", "b" } << "b" << false << "rewrite b"
+                                                             << "no longer matches";
+        QTest::newRow("the kept copy changed, same size") << QStringList { "a", "b" } << "b" << false << "rewrite a"
+                                                          << "no longer matches";
+        QTest::newRow("the removed file went meanwhile") << QStringList { "a", "b" } << "b" << false << "remove b"
+                                                         << "";
+        // Refused all the same: the comparison cannot open the kept copy.
+        QTest::newRow("the kept copy went meanwhile") << QStringList { "a", "b" } << "b" << false << "remove a"
+                                                      << "cannot be read";
+        QTest::newRow("a similar form's file is not compared")
+            << QStringList { "a", "s_simlar_80" } << "s" << true << ""
+            << "";
+        QTest::newRow("a similar form's file, its kept copy gone")
+            << QStringList { "a", "s_simlar_80" } << "s" << true << "remove a"
+            << "is gone";
+        QTest::newRow("cancelled before comparing") << QStringList { "a", "b" } << "b" << false << "cancel"
+                                                    << "cancelled";
+    }
+    void verifyFile()
+    {
+        QFETCH(QStringList, group);
+        QFETCH(QString, removed);
+        QFETCH(bool, similar);
+        QFETCH(QString, what);
+        QFETCH(QString, refusal);
+        TestTree own;
+        for (const QString &name : group) {
+            const GroupEntry::Parsed entry = GroupEntry::parse(name);
+            own.write(entry.path, entry.similar ? "xy" : "same");
+        }
+        QStringList entries = own.paths(group);
+        const GroupPlan plan = RemovalGuard::planGroup(entries, { own.path(removed) }, RemovalGuard::FileGroup);
+        QVERIFY2(plan.refusal.isEmpty() && !plan.wholeGroup, qPrintable(plan.refusal));
+
+        std::atomic_bool cancel { what == "cancel" };
+        if (what.startsWith("rewrite "))
+            own.write(what.section(' ', 1), "diff");
+        else if (what.startsWith("remove "))
+            QVERIFY(QFile::remove(own.path(what.section(' ', 1))));
+        const QString reason = RemovalGuard::verifyFile(own.path(removed), similar, plan, &cancel);
+        if (refusal.isEmpty())
+            QVERIFY2(reason.isEmpty(), qPrintable(reason));
+        else
+            QVERIFY2(reason.contains(refusal, Qt::CaseInsensitive), qPrintable(reason));
+    }
+
+    void verifyWholeGroupChecksNothing()
+    {
+        const GroupPlan plan = RemovalGuard::planGroup(at({ "a", "big" }), at({ "a", "big" }), RemovalGuard::FileGroup);
+        QVERIFY(plan.wholeGroup);
+        QCOMPARE(RemovalGuard::verifyFile(tree.path("a"), false, plan, nullptr), QString());
+        QCOMPARE(RemovalGuard::verifyFolder(tree.path("d3"), plan, nullptr), QString());
+    }
+
+    void verifyFolder_data()
+    {
+        QTest::addColumn<QStringList>("group");
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("each file has its twin") << QStringList { "d1", "d2" } << "d2"
+                                                << "";
+        QTest::newRow("a file differs") << QStringList { "d1", "d3" } << "d3"
+                                        << "no longer matches";
+        QTest::newRow("one of two kept folders holds the files") << QStringList { "d3", "d1", "d2" } << "d2"
+                                                                 << "";
+    }
+    void verifyFolder()
+    {
+        QFETCH(QStringList, group);
+        QFETCH(QString, removed);
+        QFETCH(QString, refusal);
+        const GroupPlan plan = RemovalGuard::planGroup(at(group), at({ removed }), RemovalGuard::FolderGroup);
+        QVERIFY2(plan.refusal.isEmpty(), qPrintable(plan.refusal));
+        const QString reason = RemovalGuard::verifyFolder(tree.path(removed), plan, nullptr);
+        if (refusal.isEmpty())
+            QVERIFY2(reason.isEmpty(), qPrintable(reason));
+        else
+            QVERIFY2(reason.contains(refusal), qPrintable(reason));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_RemovalGuard)
+#include "tst_RemovalGuard.moc"
