@@ -112,7 +112,7 @@ public:
     GroupItem groupItemOf(const QString &key) const;
     // The row of item.key takes item's values, shown or hidden by a filter; false when there is none.
     bool updateGroup(const GroupItem &item);
-    // groups: the store's file groups with the folder groups merged in (mergedGroups).
+    // groups: the store's file groups with the folder groups merged in (GroupTables::mergedGroups).
     static GroupItem buildGroupItem(const QString &key, const QHash<QString, QStringList> &groups,
         const QHash<QString, QStringList> &selection, const QHash<QString, QList<DirGroupEntry>> &dirGroups);
     void sortGroups(SortRole role, bool descending);

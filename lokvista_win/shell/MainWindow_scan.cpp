@@ -198,13 +198,8 @@ void MainWindow::allThreadComplate()
     const bool results = store->hasResults();
     if (results) {
         setResultState(1);
-        qsizetype folderGroups = 0;
-        {
-            TFileData::ReadLocker locker(&store->lock);
-            folderGroups = store->dirGroups.size();
-        }
         // Folder groups are not in the counts the stages sent: recount everything.
-        if (folderGroups > 0)
+        if (!store->snapshot().dirGroups.isEmpty())
             updateStatistics();
     } else {
         m_resultState = 2;
@@ -221,19 +216,7 @@ void MainWindow::allThreadComplate()
 
 void MainWindow::updateStatistics()
 {
-    TFileData *store = TFileData::instance();
-    QHash<QString, QList<QString>> groups;
-    {
-        TFileData::ReadLocker locker(&store->lock);
-        groups = store->fileGroups;
-        for (auto it = store->dirGroups.cbegin(); it != store->dirGroups.cend(); ++it) {
-            QStringList paths;
-            paths.reserve(it.value().size());
-            for (const DirGroupEntry &entry : it.value())
-                paths.append(entry.path);
-            groups.insert(it.key(), paths);
-        }
-    }
+    const QHash<QString, QStringList> groups = TFileData::instance()->snapshot().mergedGroups();
     auto *chart = new TPieChart(this);
     connect(chart, &TPieChart::statsReady, this,
         [this](FileCategoryStatsMap, int count, qlonglong totalSize) { onItemFound(count, totalSize); });
