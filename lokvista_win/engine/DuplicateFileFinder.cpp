@@ -163,7 +163,7 @@ void DuplicateFileFinder::processDuplicates()
         if (stopRequested)
             break;
     }
-    emit progressUpdated(0, stopRequested ? 0.0 : 100.0);
+    emit progressUpdated(ProgressFileMatching, stopRequested ? 0.0 : 100.0);
     emit onFindItem(foundCount, foundSize);
 }
 
@@ -293,6 +293,6 @@ void DuplicateFileFinder::reportFileProgress()
         return;
     if (n == workTotal)
         nextReportMs = now + 100;
-    emit progressUpdated(0, n * 100.0 / workTotal);
+    emit progressUpdated(ProgressFileMatching, n * 100.0 / workTotal);
     emit onFindItem(foundCount, foundSize);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SharedConstants.h"
 #include "TFileData.h"
 
 #include <QAbstractListModel>
@@ -29,8 +30,8 @@ struct GroupItem {
     qint64 size = 0;
     int selectedCount = 0;
     int fileCount = 0;
-    // File category of path, 6 for a folder, 7 when nothing exists at path.
-    int type = 7;
+    // File category of path, CategoryFolder for a folder, CategoryOther when nothing exists at path.
+    int type = CategoryOther;
 };
 
 // One file of a chosen group as a row of the grid and the file table.
@@ -49,7 +50,7 @@ struct ImageItem {
     bool detailsRead = false;
     bool isSimilar = false;
     bool selected = false;
-    int type = 7;
+    int type = CategoryOther;
     int similarity = 100;
 };
 
@@ -154,7 +155,7 @@ public:
 
     // Filters: each rebuilds the shown rows from the full list inside a model reset.
     void filterByName(const QString &text);
-    // 9 shows every category.
+    // CategoryAll shows every category.
     void filterByType(int type);
     // 0 exact duplicates only, 1 selected only, 2 all; each with similarity >= the threshold.
     void filterByShow(int showType, int similarity);

@@ -210,11 +210,11 @@ void MainWindow::retranslate()
     ui->lab_info_6->setText(tr("Found"));
 
     setScanMode(m_scanMode);
-    if (m_resultState == 2)
+    if (m_resultState == NothingFound)
         ui->btn_scan->setEnabled(false);
     // Mode 1 disables "Scan" for an empty list; with folders listed it must stay usable, and the counter
     // line is said again in the new language.
-    if (m_scanMode == 1)
+    if (m_scanMode == ModeIdle)
         updateFolderCount();
 
     setTitle();

@@ -83,7 +83,7 @@ bool MainWindow::openProjectFile(const QString &path)
         return true;
     PxPreferences::instance()->ignoreListPreferences->SaveFolder = path;
     m_autoShowResults = true;
-    setScanMode(5);
+    setScanMode(ModeOpeningProject);
     TControlUI *controller = TControlUI::instance();
     if (controller->openSaveThread.openProject(path)) {
         controller->threadStatus = TControlUI::Starting;
@@ -130,13 +130,13 @@ void MainWindow::onProjectOpenComplated(int flag, int files, qlonglong size, qlo
         ui->lab_fileNumber->setText(QFileInfo(controller->projectPath).completeBaseName());
     ui->lab_findTime->setText(scanTime);
     onItemFound(files, size);
-    setScanMode(4);
+    setScanMode(ModeFinished);
     if (TFileData::instance()->hasResults()) {
-        setResultState(1);
+        setResultState(ResultsReady);
         showResultWindow();
         m_autoShowResults = false;
     } else {
-        m_resultState = 2;
+        m_resultState = NothingFound;
         ui->stackedWidget->setCurrentIndex(2);
         ui->btn_scan->setEnabled(false);
     }
@@ -156,8 +156,8 @@ void MainWindow::resetToFolderPage()
     TControlUI::instance()->projectPath.clear();
     m_autoShowResults = true;
     ui->stackedWidget->setCurrentIndex(0);
-    m_resultState = 0;
-    setScanMode(1);
+    m_resultState = NoResults;
+    setScanMode(ModeIdle);
     m_folders.clear();
     m_folderModel->removeRows(0, m_folderModel->rowCount());
     updateFolderCount();
