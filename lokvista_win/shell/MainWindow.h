@@ -126,7 +126,12 @@ private:
     // A project that could not be read: the box naming it, then back to an empty folder page.
     void projectOpenFailed(const QString &path);
     bool newScan();
-    // Asks before unsaved results go; false when the user keeps them.
+    // The one question about results that were neither saved nor opened from a project: true when they may
+    // go (nothing to ask, "No", or "Yes" and the project is really saved); beforeSave runs once "Yes" is
+    // chosen, before the save dialog.
+    bool resultsMayGo(const std::function<void()> &beforeSave = {});
+    // Asks before unsaved results go, then stops the scan and empties the store; false when the user keeps
+    // them.
     bool discardResults();
     // Back to the empty folder page, as after a new scan.
     void resetToFolderPage();

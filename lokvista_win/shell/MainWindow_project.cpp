@@ -163,21 +163,27 @@ void MainWindow::resetToFolderPage()
     updateFolderCount();
 }
 
+bool MainWindow::resultsMayGo(const std::function<void()> &beforeSave)
+{
+    if (!TFileData::instance()->hasResults() || !TControlUI::instance()->projectPath.isEmpty())
+        return true;
+    const QMessageBox::StandardButton answer = QMessageBox::question(nullptr, tr("Note"),
+        tr("The current scan results have not been saved. Do you want to save the file?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::NoButton);
+    if (answer == QMessageBox::No)
+        return true;
+    if (answer != QMessageBox::Yes)
+        return false;
+    if (beforeSave)
+        beforeSave();
+    return saveProjectDialog();
+}
+
 bool MainWindow::discardResults()
 {
-    TControlUI *controller = TControlUI::instance();
-    if (TFileData::instance()->hasResults() && controller->projectPath.isEmpty()) {
-        const QMessageBox::StandardButton answer = QMessageBox::question(nullptr, tr("Note"),
-            tr("The current scan results have not been saved. Do you want to save the file?"),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::NoButton);
-        if (answer == QMessageBox::Yes) {
-            if (!saveProjectDialog())
-                return false;
-        } else if (answer != QMessageBox::No) {
-            return false;
-        }
-    }
-    controller->stop();
+    if (!resultsMayGo())
+        return false;
+    TControlUI::instance()->stop();
     TFileData::instance()->clear();
     return true;
 }
