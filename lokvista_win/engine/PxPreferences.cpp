@@ -35,21 +35,6 @@ QJsonArray toJsonArray(const QStringList &list)
 {
     return QJsonArray::fromStringList(list);
 }
-
-void copySimilarFields(PxGenernalPreferences &to, const PxGenernalPreferences &from)
-{
-    to.hasSimilar = from.hasSimilar;
-    to.SimilarityValue = from.SimilarityValue;
-    to.FeaturesValue = from.FeaturesValue;
-    to.selectedSimilar = from.selectedSimilar;
-    to.scanPriority = from.scanPriority;
-    to.selectionHint = from.selectionHint;
-    to.algorithmHint = from.algorithmHint;
-    to.isAddFeatures = from.isAddFeatures;
-    to.isImageType = from.isImageType;
-    to.isImageSize = from.isImageSize;
-    to.imageMinSize = from.imageMinSize;
-}
 } // namespace
 
 // ---- PxSelectionPreferences
@@ -118,10 +103,28 @@ PxGenernalPreferences::PxGenernalPreferences(QObject *parent)
 PxGenernalPreferences::PxGenernalPreferences(const PxGenernalPreferences &other)
     : QObject(nullptr)
 {
-    copySimilarFields(*this, other);
+    *this = other;
 }
 
 PxGenernalPreferences::~PxGenernalPreferences() = default;
+
+PxGenernalPreferences &PxGenernalPreferences::operator=(const PxGenernalPreferences &other)
+{
+    if (this == &other)
+        return *this;
+    hasSimilar = other.hasSimilar;
+    SimilarityValue = other.SimilarityValue;
+    FeaturesValue = other.FeaturesValue;
+    selectedSimilar = other.selectedSimilar;
+    scanPriority = other.scanPriority;
+    selectionHint = other.selectionHint;
+    algorithmHint = other.algorithmHint;
+    isAddFeatures = other.isAddFeatures;
+    isImageType = other.isImageType;
+    isImageSize = other.isImageSize;
+    imageMinSize = other.imageMinSize;
+    return *this;
+}
 
 QJsonObject PxGenernalPreferences::toJson() const
 {
@@ -296,9 +299,7 @@ void PxPreferences::load()
 
 void PxPreferences::setSimilarPreferences(const PxGenernalPreferences &other)
 {
-    if (&other == generalPreferences)
-        return;
-    copySimilarFields(*generalPreferences, other);
+    *generalPreferences = other;
 }
 
 void PxPreferences::saveObject(QSettings &settings, const QString &group, const QObject *object)
