@@ -135,13 +135,13 @@ int main(int argc, char **argv)
     measure(figures, QStringLiteral("folder page, 1 folder"), [&] { window.addFolder(folder); });
     // The scan page as a scan leaves it, without a scan's own work in the figure.
     measure(figures, QStringLiteral("scan page, scanning"), [&] {
-        window.setScanMode(2);
+        window.setScanMode(MainWindow::ModeScanning);
         pages->setCurrentIndex(1);
     });
     measure(figures, QStringLiteral("scan page, scan ended"), [&] {
-        window.setScanMode(2);
+        window.setScanMode(MainWindow::ModeScanning);
         pages->setCurrentIndex(1);
-        window.setScanMode(4);
+        window.setScanMode(MainWindow::ModeFinished);
     });
     measure(figures, QStringLiteral("no-duplicates page"), [&] { pages->setCurrentIndex(2); });
 

@@ -31,7 +31,7 @@
 #include "GroupItemAutoSelector.h"
 #include "ResultForm.h"
 #include "SharedHelpers.h"
-#include "StoreCopies.h"
+#include "TFileData.h"
 #include "TImageListView.h"
 #include "TImageModel.h"
 
@@ -228,8 +228,8 @@ OpenFigures openPeer()
     view.show();
     // Fed on the next turn of the loop, as a window fills its list after it is shown.
     QTimer::singleShot(0, [&] {
-        const StoreTables tables = copyStoreTables();
-        const QHash<QString, QStringList> groups = mergedGroups(tables);
+        const GroupTables tables = TFileData::instance()->snapshot();
+        const QHash<QString, QStringList> groups = tables.mergedGroups();
         QList<QStandardItem *> rows;
         rows.reserve(groups.size());
         for (auto it = groups.cbegin(); it != groups.cend(); ++it) {

@@ -52,22 +52,17 @@ QJsonArray toArray(const QStringList &list)
 
 bool writeJson(const QString &path, int files, const TControlUI::StageTimes &times)
 {
-    TFileData *store = TFileData::instance();
+    const GroupTables tables = TFileData::instance()->snapshot();
     QJsonArray groups;
+    for (auto it = tables.fileGroups.cbegin(); it != tables.fileGroups.cend(); ++it) {
+        groups.append(QJsonObject { { "key", it.key() }, { "entries", toArray(it.value()) },
+            { "selected", toArray(tables.selection.value(it.key())) } });
+    }
     QJsonArray folderGroups;
-    {
-        TFileData::ReadLocker locker(&store->lock);
-        for (auto it = store->fileGroups.cbegin(); it != store->fileGroups.cend(); ++it) {
-            groups.append(QJsonObject { { "key", it.key() }, { "entries", toArray(it.value()) },
-                { "selected", toArray(store->selection.value(it.key())) } });
-        }
-        for (auto it = store->dirGroups.cbegin(); it != store->dirGroups.cend(); ++it) {
-            QStringList folders;
-            for (const DirGroupEntry &entry : it.value())
-                folders << entry.path;
-            folderGroups.append(QJsonObject { { "key", it.key() }, { "folders", toArray(folders) },
-                { "selected", toArray(store->selection.value(it.key())) } });
-        }
+    const QHash<QString, QStringList> folders = tables.folderPaths();
+    for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
+        folderGroups.append(QJsonObject { { "key", it.key() }, { "folders", toArray(it.value()) },
+            { "selected", toArray(tables.selection.value(it.key())) } });
     }
     const QJsonObject seconds { { "walk", times.walk }, { "match", times.match }, { "folders", times.folders },
         { "similar", times.similar } };
@@ -185,13 +180,9 @@ int main(int argc, char **argv)
     const double total = clock.nsecsElapsed() / 1e9;
 
     const TControlUI::StageTimes times = controller->stageTimes();
-    int groups = 0;
-    int folderGroups = 0;
-    {
-        TFileData::ReadLocker locker(&TFileData::instance()->lock);
-        groups = TFileData::instance()->fileGroups.size();
-        folderGroups = TFileData::instance()->dirGroups.size();
-    }
+    const GroupTables found = TFileData::instance()->snapshot();
+    const int groups = int(found.fileGroups.size());
+    const int folderGroups = int(found.dirGroups.size());
     const char *method[] = { "sampled", "name", "content" };
     std::printf("method: %s, folders %s, similar %s, %d threads\n",
         method[qBound(0, int(preferences->selectionPreferences->scanMethod), 2)],

@@ -16,6 +16,7 @@
 #include "MainWindow.h"
 #include "PrivateFolders.h"
 #include "PxPreferences.h"
+#include "SharedConstants.h"
 #include "TControlUI.h"
 #include "TFileData.h"
 #include "TLogger.h"
@@ -308,7 +309,7 @@ int main(int argc, char **argv)
             [&] {
                 // Comparing under way: progress stage 3 has reported, and not its end.
                 return std::function<bool()>([controller] {
-                    const double comparing = controller->stageValue(3);
+                    const double comparing = controller->stageValue(ProgressImageComparing);
                     return controller->currentStage() == TControlUI::SimilarFile
                         && controller->threadStatus == TControlUI::Starting && comparing >= 5 && comparing < 100;
                 });

@@ -12,6 +12,7 @@
 // Pool threads never touch the store; only the matcher thread writes it, in bulk.
 #include "DuplicateFileFinder_p.h"
 
+#include "ConfigKeys.h"
 #include "GroupItemAutoSelector.h"
 #include "GroupRules.h"
 #include "PoolTasks.h"
@@ -49,16 +50,16 @@ void DuplicateFileFinder::requestStop()
 void DuplicateFileFinder::setConfig(const QJsonObject &block)
 {
     tsan::acquire(this); // after the last run
-    const QJsonValue method = block.value(QStringLiteral("scanMethod"));
+    const QJsonValue method = block.value(ConfigKey::Duplicate::scanMethod);
     if (method.isDouble())
         scanMethod = method.toInt();
-    const QJsonValue folders = block.value(QStringLiteral("scanDupDirectory"));
+    const QJsonValue folders = block.value(ConfigKey::Duplicate::scanDupDirectory);
     if (folders.isBool())
         scanDupDirectory = folders.toBool();
-    const QJsonValue hint = block.value(QStringLiteral("duplicateSelectHint"));
+    const QJsonValue hint = block.value(ConfigKey::Duplicate::duplicateSelectHint);
     if (hint.isDouble())
         duplicateSelectHint = hint.toInt();
-    const QJsonValue priorities = block.value(QStringLiteral("mapPriority"));
+    const QJsonValue priorities = block.value(ConfigKey::Duplicate::mapPriority);
     if (duplicateSelectHint == PxSelectionPreferences::selectPriority && priorities.isObject()) {
         mapPriority.clear();
         const QJsonObject map = priorities.toObject();
@@ -163,7 +164,7 @@ void DuplicateFileFinder::processDuplicates()
         if (stopRequested)
             break;
     }
-    emit progressUpdated(0, stopRequested ? 0.0 : 100.0);
+    emit progressUpdated(ProgressFileMatching, stopRequested ? 0.0 : 100.0);
     emit onFindItem(foundCount, foundSize);
 }
 
@@ -293,6 +294,6 @@ void DuplicateFileFinder::reportFileProgress()
         return;
     if (n == workTotal)
         nextReportMs = now + 100;
-    emit progressUpdated(0, n * 100.0 / workTotal);
+    emit progressUpdated(ProgressFileMatching, n * 100.0 / workTotal);
     emit onFindItem(foundCount, foundSize);
 }

@@ -85,6 +85,7 @@ public:
     double folderSeconds = 0;
 
 signals:
+    // progressType: ProgressFileMatching or ProgressFolderMatching (SharedConstants.h).
     void progressUpdated(int progressType, double percent);
     void scanFinished();
     void onFindItem(int number, qlonglong totalSize);

@@ -12,6 +12,7 @@
 #include "FolderEntries.h"
 #include "GroupRules.h"
 #include "PoolTasks.h"
+#include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "TFileData.h"
 #include "TLogger.h"
@@ -40,7 +41,7 @@ void DuplicateFileFinder::processDirectories()
     folderTotal = folders.size();
     pool::blockingMap(folders, [this](const QString &folder) { signFolder(folder); });
     if (stopRequested) {
-        emit progressUpdated(1, 0.0);
+        emit progressUpdated(ProgressFolderMatching, 0.0);
         return;
     }
 
@@ -75,7 +76,7 @@ void DuplicateFileFinder::processDirectories()
     }
     reselectFullySelected(prunedGroups);
     if (stopRequested)
-        emit progressUpdated(1, 0.0);
+        emit progressUpdated(ProgressFolderMatching, 0.0);
     folderSignatures.clear();
 }
 
@@ -136,5 +137,5 @@ void DuplicateFileFinder::signFolder(const QString &folder)
         QMutexLocker locker(&mutex);
         folderSignatures[signature].append(folder);
     }
-    emit progressUpdated(1, foldersSigned.load() * 100.0 / folderTotal);
+    emit progressUpdated(ProgressFolderMatching, foldersSigned.load() * 100.0 / folderTotal);
 }

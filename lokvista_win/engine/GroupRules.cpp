@@ -74,15 +74,34 @@ void unselect(
         selection.erase(it);
 }
 
+QStringList folderPaths(const QList<DirGroupEntry> &group)
+{
+    QStringList paths;
+    paths.reserve(group.size());
+    for (const DirGroupEntry &entry : group)
+        paths.append(entry.path);
+    return paths;
+}
+
 QHash<QString, QStringList> folderPaths(const QHash<QString, QList<DirGroupEntry>> &dirGroups)
 {
     QHash<QString, QStringList> paths;
-    for (auto it = dirGroups.cbegin(); it != dirGroups.cend(); ++it) {
-        QStringList &list = paths[it.key()];
-        list.reserve(it->size());
-        for (const DirGroupEntry &entry : it.value())
-            list.append(entry.path);
-    }
+    paths.reserve(dirGroups.size());
+    for (auto it = dirGroups.cbegin(); it != dirGroups.cend(); ++it)
+        paths.insert(it.key(), folderPaths(it.value()));
     return paths;
 }
 } // namespace GroupRules
+
+QHash<QString, QStringList> GroupTables::folderPaths() const
+{
+    return GroupRules::folderPaths(dirGroups);
+}
+
+QHash<QString, QStringList> GroupTables::mergedGroups() const
+{
+    QHash<QString, QStringList> groups = fileGroups;
+    for (auto it = dirGroups.cbegin(); it != dirGroups.cend(); ++it)
+        groups.insert(it.key(), GroupRules::folderPaths(it.value()));
+    return groups;
+}

@@ -20,6 +20,12 @@ struct GroupTables {
     QHash<QString, QStringList> fileGroups; // key -> entries of a duplicate or similar-image group
     QHash<QString, QList<DirGroupEntry>> dirGroups; // key -> folders of a duplicate-folder group
     QHash<QString, QStringList> selection; // key -> plain paths selected for removal
+
+    // Each folder group as its folder paths, in their order.
+    QHash<QString, QStringList> folderPaths() const;
+    // The file groups with every folder group entered as its folder paths; a folder group replaces a file
+    // group of the same key.
+    QHash<QString, QStringList> mergedGroups() const;
 };
 
 // The rules that keep groups and selections sound, in one place: every writer of groups or selections
@@ -74,6 +80,8 @@ Dropped dropPath(QHash<QString, QStringList> &fileGroups, QHash<QString, QList<D
 void unselect(
     QHash<QString, QStringList> &selection, const QString &key, const std::function<bool(const QString &)> &which);
 
+// The folder paths of one folder group, in its order.
+QStringList folderPaths(const QList<DirGroupEntry> &group);
 // Folder paths of each folder group.
 QHash<QString, QStringList> folderPaths(const QHash<QString, QList<DirGroupEntry>> &dirGroups);
 } // namespace GroupRules

@@ -1,5 +1,6 @@
 #include "PxPreferences.h"
 
+#include "ConfigKeys.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "TLogger.h"
@@ -33,21 +34,6 @@ bool isListProperty(const QString &name)
 QJsonArray toJsonArray(const QStringList &list)
 {
     return QJsonArray::fromStringList(list);
-}
-
-void copySimilarFields(PxGenernalPreferences &to, const PxGenernalPreferences &from)
-{
-    to.hasSimilar = from.hasSimilar;
-    to.SimilarityValue = from.SimilarityValue;
-    to.FeaturesValue = from.FeaturesValue;
-    to.selectedSimilar = from.selectedSimilar;
-    to.scanPriority = from.scanPriority;
-    to.selectionHint = from.selectionHint;
-    to.algorithmHint = from.algorithmHint;
-    to.isAddFeatures = from.isAddFeatures;
-    to.isImageType = from.isImageType;
-    to.isImageSize = from.isImageSize;
-    to.imageMinSize = from.imageMinSize;
 }
 } // namespace
 
@@ -100,10 +86,10 @@ QJsonObject PxSelectionPreferences::toJson() const
     for (auto it = mapPriority.cbegin(); it != mapPriority.cend(); ++it)
         priorities.insert(it.key(), it.value());
     QJsonObject block;
-    block.insert(QStringLiteral("scanMethod"), int(scanMethod));
-    block.insert(QStringLiteral("duplicateSelectHint"), int(selectDuplicate));
-    block.insert(QStringLiteral("scanDupDirectory"), scanDupDirectory);
-    block.insert(QStringLiteral("mapPriority"), priorities);
+    block.insert(ConfigKey::Duplicate::scanMethod, int(scanMethod));
+    block.insert(ConfigKey::Duplicate::duplicateSelectHint, int(selectDuplicate));
+    block.insert(ConfigKey::Duplicate::scanDupDirectory, scanDupDirectory);
+    block.insert(ConfigKey::Duplicate::mapPriority, priorities);
     return block;
 }
 
@@ -117,25 +103,43 @@ PxGenernalPreferences::PxGenernalPreferences(QObject *parent)
 PxGenernalPreferences::PxGenernalPreferences(const PxGenernalPreferences &other)
     : QObject(nullptr)
 {
-    copySimilarFields(*this, other);
+    *this = other;
 }
 
 PxGenernalPreferences::~PxGenernalPreferences() = default;
 
+PxGenernalPreferences &PxGenernalPreferences::operator=(const PxGenernalPreferences &other)
+{
+    if (this == &other)
+        return *this;
+    hasSimilar = other.hasSimilar;
+    SimilarityValue = other.SimilarityValue;
+    FeaturesValue = other.FeaturesValue;
+    selectedSimilar = other.selectedSimilar;
+    scanPriority = other.scanPriority;
+    selectionHint = other.selectionHint;
+    algorithmHint = other.algorithmHint;
+    isAddFeatures = other.isAddFeatures;
+    isImageType = other.isImageType;
+    isImageSize = other.isImageSize;
+    imageMinSize = other.imageMinSize;
+    return *this;
+}
+
 QJsonObject PxGenernalPreferences::toJson() const
 {
     QJsonObject block;
-    block.insert(QStringLiteral("hasSimilar"), hasSimilar);
-    block.insert(QStringLiteral("SimilarityValue"), double(SimilarityValue));
-    block.insert(QStringLiteral("FeaturesValue"), double(FeaturesValue));
-    block.insert(QStringLiteral("selectedSimilar"), selectedSimilar);
-    block.insert(QStringLiteral("scanPriority"), int(scanPriority));
-    block.insert(QStringLiteral("selectionHint"), int(selectionHint));
-    block.insert(QStringLiteral("algorithmHint"), int(algorithmHint));
-    block.insert(QStringLiteral("isAddFeatures"), isAddFeatures);
-    block.insert(QStringLiteral("isImageType"), isImageType);
-    block.insert(QStringLiteral("isImageSize"), isImageSize);
-    block.insert(QStringLiteral("imageMinSize"), imageMinSize);
+    block.insert(ConfigKey::Similar::hasSimilar, hasSimilar);
+    block.insert(ConfigKey::Similar::similarityValue, double(SimilarityValue));
+    block.insert(ConfigKey::Similar::featuresValue, double(FeaturesValue));
+    block.insert(ConfigKey::Similar::selectedSimilar, selectedSimilar);
+    block.insert(ConfigKey::Similar::scanPriority, int(scanPriority));
+    block.insert(ConfigKey::Similar::selectionHint, int(selectionHint));
+    block.insert(ConfigKey::Similar::algorithmHint, int(algorithmHint));
+    block.insert(ConfigKey::Similar::isAddFeatures, isAddFeatures);
+    block.insert(ConfigKey::Similar::isImageType, isImageType);
+    block.insert(ConfigKey::Similar::isImageSize, isImageSize);
+    block.insert(ConfigKey::Similar::imageMinSize, imageMinSize);
     return block;
 }
 
@@ -184,17 +188,17 @@ void PxIgnoreListPreferences::appendIgnorePaths(const QStringList &paths)
 QJsonObject PxIgnoreListPreferences::toJson() const
 {
     QJsonObject block;
-    block.insert(QStringLiteral("MaxFileSize"), qint64(MaxFileSize));
-    block.insert(QStringLiteral("MinFileSize"), qint64(MinFileSize));
-    block.insert(QStringLiteral("IgnoreSystemHidden"), HideSystemFile);
-    block.insert(QStringLiteral("ScanFileType"), ScanFileType);
-    block.insert(QStringLiteral("ThreadCount"), ThreadCount);
-    block.insert(QStringLiteral("TrashFolder"), TrashFolder);
-    block.insert(QStringLiteral("OpenFolder"), OpenFolder);
-    block.insert(QStringLiteral("SaveFolder"), SaveFolder);
-    block.insert(QStringLiteral("IgnorePathFile"), toJsonArray(IgnorePathFile));
-    block.insert(QStringLiteral("IgnoreFileType"), toJsonArray(IgnoreFileType));
-    block.insert(QStringLiteral("OnlyFileType"), toJsonArray(OnlyFileType));
+    block.insert(ConfigKey::Common::maxFileSize, qint64(MaxFileSize));
+    block.insert(ConfigKey::Common::minFileSize, qint64(MinFileSize));
+    block.insert(ConfigKey::Common::ignoreSystemHidden, HideSystemFile);
+    block.insert(ConfigKey::Common::scanFileType, ScanFileType);
+    block.insert(ConfigKey::Common::threadCount, ThreadCount);
+    block.insert(ConfigKey::Common::trashFolder, TrashFolder);
+    block.insert(ConfigKey::Common::openFolder, OpenFolder);
+    block.insert(ConfigKey::Common::saveFolder, SaveFolder);
+    block.insert(ConfigKey::Common::ignorePathFile, toJsonArray(IgnorePathFile));
+    block.insert(ConfigKey::Common::ignoreFileType, toJsonArray(IgnoreFileType));
+    block.insert(ConfigKey::Common::onlyFileType, toJsonArray(OnlyFileType));
     return block;
 }
 
@@ -295,9 +299,7 @@ void PxPreferences::load()
 
 void PxPreferences::setSimilarPreferences(const PxGenernalPreferences &other)
 {
-    if (&other == generalPreferences)
-        return;
-    copySimilarFields(*generalPreferences, other);
+    *generalPreferences = other;
 }
 
 void PxPreferences::saveObject(QSettings &settings, const QString &group, const QObject *object)

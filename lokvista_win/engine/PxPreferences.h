@@ -51,6 +51,8 @@ public:
 public:
     explicit PxSelectionPreferences(QObject *parent = nullptr);
     ~PxSelectionPreferences() override;
+    // Copies every field. Each field is also a property (saved by name): a new one gets both, and the
+    // preferences test fails for a property that a copy misses.
     PxSelectionPreferences &operator=(const PxSelectionPreferences &other);
 
     // 0 when the folder is not in the map.
@@ -96,6 +98,8 @@ public:
     explicit PxGenernalPreferences(QObject *parent = nullptr);
     PxGenernalPreferences(const PxGenernalPreferences &other);
     ~PxGenernalPreferences() override;
+    // Copies every field: the one list of them besides the properties.
+    PxGenernalPreferences &operator=(const PxGenernalPreferences &other);
 
     int similarityValueProperty() const { return static_cast<int>(SimilarityValue); }
     void setSimilarityValueProperty(int value) { SimilarityValue = static_cast<float>(value); }

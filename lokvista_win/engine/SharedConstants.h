@@ -27,7 +27,23 @@ enum FileCategory : int {
     CategoryVideo = 5,
     CategoryFolder = 6,
     CategoryOther = 7,
+    // Filter values of the results window's category buttons, never an entry's category: 8 is the hidden
+    // "Similar image" button, which no row matches; 9 shows every category.
+    CategorySimilarImage = 8,
+    CategoryAll = 9,
 };
+
+// The progress type each stage sends with its percentage (DuplicateFileFinder::progressUpdated,
+// ImageCompareThread::progressChanged); the controller weighs them into one bar. Not the controller's
+// CurrentStatus, which counts from 1.
+enum ProgressStage : int {
+    ProgressFileMatching = 0,
+    ProgressFolderMatching = 1,
+    ProgressImageLoading = 2,
+    ProgressImageComparing = 3,
+    ProgressFeatureMatching = 4,
+};
+constexpr int progressStageCount = 5;
 
 // Lower-case suffixes without the dot, keyed by category (1, 2, 3, 5; there is no 4).
 extern const QHash<int, QStringList> fileTypeTable;

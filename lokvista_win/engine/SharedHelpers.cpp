@@ -122,13 +122,13 @@ void folderEntryStats(const QString &folder, qint64 *totalSize, int *count)
 const QList<LanguageInfo> &languageTable()
 {
     static const QList<LanguageInfo> table {
-        { 1, "Lokvista_en.qm", "qt_en.qm", "", nullptr, 0 },
-        { 2, "Lokvista-win_fr.qm", "qt_fr.qm", "_fr", "fr/", 2 },
-        { 3, "Lokvista-win_pt.qm", "qt_pt.qm", "_pt", "pt/", 6 },
-        { 4, "Lokvista-win_it.qm", "qt_it.qm", "_it", "it/", 4 },
-        { 5, "Lokvista-win_de.qm", "qt_de.qm", "_de", "de/", 3 },
-        { 6, "Lokvista-win_es.qm", "qt_es.qm", "_es", "es/", 5 },
-        { 7, "Lokvista-win_ja.qm", "qt_ja.qm", "_ja", "jp/", 1 },
+        { 1, "Lokvista_en.qm", "qt_en.qm", "", nullptr, 0, "English" },
+        { 2, "Lokvista-win_fr.qm", "qt_fr.qm", "_fr", "fr/", 2, "Français" },
+        { 3, "Lokvista-win_pt.qm", "qt_pt.qm", "_pt", "pt/", 6, "Português" },
+        { 4, "Lokvista-win_it.qm", "qt_it.qm", "_it", "it/", 4, "Italiano" },
+        { 5, "Lokvista-win_de.qm", "qt_de.qm", "_de", "de/", 3, "Deutsch" },
+        { 6, "Lokvista-win_es.qm", "qt_es.qm", "_es", "es/", 5, "Español" },
+        { 7, "Lokvista-win_ja.qm", "qt_ja.qm", "_ja", "jp/", 1, "日本語" },
     };
     return table;
 }
@@ -141,6 +141,15 @@ const LanguageInfo &languageInfo(int code)
             return language;
     }
     return table.constFirst();
+}
+
+int languageCodeOfName(const QString &name)
+{
+    for (const LanguageInfo &language : languageTable()) {
+        if (name == QString::fromUtf8(language.nativeName))
+            return language.code;
+    }
+    return 0;
 }
 
 void switchLanguage(int code)

@@ -32,10 +32,13 @@ struct LanguageInfo {
     const char *suffix; // of the localized background pictures; empty for English
     const char *webFolder; // behind the web site's root; null for English
     int libraryCode; // the foundation library's KvLanguageCode
+    const char *nativeName; // UTF-8, the language's own name: the language menu's text, never translated
 };
 const QList<LanguageInfo> &languageTable();
 // The row of a code; English for any code not in the table.
 const LanguageInfo &languageInfo(int code);
+// The code of the language whose own name is name (case-sensitive); 0 when none is.
+int languageCodeOfName(const QString &name);
 
 // Loads the program's and Qt's translation of a language into the language globals and sets the
 // localized background names. Language codes: 1 English ... 7 Japanese; any other code is English.

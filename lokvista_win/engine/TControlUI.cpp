@@ -13,6 +13,7 @@
 #include "TControlUI.h"
 
 #include "PxPreferences.h"
+#include "SharedConstants.h"
 #include "TFileData.h"
 #include "TLogger.h"
 #include "TsanAnnotations.h"
@@ -31,8 +32,13 @@ QString compactJson(const QJsonObject &block)
     return QString::fromUtf8(QJsonDocument(block).toJson(QJsonDocument::Compact));
 }
 
-// Base shares of the progress stages 1 to 4; stage 0 gets its own weight from the file count.
-const double stageShares[5] = { 0.0, 0.05, 0.6, 0.15, 0.15 };
+static_assert(ProgressFileMatching == 0 && ProgressFolderMatching == 1 && ProgressImageLoading == 2
+        && ProgressImageComparing == 3 && ProgressFeatureMatching == 4 && progressStageCount == 5,
+    "the stages signal their progress type as these numbers");
+
+// Base shares of the progress stages after file matching, indexed by ProgressStage; file matching gets its
+// own weight from the file count.
+const double stageShares[progressStageCount] = { 0.0, 0.05, 0.6, 0.15, 0.15 };
 
 // A stage clears its flag when its thread begins, which may be just after a stop that follows start():
 // the flag is raised again until the thread has returned, so such a stop is never lost.
@@ -293,19 +299,23 @@ void TControlUI::computeWeights()
 {
     const PxPreferences *preferences = PxPreferences::instance();
     const bool similar = preferences->generalPreferences->hasSimilar;
-    const bool enabled[5] = { true, preferences->selectionPreferences->scanDupDirectory, similar, similar,
-        similar && preferences->generalPreferences->isAddFeatures };
+    bool enabled[progressStageCount] = {};
+    enabled[ProgressFileMatching] = true;
+    enabled[ProgressFolderMatching] = preferences->selectionPreferences->scanDupDirectory;
+    enabled[ProgressImageLoading] = similar;
+    enabled[ProgressImageComparing] = similar;
+    enabled[ProgressFeatureMatching] = similar && preferences->generalPreferences->isAddFeatures;
     // 0.01 per thousand files, at most 0.15 from 15,000 files on.
     const double fileWeight = std::min(0.15, allFiles.size() / 1000.0 * 0.01);
     double shares = 0;
-    for (int stage = 1; stage <= 4; ++stage) {
+    for (int stage = ProgressFolderMatching; stage < progressStageCount; ++stage) {
         if (enabled[stage])
             shares += stageShares[stage];
     }
-    for (int stage = 0; stage <= 4; ++stage) {
+    for (int stage = ProgressFileMatching; stage < progressStageCount; ++stage) {
         StageProgress &progress = stageProgress[stage];
         progress.enabled = enabled[stage];
-        if (stage == 0)
+        if (stage == ProgressFileMatching)
             progress.weight = fileWeight;
         else
             progress.weight = enabled[stage] && shares > 0 ? (1.0 - fileWeight) * stageShares[stage] / shares : 0.0;

@@ -25,8 +25,8 @@ class TControlUI : public QObject
 public:
     enum ThreadStatus { Starting = 1, Paused = 0, Stoped = 2, Completed = 3 };
     Q_ENUM(ThreadStatus)
-    // Progress stages 0 to 4 are numbered apart from these: 0 and 1 duplicate files and folders,
-    // 2 to 4 the similar-image stage's loading, comparing and feature matching.
+    // The stage running now, counted from 1; the progress stages the bar is made of are ProgressStage
+    // (SharedConstants.h), counted from 0.
     enum CurrentStatus { ScaningFile = 1, DuplicateFile = 2, DuplicateFolder = 3, SimilarFile = 4 };
     Q_ENUM(CurrentStatus)
 
@@ -54,7 +54,7 @@ public:
     void saveProject(const QString &path);
 
     int currentStage() const { return currentStatus; }
-    // The last percentage a progress stage (0 to 4) reported in this scan, for the benchmark.
+    // The last percentage a ProgressStage reported in this scan, for the benchmark.
     double stageValue(int stage) const
     {
         const auto it = stageProgress.find(stage);

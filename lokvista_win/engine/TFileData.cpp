@@ -61,13 +61,8 @@ QList<std::pair<QString, QStringList>> TFileData::allGroups()
     result.reserve(fileGroups.size() + dirGroups.size());
     for (auto it = fileGroups.cbegin(); it != fileGroups.cend(); ++it)
         result.append({ it.key(), it.value() });
-    for (auto it = dirGroups.cbegin(); it != dirGroups.cend(); ++it) {
-        QStringList paths;
-        paths.reserve(it->size());
-        for (const DirGroupEntry &entry : it.value())
-            paths.append(entry.path);
-        result.append({ it.key(), paths });
-    }
+    for (auto it = dirGroups.cbegin(); it != dirGroups.cend(); ++it)
+        result.append({ it.key(), GroupRules::folderPaths(it.value()) });
     return result;
 }
 
@@ -139,13 +134,8 @@ QStringList TFileData::groupFiles(const QString &key)
     const auto fit = fileGroups.constFind(key);
     if (fit != fileGroups.cend())
         return fit.value();
-    QStringList paths;
     const auto dit = dirGroups.constFind(key);
-    if (dit != dirGroups.cend()) {
-        for (const DirGroupEntry &entry : dit.value())
-            paths.append(entry.path);
-    }
-    return paths;
+    return dit == dirGroups.cend() ? QStringList() : GroupRules::folderPaths(dit.value());
 }
 
 QStringList TFileData::selectedFiles(const QString &key)

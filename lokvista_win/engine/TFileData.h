@@ -15,8 +15,9 @@
 
 // The process-wide store of a scan's groups and of the paths selected for removal in each group.
 // Every operation takes the lock itself; never call one while holding `lock`. Results are copies.
-// Only this class and the matcher's bulk writers touch the tables directly; everyone else works on a
-// snapshot() and hands it back with replaceGroups(). The rules that keep the tables sound are GroupRules.
+// Only this class and the matcher's bulk writers take `lock` or touch the tables directly; every other
+// reader of whole tables works on a snapshot() and hands changes back with replaceGroups(). The rules that keep the
+// tables sound are GroupRules.
 class TFileData : public QObject
 {
     Q_OBJECT
@@ -53,8 +54,9 @@ public:
     bool removeFile(const QString &key, const QString &path);
     void dumpCounts();
 
-    // The three tables, copied under one read lock: what the results window, the delete worker and the
-    // project writer work on, so none of them holds the lock while it reads the disk.
+    // The three tables, copied under one read lock: the one way to read whole tables. The results window,
+    // the statistics, the delete worker and the project writer work on it (mergedGroups(), folderPaths()),
+    // so none of them holds the lock while it reads the disk. Cheap: the tables are implicitly shared.
     GroupTables snapshot();
     // Takes back what a deletion or a project opening returns. For each key of keys, each of the three
     // tables takes the key's value in tables, or loses the key where tables has none; other keys stay.

@@ -49,6 +49,8 @@ public:
     // True when the folder may be removed as a matched duplicate folder; otherwise *reason says why.
     static bool folderStillMatches(const QString &path, const DirGroupEntry *expected, QString *reason);
 
-    // The errno text; "Unknown error code: %1" when the system has none.
+    // The errno text; "Unknown error code: %1" when the system has none. lowWordOnly reads only the low 16
+    // bits of code, for a status word that carries its errno there beside flags in the high bits; errno values
+    // all fit in those bits, so for a plain errno it changes nothing. None of this program's calls passes one.
     static QString systemErrorText(int code, bool lowWordOnly = false);
 };

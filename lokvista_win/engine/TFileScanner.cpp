@@ -9,6 +9,7 @@
 // emits scanFinished once.
 #include "TFileScanner.h"
 
+#include "ConfigKeys.h"
 #include "FolderEntries.h"
 #include "IDriveProbe.h"
 #include "PoolTasks.h"
@@ -194,13 +195,13 @@ TFileScanner::~TFileScanner()
 void TFileScanner::setConfig(const QJsonObject &block)
 {
     tsan::acquire(this); // after the last run
-    minFileSize = sizeInBytes(block.value(QStringLiteral("MinFileSize")).toDouble(0.0), 10);
-    maxFileSize = sizeInBytes(block.value(QStringLiteral("MaxFileSize")).toDouble(100000.0), 20);
-    skipHiddenSystem = block.value(QStringLiteral("IgnoreSystemHidden")).toBool(true);
-    scanFileType = block.value(QStringLiteral("ScanFileType")).toInt(0);
-    ignorePaths = stringArray(block.value(QStringLiteral("IgnorePathFile")));
-    ignoreFileTypes = stringArray(block.value(QStringLiteral("IgnoreFileType")));
-    onlyFileTypes = stringArray(block.value(QStringLiteral("OnlyFileType")));
+    minFileSize = sizeInBytes(block.value(ConfigKey::Common::minFileSize).toDouble(0.0), 10);
+    maxFileSize = sizeInBytes(block.value(ConfigKey::Common::maxFileSize).toDouble(100000.0), 20);
+    skipHiddenSystem = block.value(ConfigKey::Common::ignoreSystemHidden).toBool(true);
+    scanFileType = block.value(ConfigKey::Common::scanFileType).toInt(0);
+    ignorePaths = stringArray(block.value(ConfigKey::Common::ignorePathFile));
+    ignoreFileTypes = stringArray(block.value(ConfigKey::Common::ignoreFileType));
+    onlyFileTypes = stringArray(block.value(ConfigKey::Common::onlyFileType));
     // Only one of the two suffix lists is ever in force.
     if (scanFileType > 0)
         onlyFileTypes.clear();

@@ -170,8 +170,9 @@ void TImageDeleteWorker::deleteGroups(QHash<QString, QStringList> &table, bool f
         }
 
         GroupRules::unselect(selected, key, [&deleted](const QString &path) { return deleted.contains(path); });
-        // On purpose the selection stays when the group leaves the table: what failed is still selected, so
-        // the results window can show it as not removed.
+        // The selection keeps what failed even when the group leaves the table: the results window counts the
+        // groups still selected as failures, then drops the selection of a group that left both tables when it
+        // writes the result back, since that group is not shown any more.
         if (group.size() < 2)
             table.remove(key);
         else

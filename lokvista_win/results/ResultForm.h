@@ -55,7 +55,7 @@ public:
         QString key;
         QString name;
         QStringList files;
-        int type = 7;
+        int type = CategoryOther;
     };
 
     // The removal method as the preferences hold it.

@@ -17,7 +17,7 @@
 #include "PxPreferences.h"
 #include "SharedConstants.h"
 #include "SplitButton.h"
-#include "StoreCopies.h"
+#include "TFileData.h"
 #include "TImageDeleteWorker.h"
 
 #include <QAction>
@@ -142,7 +142,7 @@ void ResultForm::on_btn_delete_clicked()
 {
     if (isBusy())
         return;
-    const QHash<QString, QStringList> selection = copyStoreSelection();
+    const QHash<QString, QStringList> selection = TFileData::instance()->snapshot().selection;
     int total = 0;
     for (const QStringList &paths : selection)
         total += int(paths.size());

@@ -14,7 +14,7 @@
 #include "LanguageGlobals.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
-#include "StoreCopies.h"
+#include "TFileData.h"
 
 #include <QDebug>
 #include <QDir>
@@ -74,7 +74,7 @@ void ResultForm::startGroupLoad(TImageModel::SortRole sortRole)
 
     auto state = std::make_shared<ChunkLoadState>();
     const GroupTables tables = TFileData::instance()->snapshot();
-    state->fileGroups = mergedGroups(StoreTables { tables.fileGroups, tables.dirGroups, tables.selection });
+    state->fileGroups = tables.mergedGroups();
     state->selection = tables.selection;
     state->folderGroups = tables.dirGroups;
     state->keys = state->fileGroups.keys();
@@ -189,7 +189,7 @@ void ResultForm::groupSelectionChanged(const QItemSelection &, const QItemSelect
     similaritySlider->setValue(similaritySlider->minimum());
 
     const quint64 generation = ++imageRowsGeneration;
-    const QHash<QString, QStringList> selection = copyStoreSelection();
+    const QHash<QString, QStringList> selection = TFileData::instance()->snapshot().selection;
     const std::function<QList<ImageItem>(const IndexFileGroup &)> build = [selection](const IndexFileGroup &group) {
         QList<ImageItem> rows
             = TImageModel::buildImageItems(group.key, group.files, group.row, group.type, selection.value(group.key));
@@ -261,7 +261,7 @@ void ResultForm::rebuildSections()
 
 void ResultForm::updateSelectionTotals()
 {
-    const QList<QStringList> lists = copyStoreSelection().values();
+    const QList<QStringList> lists = TFileData::instance()->snapshot().selection.values();
     const quint64 generation = ++totalsGeneration;
     const SelectionSizer sizer = sizerSlot() ? sizerSlot() : SelectionSizer(resultform::selectionSizeOf);
     using Totals = std::pair<int, qint64>;
@@ -337,8 +337,7 @@ void ResultForm::refreshGroupRows(const QStringList &keys)
 {
     TFileData *store = TFileData::instance();
     const GroupTables tables = store->snapshot();
-    const QHash<QString, QStringList> groups
-        = mergedGroups(StoreTables { tables.fileGroups, tables.dirGroups, tables.selection });
+    const QHash<QString, QStringList> groups = tables.mergedGroups();
     QStringList gone;
     QList<std::pair<QString, quint64>> built;
     for (const QString &key : keys) {
@@ -383,8 +382,7 @@ void ResultForm::batchLeft(const GroupTables &result, const QStringList &scope, 
     // The entries each worked-on group still has; a group missing here left altogether. A file row stays while
     // the entry it was built from does: a similar row by the path its entry names, any other by the entry
     // itself, as the pool resolved it when the row was built (the disk is not asked here).
-    const QHash<QString, QStringList> left
-        = mergedGroups(StoreTables { result.fileGroups, result.dirGroups, result.selection });
+    const QHash<QString, QStringList> left = result.mergedGroups();
     QHash<QString, std::pair<QSet<QString>, QSet<QString>>> kept; // key -> (entries, paths of similar entries)
     for (const QString &key : scope) {
         auto &[entries, similar] = kept[key];

@@ -8,7 +8,7 @@
 
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
-#include "StoreCopies.h"
+#include "TFileData.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -56,8 +56,7 @@ void ResultForm::startAnalytics()
     QElapsedTimer timer;
     timer.start();
     const GroupTables tables = TFileData::instance()->snapshot();
-    const QHash<QString, QStringList> groups
-        = mergedGroups(StoreTables { tables.fileGroups, tables.dirGroups, tables.selection });
+    const QHash<QString, QStringList> groups = tables.mergedGroups();
     resultform::log(QStringLiteral("startAnalytics :%1").arg(groups.size()));
     auto *counter = new TPieChart(this);
     connect(counter, &TPieChart::statsReady, this,

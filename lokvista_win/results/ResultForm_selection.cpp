@@ -202,7 +202,7 @@ void ResultForm::loadAllData(int type)
 
 void ResultForm::on_btn_all_clicked()
 {
-    loadAllData(9);
+    loadAllData(CategoryAll);
 }
 
 void ResultForm::on_btn_image_clicked()
@@ -237,7 +237,7 @@ void ResultForm::on_btn_others_clicked()
 
 void ResultForm::on_btn_packages_clicked()
 {
-    loadAllData(8);
+    loadAllData(CategorySimilarImage);
 }
 
 void ResultForm::on_lineEdit_textChanged(const QString &arg1)

@@ -415,7 +415,7 @@ int TImageListView::showGroupMenu(const QString &key, int type, int firstRow, in
     menu.addAction(tr("Ignore this group"))->setData(actionIgnoreGroup);
     menu.addSeparator();
     for (const Rule &rule : rules) {
-        if (!rule.imagesOnly || type == 1)
+        if (!rule.imagesOnly || type == CategoryImage)
             menu.addAction(rule.text)->setData(int(rule.rule));
     }
     const QAction *chosen = menu.exec(screenPos);

@@ -7,7 +7,7 @@
 #include "ImageLoadTask.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
-#include "StoreCopies.h"
+#include "TFileData.h"
 
 #include <QFileInfo>
 #include <QIcon>
@@ -269,8 +269,8 @@ GroupItem TImageModel::buildGroupItem(const QString &key, const QHash<QString, Q
 
 void TImageModel::loadAllGroups(SortRole role)
 {
-    const StoreTables tables = copyStoreTables();
-    const QHash<QString, QStringList> groups = mergedGroups(tables);
+    const GroupTables tables = TFileData::instance()->snapshot();
+    const QHash<QString, QStringList> groups = tables.mergedGroups();
     const QStringList keys = groups.keys();
     const std::function<GroupItem(const QString &)> build
         = [&](const QString &key) { return buildGroupItem(key, groups, tables.selection, tables.dirGroups); };
@@ -373,7 +373,7 @@ void TImageModel::refreshSelectedCounts(const QModelIndexList &indexes)
 {
     if (mode != ListView)
         return;
-    const QHash<QString, QStringList> selection = copyStoreSelection();
+    const QHash<QString, QStringList> selection = TFileData::instance()->snapshot().selection;
     QModelIndexList changed;
     for (const QModelIndex &index : indexes) {
         if (!index.isValid() || index.model() != this || index.row() >= shownGroupItems.size())
@@ -679,7 +679,7 @@ void TImageModel::refreshCheckStates()
 {
     if (mode != IconView)
         return;
-    const QHash<QString, QStringList> selection = copyStoreSelection();
+    const QHash<QString, QStringList> selection = TFileData::instance()->snapshot().selection;
     // A set per group, made when first needed: a group of thousands of files is not searched per file.
     QHash<QString, QSet<QString>> chosen;
     const auto isSelected = [&](const ImageItem &item) {

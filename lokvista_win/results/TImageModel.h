@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GroupEntry.h"
+#include "SharedConstants.h"
 #include "TFileData.h"
 
 #include <QAbstractListModel>
@@ -35,8 +36,8 @@ struct GroupItem {
     qint64 size = 0;
     int selectedCount = 0;
     int fileCount = 0;
-    // File category of path, 6 for a folder, 7 when nothing exists at path.
-    int type = 7;
+    // File category of path, CategoryFolder for a folder, CategoryOther when nothing exists at path.
+    int type = CategoryOther;
 
     // The real path of one of files, as resolved when the row was built.
     QString realPathOf(const QString &entry) const
@@ -61,7 +62,7 @@ struct ImageItem {
     bool detailsRead = false;
     bool isSimilar = false;
     bool selected = false;
-    int type = 7;
+    int type = CategoryOther;
     int similarity = 100;
 };
 
@@ -124,7 +125,7 @@ public:
     GroupItem groupItemOf(const QString &key) const;
     // The row of item.key takes item's values, shown or hidden by a filter; false when there is none.
     bool updateGroup(const GroupItem &item);
-    // groups: the store's file groups with the folder groups merged in (mergedGroups).
+    // groups: the store's file groups with the folder groups merged in (GroupTables::mergedGroups).
     static GroupItem buildGroupItem(const QString &key, const QHash<QString, QStringList> &groups,
         const QHash<QString, QStringList> &selection, const QHash<QString, QList<DirGroupEntry>> &dirGroups);
     void sortGroups(SortRole role, bool descending);
@@ -166,7 +167,7 @@ public:
 
     // Filters: each rebuilds the shown rows from the full list inside a model reset.
     void filterByName(const QString &text);
-    // 9 shows every category.
+    // CategoryAll shows every category.
     void filterByType(int type);
     // 0 exact duplicates only, 1 selected only, 2 all; each with similarity >= the threshold.
     void filterByShow(int showType, int similarity);

@@ -1,7 +1,13 @@
 // Filters of the results model: each rebuilds the shown rows from the full list on the global pool,
 // in the full list's order, while the GUI thread waits.
 #include "FastParallelFilter.h"
+#include "SharedConstants.h"
 #include "TImageModel.h"
+
+// The category buttons pass these numbers and the rows carry them.
+static_assert(CategoryImage == 1 && CategoryDocument == 2 && CategoryAudio == 3 && CategoryVideo == 5
+        && CategoryFolder == 6 && CategoryOther == 7 && CategorySimilarImage == 8 && CategoryAll == 9,
+    "file categories keep their numbers");
 
 void TImageModel::filterByName(const QString &text)
 {
@@ -26,7 +32,7 @@ void TImageModel::filterByType(int type)
         return;
     beginResetModel();
     cancelAllLoads();
-    if (type == 9) {
+    if (type == CategoryAll) {
         shownGroupItems = allGroupItems;
     } else {
         shownGroupItems = fastParallelFilter(

@@ -8,7 +8,6 @@
 #include "SharedConstants.h"
 #include "Startup.h"
 #include "TControlUI.h"
-#include "TFileData.h"
 #include "TLogger.h"
 #include "ui_MainWindow.h"
 
@@ -19,7 +18,6 @@
 #include <QCloseEvent>
 #include <QImage>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
@@ -170,31 +168,16 @@ void MainWindow::mouseReleaseEvent(QMouseEvent *event)
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     TControlUI *controller = TControlUI::instance();
-    if (TFileData::instance()->hasResults() && controller->projectPath.isEmpty()) {
-        // A scan that ends while the question is open must not open the results window and hide this one.
-        const bool autoShow = m_autoShowResults;
-        m_autoShowResults = false;
-        const QMessageBox::StandardButton answer = QMessageBox::question(nullptr, tr("Note"),
-            tr("The current scan results have not been saved. Do you want to save the file?"),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::NoButton);
-        if (answer == QMessageBox::Yes) {
-            controller->stop();
-            if (saveProjectDialog()) {
-                event->accept();
-                return;
-            }
-            m_autoShowResults = autoShow;
-            event->ignore();
-            return;
-        }
-        if (answer != QMessageBox::No) {
-            m_autoShowResults = autoShow;
-            event->ignore();
-            return;
-        }
-    }
-    // The completion that stopping causes must not open the results window.
+    // A scan that ends while the question is open must not open the results window and hide this one, nor
+    // may the completion that stopping causes.
+    const bool autoShow = m_autoShowResults;
     m_autoShowResults = false;
+    // What is saved is what the scan has found when it stops.
+    if (!resultsMayGo([controller] { controller->stop(); })) {
+        m_autoShowResults = autoShow;
+        event->ignore();
+        return;
+    }
     controller->stop();
     event->accept();
 }

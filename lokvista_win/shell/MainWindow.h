@@ -32,14 +32,16 @@ class MainWindow;
 // The program's first window: frameless, 602 x 452, with the folder page, the scan page and the
 // no-duplicates page. It drives the scan controller and opens the results window; the results window and
 // this one are never visible together. GUI thread only.
-//
-// Scan modes: 1 idle, 2 scanning, 4 finished, 5 opening a project.
-// Result states: 0 nothing to show, 1 results can be shown, 2 the scan found nothing.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
+    // The numbers are what setScanMode and setResultState take and scanMode and resultState give back:
+    // callers and tests use them as they stand, so the values never change. There is no mode 3.
+    enum ScanMode : int { ModeIdle = 1, ModeScanning = 2, ModeFinished = 4, ModeOpeningProject = 5 };
+    enum ResultState : int { NoResults = 0, ResultsReady = 1, NothingFound = 2 };
+
     explicit MainWindow(const QStringList &arguments);
     ~MainWindow() override;
 
@@ -124,7 +126,12 @@ private:
     // A project that could not be read: the box naming it, then back to an empty folder page.
     void projectOpenFailed(const QString &path);
     bool newScan();
-    // Asks before unsaved results go; false when the user keeps them.
+    // The one question about results that were neither saved nor opened from a project: true when they may
+    // go (nothing to ask, "No", or "Yes" and the project is really saved); beforeSave runs once "Yes" is
+    // chosen, before the save dialog.
+    bool resultsMayGo(const std::function<void()> &beforeSave = {});
+    // Asks before unsaved results go, then stops the scan and empties the store; false when the user keeps
+    // them.
     bool discardResults();
     // Back to the empty folder page, as after a new scan.
     void resetToFolderPage();
@@ -140,8 +147,8 @@ private:
     QStringList m_folders;
     QStandardItemModel *m_folderModel = nullptr;
     CListViewDelegate *m_folderDelegate = nullptr;
-    int m_resultState = 0;
-    int m_scanMode = 1;
+    int m_resultState = NoResults;
+    int m_scanMode = ModeIdle;
     bool m_autoShowResults = true;
     // The running scan was ended by Stop: its completion keeps the percentage reached.
     bool m_stoppedByUser = false;

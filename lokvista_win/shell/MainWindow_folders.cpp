@@ -195,7 +195,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
     event->setDropAction(Qt::LinkAction);
     const QMimeData *data = event->mimeData();
-    if (m_scanMode != 1 || !data->hasUrls()) {
+    if (m_scanMode != ModeIdle || !data->hasUrls()) {
         event->ignore();
         return;
     }

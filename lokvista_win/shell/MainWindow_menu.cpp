@@ -20,22 +20,19 @@
 #include <QSettings>
 #include <QUrl>
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
-// The submenu's order; the texts are each language's own name and are never translated.
-struct LanguageEntry {
-    const char *text;
-    int code;
-};
-constexpr LanguageEntry languageEntries[] = {
-    { "Deutsch", 5 },
-    { "English", 1 },
-    { "Español", 6 },
-    { "Français", 2 },
-    { "Italiano", 4 },
-    { "Português", 3 },
-    { "日本語", 7 },
-};
+// The submenu lists the languages by the bytes of their own UTF-8 names: Deutsch first, 日本語 last.
+QList<LanguageInfo> languagesInMenuOrder()
+{
+    QList<LanguageInfo> languages = languageTable();
+    std::sort(languages.begin(), languages.end(),
+        [](const LanguageInfo &a, const LanguageInfo &b) { return std::strcmp(a.nativeName, b.nativeName) < 0; });
+    return languages;
+}
 
 int savedLanguage()
 {
@@ -91,9 +88,9 @@ void MainWindow::initSystemMenu()
 
     m_languageMenu = new QMenu(this);
     m_languageMenu->setObjectName(QStringLiteral("languageMenu"));
-    for (const LanguageEntry &entry : languageEntries) {
-        QAction *action = m_languageMenu->addAction(QString::fromUtf8(entry.text));
-        action->setData(entry.code);
+    for (const LanguageInfo &language : languagesInMenuOrder()) {
+        QAction *action = m_languageMenu->addAction(QString::fromUtf8(language.nativeName));
+        action->setData(language.code);
         connect(action, &QAction::triggered, this, &MainWindow::languageSwitch);
     }
     m_actLanguage->setMenu(m_languageMenu);
@@ -186,12 +183,8 @@ void MainWindow::languageSwitch()
     checkLanguageAction(action);
     qDebug() << action->text();
 
-    int code = 0;
-    for (const LanguageEntry &entry : languageEntries) {
-        if (action->text() == QString::fromUtf8(entry.text))
-            code = entry.code;
-    }
     // A text outside the table is code 0, which every mapping treats as English.
+    const int code = languageCodeOfName(action->text());
     const auto libraryCode = static_cast<Mirtavel::KvLanguageCode>(languageInfo(code).libraryCode);
 
     switchLanguage(code);
@@ -210,11 +203,11 @@ void MainWindow::retranslate()
     ui->lab_info_6->setText(tr("Found"));
 
     setScanMode(m_scanMode);
-    if (m_resultState == 2)
+    if (m_resultState == NothingFound)
         ui->btn_scan->setEnabled(false);
     // Mode 1 disables "Scan" for an empty list; with folders listed it must stay usable, and the counter
     // line is said again in the new language.
-    if (m_scanMode == 1)
+    if (m_scanMode == ModeIdle)
         updateFolderCount();
 
     setTitle();

@@ -83,7 +83,7 @@ bool MainWindow::openProjectFile(const QString &path)
         return true;
     PxPreferences::instance()->ignoreListPreferences->SaveFolder = path;
     m_autoShowResults = true;
-    setScanMode(5);
+    setScanMode(ModeOpeningProject);
     TControlUI *controller = TControlUI::instance();
     if (controller->openSaveThread.openProject(path)) {
         controller->threadStatus = TControlUI::Starting;
@@ -130,13 +130,13 @@ void MainWindow::onProjectOpenComplated(int flag, int files, qlonglong size, qlo
         ui->lab_fileNumber->setText(QFileInfo(controller->projectPath).completeBaseName());
     ui->lab_findTime->setText(scanTime);
     onItemFound(files, size);
-    setScanMode(4);
+    setScanMode(ModeFinished);
     if (TFileData::instance()->hasResults()) {
-        setResultState(1);
+        setResultState(ResultsReady);
         showResultWindow();
         m_autoShowResults = false;
     } else {
-        m_resultState = 2;
+        m_resultState = NothingFound;
         ui->stackedWidget->setCurrentIndex(2);
         ui->btn_scan->setEnabled(false);
     }
@@ -156,28 +156,34 @@ void MainWindow::resetToFolderPage()
     TControlUI::instance()->projectPath.clear();
     m_autoShowResults = true;
     ui->stackedWidget->setCurrentIndex(0);
-    m_resultState = 0;
-    setScanMode(1);
+    m_resultState = NoResults;
+    setScanMode(ModeIdle);
     m_folders.clear();
     m_folderModel->removeRows(0, m_folderModel->rowCount());
     updateFolderCount();
 }
 
+bool MainWindow::resultsMayGo(const std::function<void()> &beforeSave)
+{
+    if (!TFileData::instance()->hasResults() || !TControlUI::instance()->projectPath.isEmpty())
+        return true;
+    const QMessageBox::StandardButton answer = QMessageBox::question(nullptr, tr("Note"),
+        tr("The current scan results have not been saved. Do you want to save the file?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::NoButton);
+    if (answer == QMessageBox::No)
+        return true;
+    if (answer != QMessageBox::Yes)
+        return false;
+    if (beforeSave)
+        beforeSave();
+    return saveProjectDialog();
+}
+
 bool MainWindow::discardResults()
 {
-    TControlUI *controller = TControlUI::instance();
-    if (TFileData::instance()->hasResults() && controller->projectPath.isEmpty()) {
-        const QMessageBox::StandardButton answer = QMessageBox::question(nullptr, tr("Note"),
-            tr("The current scan results have not been saved. Do you want to save the file?"),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::NoButton);
-        if (answer == QMessageBox::Yes) {
-            if (!saveProjectDialog())
-                return false;
-        } else if (answer != QMessageBox::No) {
-            return false;
-        }
-    }
-    controller->stop();
+    if (!resultsMayGo())
+        return false;
+    TControlUI::instance()->stop();
     TFileData::instance()->clear();
     return true;
 }

@@ -51,11 +51,17 @@ void enableActions(std::initializer_list<std::pair<QAction *, bool>> states)
 }
 } // namespace
 
+static_assert(MainWindow::ModeIdle == 1 && MainWindow::ModeScanning == 2 && MainWindow::ModeFinished == 4
+        && MainWindow::ModeOpeningProject == 5,
+    "scan modes are set and read as these numbers");
+static_assert(MainWindow::NoResults == 0 && MainWindow::ResultsReady == 1 && MainWindow::NothingFound == 2,
+    "result states are set and read as these numbers");
+
 void MainWindow::setScanMode(int mode)
 {
     m_scanMode = mode;
     switch (mode) {
-    case 1:
+    case ModeIdle:
         ui->btn_add->setEnabled(true);
         ui->btn_add->setIcon(QIcon(QStringLiteral(":/resource/button_plus_enable.png")));
         ui->btn_add->setText(QString());
@@ -72,15 +78,15 @@ void MainWindow::setScanMode(int mode)
         ui->lab_findNumber->setText(QStringLiteral("0"));
         ui->lab_findSize->setText(QStringLiteral("0M"));
         break;
-    case 2:
+    case ModeScanning:
         showAsBlueButton(ui->btn_add, tr("Stop"));
         enableActions({ { m_actLanguage, false }, { m_actOpenProject, false }, { m_actSaveProject, false },
             { m_actNew, false } });
         ui->lag_imgAnimation->setRotating(true);
         break;
-    case 4:
+    case ModeFinished:
         showAsBlueButton(ui->btn_add, tr("New Scan"));
-        if (m_resultState == 1) {
+        if (m_resultState == ResultsReady) {
             ui->btn_scan->setText(tr("Show results"));
             ui->btn_scan->setEnabled(true);
         }
@@ -89,7 +95,7 @@ void MainWindow::setScanMode(int mode)
         ui->lag_imgAnimation->setRotating(false);
         ui->lag_imgAnimation->update();
         break;
-    case 5:
+    case ModeOpeningProject:
         ui->btn_add->setEnabled(false);
         // The project thread is still filling the store: results shown now would never be refreshed.
         ui->btn_scan->setEnabled(false);
@@ -108,24 +114,24 @@ void MainWindow::setResultState(int state)
 {
     m_resultState = state;
     switch (state) {
-    case 0:
+    case NoResults:
         ui->btn_scan->setText(tr("Scan"));
         break;
-    case 1:
+    case ResultsReady:
         ui->btn_scan->setText(tr("Show results"));
         break;
-    case 2:
+    case NothingFound:
         ui->stackedWidget->setCurrentIndex(2);
         break;
     default:
         return;
     }
-    ui->btn_scan->setEnabled(state == 1);
+    ui->btn_scan->setEnabled(state == ResultsReady);
 }
 
 void MainWindow::on_btn_scan_clicked()
 {
-    if (m_scanMode != 1) {
+    if (m_scanMode != ModeIdle) {
         showResultWindow();
         return;
     }
@@ -134,23 +140,23 @@ void MainWindow::on_btn_scan_clicked()
     m_stoppedByUser = false;
     startScan();
     ui->stackedWidget->setCurrentIndex(1);
-    setScanMode(2);
-    setResultState(0);
+    setScanMode(ModeScanning);
+    setResultState(NoResults);
 }
 
 void MainWindow::on_btn_add_clicked()
 {
     switch (m_scanMode) {
-    case 1:
+    case ModeIdle:
         chooseFolder();
         break;
-    case 2:
+    case ModeScanning:
         // Returns once the running stage has ended.
         m_stoppedByUser = true;
         TControlUI::instance()->stop();
-        setScanMode(4);
+        setScanMode(ModeFinished);
         break;
-    case 4:
+    case ModeFinished:
         newScan();
         break;
     default:
@@ -190,24 +196,19 @@ void MainWindow::onUpdateTimer(QString time)
 
 void MainWindow::allThreadComplate()
 {
-    setScanMode(4);
+    setScanMode(ModeFinished);
     // A stopped scan is not shown as a complete one.
     if (!m_stoppedByUser)
         onProcessChange(100.0);
     TFileData *store = TFileData::instance();
     const bool results = store->hasResults();
     if (results) {
-        setResultState(1);
-        qsizetype folderGroups = 0;
-        {
-            TFileData::ReadLocker locker(&store->lock);
-            folderGroups = store->dirGroups.size();
-        }
+        setResultState(ResultsReady);
         // Folder groups are not in the counts the stages sent: recount everything.
-        if (folderGroups > 0)
+        if (!store->snapshot().dirGroups.isEmpty())
             updateStatistics();
     } else {
-        m_resultState = 2;
+        m_resultState = NothingFound;
         ui->stackedWidget->setCurrentIndex(2);
         ui->btn_scan->setEnabled(false);
     }
@@ -221,19 +222,7 @@ void MainWindow::allThreadComplate()
 
 void MainWindow::updateStatistics()
 {
-    TFileData *store = TFileData::instance();
-    QHash<QString, QList<QString>> groups;
-    {
-        TFileData::ReadLocker locker(&store->lock);
-        groups = store->fileGroups;
-        for (auto it = store->dirGroups.cbegin(); it != store->dirGroups.cend(); ++it) {
-            QStringList paths;
-            paths.reserve(it.value().size());
-            for (const DirGroupEntry &entry : it.value())
-                paths.append(entry.path);
-            groups.insert(it.key(), paths);
-        }
-    }
+    const QHash<QString, QStringList> groups = TFileData::instance()->snapshot().mergedGroups();
     auto *chart = new TPieChart(this);
     connect(chart, &TPieChart::statsReady, this,
         [this](FileCategoryStatsMap, int count, qlonglong totalSize) { onItemFound(count, totalSize); });

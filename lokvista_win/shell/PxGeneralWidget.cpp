@@ -16,23 +16,6 @@ PxGeneralWidget::PxGeneralWidget()
 
 PxGeneralWidget::~PxGeneralWidget() = default;
 
-void PxGeneralWidget::copyPreferences(PxGenernalPreferences &to, const PxGenernalPreferences &from)
-{
-    if (&to == &from)
-        return;
-    to.SimilarityValue = from.SimilarityValue;
-    to.FeaturesValue = from.FeaturesValue;
-    to.hasSimilar = from.hasSimilar;
-    to.selectedSimilar = from.selectedSimilar;
-    to.scanPriority = from.scanPriority;
-    to.selectionHint = from.selectionHint;
-    to.algorithmHint = from.algorithmHint;
-    to.isAddFeatures = from.isAddFeatures;
-    to.isImageType = from.isImageType;
-    to.isImageSize = from.isImageSize;
-    to.imageMinSize = from.imageMinSize;
-}
-
 void PxGeneralWidget::refresh()
 {
     // Each control that changes runs its slot, which writes the value back into the working copy.

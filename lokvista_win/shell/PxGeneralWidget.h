@@ -26,9 +26,6 @@ public:
     void refresh();
     void retranslate();
 
-    // Every field, as the preferences singleton copies it; the preference object has no assignment.
-    static void copyPreferences(PxGenernalPreferences &to, const PxGenernalPreferences &from);
-
 private:
     std::unique_ptr<Ui::Genernal> ui;
 

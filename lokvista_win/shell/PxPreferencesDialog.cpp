@@ -88,7 +88,7 @@ PxPreferencesDialog::~PxPreferencesDialog() = default;
 
 void PxPreferencesDialog::loadPreferences(const PxPreferences &source)
 {
-    PxGeneralWidget::copyPreferences(m_similarPage.preferences, *source.generalPreferences);
+    m_similarPage.preferences = *source.generalPreferences;
     m_similarPage.refresh();
     m_generalPage.preferences = *source.ignoreListPreferences;
     m_generalPage.refresh();
@@ -152,7 +152,7 @@ void PxPreferencesDialog::on_btnDefault_clicked()
     m_generalPage.preferences.reset();
     m_generalPage.refresh();
 
-    PxGeneralWidget::copyPreferences(m_similarPage.preferences, PxGenernalPreferences());
+    m_similarPage.preferences = PxGenernalPreferences();
     m_similarPage.refresh();
 
     // The priority folders stay: they are the user's list, not a setting with a default.

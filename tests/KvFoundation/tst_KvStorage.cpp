@@ -1,6 +1,7 @@
 // Storage objects on real files in a temporary folder: the refusals of each mode, short reads, seeking
 // and truncating, and failures of the system reported as failures (/dev/full, a folder, a file too
 // large for one buffer, a buffer that cannot be had).
+#include "KvFileTestSupport.h"
 #include "KvTestSupport.h"
 
 #include <Mirtavel/IKvStorage.h>
@@ -17,13 +18,6 @@ using namespace Mirtavel;
 
 namespace
 {
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 QByteArray bytesOf(const std::shared_ptr<IKvData> &data)
 {
     return data ? QByteArray(reinterpret_cast<const char *>(data->Bytes()), int(data->Length())) : QByteArray("<null>");
@@ -124,7 +118,7 @@ void tst_KvStorage::refusals()
     QFETCH(QString, operation);
     const QString path = m_dir->filePath("f.bin");
     if (exists)
-        writeFile(path, "0123456789");
+        QVERIFY(KvTest::writeFile(path, "0123456789"));
     const auto storage = IKvStorage::MallocStorage(path.toStdString(), IKvStorage::StorageMode(mode));
     QCOMPARE(storage->IsValid(), exists && mode != 7);
     std::shared_ptr<const IKvError> error;
@@ -152,7 +146,7 @@ void tst_KvStorage::refusals()
 void tst_KvStorage::shortReadKeepsWhatWasRead()
 {
     const QString path = m_dir->filePath("thirty.bin");
-    writeFile(path, QByteArray(30, 'x'));
+    QVERIFY(KvTest::writeFile(path, QByteArray(30, 'x')));
     const auto storage = IKvStorage::MallocStorage(path.toStdString(), IKvStorage::StorageRead);
     std::shared_ptr<const IKvError> untouched = KV_ERROR(5, "marker", "%s", "kept");
     KvTest::StderrCapture capture;
@@ -172,7 +166,7 @@ void tst_KvStorage::seekSizeAndTruncate()
     QByteArray hundred;
     for (int i = 0; i < 100; ++i)
         hundred += char('a' + i % 26);
-    writeFile(path, hundred);
+    QVERIFY(KvTest::writeFile(path, hundred));
 
     const auto reader = IKvStorage::MallocStorage(path.toStdString(), IKvStorage::StorageRead);
     QCOMPARE(describe(reader->Seek(1000)), "0 Succeed: Operation was succeed (Seek)");
@@ -273,7 +267,7 @@ void tst_KvStorage::restTooLargeForOneBuffer()
 void tst_KvStorage::bufferThatCannotBeHad()
 {
     const QString path = m_dir->filePath("small.bin");
-    writeFile(path, "abc");
+    QVERIFY(KvTest::writeFile(path, "abc"));
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":allocator_may_return_null=1");
     const auto result = KvTest::runScenario("bufferCannotBeHad", { path }, environment);

@@ -170,6 +170,22 @@ private slots:
         GroupRules::unselect(selection, "none", [](const QString &) { return true; });
         QCOMPARE(selection, (Table { { "K", { "b" } } }));
     }
+
+    // The results window and the statistics see one table: a folder group stands as its folder paths, in
+    // their order, and wins over a file group that has the same key.
+    void snapshotViews()
+    {
+        GroupTables tables;
+        tables.fileGroups = Table { { "F", { "/a", "/b" } }, { "SAME", { "/x", "/y" } } };
+        tables.dirGroups["D"] = { DirGroupEntry { "/d2", 1, 10 }, DirGroupEntry { "/d1", 1, 10 } };
+        tables.dirGroups["SAME"] = { DirGroupEntry { "/f1", 2, 20 }, DirGroupEntry { "/f2", 2, 20 } };
+        tables.dirGroups["EMPTY"] = {};
+        QCOMPARE(
+            tables.folderPaths(), (Table { { "D", { "/d2", "/d1" } }, { "SAME", { "/f1", "/f2" } }, { "EMPTY", {} } }));
+        QCOMPARE(tables.mergedGroups(),
+            (Table {
+                { "F", { "/a", "/b" } }, { "D", { "/d2", "/d1" } }, { "SAME", { "/f1", "/f2" } }, { "EMPTY", {} } }));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_GroupRules)

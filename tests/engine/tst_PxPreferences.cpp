@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QMetaEnum>
+#include <QMetaProperty>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -31,6 +33,64 @@ QStringList sorted(QStringList list)
 {
     list.sort();
     return list;
+}
+
+// A value of the property's type that differs from current.
+QVariant otherValue(const QMetaProperty &property, const QVariant &current)
+{
+    if (property.isEnumType()) {
+        const QMetaEnum values = property.enumerator();
+        for (int i = 0; i < values.keyCount(); ++i) {
+            if (values.value(i) != current.toInt())
+                return values.value(i);
+        }
+    }
+    switch (property.metaType().id()) {
+    case QMetaType::Bool:
+        return !current.toBool();
+    case QMetaType::Int:
+        return current.toInt() + 3;
+    case QMetaType::ULongLong:
+        return current.toULongLong() + 7;
+    case QMetaType::QString:
+        return current.toString() + "/other";
+    case QMetaType::QStringList:
+        return current.toStringList() << "other";
+    default:
+        break;
+    }
+    if (property.metaType() == QMetaType::fromType<PxPriorityMap>())
+        return QVariant::fromValue(PxPriorityMap { { "/other", 9 } });
+    return {};
+}
+
+// Every property of the object's own class, with its name.
+QList<QMetaProperty> ownProperties(const QObject &object)
+{
+    const QMetaObject *meta = object.metaObject();
+    QList<QMetaProperty> properties;
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+        properties.append(meta->property(i));
+    return properties;
+}
+
+// Each property is set to a value unlike its default, so a copy that misses a field is seen.
+void changeEveryProperty(QObject &object)
+{
+    for (const QMetaProperty &property : ownProperties(object)) {
+        const QVariant before = property.read(&object);
+        QVERIFY2(property.write(&object, otherValue(property, before)), property.name());
+        QVERIFY2(property.read(&object) != before, property.name());
+    }
+}
+
+// copy holds every property of source, except those named in kept, which hold fresh's.
+void compareCopied(const QObject &source, const QObject &copy, const QObject &fresh, const QStringList &kept = {})
+{
+    for (const QMetaProperty &property : ownProperties(source)) {
+        const bool keeps = kept.contains(QLatin1String(property.name()));
+        QVERIFY2(property.read(&copy) == property.read(keeps ? &fresh : &source), property.name());
+    }
 }
 } // namespace
 
@@ -360,6 +420,49 @@ private slots:
         QCOMPARE(prefs()->generalPreferences->selectionHint, PxSelectionPreferences::selectOldest);
         prefs()->setSimilarPreferences(*prefs()->generalPreferences);
         QCOMPARE(prefs()->generalPreferences->SimilarityValue, 62.5f);
+    }
+
+    // Each class's copy is one hand-kept list beside its fields; a field added without its line there is
+    // caught here, through the properties every saved field has.
+    void everyFieldIsCopied_data()
+    {
+        QTest::addColumn<QString>("copy");
+        QTest::newRow("duplicate files, assigned") << "duplicate";
+        QTest::newRow("general, assigned: the running state stays") << "general";
+        QTest::newRow("similar images, assigned") << "similar";
+        QTest::newRow("similar images, constructed") << "similar constructed";
+        QTest::newRow("similar images, into the preferences") << "similar preferences";
+    }
+    void everyFieldIsCopied()
+    {
+        QFETCH(QString, copy);
+        if (copy == "duplicate") {
+            PxSelectionPreferences source;
+            changeEveryProperty(source);
+            PxSelectionPreferences target;
+            target = source;
+            compareCopied(source, target, PxSelectionPreferences());
+        } else if (copy == "general") {
+            PxIgnoreListPreferences source;
+            changeEveryProperty(source);
+            PxIgnoreListPreferences target;
+            target = source;
+            compareCopied(source, target, PxIgnoreListPreferences(), { "OpenFolder", "SaveFolder", "deleteException" });
+        } else {
+            PxGenernalPreferences source;
+            changeEveryProperty(source);
+            if (copy == "similar") {
+                PxGenernalPreferences target;
+                target = source;
+                compareCopied(source, target, PxGenernalPreferences());
+            } else if (copy == "similar constructed") {
+                const PxGenernalPreferences target(source);
+                compareCopied(source, target, PxGenernalPreferences());
+            } else {
+                prefs()->setSimilarPreferences(source);
+                compareCopied(source, *prefs()->generalPreferences, PxGenernalPreferences());
+            }
+        }
     }
 
     void priorities_data()

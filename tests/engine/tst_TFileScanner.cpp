@@ -1,6 +1,7 @@
 #include "IDriveProbe.h"
 #include "TFileScanner.h"
 #include "TLogger.h"
+#include "TestTree.h"
 
 #include <QDate>
 #include <QDir>
@@ -40,15 +41,6 @@ struct Report {
     QList<int> batches; // files per filesFound
     int finished = 0;
 };
-
-bool writeFile(const QString &path, qint64 size)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    return file.write(QByteArray(size, 'x')) == size;
-}
 
 // Runs the scanner as the controller does: every signal queued to this thread.
 Report walk(TFileScanner &scanner, const QString &base)
@@ -148,7 +140,7 @@ void tst_TFileScanner::initTestCase()
         { "sub/Other.TXT", 10 },
     };
     for (const auto &file : files)
-        QVERIFY(writeFile(r + '/' + file.first, file.second));
+        writeFile(r + '/' + file.first, QByteArray(file.second, 'x'));
 }
 
 void tst_TFileScanner::cleanupTestCase()
@@ -318,7 +310,7 @@ void tst_TFileScanner::defaultMaximumSize()
 void tst_TFileScanner::rootsThatYieldNothing()
 {
     QTemporaryDir dir;
-    QVERIFY(writeFile(dir.filePath("file.txt"), 10));
+    writeFile(dir.filePath("file.txt"), QByteArray(10, 'x'));
     const QString cwd = QDir::currentPath();
     QDir::setCurrent(m_tree.path()); // a root taken for the working folder would report this tree
     TFileScanner scanner;
@@ -334,8 +326,8 @@ void tst_TFileScanner::linksAndSpecialFiles()
     // for ever or report one file under two paths, which then look like duplicates of each other.
     QTemporaryDir dir;
     const QString r = dir.path();
-    QVERIFY(writeFile(r + "/real.jpg", 100));
-    QVERIFY(writeFile(r + "/sub/inner.jpg", 200));
+    writeFile(r + "/real.jpg", QByteArray(100, 'x'));
+    writeFile(r + "/sub/inner.jpg", QByteArray(200, 'x'));
     QVERIFY(QFile::link("..", r + "/sub/up"));
     QVERIFY(QFile::link(r + "/sub", r + "/sublink"));
     QVERIFY(QFile::link("../real.jpg", r + "/sub/alias.jpg"));
@@ -367,8 +359,8 @@ void tst_TFileScanner::rootChosenThroughALink()
 {
     QTemporaryDir dir;
     const QString r = QFileInfo(dir.path()).canonicalFilePath();
-    QVERIFY(writeFile(r + "/real/a.jpg", 10));
-    QVERIFY(writeFile(r + "/real/skip/b.jpg", 10));
+    writeFile(r + "/real/a.jpg", QByteArray(10, 'x'));
+    writeFile(r + "/real/skip/b.jpg", QByteArray(10, 'x'));
     QVERIFY(QFile::link(r + "/real", r + "/via"));
     TFileScanner scanner;
     scanner.setConfig(QJsonObject { { "IgnorePathFile", QJsonArray { r + "/via/skip" } } });
@@ -384,8 +376,8 @@ void tst_TFileScanner::namesThatAreNotUtf8()
     QTemporaryDir dir;
     const QByteArray r = QFile::encodeName(dir.path());
     const QString replacement = QString(2, QChar(0xFFFD)) + ".bin";
-    QVERIFY(writeFile(dir.filePath(replacement), 10));
-    QVERIFY(writeFile(dir.filePath(QString::fromUtf8("caf\xc3\xa9.jpg")), 10));
+    writeFile(dir.filePath(replacement), QByteArray(10, 'x'));
+    writeFile(dir.filePath(QString::fromUtf8("caf\xc3\xa9.jpg")), QByteArray(10, 'x'));
     for (const QByteArray &name : { QByteArray("\xff\xfe.bin"), QByteArray("\xfe\xff.bin") }) {
         const int fd = ::open((r + '/' + name).constData(), O_CREAT | O_WRONLY, 0600);
         QVERIFY(fd >= 0);
@@ -425,9 +417,9 @@ void tst_TFileScanner::signalOrderOverTwoRoots()
     const int inOne = TFileScanner::batchFiles + 250;
     QTemporaryDir dir;
     for (int i = 0; i < inOne; ++i)
-        QVERIFY(writeFile(dir.filePath(QStringLiteral("one/%1/f%2.dat").arg(i % 37).arg(i)), i % 5));
+        writeFile(dir.filePath(QStringLiteral("one/%1/f%2.dat").arg(i % 37).arg(i)), QByteArray(i % 5, 'x'));
     for (int i = 0; i < 120; ++i)
-        QVERIFY(writeFile(dir.filePath(QStringLiteral("two/%1/f%2.dat").arg(i % 3).arg(i)), i));
+        writeFile(dir.filePath(QStringLiteral("two/%1/f%2.dat").arg(i % 3).arg(i)), QByteArray(i, 'x'));
 
     TFileScanner scanner;
     scanner.setConfig({});
@@ -470,8 +462,8 @@ void tst_TFileScanner::stopDuringWalk()
 {
     QTemporaryDir dir;
     for (int i = 0; i < 2000; ++i)
-        QVERIFY(writeFile(dir.filePath(QStringLiteral("one/%1/f%2").arg(i % 40).arg(i)), 1));
-    QVERIFY(writeFile(dir.filePath("two/never.dat"), 1));
+        writeFile(dir.filePath(QStringLiteral("one/%1/f%2").arg(i % 40).arg(i)), QByteArray(1, 'x'));
+    writeFile(dir.filePath("two/never.dat"), QByteArray(1, 'x'));
 
     TFileScanner scanner;
     scanner.setConfig({});
@@ -506,7 +498,7 @@ void tst_TFileScanner::destroyWhileRunning()
 {
     QTemporaryDir dir;
     for (int i = 0; i < 1000; ++i)
-        QVERIFY(writeFile(dir.filePath(QStringLiteral("%1/%2").arg(i % 50).arg(i)), 1));
+        writeFile(dir.filePath(QStringLiteral("%1/%2").arg(i % 50).arg(i)), QByteArray(1, 'x'));
     auto scanner = std::make_unique<TFileScanner>();
     scanner->roots = { dir.path() };
     std::atomic_int found { 0 };

@@ -1,6 +1,6 @@
 #include "ResultsFixtures.h"
 #include "SharedHelpers.h"
-#include "StoreCopies.h"
+#include "TFileData.h"
 #include "TImageModel.h"
 
 #include <QAbstractItemModelTester>
@@ -692,8 +692,8 @@ private slots:
     {
         TImageModel groups(TImageModel::ListView, 50);
         QAbstractItemModelTester groupTester(&groups, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        const StoreTables tables = copyStoreTables();
-        const QHash<QString, QStringList> merged = mergedGroups(tables);
+        const GroupTables tables = TFileData::instance()->snapshot();
+        const QHash<QString, QStringList> merged = tables.mergedGroups();
         QList<GroupItem> chunk;
         for (const QString &key : merged.keys())
             chunk << TImageModel::buildGroupItem(key, merged, tables.selection, tables.dirGroups);

@@ -13,6 +13,7 @@
 #include "Startup.h"
 #include "TLogger.h"
 #include "TPieChart.h"
+#include "TestTree.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,14 +108,6 @@ protected:
 int page(const MainWindow &window)
 {
     return child<QStackedWidget>(window, "stackedWidget")->currentIndex();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // Remembers what "preferences.cfg" held when it was closed.

@@ -1,5 +1,7 @@
 #include "Tour.h"
 
+#include "TestTree.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -38,10 +40,10 @@ QDateTime fixedTime()
 
 void writeFile(const QString &path, const QByteArray &bytes, const QDateTime &time)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    ::writeFile(path, bytes);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("tour: cannot write %s", qPrintable(path));
+    if (!file.open(QIODevice::ReadWrite))
+        qFatal("tour: cannot date %s", qPrintable(path));
     file.setFileTime(time, QFileDevice::FileModificationTime);
     file.setFileTime(time, QFileDevice::FileAccessTime);
 }

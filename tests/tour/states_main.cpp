@@ -134,7 +134,7 @@ void scanToTheEnd(MainWindow &window, const QString &folder)
     window.findChild<QPushButton *>(QStringLiteral("btn_scan"))->click();
     QElapsedTimer clock;
     clock.start();
-    while (window.scanMode() != 4 && clock.elapsed() < 30000)
+    while (window.scanMode() != MainWindow::ModeFinished && clock.elapsed() < 30000)
         Tour::settle(20);
     Tour::settle(100);
     for (QWidget *other : QApplication::topLevelWidgets()) {
@@ -226,8 +226,8 @@ TOUR_STATE(
         MainWindow &window = scene.window;
         // The figures a scan reports halfway through a large folder.
         window.findChild<QWidget *>(QStringLiteral("stackedWidget"))->setProperty("currentIndex", 1);
-        window.setScanMode(2);
-        window.setResultState(0);
+        window.setScanMode(MainWindow::ModeScanning);
+        window.setResultState(MainWindow::NoResults);
         window.filesCountChange(48213);
         window.onItemFound(1372, qlonglong(2147483648LL) + 734003200LL);
         window.onUpdateTimer(QStringLiteral("00:01:27"));
@@ -246,11 +246,12 @@ TOUR_STATE("main-stopped-similar", [](const Tour::Context &ctx) {
     TControlUI *controller = TControlUI::instance();
     QElapsedTimer clock;
     clock.start();
-    while (!(controller->currentStage() == TControlUI::SimilarFile && controller->stageValue(2) >= 10)
-        && window.scanMode() == 2 && clock.elapsed() < 60000)
+    while (
+        !(controller->currentStage() == TControlUI::SimilarFile && controller->stageValue(ProgressImageLoading) >= 10)
+        && window.scanMode() == MainWindow::ModeScanning && clock.elapsed() < 60000)
         Tour::settle(5);
     window.findChild<QPushButton *>(QStringLiteral("btn_add"))->click();
-    while (window.scanMode() != 4 && clock.elapsed() < 60000)
+    while (window.scanMode() != MainWindow::ModeFinished && clock.elapsed() < 60000)
         Tour::settle(20);
     Tour::settle(100);
     for (QWidget *other : QApplication::topLevelWidgets()) {
@@ -347,7 +348,7 @@ TOUR_STATE("menu-language", [](const Tour::Context &) {
 
 TOUR_STATE("main-opening-project", [](const Tour::Context &) {
     Scene scene;
-    scene.window.setScanMode(5);
+    scene.window.setScanMode(MainWindow::ModeOpeningProject);
     scene.window.onOpenProjectProcess(3712, 10240);
     return Tour::grab(&scene.window);
 });
@@ -358,7 +359,7 @@ TOUR_STATE("project-open-failed", [](const Tour::Context &ctx) {
     Tour::writeFile(path, QByteArray("<QuorixLokvista><groups><GroupItem>"));
     return grabWithBox(scene.window, [&] {
         // What a file that could not be read ends in.
-        scene.window.setScanMode(5);
+        scene.window.setScanMode(MainWindow::ModeOpeningProject);
         TControlUI::instance()->openSaveThread.openPath = path;
         scene.window.onProjectOpenComplated(0, 0, 0, 0, QStringLiteral("00:00:00"));
     });
