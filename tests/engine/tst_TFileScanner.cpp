@@ -264,7 +264,7 @@ void tst_TFileScanner::namesAsText()
     QTemporaryDir dir;
     for (const QString &name : { QString::fromUtf8("caf\xc3\xa9.jpg"), QString::fromUtf8("na\xc3\xafve/x.txt"),
              QStringLiteral("v1.2/readme"), QStringLiteral("v1.2/notes.md") })
-        QVERIFY(writeFile(dir.filePath(name), 3));
+        writeFile(dir.filePath(name), QByteArray(3, 'x'));
     QJsonArray ignored;
     for (const QJsonValue &entry : block.value("IgnorePathFile").toArray())
         ignored.append(dir.filePath(entry.toString()));
