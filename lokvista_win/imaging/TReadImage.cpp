@@ -134,6 +134,62 @@ cv::Mat TReadImage::readWithQImageReader(const QString &path, int *width, int *h
     return flattenOverWhite(decodeByName(path, width, height, Request {}));
 }
 
+namespace
+{
+// The file's bytes, within the reader's size limit.
+bool readWholeFile(const QString &path, QByteArray &buffer)
+{
+    RegularFile file(path);
+    if (!file.isOpen()) {
+        splog_d(QString("[TImageRead]: Cannot open file: %1").arg(path));
+        return false;
+    }
+    const qint64 size = file.size();
+    if (size < 0) {
+        splog_d(QString("[TImageRead]: Failed to get file size: %1").arg(path));
+        return false;
+    }
+    if (size < 1 || size > TReadImage::maxFileBytes) {
+        splog_d(QString("[TImageRead]: File too large or empty: %1").arg(path));
+        return false;
+    }
+    file.adviseSequential();
+    try {
+        if (!file.readAll(buffer, TReadImage::maxFileBytes)) {
+            splog_d(QString("[TImageRead]: ReadFile failed: %1").arg(path));
+            return false;
+        }
+    } catch (const std::bad_alloc &) {
+        splog_d(QString("[TImageRead]: Memory allocation failed: %1").arg(path));
+        return false;
+    }
+    return true;
+}
+
+// The cv::imdecode flags for the picture the header describes, read for a box x box box; *denom gets the
+// JPEG scale denominator, 0 when the picture is too large to decode at all (cv::IMREAD_UNCHANGED is -1:
+// no flag value can say so).
+int wholeDecodeFlags(const ImageHeader &header, int box, const QString &path, int *denom)
+{
+    *denom = 1;
+    if (header.pixels() > TReadImage::maxPixels) {
+        *denom = header.format == ImageHeader::Jpeg ? jpegScaleFor(header) : 0;
+        if (*denom == 0) {
+            splog_d(QString("[TImageRead]: Image too large, skip. File: %1, Size: %2x%3")
+                        .arg(path)
+                        .arg(header.width)
+                        .arg(header.height));
+            return cv::IMREAD_COLOR;
+        }
+    }
+    if (header.format == ImageHeader::Jpeg && header.sizeKnown())
+        *denom = std::max(*denom, jpegScaleForBox(header.width, header.height, box));
+    if (*denom > 1)
+        return reducedColorFlag(*denom);
+    return mayHaveAlpha(header.format) ? cv::IMREAD_UNCHANGED : cv::IMREAD_COLOR;
+}
+} // namespace
+
 // readWithWin32 is the name of the first decoder; here it reads the file with POSIX calls (RegularFile).
 cv::Mat TReadImage::decodeWhole(const QString &path, int *width, int *height, const Request &request) const
 {
@@ -144,56 +200,17 @@ cv::Mat TReadImage::decodeWhole(const QString &path, int *width, int *height, co
     if (!height)
         height = &localHeight;
     try {
-        RegularFile file(path);
-        if (!file.isOpen()) {
-            splog_d(QString("[TImageRead]: Cannot open file: %1").arg(path));
-            return {};
-        }
-        const qint64 size = file.size();
-        if (size < 0) {
-            splog_d(QString("[TImageRead]: Failed to get file size: %1").arg(path));
-            return {};
-        }
-        if (size < 1 || size > maxFileBytes) {
-            splog_d(QString("[TImageRead]: File too large or empty: %1").arg(path));
-            return {};
-        }
-        file.adviseSequential();
-
         QByteArray buffer;
-        try {
-            if (!file.readAll(buffer, maxFileBytes)) {
-                splog_d(QString("[TImageRead]: ReadFile failed: %1").arg(path));
-                return {};
-            }
-        } catch (const std::bad_alloc &) {
-            splog_d(QString("[TImageRead]: Memory allocation failed: %1").arg(path));
+        if (!readWholeFile(path, buffer))
             return {};
-        }
-        file.close();
-
         const ImageHeader header
             = probeImageHeader(reinterpret_cast<const uchar *>(buffer.constData()), size_t(buffer.size()));
         if (coefficientsTooLarge(header, path, "[TImageRead]"))
             return {};
-        int flags = cv::IMREAD_COLOR;
         int denom = 1;
-        if (header.pixels() > maxPixels) {
-            denom = header.format == ImageHeader::Jpeg ? jpegScaleFor(header) : 0;
-            if (denom == 0) {
-                splog_d(QString("[TImageRead]: Image too large, skip. File: %1, Size: %2x%3")
-                            .arg(path)
-                            .arg(header.width)
-                            .arg(header.height));
-                return {};
-            }
-        }
-        if (header.format == ImageHeader::Jpeg && header.sizeKnown())
-            denom = std::max(denom, jpegScaleForBox(header.width, header.height, request.box));
-        if (denom > 1)
-            flags = reducedColorFlag(denom);
-        else if (mayHaveAlpha(header.format))
-            flags = cv::IMREAD_UNCHANGED;
+        const int flags = wholeDecodeFlags(header, request.box, path, &denom);
+        if (denom == 0)
+            return {};
         cv::Mat decoded;
         {
             const qint64 pixels = header.sizeKnown()
