@@ -42,6 +42,8 @@ QString ImagingLoader::fileName()
 
 QStringList ImagingLoader::defaultFolders()
 {
+    if (qEnvironmentVariableIsSet(folderVariable))
+        return { qEnvironmentVariable(folderVariable) };
     QStringList list;
     if (QCoreApplication::instance())
         list.append(QCoreApplication::applicationDirPath());
@@ -49,6 +51,11 @@ QStringList ImagingLoader::defaultFolders()
     list.append(QStringLiteral(LV_IMAGING_BUILD_DIR));
 #endif
     return list;
+}
+
+bool ImagingLoader::usesLinked()
+{
+    return this == &instance() && !qEnvironmentVariableIsSet(folderVariable);
 }
 
 void ImagingLoader::useLinked(ImagingModuleFactory factory)
@@ -69,7 +76,7 @@ ImagingModule *ImagingLoader::loaded()
 {
     {
         const std::lock_guard<std::mutex> lock(stateMutex);
-        if (tried || !(linkedFactory.load() && this == &instance()))
+        if (tried || !(linkedFactory.load() && usesLinked()))
             return result;
     }
     // Linked code costs nothing to hand out.
@@ -118,7 +125,7 @@ ImagingModule *ImagingLoader::attempt(bool *madeNow)
     }
     QString why;
     ImagingModule *made = nullptr;
-    if (ImagingModuleFactory factory = linkedFactory.load(); factory && this == &instance()) {
+    if (ImagingModuleFactory factory = linkedFactory.load(); factory && usesLinked()) {
         made = factory(&engineImagingHost(), ImagingModule::interfaceVersion);
         if (!made)
             why = QStringLiteral("The linked picture module is of another build.");

@@ -21,9 +21,12 @@ public:
     explicit ImagingLoader(const QStringList &folders, QObject *parent = nullptr);
 
     static QString fileName();
+    // The folder named by this variable alone when it is set (a module installed elsewhere, or none for a
+    // test), else the program's folder, then the build tree's.
+    static constexpr const char *folderVariable = "LV_IMAGING_DIR";
     static QStringList defaultFolders();
     // For processes that link the module's code (tests, benchmarks): the program's loader hands that code
-    // out and loads nothing.
+    // out and loads nothing, unless folderVariable names a folder to look in.
     static void useLinked(ImagingModuleFactory factory);
 
     // The module, loaded at the first call; null when it cannot be had (errorString says why). May wait
@@ -44,6 +47,7 @@ signals:
 
 private:
     ImagingModule *attempt(bool *madeNow);
+    bool usesLinked();
     ImagingModule *loadFromFolders(QString *why);
 
     const QStringList folders;
