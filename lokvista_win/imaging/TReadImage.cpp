@@ -295,6 +295,10 @@ cv::Mat qtRead(const ByName &in, int *width, int *height)
     if (size.width() >= 0 && size.height() >= 0) {
         *width = size.width();
         *height = size.height();
+        splog_d(QString("[TReadImage]: QImageReader size. File: %1, Size: %2x%3")
+                    .arg(in.path)
+                    .arg(size.width())
+                    .arg(size.height()));
         if (qint64(size.width()) * size.height() > TReadImage::maxPixels) {
             splog_d(QString("[TReadImage]: Image too large, skip. File: %1, Size: %2x%3")
                         .arg(in.path)
@@ -306,6 +310,10 @@ cv::Mat qtRead(const ByName &in, int *width, int *height)
     if (size.width() > in.box || size.height() > in.box) {
         size.scale(in.box, in.box, Qt::KeepAspectRatio);
         reader.setScaledSize(size);
+        splog_d(QString("[TReadImage]: QImageReader scaled size. File: %1, Scaled Size: %2x%3")
+                    .arg(in.path)
+                    .arg(size.width())
+                    .arg(size.height()));
     }
     QImage decoded;
     {
@@ -313,27 +321,69 @@ cv::Mat qtRead(const ByName &in, int *width, int *height)
         const TReadImage::DecodePixels share(*width > 0 && *height > 0 ? qint64(*width) * *height : unknownPixels);
         decoded = reader.read();
     }
-    return decoded.isNull() ? cv::Mat() : qimageToBgrOrBgra(decoded);
+    if (decoded.isNull()) {
+        splog_d(QString("[TReadImage]: QImageReader failed. File: %1").arg(in.path));
+        return {};
+    }
+    return qimageToBgrOrBgra(decoded);
 }
 
+// One decoder of the ladder with its log lines (%1 the path; a null line is not written).
 struct Attempt {
-    const char *name;
     // Whether the header lets this decoder try: only JPEG decodes at the reduced size, every other decoder
     // reads the full picture first.
     bool (*allowed)(const ImageHeader &header);
     cv::Mat (*decode)(const ByName &in, int *width, int *height);
+    const char *success; // %2 x %3: the decoded size
+    const char *openCvError; // %2: OpenCV's text; null: as otherError
+    const char *outOfMemory; // null: as otherError
+    const char *otherError;
 };
 
+bool fitsWhole(const ImageHeader &h)
+{
+    return h.pixels() <= TReadImage::maxPixels;
+}
+
+bool fitsReduced(const ImageHeader &h)
+{
+    return h.format == ImageHeader::Jpeg ? h.pixels() / 64 <= TReadImage::maxPixels : fitsWhole(h);
+}
+
 const Attempt attempts[] = {
-    { "full read", [](const ImageHeader &h) { return h.pixels() <= TReadImage::maxPixels; }, fullRead },
-    { "reduced read (1/8)",
-        [](const ImageHeader &h) {
-            return h.format == ImageHeader::Jpeg ? h.pixels() / 64 <= TReadImage::maxPixels
-                                                 : h.pixels() <= TReadImage::maxPixels;
-        },
-        reducedRead },
-    { "QImageReader", [](const ImageHeader &) { return true; }, qtRead },
+    { fitsWhole, fullRead, "[TReadImage]: Full read success. File: %1, Size: %2x%3",
+        "[TReadImage]: cv::imread Exception full read. File: %1, Error: %2",
+        "[TReadImage]: cv::imread Out of memory full read. File: %1",
+        "[TReadImage]: Unknown exception full read. File: %1" },
+    { fitsReduced, reducedRead, "[TReadImage]: Reduced read success (1/8). File: %1, Size: %2x%3", nullptr, nullptr,
+        "[TReadImage]: Exception or out of memory on reduced read. File: %1" },
+    { [](const ImageHeader &) { return true; }, qtRead, nullptr, nullptr, nullptr,
+        "[TReadImage]: QImageReader failed. File: %1" },
 };
+
+// One decoder, its failures logged as its lines say; empty when it gave nothing.
+cv::Mat tryAttempt(const Attempt &attempt, const ByName &in, int *width, int *height)
+{
+    try {
+        cv::Mat image = attempt.decode(in, width, height);
+        if (!image.empty() && attempt.success)
+            splog_d(QString(attempt.success).arg(in.path).arg(image.cols).arg(image.rows));
+        return image;
+    } catch (const cv::Exception &e) {
+        if (attempt.openCvError) {
+            splog_d(QString(attempt.openCvError).arg(in.path, QString::fromUtf8(e.what())));
+            return {};
+        }
+    } catch (const std::bad_alloc &) {
+        if (attempt.outOfMemory) {
+            splog_d(QString(attempt.outOfMemory).arg(in.path));
+            return {};
+        }
+    } catch (...) {
+    }
+    splog_d(QString(attempt.otherError).arg(in.path));
+    return {};
+}
 } // namespace
 
 // BGR, or BGRA when the picture has an alpha channel (Format_ARGB32 lies in memory as B, G, R, A).
@@ -377,26 +427,10 @@ cv::Mat TReadImage::decodeByName(const QString &path, int *width, int *height, c
     for (const Attempt &attempt : attempts) {
         if (!attempt.allowed(in.header))
             continue;
-        cv::Mat image;
-        try {
-            image = attempt.decode(in, width, height);
-        } catch (const cv::Exception &e) {
-            splog_d(QString("[TReadImage]: %1 failed. File: %2, Error: %3")
-                        .arg(QLatin1String(attempt.name), path, QString::fromUtf8(e.what())));
-        } catch (const std::bad_alloc &) {
-            splog_d(QString("[TReadImage]: %1 out of memory. File: %2").arg(QLatin1String(attempt.name), path));
-        } catch (...) {
-            splog_d(QString("[TReadImage]: %1 failed. File: %2").arg(QLatin1String(attempt.name), path));
-        }
-        if (!image.empty()) {
-            splog_d(QString("[TReadImage]: %1 success. File: %2, Size: %3x%4")
-                        .arg(QLatin1String(attempt.name), path)
-                        .arg(image.cols)
-                        .arg(image.rows));
+        const cv::Mat image = tryAttempt(attempt, in, width, height);
+        if (!image.empty())
             return fitMatInto(image, request.box);
-        }
     }
-    splog_d(QString("[TReadImage]: No decoder read the file: %1").arg(path));
     return {};
 }
 
