@@ -68,14 +68,18 @@ for line in sorted("\t".join(sorted(g)) for g in groups if len(g) > 1):
 PY
 }
 
-# run NAME OUTPUT COMMAND...: REPEAT timed runs, the median wall time in $WORK/NAME.time.
+# run NAME OUTPUT COMMAND...: REPEAT timed runs, the median wall time in $WORK/NAME.time and the median
+# peak resident memory (KiB) in $WORK/NAME.rss.
 run() {
     local name=$1 out=$2
     shift 2
+    : >"$WORK/$name.runs"
     for _ in $(seq "$REPEAT"); do
-        /usr/bin/time -f '%e' -o "$WORK/one.time" "$@" >"$out" 2>"$WORK/$name.err"
-        cat "$WORK/one.time"
-    done | median >"$WORK/$name.time"
+        /usr/bin/time -f '%e %M' -o "$WORK/one.time" "$@" >"$out" 2>"$WORK/$name.err"
+        cat "$WORK/one.time" >>"$WORK/$name.runs"
+    done
+    cut -d' ' -f1 "$WORK/$name.runs" | median >"$WORK/$name.time"
+    cut -d' ' -f2 "$WORK/$name.runs" | median >"$WORK/$name.rss"
 }
 
 FILES=$(find "$TREE" -type f | wc -l)
@@ -127,6 +131,9 @@ grep -E '^(seconds|peak)' "$WORK/content.txt" | sed 's/^/  last run: /'
 echo "whole content / fastest peer ($FASTEST_NAME): $(ratio "$CONTENT" "$FASTEST") (goal: at most 0.50)"
 if [ -f "$WORK/jdupes-Q.time" ]; then
     echo "whole content / jdupes -Q: $(ratio "$CONTENT" "$(cat "$WORK/jdupes-Q.time")") (goal: at most 0.50; 0.60 on 20,000 files)"
+fi
+if [ -f "$WORK/jdupes.rss" ]; then
+    echo "whole content peak memory $(($(cat "$WORK/content.rss") / 1024)) MiB / jdupes $(($(cat "$WORK/jdupes.rss") / 1024)) MiB: $(ratio "$(cat "$WORK/content.rss")" "$(cat "$WORK/jdupes.rss")") (goal: at most 2.00)"
 fi
 FLOOR=$(cat "$WORK/floor.time")
 echo "whole content / read floor ($FLOOR s): $(ratio "$CONTENT" "$FLOOR") (goal: at most 2.00)"

@@ -5,13 +5,15 @@
 //   DuplicateFileFinder (own thread and the pool): progressUpdated -> duplicateProcess -> processChange,
 //       onFindItem -> onDuplicateItemFound, scanFinished -> duplicateComplated, which starts the
 //       similar-image stage when it is enabled.
-//   ImageCompareThread (own thread and the pool): progressChanged -> similarProcess -> processChange,
-//       finished -> similarComplaged.
+//   The similar-image stage (the picture module, loaded in the background from the scan's start; own thread
+//       and the pool), through SimilarStageRelay: progressReported -> similarProcess -> processChange,
+//       finishedReported -> similarComplaged. Without the module: similarUnavailable, and the scan ends.
 //   After the last enabled stage (or a stop): onAllComplate, once. The one-second timer sends onUpdateTimer
 //   while the scan runs. Project opening and saving report through TOpenSaveThread's three signals.
 // Every connection is queued: the stages emit from their own threads, the slots run here.
 #include "TControlUI.h"
 
+#include "ImagingLoader.h"
 #include "PxPreferences.h"
 #include "SharedConstants.h"
 #include "TFileData.h"
@@ -48,6 +50,13 @@ void stopAndWait(QThread &stage, std::atomic_bool &flag)
         flag = true;
     } while (!stage.wait(QDeadlineTimer(20)));
 }
+
+void stopAndWait(ISimilarStage &stage)
+{
+    do {
+        stage.requestStop();
+    } while (!stage.wait(20));
+}
 } // namespace
 
 TControlUI *TControlUI::instance()
@@ -74,8 +83,9 @@ TControlUI::TControlUI()
     connect(&duplicateMatcher, &DuplicateFileFinder::progressUpdated, this, &TControlUI::duplicateProcess);
     connect(&duplicateMatcher, &DuplicateFileFinder::scanFinished, this, &TControlUI::duplicateComplated);
     connect(&duplicateMatcher, &DuplicateFileFinder::onFindItem, this, &TControlUI::duplicateFindItem);
-    connect(&compareThread, &ImageCompareThread::progressChanged, this, &TControlUI::similarProcess);
-    connect(&compareThread, &ImageCompareThread::finished, this, &TControlUI::similarComplaged);
+    connect(&similarRelay, &SimilarStageRelay::progressReported, this, &TControlUI::similarProcess);
+    connect(&similarRelay, &SimilarStageRelay::finishedReported, this, &TControlUI::similarComplaged);
+    connect(&ImagingLoader::instance(), &ImagingLoader::ready, this, &TControlUI::imagingReady);
 }
 
 void TControlUI::startScan(const QStringList &folders)
@@ -104,10 +114,15 @@ void TControlUI::startScan(const QStringList &folders)
     fileScanner.setConfig(common);
     duplicateMatcher.cancelPrefetch();
     duplicateMatcher.setConfig(duplicate);
-    compareThread.setConfig(similar);
+    similarConfig = similar;
     // The similar block carries no priority map; the stage keeps the last one it was given.
-    if (preferences->selectionPreferences->selectDuplicate == PxSelectionPreferences::selectPriority)
-        compareThread.mapPriority = preferences->selectionPreferences->mapPriority;
+    if (preferences->selectionPreferences->selectDuplicate == PxSelectionPreferences::selectPriority) {
+        similarPriority = preferences->selectionPreferences->mapPriority;
+        similarPriorityGiven = true;
+    }
+    // The picture module loads while the files are walked and matched.
+    if (preferences->generalPreferences->hasSimilar)
+        ImagingLoader::instance().loadInBackground();
 
     splog_d(QStringLiteral("[TControlUI]: Start Scan: [%1]...").arg(folders.join(QLatin1Char(';'))));
     fileScanner.roots = folders;
@@ -130,7 +145,14 @@ bool TControlUI::stop()
         duplicateMatcher.wait(QDeadlineTimer(QDeadlineTimer::Forever));
         break;
     case SimilarFile:
-        stopAndWait(compareThread, compareThread.stopRequested);
+        if (similarWaiting) {
+            // Nothing runs yet: the stage ends as a stopped one would, by its queued report.
+            similarWaiting = false;
+            QMetaObject::invokeMethod(
+                this, [this] { similarComplaged(0, 0); }, Qt::QueuedConnection);
+        } else if (similarStage) {
+            stopAndWait(*similarStage);
+        }
         break;
     default:
         break;
@@ -222,11 +244,13 @@ void TControlUI::duplicateComplated()
                     .arg(imageGroups.size())
                     .arg(duplicateMatcher.uniqueImages.size())
                     .arg(elapsedText()));
-        compareThread.uniqueImages = duplicateMatcher.uniqueImages;
-        compareThread.imageGroups = imageGroups;
         similarStarted = elapsedTimer.nsecsElapsed();
-        compareThread.start(QThread::InheritPriority);
         currentStatus = SimilarFile;
+        similarWaiting = true;
+        if (ImagingLoader::instance().loaded())
+            startSimilar();
+        else
+            ImagingLoader::instance().loadInBackground();
         return;
     }
     finish();
@@ -244,9 +268,36 @@ void TControlUI::similarProcess(int progressType, int value)
     updateProgress(progressType, double(value));
 }
 
+void TControlUI::imagingReady(bool ok)
+{
+    Q_UNUSED(ok);
+    if (similarWaiting)
+        startSimilar();
+}
+
+void TControlUI::startSimilar()
+{
+    similarWaiting = false;
+    ImagingModule *module = ImagingLoader::instance().loaded();
+    if (!module) {
+        const QString error = ImagingLoader::instance().errorString();
+        splog_d(QStringLiteral("[TControlUI]: Similar images cannot be matched: [%1].").arg(error));
+        emit similarUnavailable(error);
+        QMetaObject::invokeMethod(
+            this, [this] { similarComplaged(0, 0); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!similarStage)
+        similarStage = module->createSimilarStage(&similarRelay);
+    similarStage->setConfig(similarConfig);
+    if (similarPriorityGiven)
+        similarStage->setPriority(similarPriority);
+    similarStage->start(duplicateMatcher.uniqueImages, TFileData::instance()->imageGroups());
+}
+
 void TControlUI::similarComplaged(int count, qlonglong size)
 {
-    tsan::acquire(&compareThread);
+    tsan::acquire(&similarRelay);
     times.similar = (elapsedTimer.nsecsElapsed() - similarStarted) / 1e9;
     if (threadStatus != Stoped) {
         threadStatus = Stoped;

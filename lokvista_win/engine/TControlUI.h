@@ -1,7 +1,8 @@
 #pragma once
 
 #include "DuplicateFileFinder.h"
-#include "ImageCompareThread.h"
+#include "ImagingModule.h"
+#include "SimilarStageRelay.h"
 #include "TFileScanner.h"
 #include "TOpenSaveThread.h"
 
@@ -13,6 +14,7 @@
 #include <QStringList>
 
 #include <map>
+#include <memory>
 
 class QTimer;
 
@@ -78,6 +80,8 @@ signals:
     void onOpenProjectComplated(int flag, int files, qlonglong size, qlonglong scanFiles, QString scanTime);
     void onSaveProjectComplated(int flag);
     void onOpenProjectProcess(double cur, double total);
+    // The similar-image stage of this scan could not run: the picture module is not to be had.
+    void similarUnavailable(QString error);
 
 public slots:
     void updateTimer();
@@ -94,6 +98,7 @@ public slots:
     void duplicateFindItem(int number, qlonglong totalSize);
     void similarProcess(int progressType, int value);
     void similarComplaged(int count, qlonglong size);
+    void imagingReady(bool ok);
 
 private:
     TControlUI();
@@ -102,10 +107,18 @@ private:
     void updateProgress(int stage, double value);
     void finish();
     QString elapsedText() const;
+    void startSimilar();
 
     TFileScanner fileScanner;
     DuplicateFileFinder duplicateMatcher;
-    ImageCompareThread compareThread;
+    // Made at the first similar-image stage, from the picture module; reports through the relay.
+    SimilarStageRelay similarRelay;
+    std::unique_ptr<ISimilarStage> similarStage;
+    QJsonObject similarConfig;
+    QMap<QString, int> similarPriority;
+    bool similarPriorityGiven = false;
+    // The stage is to start once the module has loaded.
+    bool similarWaiting = false;
     QHash<qint64, QList<FileMeta>> sizeGroups;
     QStringList allFiles;
     CurrentStatus currentStatus = static_cast<CurrentStatus>(0);

@@ -1,8 +1,9 @@
 #include "ImageLoadTask.h"
 
+#include "DecodeBudget.h"
 #include "IFileIconSource.h"
+#include "PictureReader.h"
 #include "SharedConstants.h"
-#include "TReadImage.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -33,9 +34,7 @@ public:
     }
     QImage readFull(const QSize &box, const QString &path) const override
     {
-        return isRegularFile(path)
-            ? TReadImage::instance()->readAsQImage(path, nullptr, nullptr, std::max(box.width(), box.height()))
-            : QImage();
+        return isRegularFile(path) ? picture::read(path, std::max(box.width(), box.height())) : QImage();
     }
     QImage fileIcon(const QString &path) const override { return getFileIcon(path); }
 };
@@ -90,7 +89,7 @@ QImage readScaledImage(QSize box, const QString &path)
         const qint64 stored = size.width() > 0 && size.height() > 0 ? qint64(size.width()) * size.height()
                                                                     : qint64(box.width()) * box.height();
         const bool jpeg = reader.format() == "jpeg" || reader.format() == "jpg";
-        const TReadImage::DecodePixels share(jpeg ? stored / 16 : stored);
+        const DecodeBudget share(jpeg ? stored / 16 : stored);
         image = reader.read();
     }
     if (image.isNull())

@@ -7,7 +7,7 @@
 
 #include "CustomProgressDialog.h"
 #include "FlatUI.h"
-#include "ImageCacheManager.h"
+#include "ImagingLoader.h"
 #include "SharedConstants.h"
 #include "TImageDeleteWorker.h"
 #include "TRoundCornerButton.h"
@@ -149,7 +149,9 @@ bool ResultForm::isStillLoading()
 
 void ResultForm::showInfoDialog()
 {
-    if (!ImageCacheManager::instance()->isDiskCacheFull())
+    // Only a similar-image run fills the cache, and only a loaded module has run one.
+    const ImagingModule *module = ImagingLoader::instance().loaded();
+    if (!module || !module->diskCacheFull())
         return;
     resultform::log(QStringLiteral("****************This scan is incomplete.*****************"));
     reportFeatureUsage(featureIncompleteScan, QString());

@@ -8,8 +8,8 @@
 #include "ui_ResultForm.h"
 
 #include "ImageLoadTask.h"
+#include "ImagingModule.h"
 #include "SharedConstants.h"
-#include "TReadImage.h"
 #include "TTableViewDelegate.h"
 
 #include <QFutureWatcher>
@@ -170,7 +170,7 @@ QImage ResultForm::loadPreviewImage(const QString &path, int type)
     const std::shared_ptr<const IThumbnailReader> reader = defaultThumbnailReader();
     QImage image;
     if (type == CategoryImage) {
-        image = reader->readFull(QSize(TReadImage::boxSide, TReadImage::boxSide), path);
+        image = reader->readFull(QSize(ImagingModule::boxSide, ImagingModule::boxSide), path);
         if (image.isNull())
             image = reader->readScaled(QSize(256, 256), path);
     }

@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 
 #include "CListViewDelegate.h"
+#include "ImagingLoader.h"
 #include "LanguageGlobals.h"
 #include "PxPreferences.h"
 #include "ResultForm.h"
@@ -52,6 +53,8 @@ MainWindow::MainWindow(const QStringList &arguments)
     connect(controller, &TControlUI::onAllComplate, this, &MainWindow::allThreadComplate);
     connect(controller, &TControlUI::onDuplicateItemFound, this, &MainWindow::onItemFound);
     connect(controller, &TControlUI::onUpdateTimer, this, &MainWindow::onUpdateTimer);
+    connect(controller, &TControlUI::similarUnavailable, this, &MainWindow::showImagingUnavailable);
+    connect(&ImagingLoader::instance(), &ImagingLoader::unavailable, this, &MainWindow::showImagingUnavailable);
     connect(ui->btn_close, &QPushButton::clicked, this, &QWidget::close);
     connect(ui->btn_minimize, &QPushButton::clicked, this, &QWidget::showMinimized);
 

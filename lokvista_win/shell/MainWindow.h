@@ -93,6 +93,8 @@ public slots:
     void onProjectOpenComplated(int flag, int files, qlonglong size, qlonglong scanFiles, QString scanTime);
     void onOpenProjectProcess(double cur, double total);
     void onSaveProjectComplated(int flag);
+    // The picture module could not be loaded: says so without holding anything up.
+    void showImagingUnavailable(const QString &error);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMessageBox>
 
 #include <algorithm>
 
@@ -249,4 +250,15 @@ void MainWindow::onResultWindowClose(bool update)
     setTitle();
     if (update)
         updateStatistics();
+}
+
+void MainWindow::showImagingUnavailable(const QString &error)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Note"),
+        tr("The picture module could not be loaded, so similar images cannot be found and RAW and HEIF "
+           "pictures cannot be shown. Everything else works as usual."),
+        QMessageBox::Ok, this);
+    box->setDetailedText(error);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }

@@ -4,6 +4,7 @@
 #include "MainWindowFixtures.h"
 
 #include "CRotateLabel.h"
+#include "ImagingLoader.h"
 #include "PxPreferences.h"
 #include "PxPreferencesDialog.h"
 #include "ResultForm.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -59,6 +61,7 @@ private slots:
     void settingsButtonShowsTheSingletonsValues();
     void destructorClosesOtherWindowsBeforeWritingPreferences();
     void destructorClosesTheResultsWindowFirst();
+    void missingPictureModuleIsShownWithoutWaiting();
     void destructorWaitsForProjectThread();
 
 private:
@@ -768,6 +771,26 @@ void tst_MainWindow::destructorWaitsForProjectThread()
         QVERIFY(controller->openSaveThread.openProject(project));
     }
     QVERIFY(!controller->openSaveThread.isRunning());
+}
+
+// Both reports (a similar-image scan's and a picture's) open a box that names the module and holds the reason,
+// and return at once: the window keeps working behind it.
+void tst_MainWindow::missingPictureModuleIsShownWithoutWaiting()
+{
+    MainWindow window(QStringList { "QuorixLokvista" });
+    emit TControlUI::instance()->similarUnavailable(QStringLiteral("scan reason"));
+    emit ImagingLoader::instance().unavailable(QStringLiteral("preview reason"));
+    const QList<QMessageBox *> boxes = window.findChildren<QMessageBox *>();
+    QCOMPARE(boxes.size(), 2);
+    QStringList reasons;
+    for (QMessageBox *box : boxes) {
+        QVERIFY(box->isVisible());
+        QVERIFY(box->text().contains(QStringLiteral("picture module")));
+        reasons << box->detailedText();
+        box->close();
+    }
+    reasons.sort();
+    QCOMPARE(reasons, QStringList({ "preview reason", "scan reason" }));
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -343,6 +343,10 @@
         <source>The program exited unexpectedly during the last batch deletion.</source>
         <translation>Das Programm wurde beim letzten Sammellöschen unerwartet beendet.</translation>
     </message>
+    <message>
+        <source>The picture module could not be loaded, so similar images cannot be found and RAW and HEIF pictures cannot be shown. Everything else works as usual.</source>
+        <translation>Das Bildmodul konnte nicht geladen werden. Daher können keine ähnlichen Bilder gesucht und keine RAW- und HEIF-Bilder angezeigt werden. Alles andere funktioniert wie gewohnt.</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>

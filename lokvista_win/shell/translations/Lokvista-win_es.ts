@@ -343,6 +343,10 @@
         <source>The program exited unexpectedly during the last batch deletion.</source>
         <translation>El programa se cerró inesperadamente durante la última eliminación por lotes.</translation>
     </message>
+    <message>
+        <source>The picture module could not be loaded, so similar images cannot be found and RAW and HEIF pictures cannot be shown. Everything else works as usual.</source>
+        <translation>No se pudo cargar el módulo de imágenes, por lo que no se pueden buscar imágenes similares ni mostrar imágenes RAW y HEIF. Todo lo demás funciona con normalidad.</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>

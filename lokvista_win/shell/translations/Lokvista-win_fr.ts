@@ -343,6 +343,10 @@
         <source>The program exited unexpectedly during the last batch deletion.</source>
         <translation>Le programme s&apos;est arrêté de façon inattendue pendant la dernière suppression groupée.</translation>
     </message>
+    <message>
+        <source>The picture module could not be loaded, so similar images cannot be found and RAW and HEIF pictures cannot be shown. Everything else works as usual.</source>
+        <translation>Le module d’images n’a pas pu être chargé : les images similaires ne peuvent pas être recherchées et les images RAW et HEIF ne peuvent pas être affichées. Tout le reste fonctionne normalement.</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>

@@ -343,6 +343,10 @@
         <source>The program exited unexpectedly during the last batch deletion.</source>
         <translation>Il programma si è chiuso in modo imprevisto durante l&apos;ultima eliminazione in blocco.</translation>
     </message>
+    <message>
+        <source>The picture module could not be loaded, so similar images cannot be found and RAW and HEIF pictures cannot be shown. Everything else works as usual.</source>
+        <translation>Impossibile caricare il modulo delle immagini: non è possibile cercare immagini simili né mostrare immagini RAW e HEIF. Tutto il resto funziona normalmente.</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>

@@ -343,6 +343,10 @@
         <source>The program exited unexpectedly during the last batch deletion.</source>
         <translation>前回の一括削除中にプログラムが予期せず終了しました。</translation>
     </message>
+    <message>
+        <source>The picture module could not be loaded, so similar images cannot be found and RAW and HEIF pictures cannot be shown. Everything else works as usual.</source>
+        <translation>画像モジュールを読み込めなかったため、類似画像の検索と RAW および HEIF 画像の表示はできません。その他の機能は通常どおり使用できます。</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>

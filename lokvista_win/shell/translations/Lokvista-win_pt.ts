@@ -343,6 +343,10 @@
         <source>The program exited unexpectedly during the last batch deletion.</source>
         <translation>O programa foi encerrado inesperadamente durante a última exclusão em lote.</translation>
     </message>
+    <message>
+        <source>The picture module could not be loaded, so similar images cannot be found and RAW and HEIF pictures cannot be shown. Everything else works as usual.</source>
+        <translation>Não foi possível carregar o módulo de imagens, por isso não é possível procurar imagens semelhantes nem mostrar imagens RAW e HEIF. Tudo o resto funciona normalmente.</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>

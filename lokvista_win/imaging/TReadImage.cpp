@@ -12,6 +12,7 @@
 // their alpha through the decode; read() lays it over white, readAsQImage() hands it on.
 #include "TReadImage.h"
 
+#include "ImagingHostAccess.h"
 #include "RegularFile.h"
 #include "SharedConstants.h"
 #include "TLogger.h"
@@ -25,9 +26,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 using namespace tri;
@@ -53,11 +52,6 @@ TReadImage *TReadImage::instance()
 
 namespace
 {
-// Standard primitives, not Qt's: ThreadSanitizer sees through them (Debian's Qt is not instrumented).
-std::mutex budgetMutex;
-std::condition_variable budgetFreed;
-qint64 budgetHeld = 0;
-
 // Formats whose decoder keeps an alpha channel with cv::IMREAD_UNCHANGED, and which need no EXIF turn.
 bool mayHaveAlpha(ImageHeader::Format format)
 {
@@ -65,27 +59,21 @@ bool mayHaveAlpha(ImageHeader::Format format)
 }
 } // namespace
 
+// The budget is the program's: its own readers draw from it too.
 TReadImage::DecodePixels::DecodePixels(qint64 pixels)
     : held(std::clamp<qint64>(pixels, 1, budget))
 {
-    std::unique_lock<std::mutex> lock(budgetMutex);
-    budgetFreed.wait(lock, [this] { return budgetHeld == 0 || budgetHeld + held <= budget; });
-    budgetHeld += held;
+    imagingHost().takeDecodePixels(held);
 }
 
 TReadImage::DecodePixels::~DecodePixels()
 {
-    {
-        const std::lock_guard<std::mutex> lock(budgetMutex);
-        budgetHeld -= held;
-    }
-    budgetFreed.notify_all();
+    imagingHost().giveDecodePixels(held);
 }
 
 qint64 TReadImage::DecodePixels::inFlight()
 {
-    const std::lock_guard<std::mutex> lock(budgetMutex);
-    return budgetHeld;
+    return imagingHost().decodePixelsInFlight();
 }
 
 int tri::jpegScaleForBox(qint64 width, qint64 height, int box)
@@ -146,6 +134,62 @@ cv::Mat TReadImage::readWithQImageReader(const QString &path, int *width, int *h
     return flattenOverWhite(decodeByName(path, width, height, Request {}));
 }
 
+namespace
+{
+// The file's bytes, within the reader's size limit.
+bool readWholeFile(const QString &path, QByteArray &buffer)
+{
+    RegularFile file(path);
+    if (!file.isOpen()) {
+        splog_d(QString("[TImageRead]: Cannot open file: %1").arg(path));
+        return false;
+    }
+    const qint64 size = file.size();
+    if (size < 0) {
+        splog_d(QString("[TImageRead]: Failed to get file size: %1").arg(path));
+        return false;
+    }
+    if (size < 1 || size > TReadImage::maxFileBytes) {
+        splog_d(QString("[TImageRead]: File too large or empty: %1").arg(path));
+        return false;
+    }
+    file.adviseSequential();
+    try {
+        if (!file.readAll(buffer, TReadImage::maxFileBytes)) {
+            splog_d(QString("[TImageRead]: ReadFile failed: %1").arg(path));
+            return false;
+        }
+    } catch (const std::bad_alloc &) {
+        splog_d(QString("[TImageRead]: Memory allocation failed: %1").arg(path));
+        return false;
+    }
+    return true;
+}
+
+// The cv::imdecode flags for the picture the header describes, read for a box x box box; *denom gets the
+// JPEG scale denominator, 0 when the picture is too large to decode at all (cv::IMREAD_UNCHANGED is -1:
+// no flag value can say so).
+int wholeDecodeFlags(const ImageHeader &header, int box, const QString &path, int *denom)
+{
+    *denom = 1;
+    if (header.pixels() > TReadImage::maxPixels) {
+        *denom = header.format == ImageHeader::Jpeg ? jpegScaleFor(header) : 0;
+        if (*denom == 0) {
+            splog_d(QString("[TImageRead]: Image too large, skip. File: %1, Size: %2x%3")
+                        .arg(path)
+                        .arg(header.width)
+                        .arg(header.height));
+            return cv::IMREAD_COLOR;
+        }
+    }
+    if (header.format == ImageHeader::Jpeg && header.sizeKnown())
+        *denom = std::max(*denom, jpegScaleForBox(header.width, header.height, box));
+    if (*denom > 1)
+        return reducedColorFlag(*denom);
+    return mayHaveAlpha(header.format) ? cv::IMREAD_UNCHANGED : cv::IMREAD_COLOR;
+}
+} // namespace
+
 // readWithWin32 is the name of the first decoder; here it reads the file with POSIX calls (RegularFile).
 cv::Mat TReadImage::decodeWhole(const QString &path, int *width, int *height, const Request &request) const
 {
@@ -156,56 +200,17 @@ cv::Mat TReadImage::decodeWhole(const QString &path, int *width, int *height, co
     if (!height)
         height = &localHeight;
     try {
-        RegularFile file(path);
-        if (!file.isOpen()) {
-            splog_d(QString("[TImageRead]: Cannot open file: %1").arg(path));
-            return {};
-        }
-        const qint64 size = file.size();
-        if (size < 0) {
-            splog_d(QString("[TImageRead]: Failed to get file size: %1").arg(path));
-            return {};
-        }
-        if (size < 1 || size > maxFileBytes) {
-            splog_d(QString("[TImageRead]: File too large or empty: %1").arg(path));
-            return {};
-        }
-        file.adviseSequential();
-
         QByteArray buffer;
-        try {
-            if (!file.readAll(buffer, maxFileBytes)) {
-                splog_d(QString("[TImageRead]: ReadFile failed: %1").arg(path));
-                return {};
-            }
-        } catch (const std::bad_alloc &) {
-            splog_d(QString("[TImageRead]: Memory allocation failed: %1").arg(path));
+        if (!readWholeFile(path, buffer))
             return {};
-        }
-        file.close();
-
         const ImageHeader header
             = probeImageHeader(reinterpret_cast<const uchar *>(buffer.constData()), size_t(buffer.size()));
         if (coefficientsTooLarge(header, path, "[TImageRead]"))
             return {};
-        int flags = cv::IMREAD_COLOR;
         int denom = 1;
-        if (header.pixels() > maxPixels) {
-            denom = header.format == ImageHeader::Jpeg ? jpegScaleFor(header) : 0;
-            if (denom == 0) {
-                splog_d(QString("[TImageRead]: Image too large, skip. File: %1, Size: %2x%3")
-                            .arg(path)
-                            .arg(header.width)
-                            .arg(header.height));
-                return {};
-            }
-        }
-        if (header.format == ImageHeader::Jpeg && header.sizeKnown())
-            denom = std::max(denom, jpegScaleForBox(header.width, header.height, request.box));
-        if (denom > 1)
-            flags = reducedColorFlag(denom);
-        else if (mayHaveAlpha(header.format))
-            flags = cv::IMREAD_UNCHANGED;
+        const int flags = wholeDecodeFlags(header, request.box, path, &denom);
+        if (denom == 0)
+            return {};
         cv::Mat decoded;
         {
             const qint64 pixels = header.sizeKnown()
@@ -247,6 +252,159 @@ cv::Mat TReadImage::decodeWhole(const QString &path, int *width, int *height, co
     return {};
 }
 
+namespace
+{
+// The decoders that open a file by name, tried in order until one gives a picture.
+struct ByName {
+    QString path;
+    std::string name; // of the checked, open regular file
+    ImageHeader header;
+    int box = TReadImage::boxSide;
+};
+
+constexpr qint64 unknownPixels = qint64(TReadImage::boxSide) * TReadImage::boxSide;
+
+cv::Mat openCvRead(const ByName &in, int flags, int scale, int *width, int *height)
+{
+    const qint64 pixels = in.header.sizeKnown() ? in.header.pixels() / (scale * scale) : unknownPixels;
+    const TReadImage::DecodePixels share(pixels);
+    cv::Mat image = cv::imread(in.name, flags);
+    if (!image.empty()) {
+        *width = image.cols * scale;
+        *height = image.rows * scale;
+    }
+    return image;
+}
+
+cv::Mat fullRead(const ByName &in, int *width, int *height)
+{
+    return openCvRead(in, cv::IMREAD_COLOR, 1, width, height);
+}
+
+cv::Mat reducedRead(const ByName &in, int *width, int *height)
+{
+    return openCvRead(in, cv::IMREAD_REDUCED_COLOR_8, 8, width, height);
+}
+
+// Qt's reader, scaled to the box while it decodes where the plug-in can.
+cv::Mat qtRead(const ByName &in, int *width, int *height)
+{
+    // Qt picks the plug-in by the suffix first, which the reopened name has not: it is handed over.
+    QImageReader reader(QString::fromStdString(in.name), QFileInfo(in.path).suffix().toLatin1());
+    QSize size = reader.size();
+    if (size.width() >= 0 && size.height() >= 0) {
+        *width = size.width();
+        *height = size.height();
+        splog_d(QString("[TReadImage]: QImageReader size. File: %1, Size: %2x%3")
+                    .arg(in.path)
+                    .arg(size.width())
+                    .arg(size.height()));
+        if (qint64(size.width()) * size.height() > TReadImage::maxPixels) {
+            splog_d(QString("[TReadImage]: Image too large, skip. File: %1, Size: %2x%3")
+                        .arg(in.path)
+                        .arg(size.width())
+                        .arg(size.height()));
+            return {};
+        }
+    }
+    if (size.width() > in.box || size.height() > in.box) {
+        size.scale(in.box, in.box, Qt::KeepAspectRatio);
+        reader.setScaledSize(size);
+        splog_d(QString("[TReadImage]: QImageReader scaled size. File: %1, Scaled Size: %2x%3")
+                    .arg(in.path)
+                    .arg(size.width())
+                    .arg(size.height()));
+    }
+    QImage decoded;
+    {
+        // Most of Qt's readers decode the whole picture before they scale it.
+        const TReadImage::DecodePixels share(*width > 0 && *height > 0 ? qint64(*width) * *height : unknownPixels);
+        decoded = reader.read();
+    }
+    if (decoded.isNull()) {
+        splog_d(QString("[TReadImage]: QImageReader failed. File: %1").arg(in.path));
+        return {};
+    }
+    return qimageToBgrOrBgra(decoded);
+}
+
+// One decoder of the ladder with its log lines (%1 the path; a null line is not written).
+struct Attempt {
+    // Whether the header lets this decoder try: only JPEG decodes at the reduced size, every other decoder
+    // reads the full picture first.
+    bool (*allowed)(const ImageHeader &header);
+    cv::Mat (*decode)(const ByName &in, int *width, int *height);
+    const char *success; // %2 x %3: the decoded size
+    const char *openCvError; // %2: OpenCV's text; null: as otherError
+    const char *outOfMemory; // null: as otherError
+    const char *otherError;
+};
+
+bool fitsWhole(const ImageHeader &h)
+{
+    return h.pixels() <= TReadImage::maxPixels;
+}
+
+bool fitsReduced(const ImageHeader &h)
+{
+    return h.format == ImageHeader::Jpeg ? h.pixels() / 64 <= TReadImage::maxPixels : fitsWhole(h);
+}
+
+const Attempt attempts[] = {
+    { fitsWhole, fullRead, "[TReadImage]: Full read success. File: %1, Size: %2x%3",
+        "[TReadImage]: cv::imread Exception full read. File: %1, Error: %2",
+        "[TReadImage]: cv::imread Out of memory full read. File: %1",
+        "[TReadImage]: Unknown exception full read. File: %1" },
+    { fitsReduced, reducedRead, "[TReadImage]: Reduced read success (1/8). File: %1, Size: %2x%3", nullptr, nullptr,
+        "[TReadImage]: Exception or out of memory on reduced read. File: %1" },
+    { [](const ImageHeader &) { return true; }, qtRead, nullptr, nullptr, nullptr,
+        "[TReadImage]: QImageReader failed. File: %1" },
+};
+
+// One decoder, its failures logged as its lines say; empty when it gave nothing.
+cv::Mat tryAttempt(const Attempt &attempt, const ByName &in, int *width, int *height)
+{
+    try {
+        cv::Mat image = attempt.decode(in, width, height);
+        if (!image.empty() && attempt.success)
+            splog_d(QString(attempt.success).arg(in.path).arg(image.cols).arg(image.rows));
+        return image;
+    } catch (const cv::Exception &e) {
+        if (attempt.openCvError) {
+            splog_d(QString(attempt.openCvError).arg(in.path, QString::fromUtf8(e.what())));
+            return {};
+        }
+    } catch (const std::bad_alloc &) {
+        if (attempt.outOfMemory) {
+            splog_d(QString(attempt.outOfMemory).arg(in.path));
+            return {};
+        }
+    } catch (...) {
+    }
+    splog_d(QString(attempt.otherError).arg(in.path));
+    return {};
+}
+} // namespace
+
+// BGR, or BGRA when the picture has an alpha channel (Format_ARGB32 lies in memory as B, G, R, A).
+cv::Mat tri::qimageToBgrOrBgra(const QImage &decoded)
+{
+    cv::Mat mat;
+    if (decoded.hasAlphaChannel()) {
+        const QImage argb = decoded.convertToFormat(QImage::Format_ARGB32);
+        mat.create(argb.height(), argb.width(), CV_8UC4);
+        for (int y = 0; y < argb.height(); ++y)
+            std::memcpy(mat.ptr(y), argb.constScanLine(y), size_t(argb.width()) * 4);
+        return mat;
+    }
+    const QImage rgb = decoded.convertToFormat(QImage::Format_RGB888);
+    mat.create(rgb.height(), rgb.width(), CV_8UC3);
+    for (int y = 0; y < rgb.height(); ++y)
+        std::memcpy(mat.ptr(y), rgb.constScanLine(y), size_t(rgb.width()) * 3);
+    cv::cvtColor(mat, mat, cv::COLOR_RGB2BGR);
+    return mat;
+}
+
 cv::Mat TReadImage::decodeByName(const QString &path, int *width, int *height, const Request &request) const
 {
     int localWidth = 0;
@@ -263,115 +421,15 @@ cv::Mat TReadImage::decodeByName(const QString &path, int *width, int *height, c
         splog_d(QString("[TReadImage]: Cannot open file: %1 (%2)").arg(path, file.errorText()));
         return {};
     }
-    const std::string name = QFile::encodeName(file.reopenablePath()).toStdString();
-    const ImageHeader header = probeImageFile(file);
-    if (coefficientsTooLarge(header, path, "[TReadImage]"))
+    ByName in { path, QFile::encodeName(file.reopenablePath()).toStdString(), probeImageFile(file), request.box };
+    if (coefficientsTooLarge(in.header, path, "[TReadImage]"))
         return {};
-    cv::Mat image;
-
-    const qint64 unknownPixels = qint64(boxSide) * boxSide;
-    if (header.pixels() <= maxPixels) {
-        try {
-            const DecodePixels share(header.sizeKnown() ? header.pixels() : unknownPixels);
-            image = cv::imread(name, cv::IMREAD_COLOR);
-            if (!image.empty()) {
-                *width = image.cols;
-                *height = image.rows;
-                splog_d(QString("[TReadImage]: Full read success. File: %1, Size: %2x%3")
-                            .arg(path)
-                            .arg(image.cols)
-                            .arg(image.rows));
-            }
-        } catch (const cv::Exception &e) {
-            splog_d(QString("[TReadImage]: cv::imread Exception full read. File: %1, Error: %2")
-                        .arg(path, QString::fromUtf8(e.what())));
-            image.release();
-        } catch (const std::bad_alloc &) {
-            splog_d(QString("[TReadImage]: cv::imread Out of memory full read. File: %1").arg(path));
-            image.release();
-        } catch (...) {
-            splog_d(QString("[TReadImage]: Unknown exception full read. File: %1").arg(path));
-            image.release();
-        }
-    }
-
-    // Only JPEG decodes at the reduced size; every other decoder reads the full picture first.
-    const bool reducedFits
-        = header.format == ImageHeader::Jpeg ? header.pixels() / 64 <= maxPixels : header.pixels() <= maxPixels;
-    if (image.empty() && reducedFits) {
-        try {
-            const DecodePixels share(header.sizeKnown() ? header.pixels() / 64 : unknownPixels);
-            image = cv::imread(name, cv::IMREAD_REDUCED_COLOR_8);
-            if (!image.empty()) {
-                *width = image.cols * 8;
-                *height = image.rows * 8;
-                splog_d(QString("[TReadImage]: Reduced read success (1/8). File: %1, Size: %2x%3")
-                            .arg(path)
-                            .arg(image.cols)
-                            .arg(image.rows));
-            }
-        } catch (...) {
-            splog_d(QString("[TReadImage]: Exception or out of memory on reduced read. File: %1").arg(path));
-            image.release();
-        }
-    }
-    if (!image.empty())
-        return fitMatInto(image, request.box);
-
-    try {
-        // Qt picks the plug-in by the suffix first, which the reopened name has not: it is handed over.
-        QImageReader reader(QString::fromStdString(name), QFileInfo(path).suffix().toLatin1());
-        QSize size = reader.size();
-        if (size.width() >= 0 && size.height() >= 0) {
-            *width = size.width();
-            *height = size.height();
-            splog_d(QString("[TReadImage]: QImageReader size. File: %1, Size: %2x%3")
-                        .arg(path)
-                        .arg(size.width())
-                        .arg(size.height()));
-            if (qint64(size.width()) * size.height() > maxPixels) {
-                splog_d(QString("[TReadImage]: Image too large, skip. File: %1, Size: %2x%3")
-                            .arg(path)
-                            .arg(size.width())
-                            .arg(size.height()));
-                return {};
-            }
-        }
-        if (size.width() > request.box || size.height() > request.box) {
-            size.scale(request.box, request.box, Qt::KeepAspectRatio);
-            reader.setScaledSize(size);
-            splog_d(QString("[TReadImage]: QImageReader scaled size. File: %1, Scaled Size: %2x%3")
-                        .arg(path)
-                        .arg(size.width())
-                        .arg(size.height()));
-        }
-        QImage decoded;
-        {
-            // Most of Qt's readers decode the whole picture before they scale it.
-            const DecodePixels share(*width > 0 && *height > 0 ? qint64(*width) * *height : unknownPixels);
-            decoded = reader.read();
-        }
-        if (decoded.isNull()) {
-            splog_d(QString("[TReadImage]: QImageReader failed. File: %1").arg(path));
-            return {};
-        }
-        cv::Mat mat;
-        if (decoded.hasAlphaChannel()) {
-            // Format_ARGB32 lies in memory as B, G, R, A: OpenCV's BGRA.
-            const QImage argb = decoded.convertToFormat(QImage::Format_ARGB32);
-            mat.create(argb.height(), argb.width(), CV_8UC4);
-            for (int y = 0; y < argb.height(); ++y)
-                std::memcpy(mat.ptr(y), argb.constScanLine(y), size_t(argb.width()) * 4);
-        } else {
-            const QImage rgb = decoded.convertToFormat(QImage::Format_RGB888);
-            mat.create(rgb.height(), rgb.width(), CV_8UC3);
-            for (int y = 0; y < rgb.height(); ++y)
-                std::memcpy(mat.ptr(y), rgb.constScanLine(y), size_t(rgb.width()) * 3);
-            cv::cvtColor(mat, mat, cv::COLOR_RGB2BGR);
-        }
-        return fitMatInto(mat, request.box);
-    } catch (...) {
-        splog_d(QString("[TReadImage]: QImageReader failed. File: %1").arg(path));
+    for (const Attempt &attempt : attempts) {
+        if (!attempt.allowed(in.header))
+            continue;
+        const cv::Mat image = tryAttempt(attempt, in, width, height);
+        if (!image.empty())
+            return fitMatInto(image, request.box);
     }
     return {};
 }

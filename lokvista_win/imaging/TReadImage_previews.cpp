@@ -40,6 +40,56 @@ struct HeifReleaser {
     }
 };
 
+// Decodes the first thumbnail of the primary picture into heif.image, or the primary picture itself when it
+// has none; width and height get the decoded handle's size.
+void decodeHeifPreview(HeifReleaser &heif, const QString &path, int *width, int *height)
+{
+    heif_error err {};
+    const int thumbnails = heif_image_handle_get_number_of_thumbnails(heif.primary);
+    if (thumbnails < 1) {
+        const qint64 pixels
+            = qint64(heif_image_handle_get_width(heif.primary)) * heif_image_handle_get_height(heif.primary);
+        if (pixels > TReadImage::maxPixels) {
+            splog_d(QString("[TReadImage]: Image too large, skip. File: %1, Size: %2x%3")
+                        .arg(path)
+                        .arg(heif_image_handle_get_width(heif.primary))
+                        .arg(heif_image_handle_get_height(heif.primary)));
+            return;
+        }
+        err = heif_decode_image(heif.primary, &heif.image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr);
+        if (err.code != heif_error_Ok || !heif.image) {
+            splog_d(QString("[TReadImage]: Failed to decode primary image. message=%1. fies:%2")
+                        .arg(QString::fromUtf8(err.message), path));
+        }
+        *width = heif_image_handle_get_width(heif.primary);
+        *height = heif_image_handle_get_height(heif.primary);
+    } else {
+        std::vector<heif_item_id> ids(size_t(thumbnails), 0);
+        const int listed = heif_image_handle_get_list_of_thumbnail_IDs(heif.primary, ids.data(), thumbnails);
+        if (listed < thumbnails) {
+            splog_d(QString("[TReadImage]: Failed to get thumbnail IDs. fies:%1").arg(path));
+        } else {
+            err = heif_image_handle_get_thumbnail(heif.primary, ids.front(), &heif.thumbnail);
+            if (err.code != heif_error_Ok || !heif.thumbnail) {
+                splog_d(QString("[TReadImage]: Failed to get thumbnail handle. fies:%1").arg(path));
+            } else if (qint64(heif_image_handle_get_width(heif.thumbnail))
+                    * heif_image_handle_get_height(heif.thumbnail)
+                > TReadImage::maxPixels) {
+                splog_d(QString("[TReadImage]: Image too large, skip. File: %1").arg(path));
+            } else {
+                err = heif_decode_image(
+                    heif.thumbnail, &heif.image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr);
+                if (err.code != heif_error_Ok || !heif.image) {
+                    splog_d(QString("[TReadImage]: Failed to decode thumbnail. message=%1. fies:%2")
+                                .arg(QString::fromUtf8(err.message), path));
+                }
+                *width = heif_image_handle_get_width(heif.thumbnail);
+                *height = heif_image_handle_get_height(heif.thumbnail);
+            }
+        }
+    }
+}
+
 } // namespace
 
 QImage TReadImage::readRawThumbnail(const QString &path) const
@@ -151,50 +201,7 @@ QImage TReadImage::readHeif(const QString &path) const
 
     int width = 0;
     int height = 0;
-    const int thumbnails = heif_image_handle_get_number_of_thumbnails(heif.primary);
-    if (thumbnails < 1) {
-        const qint64 pixels
-            = qint64(heif_image_handle_get_width(heif.primary)) * heif_image_handle_get_height(heif.primary);
-        if (pixels > TReadImage::maxPixels) {
-            splog_d(QString("[TReadImage]: Image too large, skip. File: %1, Size: %2x%3")
-                        .arg(path)
-                        .arg(heif_image_handle_get_width(heif.primary))
-                        .arg(heif_image_handle_get_height(heif.primary)));
-            return {};
-        }
-        err = heif_decode_image(heif.primary, &heif.image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr);
-        if (err.code != heif_error_Ok || !heif.image) {
-            splog_d(QString("[TReadImage]: Failed to decode primary image. message=%1. fies:%2")
-                        .arg(QString::fromUtf8(err.message), path));
-        }
-        width = heif_image_handle_get_width(heif.primary);
-        height = heif_image_handle_get_height(heif.primary);
-    } else {
-        std::vector<heif_item_id> ids(size_t(thumbnails), 0);
-        const int listed = heif_image_handle_get_list_of_thumbnail_IDs(heif.primary, ids.data(), thumbnails);
-        if (listed < thumbnails) {
-            splog_d(QString("[TReadImage]: Failed to get thumbnail IDs. fies:%1").arg(path));
-        } else {
-            err = heif_image_handle_get_thumbnail(heif.primary, ids.front(), &heif.thumbnail);
-            if (err.code != heif_error_Ok || !heif.thumbnail) {
-                splog_d(QString("[TReadImage]: Failed to get thumbnail handle. fies:%1").arg(path));
-            } else if (qint64(heif_image_handle_get_width(heif.thumbnail))
-                    * heif_image_handle_get_height(heif.thumbnail)
-                > TReadImage::maxPixels) {
-                splog_d(QString("[TReadImage]: Image too large, skip. File: %1").arg(path));
-            } else {
-                err = heif_decode_image(
-                    heif.thumbnail, &heif.image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr);
-                if (err.code != heif_error_Ok || !heif.image) {
-                    splog_d(QString("[TReadImage]: Failed to decode thumbnail. message=%1. fies:%2")
-                                .arg(QString::fromUtf8(err.message), path));
-                }
-                width = heif_image_handle_get_width(heif.thumbnail);
-                height = heif_image_handle_get_height(heif.thumbnail);
-            }
-        }
-    }
-
+    decodeHeifPreview(heif, path, &width, &height);
     if (!heif.image) {
         splog_d(QString("[TReadImage]: Image is nullptr. fies:%1").arg(path));
         return {};

@@ -202,7 +202,7 @@ bool ImageCompareThread::comparable(int i, int j) const
     return true;
 }
 
-void ImageCompareThread::hashCompare(QList<ImageData> &images, QList<QList<ImageData>> &groups)
+void ImageCompareThread::prepareRows(const QList<ImageData> &images)
 {
     const int count = int(images.size());
     const size_t n = size_t(count);
@@ -229,7 +229,12 @@ void ImageCompareThread::hashCompare(QList<ImageData> &images, QList<QList<Image
         m_suffixes[size_t(i)] = suffix.value();
         m_ratios[size_t(i)] = record.height > 0 ? double(record.width) / double(record.height) : 0.0;
     }
+}
 
+// Returns the number of images whose data has an unusable type.
+int ImageCompareThread::fetchFeatures(const QList<ImageData> &images)
+{
+    const int count = m_rowCount;
     // Every image's data once, out of the cache and into plain arrays: the pairs then cost no lock and
     // no copy. The memory tier is taken under one lock; only what went to disk is read by the pool.
     ImageCacheManager *cache = ImageCacheManager::instance();
@@ -271,6 +276,11 @@ void ImageCompareThread::hashCompare(QList<ImageData> &images, QList<QList<Image
     }
     taken = {};
 
+    return unusable;
+}
+
+void ImageCompareThread::buildHashIndex(int count)
+{
     const double threshold = double(similarityThreshold);
     // The limit counts the hash's 8 bytes, not its 64 bits: a higher threshold admits more bits.
     // Truncated as the score truncates it; below 0 no distance is within, above 64 every one is.
@@ -308,11 +318,12 @@ void ImageCompareThread::hashCompare(QList<ImageData> &images, QList<QList<Image
         }
         m_indexed = true;
     }
+}
 
-    const std::vector<int> rows = indexRange(count);
-    pool::blockingMap(rows, [this](int i) { hashCompareRow(i); });
-    const bool stopped = stopRequested;
-
+// The similar pairs in row order, with every image's percentage set; frees the pass's working state.
+std::vector<std::pair<int, int>> ImageCompareThread::collectPairs(QList<ImageData> &images, int unusable)
+{
+    const int count = m_rowCount;
     // Handed over in row order, as a sequential loop would: an image paired by several rows keeps the
     // percentage of the last of them.
     std::vector<std::pair<int, int>> pairs;
@@ -344,6 +355,21 @@ void ImageCompareThread::hashCompare(QList<ImageData> &images, QList<QList<Image
     if (compareFailures > 0)
         splog_d(QStringLiteral("[ImageCompareThread] Pairs whose comparison failed: [%1].").arg(compareFailures));
 
+    return pairs;
+}
+
+void ImageCompareThread::hashCompare(QList<ImageData> &images, QList<QList<ImageData>> &groups)
+{
+    prepareRows(images);
+    const int count = m_rowCount;
+    const int unusable = fetchFeatures(images);
+    buildHashIndex(count);
+    const std::vector<int> rows = indexRange(count);
+    pool::blockingMap(rows, [this](int i) { hashCompareRow(i); });
+    const bool stopped = stopRequested;
+
+    std::vector<std::pair<int, int>> pairs = collectPairs(images, unusable);
+
     const QList<QList<int>> found = groupIndices(count, pairs, &stopRequested);
     pairs = {};
     for (const QList<int> &members : found) {
@@ -372,60 +398,77 @@ void ImageCompareThread::hashCompareRow(int i)
 {
     if (stopRequested)
         return;
+    if (usePHash && m_indexed)
+        indexedRow(i);
+    else if (usePHash)
+        sweepRow(i);
+    else
+        histogramRow(i);
+}
+
+// The later images sharing one of the hash's chunks, within the distance limit.
+void ImageCompareThread::indexedRow(int i)
+{
+    std::vector<Candidate> &out = m_found[size_t(i)];
+    const bool validI = m_valid[size_t(i)];
+    if (!validI)
+        return reportCompareRow();
+    const quint64 hash = m_hashes[size_t(i)];
+    const int chunks = int(m_chunkShift.size());
+    for (int c = 0; c < chunks; ++c) {
+        const int shift = m_chunkShift[size_t(c)];
+        const quint64 mask = (quint64(1) << m_chunkBits[size_t(c)]) - 1;
+        const size_t value = size_t((hash >> shift) & mask);
+        const std::vector<int> &items = m_bucketItems[size_t(c)];
+        const int *end = items.data() + m_bucketStart[size_t(c)][value + 1];
+        for (const int *it = std::upper_bound(items.data() + m_bucketStart[size_t(c)][value], end, i); it != end;
+             ++it) {
+            const int j = *it;
+            const quint64 difference = hash ^ m_hashes[size_t(j)];
+            // Found once only: under the first chunk the two hashes share.
+            bool earlier = false;
+            for (int e = 0; e < c && !earlier; ++e)
+                earlier = ((difference >> m_chunkShift[size_t(e)]) & ((quint64(1) << m_chunkBits[size_t(e)]) - 1)) == 0;
+            if (earlier || int(qPopulationCount(difference)) > m_limit || !comparable(i, j))
+                continue;
+            out.push_back({ j, 99 });
+        }
+        if (stopRequested)
+            return;
+    }
+    std::sort(out.begin(), out.end(), [](const Candidate &a, const Candidate &b) { return a.j < b.j; });
+    return reportCompareRow();
+}
+
+// Every later image, by the popcount of the two hashes' difference.
+void ImageCompareThread::sweepRow(int i)
+{
     const int count = m_rowCount;
     const double threshold = double(similarityThreshold);
     std::vector<Candidate> &out = m_found[size_t(i)];
     const bool validI = m_valid[size_t(i)];
-
-    if (usePHash && m_indexed) {
-        if (!validI)
-            return reportCompareRow();
-        const quint64 hash = m_hashes[size_t(i)];
-        const int chunks = int(m_chunkShift.size());
-        for (int c = 0; c < chunks; ++c) {
-            const int shift = m_chunkShift[size_t(c)];
-            const quint64 mask = (quint64(1) << m_chunkBits[size_t(c)]) - 1;
-            const size_t value = size_t((hash >> shift) & mask);
-            const std::vector<int> &items = m_bucketItems[size_t(c)];
-            const int *end = items.data() + m_bucketStart[size_t(c)][value + 1];
-            for (const int *it = std::upper_bound(items.data() + m_bucketStart[size_t(c)][value], end, i); it != end;
-                 ++it) {
-                const int j = *it;
-                const quint64 difference = hash ^ m_hashes[size_t(j)];
-                // Found once only: under the first chunk the two hashes share.
-                bool earlier = false;
-                for (int e = 0; e < c && !earlier; ++e)
-                    earlier
-                        = ((difference >> m_chunkShift[size_t(e)]) & ((quint64(1) << m_chunkBits[size_t(e)]) - 1)) == 0;
-                if (earlier || int(qPopulationCount(difference)) > m_limit || !comparable(i, j))
-                    continue;
-                out.push_back({ j, 99 });
-            }
-            if (stopRequested)
-                return;
-        }
-        std::sort(out.begin(), out.end(), [](const Candidate &a, const Candidate &b) { return a.j < b.j; });
-        return reportCompareRow();
+    if (threshold > 1)
+        return reportCompareRow(); // a score is 0 or 1
+    const quint64 hash = m_hashes[size_t(i)];
+    for (int j = i + 1; j < count; ++j) {
+        if ((j & 1023) == 0 && stopRequested)
+            return;
+        if (!comparable(i, j))
+            continue;
+        const bool near = validI && m_valid[size_t(j)] && int(qPopulationCount(hash ^ m_hashes[size_t(j)])) <= m_limit;
+        const double score = near ? 1.0 : 0.0;
+        if (score >= threshold)
+            out.push_back({ j, near ? 99 : 0 });
     }
+    return reportCompareRow();
+}
 
-    if (usePHash) {
-        if (threshold > 1)
-            return reportCompareRow(); // a score is 0 or 1
-        const quint64 hash = m_hashes[size_t(i)];
-        for (int j = i + 1; j < count; ++j) {
-            if ((j & 1023) == 0 && stopRequested)
-                return;
-            if (!comparable(i, j))
-                continue;
-            const bool near
-                = validI && m_valid[size_t(j)] && int(qPopulationCount(hash ^ m_hashes[size_t(j)])) <= m_limit;
-            const double score = near ? 1.0 : 0.0;
-            if (score >= threshold)
-                out.push_back({ j, near ? 99 : 0 });
-        }
-        return reportCompareRow();
-    }
-
+void ImageCompareThread::histogramRow(int i)
+{
+    const int count = m_rowCount;
+    const double threshold = double(similarityThreshold);
+    std::vector<Candidate> &out = m_found[size_t(i)];
+    const bool validI = m_valid[size_t(i)];
     for (int j = i + 1; j < count; ++j) {
         if (stopRequested)
             return;

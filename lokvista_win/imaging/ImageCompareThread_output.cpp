@@ -1,12 +1,11 @@
 // Confirmation of the similar groups by feature points, and their writing into the result store.
 #include "ImageCompareThread.h"
 
-#include "GroupItemAutoSelector.h"
 #include "GroupRules.h"
+#include "ImagingHostAccess.h"
 #include "PoolTasks.h"
 #include "PxPreferences.h"
 #include "SharedConstants.h"
-#include "TFileData.h"
 #include "TLogger.h"
 
 #include <QFileInfo>
@@ -161,7 +160,7 @@ void ImageCompareThread::buildSimilarGroups(QList<ImageData> &group)
         percents.append(record.similarity);
     }
 
-    TFileData *store = TFileData::instance();
+    IImagingHost *store = &imagingHost();
     if (headKeys.isEmpty()) {
         QStringList entries;
         for (int i = 0; i < paths.size(); ++i)
@@ -195,6 +194,6 @@ void ImageCompareThread::selectInGroup(const QString &key, const QStringList &en
 {
     if (selectionHint == PxSelectionPreferences::NoSelected)
         return;
-    TFileData::instance()->setSelectedFiles(
-        key, GroupItemAutoSelector::selectByHint(entries, selectionHint, mapPriority));
+    IImagingHost &host = imagingHost();
+    host.setSelectedFiles(key, host.selectByHint(entries, selectionHint, mapPriority));
 }

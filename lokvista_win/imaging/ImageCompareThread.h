@@ -98,6 +98,15 @@ private:
     // Whether a pair passes the cheap filters (never two heads, same suffix, near aspect ratios).
     bool comparable(int i, int j) const;
     void reportCompareRow();
+    // The steps of hashCompare.
+    void prepareRows(const QList<ImageData> &images);
+    int fetchFeatures(const QList<ImageData> &images);
+    void buildHashIndex(int count);
+    std::vector<std::pair<int, int>> collectPairs(QList<ImageData> &images, int unusable);
+    // The three kinds of row: through the hash index, a popcount sweep over all later images, histograms.
+    void indexedRow(int i);
+    void sweepRow(int i);
+    void histogramRow(int i);
 
     // Working state of one comparing pass: every image's data fetched once into plain arrays, read by the
     // row tasks without a lock; each row task writes only its own row of m_found.

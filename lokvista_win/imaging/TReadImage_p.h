@@ -3,6 +3,7 @@
 
 #include "ImageHeaderProbe.h"
 
+#include <QImage>
 #include <QString>
 
 #include <opencv2/imgcodecs.hpp>
@@ -37,6 +38,8 @@ int jpegScaleForBox(qint64 width, qint64 height, int box);
 cv::Mat toEightBitBgrOrBgra(const cv::Mat &decoded);
 // BGR from BGRA, laid over white; a BGR matrix as it is.
 cv::Mat flattenOverWhite(const cv::Mat &image);
+// BGR, or BGRA with an alpha channel, from a decoded QImage.
+cv::Mat qimageToBgrOrBgra(const QImage &decoded);
 // The picture fitted into box x box with area interpolation; as it is when it fits.
 cv::Mat fitMatInto(const cv::Mat &mat, int box);
 } // namespace tri

@@ -1,0 +1,51 @@
+#include "DecodeBudget.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
+namespace
+{
+// Standard primitives, not Qt's: ThreadSanitizer sees through them (Debian's Qt is not instrumented).
+std::mutex budgetMutex;
+std::condition_variable budgetFreed;
+qint64 budgetHeld = 0;
+} // namespace
+
+DecodeBudget::DecodeBudget(qint64 pixels)
+    : held(shareOf(pixels))
+{
+    take(held);
+}
+
+DecodeBudget::~DecodeBudget()
+{
+    give(held);
+}
+
+qint64 DecodeBudget::shareOf(qint64 pixels)
+{
+    return std::clamp<qint64>(pixels, 1, budget);
+}
+
+void DecodeBudget::take(qint64 share)
+{
+    std::unique_lock<std::mutex> lock(budgetMutex);
+    budgetFreed.wait(lock, [share] { return budgetHeld == 0 || budgetHeld + share <= budget; });
+    budgetHeld += share;
+}
+
+void DecodeBudget::give(qint64 share)
+{
+    {
+        const std::lock_guard<std::mutex> lock(budgetMutex);
+        budgetHeld -= share;
+    }
+    budgetFreed.notify_all();
+}
+
+qint64 DecodeBudget::inFlight()
+{
+    const std::lock_guard<std::mutex> lock(budgetMutex);
+    return budgetHeld;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QtGlobal>
+
+// A share of the pixels that all picture decoders of the process may hold at once, taken for one decode:
+// waits while others hold too much. A decode larger than the whole budget waits until it is alone. Any
+// pool thread; never the GUI thread. The picture module takes its shares from this same budget.
+class DecodeBudget
+{
+public:
+    static constexpr qint64 budget = 64LL * 1024 * 1024;
+    explicit DecodeBudget(qint64 pixels);
+    ~DecodeBudget();
+    DecodeBudget(const DecodeBudget &) = delete;
+    DecodeBudget &operator=(const DecodeBudget &) = delete;
+
+    // The share a decode of pixels takes.
+    static qint64 shareOf(qint64 pixels);
+    static void take(qint64 share);
+    static void give(qint64 share);
+    // Pixels held by all decodes now (for tests).
+    static qint64 inFlight();
+
+private:
+    qint64 held;
+};

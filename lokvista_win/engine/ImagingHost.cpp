@@ -1,0 +1,40 @@
+#include "ImagingHost.h"
+
+#include "DecodeBudget.h"
+#include "GroupItemAutoSelector.h"
+#include "TFileData.h"
+#include "TLogger.h"
+
+namespace
+{
+class EngineImagingHost final : public IImagingHost
+{
+public:
+    void log(const QString &line) override { splog_d(line); }
+
+    void takeDecodePixels(qint64 pixels) override { DecodeBudget::take(pixels); }
+    void giveDecodePixels(qint64 pixels) override { DecodeBudget::give(pixels); }
+    qint64 decodePixelsInFlight() const override { return DecodeBudget::inFlight(); }
+
+    void addSimilarGroup(const QString &key, const QStringList &entries) override
+    {
+        TFileData::instance()->addSimilarGroup(key, entries);
+    }
+    QStringList groupFiles(const QString &key) const override { return TFileData::instance()->groupFiles(key); }
+    QStringList selectedFiles(const QString &key) const override { return TFileData::instance()->selectedFiles(key); }
+    void setSelectedFiles(const QString &key, const QStringList &files) override
+    {
+        TFileData::instance()->setSelectedFiles(key, files);
+    }
+    QStringList selectByHint(const QStringList &entries, int hint, const QMap<QString, int> &mapPriority) const override
+    {
+        return GroupItemAutoSelector::selectByHint(entries, hint, mapPriority);
+    }
+};
+} // namespace
+
+IImagingHost &engineImagingHost()
+{
+    static EngineImagingHost host;
+    return host;
+}

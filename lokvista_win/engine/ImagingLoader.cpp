@@ -1,0 +1,179 @@
+#include "ImagingLoader.h"
+
+#include "ImagingHost.h"
+#include "TLogger.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QThread>
+
+#include <atomic>
+#include <optional>
+
+namespace
+{
+std::atomic<ImagingModuleFactory> linkedFactory { nullptr };
+} // namespace
+
+ImagingLoader &ImagingLoader::instance()
+{
+    static ImagingLoader *const loader = [] {
+        auto *made = new ImagingLoader(defaultFolders());
+        // Made by whichever thread asks first; its queued signals belong to the program's main thread.
+        if (const QCoreApplication *app = QCoreApplication::instance())
+            made->moveToThread(app->thread());
+        return made;
+    }();
+    return *loader;
+}
+
+ImagingLoader::ImagingLoader(const QStringList &folders, QObject *parent)
+    : QObject(parent)
+    , folders(folders)
+{
+}
+
+QString ImagingLoader::fileName()
+{
+    return QStringLiteral("liblokvista_imaging.so");
+}
+
+QStringList ImagingLoader::defaultFolders()
+{
+    if (qEnvironmentVariableIsSet(folderVariable))
+        return { qEnvironmentVariable(folderVariable) };
+    QStringList list;
+    if (QCoreApplication::instance())
+        list.append(QCoreApplication::applicationDirPath());
+#ifdef LV_IMAGING_BUILD_DIR
+    list.append(QStringLiteral(LV_IMAGING_BUILD_DIR));
+#endif
+    return list;
+}
+
+bool ImagingLoader::usesLinked()
+{
+    return this == &instance() && !qEnvironmentVariableIsSet(folderVariable);
+}
+
+void ImagingLoader::useLinked(ImagingModuleFactory factory)
+{
+    linkedFactory.store(factory);
+}
+
+ImagingModule *ImagingLoader::module()
+{
+    bool madeNow = false;
+    ImagingModule *loadedModule = attempt(&madeNow);
+    if (!loadedModule && madeNow)
+        emit unavailable(errorString());
+    return loadedModule;
+}
+
+ImagingModule *ImagingLoader::loaded()
+{
+    {
+        const std::lock_guard<std::mutex> lock(stateMutex);
+        if (tried || !(linkedFactory.load() && usesLinked()))
+            return result;
+    }
+    // Linked code costs nothing to hand out.
+    return attempt(nullptr);
+}
+
+bool ImagingLoader::failed()
+{
+    const std::lock_guard<std::mutex> lock(stateMutex);
+    return tried && !result;
+}
+
+QString ImagingLoader::errorString()
+{
+    const std::lock_guard<std::mutex> lock(stateMutex);
+    return error;
+}
+
+void ImagingLoader::loadInBackground()
+{
+    std::optional<bool> ok;
+    {
+        const std::lock_guard<std::mutex> lock(stateMutex);
+        if (!tried)
+            ok = std::nullopt;
+        else
+            ok = result != nullptr;
+    }
+    if (ok) {
+        emit ready(*ok);
+        return;
+    }
+    QThread *thread = QThread::create([this] { emit ready(attempt(nullptr) != nullptr); });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+ImagingModule *ImagingLoader::attempt(bool *madeNow)
+{
+    // One attempt for all threads: the ones that ask while it runs wait for its result.
+    const std::lock_guard<std::mutex> load(loadMutex);
+    {
+        const std::lock_guard<std::mutex> lock(stateMutex);
+        if (tried)
+            return result;
+    }
+    QString why;
+    ImagingModule *made = nullptr;
+    if (ImagingModuleFactory factory = linkedFactory.load(); factory && usesLinked()) {
+        made = factory(&engineImagingHost(), ImagingModule::interfaceVersion);
+        if (!made)
+            why = QStringLiteral("The linked picture module is of another build.");
+    } else {
+        made = loadFromFolders(&why);
+    }
+    if (!made)
+        splog_d(QStringLiteral("[ImagingLoader]: %1").arg(why));
+    {
+        const std::lock_guard<std::mutex> lock(stateMutex);
+        result = made;
+        error = why;
+        tried = true;
+    }
+    if (madeNow)
+        *madeNow = true;
+    return made;
+}
+
+ImagingModule *ImagingLoader::loadFromFolders(QString *why)
+{
+    QStringList looked;
+    for (const QString &folder : folders) {
+        if (folder.isEmpty())
+            continue;
+        const QString path = QDir(folder).filePath(fileName());
+        looked.append(QDir::toNativeSeparators(folder));
+        if (!QFileInfo(path).isFile())
+            continue;
+        QLibrary library(path);
+        // Objects of the module live as long as the process.
+        library.setLoadHints(QLibrary::PreventUnloadHint);
+        if (!library.load()) {
+            *why = QStringLiteral("%1 could not be loaded: %2").arg(path, library.errorString());
+            return nullptr;
+        }
+        const auto factory = reinterpret_cast<ImagingModuleFactory>(library.resolve(LV_IMAGING_FACTORY_NAME));
+        if (!factory) {
+            *why = QStringLiteral("%1 is not the picture module: it has no entry.").arg(path);
+            return nullptr;
+        }
+        ImagingModule *made = factory(&engineImagingHost(), ImagingModule::interfaceVersion);
+        if (!made)
+            *why = QStringLiteral("%1 is a picture module of another build.").arg(path);
+        else
+            splog_d(QStringLiteral("[ImagingLoader]: Loaded %1.").arg(path));
+        return made;
+    }
+    *why = QStringLiteral("%1 was not found in %2.").arg(fileName(), looked.join(QStringLiteral(", ")));
+    return nullptr;
+}

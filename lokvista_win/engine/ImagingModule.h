@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QImage>
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// What the program needs of pictures, and what the picture module needs of the program. The module (the
+// decoders, the comparison data and the similar-image stage, with the large libraries they link) is a shared
+// library of its own that ImagingLoader loads at first use; nothing here names a type of those libraries.
+
+// The program's side, handed to the module when it is made. The module has no way to the program's own
+// objects (the engine's symbols are hidden), so every shared state it needs goes through here: the log,
+// the result store, the selection rules and the one budget of pixels being decoded. Any thread.
+class IImagingHost
+{
+public:
+    virtual void log(const QString &line) = 0;
+
+    // The pixels all decoders hold at once: take waits while others hold too much (see DecodeBudget).
+    virtual void takeDecodePixels(qint64 pixels) = 0;
+    virtual void giveDecodePixels(qint64 pixels) = 0;
+    virtual qint64 decodePixelsInFlight() const = 0;
+
+    // The result store's similar groups and their selection.
+    virtual void addSimilarGroup(const QString &key, const QStringList &entries) = 0;
+    virtual QStringList groupFiles(const QString &key) const = 0;
+    virtual QStringList selectedFiles(const QString &key) const = 0;
+    virtual void setSelectedFiles(const QString &key, const QStringList &files) = 0;
+    virtual QStringList selectByHint(
+        const QStringList &entries, int hint, const QMap<QString, int> &mapPriority) const = 0;
+
+protected:
+    ~IImagingHost() = default;
+};
+
+// The third stage of a scan: similar images among the duplicate groups' heads and the images without
+// duplicates, written with their selection into the result store. Made, configured, started and stopped on
+// the controller's thread; it reports through its listener from its own threads.
+class ISimilarStage
+{
+public:
+    class Listener
+    {
+    public:
+        // progressType 2 to 4: loading, comparing, feature matching; progress 0 to 100.
+        virtual void progressChanged(int progressType, int progress) = 0;
+        // Once per start, after the stage has written its groups.
+        virtual void finished(int count, qlonglong size) = 0;
+
+    protected:
+        ~Listener() = default;
+    };
+
+    virtual ~ISimilarStage() = default;
+    // The similar-image block of the preferences; before start.
+    virtual void setConfig(const QJsonObject &config) = 0;
+    virtual void setPriority(const QMap<QString, int> &mapPriority) = 0;
+    virtual void start(const QStringList &uniqueImages, const QMap<QString, QStringList> &imageGroups) = 0;
+    // Asks the running pass to stop; a pass that has not begun yet stops at its first check.
+    virtual void requestStop() = 0;
+    // Whether the stage's thread has returned within msecs.
+    virtual bool wait(int msecs) = 0;
+};
+
+// The module's services. Lives as long as the process: the module is never unloaded.
+class ImagingModule
+{
+public:
+    // Raised whenever a type or a slot above changes: a module of another build is refused.
+    static constexpr int interfaceVersion = 1;
+    // Pictures are read into a box of this side at most; above maxPixels none is fully decoded.
+    static constexpr int boxSide = 1024;
+    static constexpr qint64 maxPixels = 100000000;
+
+    // The picture fitted into box x box (at most 1024) for drawing, EXIF orientation applied, alpha kept;
+    // null on failure. Any pool thread.
+    virtual QImage readPicture(const QString &path, int box) const = 0;
+    // Whether the last similar-image run found its private cache folder full.
+    virtual bool diskCacheFull() const = 0;
+    virtual std::unique_ptr<ISimilarStage> createSimilarStage(ISimilarStage::Listener *listener) = 0;
+
+protected:
+    ~ImagingModule() = default;
+};
+
+// The module's one exported entry: the module for host, or null when version is not its own.
+using ImagingModuleFactory = ImagingModule *(*)(IImagingHost *host, int version);
+#define LV_IMAGING_FACTORY_NAME "lokvista_imaging_create"

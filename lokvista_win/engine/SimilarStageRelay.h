@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ImagingModule.h"
+#include "TsanAnnotations.h"
+
+#include <QObject>
+
+// The similar-image stage's reports, called on its threads, turned into signals of an object on the
+// controller's thread: connected there, they arrive queued and in order.
+class SimilarStageRelay : public QObject, public ISimilarStage::Listener
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    void progressChanged(int progressType, int progress) override { emit progressReported(progressType, progress); }
+    void finished(int count, qlonglong size) override
+    {
+        tsan::release(this); // the stage's writes, read on the controller's thread after the queued end
+        emit finishedReported(count, size);
+    }
+
+signals:
+    void progressReported(int progressType, int progress);
+    void finishedReported(int count, qlonglong size);
+};

@@ -1,0 +1,137 @@
+#include "ImageFixtures.h"
+#include "ImagingLoader.h"
+#include "PictureReader.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+// The loader of the picture module, and the pictures the program draws before the module is loaded.
+class tst_ImagingLoader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void missingModuleIsReported_data();
+    void missingModuleIsReported();
+    void loadsTheBuiltModule();
+    void qtReaderLooksLikeTheModule_data();
+    void qtReaderLooksLikeTheModule();
+    void fifoNeverBlocks();
+
+private:
+    QString file(const QString &name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+void tst_ImagingLoader::missingModuleIsReported_data()
+{
+    QTest::addColumn<QByteArray>("content"); // of a file with the module's name; empty: no such file
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no module") << QByteArray() << QStringLiteral("was not found in");
+    QTest::newRow("not a library") << QByteArray("not an ELF file") << QStringLiteral("could not be loaded");
+}
+
+void tst_ImagingLoader::missingModuleIsReported()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    QTemporaryDir folder;
+    if (!content.isEmpty())
+        QVERIFY(fixtures::writeBytes(QDir(folder.path()).filePath(ImagingLoader::fileName()), content));
+
+    ImagingLoader loader({ folder.path() });
+    QSignalSpy unavailable(&loader, &ImagingLoader::unavailable);
+    QVERIFY(!loader.loaded());
+    QVERIFY(!loader.failed());
+    QVERIFY(!loader.module());
+    QVERIFY(loader.failed());
+    QVERIFY2(loader.errorString().contains(reason), qPrintable(loader.errorString()));
+    QVERIFY(loader.errorString().contains(ImagingLoader::fileName()));
+    QCOMPARE(unavailable.size(), 1);
+    QCOMPARE(unavailable.at(0).at(0).toString(), loader.errorString());
+
+    // Tried once: later requests neither search again nor report again; the background one answers at once.
+    QSignalSpy ready(&loader, &ImagingLoader::ready);
+    QVERIFY(!loader.module());
+    loader.loadInBackground();
+    QCOMPARE(ready.size(), 1);
+    QCOMPARE(ready.at(0).at(0).toBool(), false);
+    QCOMPARE(unavailable.size(), 1);
+}
+
+void tst_ImagingLoader::loadsTheBuiltModule()
+{
+    ImagingLoader loader({ file("empty"), QStringLiteral(LV_IMAGING_DIR) });
+    QSignalSpy ready(&loader, &ImagingLoader::ready);
+    loader.loadInBackground();
+    QVERIFY(ready.wait(30000));
+    QCOMPARE(ready.at(0).at(0).toBool(), true);
+    ImagingModule *module = loader.loaded();
+    QVERIFY2(module, qPrintable(loader.errorString()));
+    QCOMPARE(loader.module(), module);
+
+    QVERIFY(fixtures::writeImage(file("wide.png"), fixtures::pattern(300, 100)));
+    const QImage image = module->readPicture(file("wide.png"), 150);
+    QCOMPARE(image.size(), QSize(150, 50));
+}
+
+void tst_ImagingLoader::qtReaderLooksLikeTheModule_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("box");
+    const cv::Mat photo = fixtures::pattern(400, 200);
+    cv::Mat withAlpha;
+    cv::cvtColor(fixtures::pattern(90, 60, 3), withAlpha, cv::COLOR_BGR2BGRA);
+    withAlpha(cv::Rect(0, 0, 45, 60)).setTo(cv::Scalar(0, 0, 255, 0));
+    withAlpha(cv::Rect(45, 0, 10, 60)).setTo(cv::Scalar(255, 0, 0, 128));
+    cv::Mat grey;
+    cv::cvtColor(fixtures::pattern(64, 48, 1), grey, cv::COLOR_BGR2GRAY);
+
+    QTest::newRow("jpeg, turned by EXIF, shrunk") << "turned.jpg" << fixtures::jpegWithOrientation(photo, 6) << 100;
+    QTest::newRow("jpeg, uneven fit") << "uneven.jpg" << fixtures::encode(fixtures::pattern(333, 127), ".jpg") << 100;
+    QTest::newRow("png with alpha, kept") << "alpha.png" << fixtures::encode(withAlpha, ".png") << 256;
+    QTest::newRow("grey png, never enlarged") << "grey.png" << fixtures::encode(grey, ".png") << 1024;
+    QTest::newRow("bmp, shrunk") << "photo.bmp" << fixtures::encode(photo, ".bmp") << 64;
+}
+
+void tst_ImagingLoader::qtReaderLooksLikeTheModule()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, box);
+    QVERIFY(fixtures::writeBytes(file(name), bytes));
+    QVERIFY(!picture::needsModule(file(name)));
+
+    ImagingModule *module = ImagingLoader::instance().module();
+    QVERIFY(module);
+    const QImage expected = module->readPicture(file(name), box);
+    const QImage got = picture::readWithQt(file(name), box);
+    QVERIFY(!expected.isNull());
+    QCOMPARE(got.size(), expected.size());
+    QCOMPARE(got.format(), expected.format());
+    // Scalers differ in their last bits; a turned, mirrored or recoloured picture differs by far more.
+    double difference = 0;
+    for (int y = 0; y < got.height(); ++y) {
+        const uchar *a = got.constScanLine(y);
+        const uchar *b = expected.constScanLine(y);
+        for (qsizetype x = 0; x < got.bytesPerLine(); ++x)
+            difference += std::abs(int(a[x]) - int(b[x]));
+    }
+    const double mean = difference / (double(got.bytesPerLine()) * got.height());
+    QVERIFY2(mean < 6.0, qPrintable(QStringLiteral("mean difference %1").arg(mean)));
+}
+
+void tst_ImagingLoader::fifoNeverBlocks()
+{
+    const QString fifo = file("pipe.jpg");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(picture::readWithQt(fifo, 100).isNull());
+}
+
+QTEST_GUILESS_MAIN(tst_ImagingLoader)
+#include "tst_ImagingLoader.moc"
