@@ -17,9 +17,11 @@
 // cut short does not report 100 %; the groups found are written unless their confirmation was cut short.
 #include "ImageCompareThread.h"
 
+#include "ConfigKeys.h"
 #include "ImageCacheManager.h"
 #include "PoolTasks.h"
 #include "PxPreferences.h"
+#include "SharedConstants.h"
 #include "TLogger.h"
 
 #include <QHash>
@@ -55,15 +57,15 @@ std::vector<int> indexRange(int count)
 void ImageCompareThread::setConfig(const QJsonObject &config)
 {
     tsan::acquire(this); // after the last run
-    similarityThreshold = float(config.value(QStringLiteral("SimilarityValue")).toDouble(0)) / 100;
-    featuresThreshold = float(config.value(QStringLiteral("FeaturesValue")).toDouble(0)) / 100;
-    selectedSimilar = config.value(QStringLiteral("selectedSimilar")).toBool(false);
-    selectionHint = config.value(QStringLiteral("selectionHint")).toInt(0);
-    algorithmHint = config.value(QStringLiteral("algorithmHint")).toInt(0);
-    isAddFeatures = config.value(QStringLiteral("isAddFeatures")).toBool(false);
-    isImageType = config.value(QStringLiteral("isImageType")).toBool(false);
-    isImageSize = config.value(QStringLiteral("isImageSize")).toBool(false);
-    imageMinSize = config.value(QStringLiteral("imageMinSize")).toInt(0);
+    similarityThreshold = float(config.value(ConfigKey::Similar::similarityValue).toDouble(0)) / 100;
+    featuresThreshold = float(config.value(ConfigKey::Similar::featuresValue).toDouble(0)) / 100;
+    selectedSimilar = config.value(ConfigKey::Similar::selectedSimilar).toBool(false);
+    selectionHint = config.value(ConfigKey::Similar::selectionHint).toInt(0);
+    algorithmHint = config.value(ConfigKey::Similar::algorithmHint).toInt(0);
+    isAddFeatures = config.value(ConfigKey::Similar::isAddFeatures).toBool(false);
+    isImageType = config.value(ConfigKey::Similar::isImageType).toBool(false);
+    isImageSize = config.value(ConfigKey::Similar::isImageSize).toBool(false);
+    imageMinSize = config.value(ConfigKey::Similar::imageMinSize).toInt(0);
     if (imageMinSize > 10)
         imageMinSize = 4;
 }
@@ -161,14 +163,14 @@ void ImageCompareThread::loadImages(QList<ImageData> &images)
         if (done % 10 == 0) {
             QMutexLocker locker(&progressMutex);
             if (progressTimer.elapsed() >= 101) {
-                emit progressChanged(2, int(qint64(done) * 100 / count));
+                emit progressChanged(ProgressImageLoading, int(qint64(done) * 100 / count));
                 progressTimer.restart();
             }
         }
     });
     // A stopped pass has left images unread: it does not report itself complete.
     if (!stopRequested)
-        emit progressChanged(2, 100);
+        emit progressChanged(ProgressImageLoading, 100);
     failures.flush(QStringLiteral("[TImageCompareThread]"));
     splog_d(
         QStringLiteral("[TImageCompareThread]: Image data loading completed. Time taken: [%1] seconds. Quantity: [%2]")
@@ -384,7 +386,7 @@ void ImageCompareThread::hashCompare(QList<ImageData> &images, QList<QList<Image
     images.clear();
     // A stopped pass has not compared everything: it does not report itself complete.
     if (!stopped && !stopRequested)
-        emit progressChanged(3, 100);
+        emit progressChanged(ProgressImageComparing, 100);
     failures.flush(QStringLiteral("[ImageCompareThread]"));
     const QString text = usePHash
         ? QStringLiteral(
@@ -506,7 +508,7 @@ void ImageCompareThread::reportCompareRow()
     const qint64 done = ++m_rowsDone;
     const int percent = int(done * 100 / count);
     if (percent < 100 && percent != int((done - 1) * 100 / count))
-        emit progressChanged(3, percent);
+        emit progressChanged(ProgressImageComparing, percent);
 }
 
 double ImageCompareThread::similarityScore(const cv::Mat &a, const cv::Mat &b, double threshold) const

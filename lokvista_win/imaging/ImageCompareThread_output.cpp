@@ -1,6 +1,7 @@
 // Confirmation of the similar groups by feature points, and their writing into the result store.
 #include "ImageCompareThread.h"
 
+#include "GroupEntry.h"
 #include "GroupRules.h"
 #include "ImagingHostAccess.h"
 #include "PoolTasks.h"
@@ -29,7 +30,7 @@ void ImageCompareThread::orbFeatureMatch(QList<QList<ImageData>> &groups)
     m_orbDone = 0;
     pool::blockingMap(groups, [this](QList<ImageData> &group) { orbCompareRow(group); });
     if (!stopRequested)
-        emit progressChanged(4, 100);
+        emit progressChanged(ProgressFeatureMatching, 100);
     failures.flush(QStringLiteral("[TImageCompareThread]"));
     splog_d(QStringLiteral(
         "[TImageCompareThread]: OBR special point deduplication completed. Time taken: [%1] seconds. Quantity: [%2]")
@@ -48,7 +49,7 @@ void ImageCompareThread::orbCompareRow(QList<ImageData> &group)
     auto step = [this] {
         const int done = ++m_orbDone;
         if (m_orbTotal > 0)
-            emit progressChanged(4, int(qint64(done) * 100 / m_orbTotal));
+            emit progressChanged(ProgressFeatureMatching, int(qint64(done) * 100 / m_orbTotal));
     };
     try {
         const cv::Mat reference = group[0].computeOrbDescriptors();
@@ -129,7 +130,7 @@ std::pair<QString, QStringList> ImageCompareThread::mergeIntoDuplicateGroup(cons
     QStringList entries = duplicateGroups.value(key);
     QSet<QString> present;
     for (const QString &entry : std::as_const(entries))
-        present.insert(stripSimilarSuffix(entry));
+        present.insert(GroupEntry::parse(entry).path);
     for (int i = 0; i < paths.size(); ++i) {
         if (present.contains(paths.at(i)))
             continue;
@@ -184,7 +185,7 @@ void ImageCompareThread::buildSimilarGroups(QList<ImageData> &group)
     const QSet<QString> selectedBefore(before.cbegin(), before.cend());
     QStringList rest;
     for (const QString &entry : stored) {
-        if (!selectedBefore.contains(stripSimilarSuffix(entry)))
+        if (!selectedBefore.contains(GroupEntry::parse(entry).path))
             rest.append(entry);
     }
     selectInGroup(merged.first, rest);
