@@ -156,6 +156,7 @@ void TImageListView::layoutSections()
         layouts.append(layout);
     }
     layoutHeight = y;
+    laidOutFor = LayoutBasis { width, cellWidth, cellHeight };
 }
 
 int TImageListView::modelRowCount() const
@@ -168,7 +169,8 @@ void TImageListView::updateGeometries()
     QScrollBar *bar = verticalScrollBar();
     const int viewportHeight = viewport()->height();
     if (grouped) {
-        layoutSections();
+        if (!(laidOutFor == LayoutBasis { layoutWidth(), cellWidth, cellHeight }))
+            layoutSections();
         bar->setRange(0, std::max(0, layoutHeight - viewportHeight));
         bar->setPageStep(viewportHeight);
         return;
@@ -183,6 +185,17 @@ void TImageListView::rowsInserted(const QModelIndex &parent, int start, int end)
     QAbstractItemView::rowsInserted(parent, start, end);
     updateGeometries();
     viewport()->update();
+}
+
+void TImageListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    // A change over many rows repaints what is on screen: asking every row of the range for its rectangle, as
+    // the base class does, costs more than the paint when a rule has changed 100,000 rows.
+    if (topLeft.isValid() && bottomRight.isValid() && topLeft.row() != bottomRight.row()) {
+        viewport()->update();
+        return;
+    }
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
 }
 
 void TImageListView::rowsRemoved(const QModelIndex &, int, int)

@@ -102,6 +102,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    void dataChanged(
+        const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles = QList<int>()) override;
     void updateGeometries() override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override;
@@ -159,6 +161,18 @@ private:
     ViewMode mode = CompactView;
     QList<SectionLayout> layouts;
     int layoutHeight = 0;
+    // What the layout was computed for: a resize or a model reset that changes none of it keeps it, as
+    // laying out 100,000 sections again costs the GUI thread more than a frame.
+    struct LayoutBasis {
+        int width = -1;
+        int cellWidth = 0;
+        int cellHeight = 0;
+        bool operator==(const LayoutBasis &other) const
+        {
+            return width == other.width && cellWidth == other.cellWidth && cellHeight == other.cellHeight;
+        }
+    };
+    LayoutBasis laidOutFor;
     QList<GroupSection> sections;
     bool grouped = false;
     bool rubberBandActive = false;

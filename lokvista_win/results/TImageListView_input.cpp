@@ -4,6 +4,7 @@
 #include "PxPreferences.h"
 #include "TImageListView.h"
 #include "TImageModel.h"
+#include "WindowWorkPool.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -466,7 +467,7 @@ void TImageListView::startGroupRule(const SectionLayout &section, int rule)
         }
         emit groupRuleApplied(key);
     });
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [paths, rule, priorities] {
+    watcher->setFuture(QtConcurrent::run(windowWorkPool(), [paths, rule, priorities] {
         if (paths.isEmpty())
             return QStringList();
         if (rule == GroupItemAutoSelector::SelectByPriority)

@@ -413,6 +413,34 @@ void TImageModel::setSelectedCount(const QString &key, int count)
         allGroupItems[full].selectedCount = count;
 }
 
+void TImageModel::setSelectedCounts(const QHash<QString, int> &counts)
+{
+    if (mode != ListView)
+        return;
+    // Through the rows, not the row indexes: after a sort those would be built again first, for every group.
+    for (int row = 0; row < allGroupItems.size(); ++row) {
+        const auto it = counts.constFind(allGroupItems.at(row).key);
+        if (it != counts.cend() && allGroupItems.at(row).selectedCount != *it)
+            allGroupItems[row].selectedCount = *it;
+    }
+    QList<int> changed;
+    for (int row = 0; row < shownRowCount(); ++row) {
+        const int at = row < gapAt ? row : row + gapSize;
+        const auto it = counts.constFind(shownGroupItems.at(at).key);
+        if (it != counts.cend() && shownGroupItems.at(at).selectedCount != *it) {
+            shownGroupItems[at].selectedCount = *it;
+            changed.append(row);
+        }
+    }
+    constexpr int rowsNamedEach = 64;
+    if (changed.size() > rowsNamedEach) {
+        emit dataChanged(index(changed.first(), 0), index(changed.last(), 0), { SelectedCountRole });
+        return;
+    }
+    for (int row : std::as_const(changed))
+        emit dataChanged(index(row, 0), index(row, 0), { SelectedCountRole });
+}
+
 void TImageModel::removeGroupFile(const QString &key, const QString &path)
 {
     const int row = shownGroupRowOf(key);
@@ -661,15 +689,25 @@ void TImageModel::setImages(const QList<ImageItem> &items)
 
 QList<std::pair<QString, QStringList>> TImageModel::shownFileGroups() const
 {
+    return fileGroupsOf(shownImageItems);
+}
+
+QList<std::pair<QString, QStringList>> TImageModel::fileGroupsOf(const QList<ImageItem> &rows)
+{
     QList<std::pair<QString, QStringList>> groups;
     QHash<QString, int> position;
-    for (const ImageItem &item : shownImageItems) {
-        auto it = position.constFind(item.groupKey);
-        if (it == position.constEnd()) {
-            it = position.insert(item.groupKey, int(groups.size()));
-            groups.append({ item.groupKey, QStringList() });
+    int last = -1;
+    for (const ImageItem &item : rows) {
+        // A group's rows follow each other: most rows need no lookup.
+        if (last < 0 || groups.at(last).first != item.groupKey) {
+            auto it = position.constFind(item.groupKey);
+            if (it == position.constEnd()) {
+                it = position.insert(item.groupKey, int(groups.size()));
+                groups.append({ item.groupKey, QStringList() });
+            }
+            last = *it;
         }
-        groups[*it].second.append(item.path);
+        groups[last].second.append(item.path);
     }
     return groups;
 }
@@ -679,26 +717,48 @@ void TImageModel::refreshCheckStates()
     if (mode != IconView)
         return;
     const QHash<QString, QStringList> selection = copyStoreSelection();
-    // A set per group, made when first needed: a group of thousands of files is not searched per file.
-    QHash<QString, QSet<QString>> chosen;
+    // A group's rows follow each other, so its selection is looked up once per run of its rows; a short one
+    // is searched as it is, a long one through a set made when first needed, so neither 100,000 small groups
+    // nor one of thousands of files costs much.
+    constexpr int shortSelection = 16;
+    QString lastKey;
+    QStringList paths;
+    QHash<QString, QSet<QString>> longSelections;
     const auto isSelected = [&](const ImageItem &item) {
-        auto it = chosen.find(item.groupKey);
-        if (it == chosen.end()) {
-            const QStringList paths = selection.value(item.groupKey);
-            it = chosen.insert(item.groupKey, QSet<QString>(paths.cbegin(), paths.cend()));
+        if (item.groupKey != lastKey) {
+            lastKey = item.groupKey;
+            paths = selection.value(lastKey);
         }
+        if (paths.size() <= shortSelection)
+            return paths.contains(item.path);
+        auto it = longSelections.find(lastKey);
+        if (it == longSelections.end())
+            it = longSelections.insert(lastKey, QSet<QString>(paths.cbegin(), paths.cend()));
         return it->contains(item.path);
     };
     // The full rows too: a rule replaces a group's whole selection, also of rows a filter hides, and
     // the next filter change must not bring back a mark the store no longer holds.
-    // Written only where they differ: the lists share their rows with the copies they came from, and a
-    // write would copy every row first.
+    // Written only where they differ: a write to a list that shares its rows copies every row first.
+    // Without a filter the full and the shown list are one list: it is written once, while the shown list
+    // lets go of it, and shared again (nothing reads the rows meanwhile).
+    const bool oneList = allImageItems.constData() == shownImageItems.constData()
+        && allImageItems.size() == shownImageItems.size() && gapSize == 0;
+    if (oneList)
+        shownImageItems = QList<ImageItem>();
+    QList<int> changed;
     for (int row = 0; row < allImageItems.size(); ++row) {
         const bool selected = isSelected(allImageItems.at(row));
-        if (allImageItems.at(row).selected != selected)
+        if (allImageItems.at(row).selected != selected) {
             allImageItems[row].selected = selected;
+            changed.append(row);
+        }
     }
-    QList<int> changed;
+    if (oneList) {
+        shownImageItems = allImageItems;
+        notifyCheckChanges(changed);
+        return;
+    }
+    changed.clear();
     for (int row = 0; row < shownImageItems.size(); ++row) {
         const bool selected = isSelected(shownImageItems.at(row));
         if (shownImageItems.at(row).selected != selected) {
@@ -706,8 +766,20 @@ void TImageModel::refreshCheckStates()
             changed.append(row);
         }
     }
-    for (int row : std::as_const(changed))
-        emit dataChanged(index(row, 0), index(row, columnTotal - 1), { CheckedRole, Qt::CheckStateRole });
+    notifyCheckChanges(changed);
+}
+
+void TImageModel::notifyCheckChanges(const QList<int> &rows)
+{
+    const QList<int> roles { CheckedRole, Qt::CheckStateRole };
+    // A few rows are repainted each; after a rule over thousands of groups one span tells the views at once.
+    constexpr int rowsNamedEach = 64;
+    if (rows.size() > rowsNamedEach) {
+        emit dataChanged(index(rows.first(), 0), index(rows.last(), columnTotal - 1), roles);
+        return;
+    }
+    for (int row : rows)
+        emit dataChanged(index(row, 0), index(row, columnTotal - 1), roles);
 }
 
 int TImageModel::groupRowOf(const QString &key) const

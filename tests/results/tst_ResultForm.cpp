@@ -96,7 +96,7 @@ void tst_ResultForm::init()
 
 void tst_ResultForm::cleanup()
 {
-    QThreadPool::globalInstance()->waitForDone();
+    resultsfixtures::waitForPools();
     QCoreApplication::processEvents();
     TFileData::instance()->clear();
     ResultForm::setSelectionSizer(nullptr);
@@ -267,7 +267,7 @@ void tst_ResultForm::closingWhileLoadingDropsLaterChunks()
     window.resize(910, 600);
     window.show();
     QTRY_VERIFY(rowsAtClose >= 0);
-    QThreadPool::globalInstance()->waitForDone();
+    resultsfixtures::waitForPools();
     QTest::qWait(50);
     QCOMPARE(rowsAtClose, 100);
     QCOMPARE(window.groupRows()->rowCount(), 100);
@@ -556,7 +556,7 @@ void tst_ResultForm::olderTotalsNeverReplaceNewer()
     QCOMPARE(labelText(*window, "lab_select"), QString("1"));
     release.release();
     QTRY_VERIFY(heldDone);
-    QThreadPool::globalInstance()->waitForDone();
+    resultsfixtures::waitForPools();
     QTest::qWait(50);
     QCOMPARE(totals.count(), 1);
     QCOMPARE(labelText(*window, "lab_select"), QString("1"));
@@ -606,7 +606,7 @@ void tst_ResultForm::quickRecountsShowTheLastOnly()
         window->updateSelectionTotals();
     }
     QVERIFY(totals.wait());
-    QThreadPool::globalInstance()->waitForDone();
+    resultsfixtures::waitForPools();
     QTest::qWait(50);
     QCOMPARE(totals.count(), 1);
     // PHOTO 2, REPORT 2, NOTES none (the tenth left it out).
@@ -659,7 +659,7 @@ void tst_ResultForm::previewOfAFifoNeverWaits()
     const QColor pictureColour = resultsfixtures::picture(4, 4, 3).pixelColor(0, 0);
     const auto shownColour = [&] { return preview->pixmap().toImage().pixelColor(2, 2); };
     QTRY_COMPARE(shownColour(), pictureColour);
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QVERIFY(resultsfixtures::waitForPools(10000));
     QTest::qWait(20);
 
     const auto rowOf = [&](const QString &path) {
@@ -667,7 +667,7 @@ void tst_ResultForm::previewOfAFifoNeverWaits()
     };
     table->setCurrentIndex(rowOf(at("1/pic.png")));
     // A read of the FIFO would wait for a writer for ever, and the pool with it.
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QVERIFY(resultsfixtures::waitForPools(10000));
     QTRY_VERIFY(shownColour() != pictureColour);
     table->setCurrentIndex(rowOf(at("0/pic.png")));
     QTRY_COMPARE(shownColour(), pictureColour);
@@ -714,7 +714,7 @@ void tst_ResultForm::viewModesAndPreview()
     table->setCurrentIndex(window->imageRows()->index(0, 0));
     table->setCurrentIndex(window->imageRows()->index(2, 0));
     QTRY_COMPARE(shownColour(), baseColour(20));
-    QThreadPool::globalInstance()->waitForDone();
+    resultsfixtures::waitForPools();
     QTest::qWait(50);
     QCOMPARE(shownColour(), baseColour(20));
 }
