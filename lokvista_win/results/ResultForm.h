@@ -17,6 +17,7 @@
 #include <utility>
 
 class CustomProgressDialog;
+struct DeleteResult;
 class QAction;
 class QActionGroup;
 class QButtonGroup;
@@ -197,6 +198,9 @@ private:
     void startDeletion(
         DeleteKind kind, const QHash<QString, QStringList> &entries, int total, const QString &key, int rememberedRow);
     void applyDeleteResult();
+    // The rows of what left, the log line and the warning of a removal whose result is in the store.
+    void showDeleteOutcome(const DeletionRun &run, const GroupTables &result, const QStringList &scope,
+        const QList<DeleteResult> &failures);
     void setDeleteException(int value);
     void setBusy(bool busy);
     QString reasonText(int errorCode) const;

@@ -150,6 +150,13 @@ private:
     int showGroupMenu(const QString &key, int type, int firstRow, int count, const QPoint &screenPos);
     void startGroupRule(const SectionLayout &section, int rule);
     void createItemMenu();
+    // Keys: Ctrl+A chooses every row; an arrow key's row, or arrowPassesOn (the base class handles the key)
+    // or arrowStays (the key is taken, nothing moves); the current row moved there as the modifiers say.
+    static constexpr int arrowPassesOn = -1;
+    static constexpr int arrowStays = -2;
+    void selectAllRows();
+    int arrowTarget(int key) const;
+    void moveCurrentTo(int target, Qt::KeyboardModifiers modifiers);
 
     int columns = 1;
     int cellWidth = 300;
