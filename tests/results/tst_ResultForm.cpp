@@ -65,6 +65,7 @@ private slots:
     void openerPlacesTheWindow();
     void checkBoxesFollowTheirGroupAfterASort();
     void rulesUnderAShowFilter();
+    void everyGroupChosenThenARule();
     void categoriesSearchAndSort();
     void similaritySlider();
     void hideAndIgnore();
@@ -379,6 +380,46 @@ void tst_ResultForm::rulesUnderAShowFilter()
     QTRY_COMPARE(window->groupRows()->index(0, 0).data(TImageModel::SelectedCountRole).toInt(), 2);
     QTRY_COMPARE(labelText(*window, "lab_select"), QString("2"));
     QVERIFY(answers.done());
+}
+
+// Ctrl+A in the group list: the grid holds every group's files in the list's order, one section each; a rule
+// then leaves every count and check mark as the store has them.
+void tst_ResultForm::everyGroupChosenThenARule()
+{
+    threeGroups();
+    const auto window = openLoaded();
+    QVERIFY(window);
+    auto *list = child<TImageListView>(*window, "listView");
+    QSignalSpy shown(window.get(), &ResultForm::imageRowsShown);
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    QTRY_COMPARE(shown.count(), 1);
+    QCOMPARE(window->imageRows()->rowCount(), 7);
+    const QList<SectionLayout> &sections = child<TImageListView>(*window, "iconView")->sectionLayouts();
+    QCOMPARE(sections.size(), 3);
+    int first = 0;
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(sections.at(i).key, shownKeys(*window).at(i));
+        QCOMPARE(sections.at(i).firstRow, first);
+        for (int row = first; row < first + sections.at(i).count; ++row)
+            QCOMPARE(window->imageRows()->shownImages().at(row).groupKey, sections.at(i).key);
+        first += sections.at(i).count;
+    }
+    QCOMPARE(first, 7);
+
+    TFileData *store = TFileData::instance();
+    for (const char *rule : { "Deselect", "Select Oldest" }) {
+        Answerer answers;
+        answers.menu(rule);
+        QSignalSpy totals(window.get(), &ResultForm::selectionTotalsShown);
+        QTest::mouseClick(child<QPushButton>(*window, "btnMenu"), Qt::LeftButton);
+        QTRY_VERIFY(totals.count() > 0 && !window->isBusy());
+        QVERIFY(answers.done());
+        for (const GroupItem &group : window->groupRows()->shownGroups())
+            QCOMPARE(group.selectedCount, store->selectedCount(group.key));
+        for (const ImageItem &row : window->imageRows()->shownImages())
+            QCOMPARE(row.selected, store->selectedFiles(row.groupKey).contains(row.path));
+    }
+    QCOMPARE(store->selectedCount("PHOTO"), 2);
 }
 
 void tst_ResultForm::categoriesSearchAndSort()
