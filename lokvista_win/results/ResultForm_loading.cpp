@@ -286,7 +286,9 @@ void ResultForm::rebuildSections()
 
 void ResultForm::updateSelectionTotals()
 {
-    const QList<QStringList> lists = copyStoreSelection().values();
+    // The hash itself is handed over, a copy that shares it: a list of its 100,000 values would be built
+    // on the GUI thread.
+    const QHash<QString, QStringList> lists = copyStoreSelection();
     const quint64 generation = ++totalsGeneration;
     const SelectionSizer sizer = sizerSlot() ? sizerSlot() : SelectionSizer(resultform::selectionSizeOf);
     using Totals = std::pair<int, qint64>;

@@ -131,6 +131,8 @@ int TImageListView::layoutWidth() const
 void TImageListView::layoutSections()
 {
     layouts.clear();
+    // Reserved and moved in: growing a list of 100,000 sections would copy every section laid out so far.
+    layouts.reserve(sections.size());
     const int width = layoutWidth();
     const int gap = sectionSpacing;
     int y = 0;
@@ -153,7 +155,7 @@ void TImageListView::layoutSections()
         if (x != gap)
             rowTop += cellHeight + gap;
         y = rowTop;
-        layouts.append(layout);
+        layouts.append(std::move(layout));
     }
     layoutHeight = y;
     laidOutFor = LayoutBasis { width, cellWidth, cellHeight };
