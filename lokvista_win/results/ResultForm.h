@@ -174,8 +174,9 @@ private:
     void loadNextChunk(const std::shared_ptr<ChunkLoadState> &state);
     static void loadGroupChunk(const std::shared_ptr<ChunkLoadState> &state, int first, int last);
     void appendLoadedChunk(const std::shared_ptr<ChunkLoadState> &state, const QList<GroupItem> &rows);
-    // The groups whose first column the group list's selection holds, in the selection's order, each once.
-    QList<IndexFileGroup> chosenGroups() const;
+    // The rows of the groups whose first column the group list's selection holds, in the selection's order,
+    // each once; rows without entries left out.
+    QList<int> chosenGroupRows() const;
     void showImageRows(quint64 generation, const QList<ImageItem> &rows, const QList<GroupSection> &sections);
     void showSelectionTotals(quint64 generation, int count, qint64 size);
     void chooseGroupRow(int row);

@@ -170,11 +170,11 @@ void ResultForm::chooseGroupRow(int row)
         ui->listView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
 }
 
-QList<ResultForm::IndexFileGroup> ResultForm::chosenGroups() const
+QList<int> ResultForm::chosenGroupRows() const
 {
     // Read from the rows, not through selectedIndexes() and data(): Ctrl+A over 100,000 groups selects every
     // column of every row, and an index list with variants per group costs the GUI thread more than the rest.
-    QList<IndexFileGroup> groups;
+    QList<int> groups;
     const int rows = groupModel->rowCount();
     QList<bool> taken(rows, false);
     const QItemSelection selection = ui->listView->selectionModel()->selection();
@@ -191,7 +191,7 @@ QList<ResultForm::IndexFileGroup> ResultForm::chosenGroups() const
             if (taken.at(row) || item.path.isEmpty() || item.files.isEmpty())
                 continue;
             taken[row] = true;
-            groups.append(IndexFileGroup { row, item.key, item.name, item.files, item.type });
+            groups.append(row);
         }
     }
     return groups;
@@ -199,19 +199,37 @@ QList<ResultForm::IndexFileGroup> ResultForm::chosenGroups() const
 
 void ResultForm::groupSelectionChanged(const QItemSelection &, const QItemSelection &)
 {
-    const QList<IndexFileGroup> groups = chosenGroups();
+    const QList<int> chosenRows = chosenGroupRows();
     similaritySlider->setValue(similaritySlider->minimum());
+    // Each chosen group as (shown row, its item in source). The group rows are shared with the pool, not
+    // copied here: copying 100,000 of them held the GUI thread longer than anything else of a Ctrl+A. While
+    // rows leave (a selection change told in the middle of a removal) the list holds a gap: the chosen rows
+    // are copied as they are shown then.
+    QList<GroupItem> source = groupModel->shownGroups();
+    QList<std::pair<int, int>> groups;
+    groups.reserve(chosenRows.size());
+    const bool gap = groupModel->rowCount() != source.size();
+    if (gap)
+        source.clear();
+    for (int row : chosenRows) {
+        groups.append({ row, gap ? int(source.size()) : row });
+        if (gap)
+            source.append(groupModel->shownGroupAt(row));
+    }
 
     const quint64 generation = ++imageRowsGeneration;
     const QHash<QString, QStringList> selection = copyStoreSelection();
     using GroupRows = std::pair<GroupSection, QList<ImageItem>>;
-    const std::function<GroupRows(const IndexFileGroup &)> build = [selection](const IndexFileGroup &group) {
-        QList<ImageItem> rows
-            = TImageModel::buildImageItems(group.key, group.files, group.row, group.type, selection.value(group.key));
-        for (ImageItem &row : rows)
-            TImageModel::readDetails(row);
-        return GroupRows(GroupSection { group.key, group.name, 0, int(rows.size()) }, rows);
-    };
+    const std::function<GroupRows(const std::pair<int, int> &)> build
+        = [selection, source](const std::pair<int, int> &at) {
+              const GroupItem &item = source.at(at.second);
+              const IndexFileGroup group { at.first, item.key, item.name, item.files, item.type };
+              QList<ImageItem> rows = TImageModel::buildImageItems(
+                  group.key, group.files, group.row, group.type, selection.value(group.key));
+              for (ImageItem &row : rows)
+                  TImageModel::readDetails(row);
+              return GroupRows(GroupSection { group.key, group.name, 0, int(rows.size()) }, rows);
+          };
     // The groups' rows are joined in their order on the pool as they come in, so the GUI thread takes one
     // list: joining 100,000 results there would hold it for longer than building them takes each thread.
     const auto join = [](ImageRowsBuilt &all, const GroupRows &one) {
