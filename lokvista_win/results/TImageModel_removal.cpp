@@ -2,6 +2,8 @@
 // and the row indexes built once, when next asked, after a change that moves rows.
 #include "TImageModel.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 bool TImageModel::removeGroup(const QString &key)
@@ -29,24 +31,32 @@ int TImageModel::removeGroups(const QStringList &keys)
     return found;
 }
 
+namespace
+{
+// The first row of key for each path, as the row indexes would find it, in one pass over the rows: building
+// both indexes only to find the rows costs more than the removal, and the removal makes them stale at once.
+QList<int> firstRowsOf(const QList<ImageItem> &items, const QString &key, const QStringList &paths)
+{
+    QSet<QString> left(paths.cbegin(), paths.cend());
+    QList<int> rows;
+    for (int row = 0; row < items.size() && !left.isEmpty(); ++row) {
+        if (items.at(row).groupKey == key && left.remove(items.at(row).path))
+            rows.append(row);
+    }
+    return rows;
+}
+} // namespace
+
 int TImageModel::removeImages(const QString &key, const QStringList &paths)
 {
     if (mode != IconView)
         return 0;
-    QList<int> shown;
-    QList<int> full;
     if (paths.isEmpty())
         return removeImagesWhere([&key](const ImageItem &item) { return item.groupKey == key; });
-    {
-        for (const QString &path : paths) {
-            const int row = shownImageRowOf(key, path);
-            if (row >= 0)
-                shown.append(row);
-            const int at = imageRowOf(key, path);
-            if (at >= 0)
-                full.append(at);
-        }
-    }
+    const QList<int> shown = firstRowsOf(shownImageItems, key, paths);
+    const bool oneList
+        = allImageItems.constData() == shownImageItems.constData() && allImageItems.size() == shownImageItems.size();
+    const QList<int> full = oneList ? shown : firstRowsOf(allImageItems, key, paths);
     const int count = int(shown.size());
     removeRowSet(shown, full);
     return count;
@@ -151,6 +161,13 @@ void TImageModel::removeRowSet(QList<int> shown, QList<int> full)
         else
             runs.append({ row, row });
     }
+    // Without a filter the full and the shown file rows are one list and lose the same rows: the full list lets
+    // go of it while the runs close, so closing them moves rows instead of copying every row first, and takes
+    // the result. Nothing reads the full rows meanwhile (the lookups are stale until the end anyway).
+    const bool oneList = !groups && shown == full && allImageItems.constData() == shownImageItems.constData()
+        && allImageItems.size() == shownImageItems.size();
+    if (oneList)
+        allImageItems = QList<ImageItem>();
     if (!runs.isEmpty()) {
         // Pending loads were asked for row numbers that now hold other items.
         cancelAllLoads();
@@ -161,7 +178,9 @@ void TImageModel::removeRowSet(QList<int> shown, QList<int> full)
         else
             closeRuns(shownImageItems, runs);
     }
-    if (groups)
+    if (oneList)
+        allImageItems = shownImageItems;
+    else if (groups)
         dropRows(allGroupItems, full);
     else
         dropRows(allImageItems, full);
