@@ -620,6 +620,34 @@ private slots:
         QCOMPARE(model.index(model.shownGroupRowOf("K"), 0).data(TImageModel::FileCountRole).toInt(), int(left.size()));
     }
 
+    // Without a filter the full and the shown rows are one list: a removal takes the rows from both, and a path
+    // standing twice in a group loses its first row only, as a lookup by path finds it.
+    void removeImagesWithoutAFilter()
+    {
+        using resultsfixtures::fileRow;
+        QList<ImageItem> rows;
+        for (int i = 0; i < 8; ++i)
+            rows.append(fileRow(QString("/k/f%1").arg(i), "K"));
+        rows.append(fileRow("/k/f2", "K"));
+        rows.append(fileRow("/b", "B"));
+        TImageModel images(TImageModel::IconView, 300);
+        QAbstractItemModelTester tester(&images, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        images.setImages(rows);
+        QCOMPARE(images.removeImages("K", { "/k/f0", "/k/f2", "/k/f3", "/k/f6", "/b", "/k/f2" }), 4);
+        const QStringList left { "/k/f1", "/k/f4", "/k/f5", "/k/f7", "/k/f2", "/b" };
+        QStringList shown;
+        for (const ImageItem &row : images.shownImages())
+            shown << row.path;
+        QCOMPARE(shown, left);
+        // A filter's rebuild from the full rows brings nothing back.
+        images.filterByShow(2, 0);
+        shown.clear();
+        for (const ImageItem &row : images.shownImages())
+            shown << row.path;
+        QCOMPARE(shown, left);
+        QCOMPARE(images.shownImageRowOf("K", "/k/f2"), 4);
+    }
+
     void removeGroupKeepsOtherRowsFound()
     {
         TImageModel model(TImageModel::ListView, 50);
