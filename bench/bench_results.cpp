@@ -34,6 +34,7 @@
 #include "TFileData.h"
 #include "TImageListView.h"
 #include "TImageModel.h"
+#include "WindowWorkPool.h"
 
 #include <QApplication>
 #include <QDir>
@@ -188,6 +189,7 @@ void runLoopUntil(const std::function<bool()> &done)
 // Lets the pool and the queue drain, so one run's leftovers never land in the next.
 void drain()
 {
+    windowWorkPool()->waitForDone();
     QThreadPool::globalInstance()->waitForDone();
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -575,7 +577,7 @@ void ruleAction(const QString &root, int groups, int runs)
             bool done = false;
             auto *watcher = new QFutureWatcher<void>;
             QObject::connect(watcher, &QFutureWatcherBase::finished, [&] { done = true; });
-            watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
+            watcher->setFuture(QtConcurrent::run(windowWorkPool(),
                 [all]() mutable { GroupItemAutoSelector::autoSelectAllEx(all, GroupItemAutoSelector::SelectNewest); }));
             runLoopUntil([&] { return done; });
             delete watcher;

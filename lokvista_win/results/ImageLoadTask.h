@@ -45,7 +45,7 @@ void setFileIconSourceOverride(IFileIconSource *source);
 // The pictures of this library that stand for each IFileIconSource::Kind when no theme has one.
 QHash<int, QImage> bundledFileIconFallbacks();
 
-// Loads one row's thumbnail on the global pool. The model keeps the cancel flag, not the task: the
+// Loads one row's thumbnail on the window's work pool. The model keeps the cancel flag, not the task: the
 // pool deletes the task on its own thread when run() returns, so nothing else may point at it.
 class ImageLoadTask : public QObject, public QRunnable
 {

@@ -76,6 +76,7 @@ ResultForm::~ResultForm()
     link->window = nullptr;
     closing = true;
     totalsRun.cancel();
+    imageRowsRun.cancel();
     // Closing is refused while a removal runs; a window destroyed anyway stops it between entries rather
     // than leaving its thread running into a deleted parent.
     if (deletion) {

@@ -17,6 +17,7 @@
 #include <utility>
 
 class CustomProgressDialog;
+struct DeleteResult;
 class QAction;
 class QActionGroup;
 class QButtonGroup;
@@ -41,9 +42,9 @@ class ResultForm;
 // hide, reveal, ignore), ResultForm_delete.cpp (the removal method, the three deletions and their hand-back),
 // ResultForm_overview.cpp (the chart), ResultForm_table.cpp (view modes, table and preview).
 //
-// GUI thread only. Whatever reads the disk runs on the global pool on copies and comes back through a
-// WindowLink, which the GUI thread alone reads; every removal runs through TImageDeleteWorker on a thread of its
-// own, so the store's last-copy and content checks stand between a click and a file.
+// GUI thread only. Whatever reads the disk runs on the window's work pool (WindowWorkPool.h) on copies and
+// comes back through a WindowLink, which the GUI thread alone reads; every removal runs through TImageDeleteWorker on a
+// thread of its own, so the store's last-copy and content checks stand between a click and a file.
 class ResultForm : public QWidget
 {
     Q_OBJECT
@@ -160,6 +161,11 @@ protected:
 
 private:
     struct ChunkLoadState;
+    // The chosen groups' file rows and their sections, as the pool hands them back.
+    struct ImageRowsBuilt {
+        QList<ImageItem> rows;
+        QList<GroupSection> sections;
+    };
     struct DeletionRun;
     enum class DeleteKind { Batch, Group, Single };
 
@@ -168,6 +174,9 @@ private:
     void loadNextChunk(const std::shared_ptr<ChunkLoadState> &state);
     static void loadGroupChunk(const std::shared_ptr<ChunkLoadState> &state, int first, int last);
     void appendLoadedChunk(const std::shared_ptr<ChunkLoadState> &state, const QList<GroupItem> &rows);
+    // The rows of the groups whose first column the group list's selection holds, in the selection's order,
+    // each once; rows without entries left out.
+    QList<int> chosenGroupRows() const;
     void showImageRows(quint64 generation, const QList<ImageItem> &rows, const QList<GroupSection> &sections);
     void showSelectionTotals(quint64 generation, int count, qint64 size);
     void chooseGroupRow(int row);
@@ -190,6 +199,9 @@ private:
     void startDeletion(
         DeleteKind kind, const QHash<QString, QStringList> &entries, int total, const QString &key, int rememberedRow);
     void applyDeleteResult();
+    // The rows of what left, the log line and the warning of a removal whose result is in the store.
+    void showDeleteOutcome(const DeletionRun &run, const GroupTables &result, const QStringList &scope,
+        const QList<DeleteResult> &failures);
     void setDeleteException(int value);
     void setBusy(bool busy);
     QString reasonText(int errorCode) const;
@@ -232,6 +244,7 @@ private:
     // How the group list is sorted once loaded: by selected counts at first, by the sort box after a batch.
     TImageModel::SortRole loadSortRole = TImageModel::SortBySelected;
     quint64 imageRowsGeneration = 0;
+    QFuture<ImageRowsBuilt> imageRowsRun;
     quint64 totalsGeneration = 0;
     QFuture<std::pair<int, qint64>> totalsRun;
     QHash<QString, quint64> groupRowGeneration;

@@ -301,24 +301,30 @@ void ResultForm::applyDeleteResult()
     setBusy(false);
     statisticsStale = true;
     resultsChanged = true;
+    showDeleteOutcome(*run, result, scope, failures);
+    emit deletionApplied();
+}
 
+void ResultForm::showDeleteOutcome(
+    const DeletionRun &run, const GroupTables &result, const QStringList &scope, const QList<DeleteResult> &failures)
+{
     QStringList details;
     for (const DeleteResult &failure : failures)
         details.append(QStringLiteral("%1: %2").arg(failure.path, reasonText(failure.errorCode)));
-    switch (run->kind) {
+    switch (run.kind) {
     case DeleteKind::Batch: {
-        batchLeft(result, scope, run->rememberedRow);
+        batchLeft(result, scope, run.rememberedRow);
         updateSelectionTotals();
         const int leftGroups = int(result.selection.size());
         resultform::log(
-            QStringLiteral("Successfully deleted: [%1]. Failed to delete: [%2].").arg(run->total).arg(leftGroups));
-        if (run->total == leftGroups) {
+            QStringLiteral("Successfully deleted: [%1]. Failed to delete: [%2].").arg(run.total).arg(leftGroups));
+        if (run.total == leftGroups) {
             reportFeatureUsage(featureDeletedFailed,
                 QStringLiteral("Successfully deleted %1 files, failed to delete %2 files.")
-                    .arg(run->total)
+                    .arg(run.total)
                     .arg(leftGroups));
         }
-        if (!run->cancelRequested && !failures.isEmpty())
+        if (!run.cancelRequested && !failures.isEmpty())
             warn(tr("Delete Failed"), tr("Some files could not be deleted. Please check the error messages."),
                 details.join(QLatin1Char('\n')));
         break;
@@ -328,7 +334,7 @@ void ResultForm::applyDeleteResult()
         for (const DeleteResult &failure : failures)
             failed.insert(failure.path);
         QStringList removed;
-        for (const QString &path : run->asked) {
+        for (const QString &path : run.asked) {
             if (!failed.contains(path))
                 removed.append(path);
         }
@@ -336,11 +342,11 @@ void ResultForm::applyDeleteResult()
                             .arg(removed.size())
                             .arg(failures.size()));
         imageModel->refreshCheckStates();
-        entriesLeft(run->key, removed, run->rememberedRow);
+        entriesLeft(run.key, removed, run.rememberedRow);
         if (!failures.isEmpty()) {
             reportFeatureUsage(featureDeletedFailed,
                 QStringLiteral("Successfully deleted %1 files, failed to delete %2 files.")
-                    .arg(run->total)
+                    .arg(run.total)
                     .arg(failures.size()));
             warn(tr("Delete Failed"), tr("Some files could not be deleted. Please check the error messages."),
                 details.join(QLatin1Char('\n')));
@@ -348,10 +354,10 @@ void ResultForm::applyDeleteResult()
         break;
     }
     case DeleteKind::Single: {
-        const QString path = run->asked.value(0);
+        const QString path = run.asked.value(0);
         if (failures.isEmpty()) {
             removalPreferences()->appendIgnorePaths({ path });
-            entriesLeft(run->key, { path }, run->rememberedRow);
+            entriesLeft(run.key, { path }, run.rememberedRow);
             resultform::log(QStringLiteral("Successfully deleted file: [%1].").arg(path));
         } else {
             warn(tr("Delete Failed"),
@@ -361,7 +367,6 @@ void ResultForm::applyDeleteResult()
         break;
     }
     }
-    emit deletionApplied();
 }
 
 void ResultForm::setDeleteException(int value)

@@ -2,8 +2,8 @@
 // with the chosen groups' files, the group sections, the selection totals and the no-selection state.
 //
 // Everything here that reads the disk (a group's first file, each file's size and date, the selected
-// entries' sizes) runs on the global pool over copies; the GUI thread only appends what comes back. Each kind
-// of run carries a generation: a hand-back of a run that a newer one replaced is dropped, so overlapping runs
+// entries' sizes) runs on the window's work pool over copies; the GUI thread only appends what comes back.
+// Each kind of run carries a generation: a hand-back of a run that a newer one replaced is dropped, so overlapping runs
 // can finish in any order.
 #include "ResultForm.h"
 
@@ -15,6 +15,7 @@
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "TFileData.h"
+#include "WindowWorkPool.h"
 
 #include <QDebug>
 #include <QDir>
@@ -100,8 +101,7 @@ void ResultForm::loadNextChunk(const std::shared_ptr<ChunkLoadState> &state)
     }
     const int first = state->chunkIndex * resultform::chunkSize;
     const int last = std::min(first + resultform::chunkSize, int(state->keys.size()));
-    (void)QtConcurrent::run(
-        QThreadPool::globalInstance(), [state, first, last] { loadGroupChunk(state, first, last); });
+    (void)QtConcurrent::run(windowWorkPool(), [state, first, last] { loadGroupChunk(state, first, last); });
 }
 
 // A pool thread: reads only the state's copy, and reaches the window only through the posted hand-back.
@@ -171,56 +171,100 @@ void ResultForm::chooseGroupRow(int row)
         ui->listView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
 }
 
+QList<int> ResultForm::chosenGroupRows() const
+{
+    // Read from the rows, not through selectedIndexes() and data(): Ctrl+A over 100,000 groups selects every
+    // column of every row, and an index list with variants per group costs the GUI thread more than the rest.
+    QList<int> groups;
+    const int rows = groupModel->rowCount();
+    QList<bool> taken(rows, false);
+    const QItemSelection selection = ui->listView->selectionModel()->selection();
+    qsizetype chosen = 0;
+    for (const QItemSelectionRange &range : selection)
+        chosen += range.height();
+    groups.reserve(std::min<qsizetype>(chosen, rows));
+    for (const QItemSelectionRange &range : selection) {
+        // A group's row counts when its first column is chosen, as its data lives there.
+        if (range.model() != groupModel || range.parent().isValid() || range.left() > 0)
+            continue;
+        for (int row = std::max(range.top(), 0); row <= range.bottom() && row < rows; ++row) {
+            const GroupItem &item = groupModel->shownGroupAt(row);
+            if (taken.at(row) || item.path.isEmpty() || item.files.isEmpty())
+                continue;
+            taken[row] = true;
+            groups.append(row);
+        }
+    }
+    return groups;
+}
+
 void ResultForm::groupSelectionChanged(const QItemSelection &, const QItemSelection &)
 {
-    QList<IndexFileGroup> groups;
-    const QModelIndexList indexes = ui->listView->selectionModel()->selectedIndexes();
-    for (const QModelIndex &index : indexes) {
-        IndexFileGroup group;
-        group.files = index.data(TImageModel::FilesRole).toStringList();
-        if (group.files.isEmpty())
-            continue;
-        group.row = index.row();
-        group.key = index.data(TImageModel::KeyRole).toString();
-        group.type = index.data(TImageModel::TypeRole).toInt();
-        group.name = index.data(TImageModel::NameRole).toString();
-        groups.append(group);
-    }
+    const QList<int> chosenRows = chosenGroupRows();
     similaritySlider->setValue(similaritySlider->minimum());
+    // Each chosen group as (shown row, its item in source). The group rows are shared with the pool, not
+    // copied here: copying 100,000 of them held the GUI thread longer than anything else of a Ctrl+A. While
+    // rows leave (a selection change told in the middle of a removal) the list holds a gap: the chosen rows
+    // are copied as they are shown then.
+    QList<GroupItem> source = groupModel->shownGroups();
+    QList<std::pair<int, int>> groups;
+    groups.reserve(chosenRows.size());
+    const bool gap = groupModel->rowCount() != source.size();
+    if (gap)
+        source.clear();
+    for (int row : chosenRows) {
+        groups.append({ row, gap ? int(source.size()) : row });
+        if (gap)
+            source.append(groupModel->shownGroupAt(row));
+    }
 
     const quint64 generation = ++imageRowsGeneration;
     const QHash<QString, QStringList> selection = TFileData::instance()->snapshot().selection;
-    const std::function<QList<ImageItem>(const IndexFileGroup &)> build = [selection](const IndexFileGroup &group) {
-        QList<ImageItem> rows
-            = TImageModel::buildImageItems(group.key, group.files, group.row, group.type, selection.value(group.key));
-        for (ImageItem &row : rows)
-            TImageModel::readDetails(row);
-        return rows;
-    };
-    auto *watcher = new QFutureWatcher<QList<ImageItem>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, groups] {
-        watcher->deleteLater();
-        if (generation != imageRowsGeneration || closing)
+    using GroupRows = std::pair<GroupSection, QList<ImageItem>>;
+    const std::function<GroupRows(const std::pair<int, int> &)> build
+        = [selection, source](const std::pair<int, int> &at) {
+              const GroupItem &item = source.at(at.second);
+              const IndexFileGroup group { at.first, item.key, item.name, item.files, item.type };
+              QList<ImageItem> rows = TImageModel::buildImageItems(
+                  group.key, group.files, group.row, group.type, selection.value(group.key));
+              for (ImageItem &row : rows)
+                  TImageModel::readDetails(row);
+              return GroupRows(GroupSection { group.key, group.name, 0, int(rows.size()) }, rows);
+          };
+    // The groups' rows are joined in their order on the pool as they come in, so the GUI thread takes one
+    // list: joining 100,000 results there would hold it for longer than building them takes each thread.
+    const auto join = [](ImageRowsBuilt &all, const GroupRows &one) {
+        if (one.second.isEmpty())
             return;
-        QList<ImageItem> rows;
-        QList<GroupSection> sections;
-        for (int i = 0; i < groups.size() && i < watcher->future().resultCount(); ++i) {
-            const QList<ImageItem> groupRows = watcher->future().resultAt(i);
-            if (groupRows.isEmpty())
-                continue;
-            sections.append(
-                GroupSection { groups.at(i).key, groups.at(i).name, int(rows.size()), int(groupRows.size()) });
-            rows.append(groupRows);
-        }
-        showImageRows(generation, rows, sections);
+        GroupSection section = one.first;
+        section.firstRow = int(all.rows.size());
+        all.sections.append(section);
+        all.rows.append(one.second);
+    };
+    // A newer choice replaces this one; the rows still to build would hold the pool for nothing.
+    imageRowsRun.cancel();
+    imageRowsRun = QtConcurrent::mappedReduced<ImageRowsBuilt>(
+        windowWorkPool(), groups, build, join, QtConcurrent::OrderedReduce | QtConcurrent::SequentialReduce);
+    auto *watcher = new QFutureWatcher<ImageRowsBuilt>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != imageRowsGeneration || closing || watcher->future().resultCount() == 0)
+            return;
+        // Taken, not copied: a result left in the future would share the rows with the model, and the
+        // first check mark written would copy all of them.
+        const ImageRowsBuilt built = watcher->future().takeResult();
+        showImageRows(generation, built.rows, built.sections);
     });
-    watcher->setFuture(QtConcurrent::mapped(QThreadPool::globalInstance(), groups, build));
+    watcher->setFuture(imageRowsRun);
 }
 
 void ResultForm::showImageRows(quint64 generation, const QList<ImageItem> &rows, const QList<GroupSection> &sections)
 {
     if (generation != imageRowsGeneration)
         return;
+    // The model's reset lays the grid out again: with the old sections over the new rows that would be one
+    // whole layout for nothing.
+    ui->iconView->setSections({});
     imageModel->setImages(rows);
     // A check made while the rows were built is in the store, not in the copy they were built from.
     imageModel->refreshCheckStates();
@@ -261,7 +305,9 @@ void ResultForm::rebuildSections()
 
 void ResultForm::updateSelectionTotals()
 {
-    const QList<QStringList> lists = TFileData::instance()->snapshot().selection.values();
+    // The hash itself is handed over, a copy that shares it: a list of its 100,000 values would be built
+    // on the GUI thread.
+    const QHash<QString, QStringList> lists = TFileData::instance()->snapshot().selection;
     const quint64 generation = ++totalsGeneration;
     const SelectionSizer sizer = sizerSlot() ? sizerSlot() : SelectionSizer(resultform::selectionSizeOf);
     using Totals = std::pair<int, qint64>;
@@ -274,7 +320,7 @@ void ResultForm::updateSelectionTotals()
     // Only the newest run reaches the labels: an older one still running would hold the pool for nothing.
     totalsRun.cancel();
     totalsRun = QtConcurrent::mappedReduced(
-        QThreadPool::globalInstance(), lists, sizer,
+        windowWorkPool(), lists, sizer,
         [](Totals &sum, const Totals &one) {
             sum.first += one.first;
             sum.second += one.second;
@@ -316,9 +362,8 @@ void ResultForm::entriesLeft(const QString &key, const QStringList &paths, int r
     statisticsStale = true;
     resultsChanged = true;
 
-    const QModelIndexList selected = ui->listView->selectionModel()->selectedIndexes();
-    if (!selected.isEmpty()) {
-        qDebug() << "selectedIndexes.size() > 0" << selected.size();
+    if (ui->listView->selectionModel()->hasSelection()) {
+        qDebug() << "the group list keeps a selection";
         return;
     }
     const int row = std::max(rememberedRow - 1, 0);
@@ -361,7 +406,7 @@ void ResultForm::refreshGroupRows(const QStringList &keys)
         groupModel->removeGroups(gone);
     if (built.isEmpty())
         return;
-    (void)QtConcurrent::run(QThreadPool::globalInstance(), [link = link, built, groups, tables] {
+    (void)QtConcurrent::run(windowWorkPool(), [link = link, built, groups, tables] {
         QList<std::pair<GroupItem, quint64>> rows;
         rows.reserve(built.size());
         for (const auto &[key, generation] : built)
@@ -400,7 +445,7 @@ void ResultForm::batchLeft(const GroupTables &result, const QStringList &scope, 
     rebuildSections();
     refreshGroupRows(scope);
     ui->listView->viewport()->update();
-    if (!ui->listView->selectionModel()->selectedIndexes().isEmpty())
+    if (ui->listView->selectionModel()->hasSelection())
         return;
     if (groupModel->rowCount() == 0) {
         showNoSelection();

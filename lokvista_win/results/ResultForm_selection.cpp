@@ -14,6 +14,7 @@
 #include "IFileReveal.h"
 #include "PxPreferences.h"
 #include "SharedConstants.h"
+#include "WindowWorkPool.h"
 
 #include <QAction>
 #include <QApplication>
@@ -136,23 +137,34 @@ void ResultForm::onTaskContextMenuEvent()
         return;
     // The groups shown in the grid, each with the paths its rows show now: under a show filter the rule sees
     // only those, and its result replaces the group's whole selection.
-    QList<std::pair<QString, QList<QString>>> groups = imageModel->shownFileGroups();
+    const QList<ImageItem> &shown = imageModel->shownImages();
     // A rule reads dates, pictures or sizes of every file: it runs on the pool while the window goes on
     // answering; until it is done nothing else may change the store.
     ruleRunning = true;
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    auto *watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, groups] {
+    using Counts = QHash<QString, int>;
+    auto *watcher = new QFutureWatcher<Counts>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
         ruleRunning = false;
         QApplication::restoreOverrideCursor();
-        for (const auto &group : groups)
-            groupModel->setSelectedCount(group.first, TFileData::instance()->selectedCount(group.first));
+        groupModel->setSelectedCounts(watcher->future().resultCount() > 0 ? watcher->result() : Counts());
         imageModel->refreshCheckStates();
         updateSelectionTotals();
     });
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [groups, rule]() mutable {
+    // The groups' new counts are read here too: one store lookup per group on the GUI thread would hold
+    // it for as long as the rule over 100,000 groups takes.
+    // The rows are grouped there too, from a copy that shares them; the copy is let go of as soon as it is
+    // read, so the next check-mark write on the GUI thread copies no rows.
+    watcher->setFuture(QtConcurrent::run(windowWorkPool(), [rows = shown, rule]() mutable {
+        QList<std::pair<QString, QList<QString>>> groups = TImageModel::fileGroupsOf(rows);
+        rows = QList<ImageItem>();
         GroupItemAutoSelector::autoSelectAllEx(groups, GroupItemAutoSelector::AutoSelectRule(rule));
+        Counts counts;
+        counts.reserve(groups.size());
+        for (const auto &group : std::as_const(groups))
+            counts.insert(group.first, TFileData::instance()->selectedCount(group.first));
+        return counts;
     }));
 }
 
@@ -306,7 +318,7 @@ void ResultForm::onBtnOpenFinderClick(const QModelIndex &index)
     const QString path = index.data(TImageModel::PathRole).toString();
     resultform::log(QStringLiteral("onBtnOpenFinderClick. file:%1").arg(path));
     // Whether it is still there is asked on the pool: the disk may be slow or gone.
-    (void)QtConcurrent::run(QThreadPool::globalInstance(), [link = link, path] {
+    (void)QtConcurrent::run(windowWorkPool(), [link = link, path] {
         const bool exists = QFileInfo::exists(path);
         resultform::postToWindow(link, [path, exists](ResultForm *) {
             if (!exists) {
@@ -341,7 +353,7 @@ void ResultForm::onMenuIgnoreGroup(const QString &key, int, int)
     statisticsStale = true;
     resultsChanged = true;
 
-    if (ui->listView->selectionModel()->selectedIndexes().isEmpty())
+    if (!ui->listView->selectionModel()->hasSelection())
         chooseGroupRow(std::max(rememberedRow - 1, 0));
 }
 
@@ -350,7 +362,7 @@ void ResultForm::onMenuIgnoreGroup(const QString &key, int, int)
 // preferences live. Each entry once more, duplicates and all, as the list has always been appended.
 void ResultForm::appendIgnorePathsLater(const QStringList &entries)
 {
-    (void)QtConcurrent::run(QThreadPool::globalInstance(), [entries] {
+    (void)QtConcurrent::run(windowWorkPool(), [entries] {
         QStringList paths;
         paths.reserve(entries.size());
         for (const QString &entry : entries)

@@ -11,6 +11,7 @@
 #include "ImagingModule.h"
 #include "SharedConstants.h"
 #include "TTableViewDelegate.h"
+#include "WindowWorkPool.h"
 
 #include <QFutureWatcher>
 #include <QHeaderView>
@@ -132,8 +133,7 @@ void ResultForm::startPreview(const QString &path, int type)
     // A read that ended but whose hand-back has not come yet may still hold an older waiting choice: this
     // one is newer.
     previewPending = false;
-    previewWatcher->setFuture(
-        QtConcurrent::run(QThreadPool::globalInstance(), &ResultForm::loadPreviewImage, path, type));
+    previewWatcher->setFuture(QtConcurrent::run(windowWorkPool(), &ResultForm::loadPreviewImage, path, type));
 }
 
 void ResultForm::showPreviewImage()

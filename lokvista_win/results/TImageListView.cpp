@@ -131,6 +131,8 @@ int TImageListView::layoutWidth() const
 void TImageListView::layoutSections()
 {
     layouts.clear();
+    // Reserved and moved in: growing a list of 100,000 sections would copy every section laid out so far.
+    layouts.reserve(sections.size());
     const int width = layoutWidth();
     const int gap = sectionSpacing;
     int y = 0;
@@ -153,9 +155,10 @@ void TImageListView::layoutSections()
         if (x != gap)
             rowTop += cellHeight + gap;
         y = rowTop;
-        layouts.append(layout);
+        layouts.append(std::move(layout));
     }
     layoutHeight = y;
+    laidOutFor = LayoutBasis { width, cellWidth, cellHeight };
 }
 
 int TImageListView::modelRowCount() const
@@ -168,7 +171,8 @@ void TImageListView::updateGeometries()
     QScrollBar *bar = verticalScrollBar();
     const int viewportHeight = viewport()->height();
     if (grouped) {
-        layoutSections();
+        if (!(laidOutFor == LayoutBasis { layoutWidth(), cellWidth, cellHeight }))
+            layoutSections();
         bar->setRange(0, std::max(0, layoutHeight - viewportHeight));
         bar->setPageStep(viewportHeight);
         return;
@@ -183,6 +187,17 @@ void TImageListView::rowsInserted(const QModelIndex &parent, int start, int end)
     QAbstractItemView::rowsInserted(parent, start, end);
     updateGeometries();
     viewport()->update();
+}
+
+void TImageListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    // A change over many rows repaints what is on screen: asking every row of the range for its rectangle, as
+    // the base class does, costs more than the paint when a rule has changed 100,000 rows.
+    if (topLeft.isValid() && bottomRight.isValid() && topLeft.row() != bottomRight.row()) {
+        viewport()->update();
+        return;
+    }
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
 }
 
 void TImageListView::rowsRemoved(const QModelIndex &, int, int)

@@ -102,6 +102,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    void dataChanged(
+        const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles = QList<int>()) override;
     void updateGeometries() override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override;
@@ -148,6 +150,13 @@ private:
     int showGroupMenu(const QString &key, int type, int firstRow, int count, const QPoint &screenPos);
     void startGroupRule(const SectionLayout &section, int rule);
     void createItemMenu();
+    // Keys: Ctrl+A chooses every row; an arrow key's row, or arrowPassesOn (the base class handles the key)
+    // or arrowStays (the key is taken, nothing moves); the current row moved there as the modifiers say.
+    static constexpr int arrowPassesOn = -1;
+    static constexpr int arrowStays = -2;
+    void selectAllRows();
+    int arrowTarget(int key) const;
+    void moveCurrentTo(int target, Qt::KeyboardModifiers modifiers);
 
     int columns = 1;
     int cellWidth = 300;
@@ -159,6 +168,18 @@ private:
     ViewMode mode = CompactView;
     QList<SectionLayout> layouts;
     int layoutHeight = 0;
+    // What the layout was computed for: a resize or a model reset that changes none of it keeps it, as
+    // laying out 100,000 sections again costs the GUI thread more than a frame.
+    struct LayoutBasis {
+        int width = -1;
+        int cellWidth = 0;
+        int cellHeight = 0;
+        bool operator==(const LayoutBasis &other) const
+        {
+            return width == other.width && cellWidth == other.cellWidth && cellHeight == other.cellHeight;
+        }
+    };
+    LayoutBasis laidOutFor;
     QList<GroupSection> sections;
     bool grouped = false;
     bool rubberBandActive = false;

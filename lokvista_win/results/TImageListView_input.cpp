@@ -4,6 +4,7 @@
 #include "PxPreferences.h"
 #include "TImageListView.h"
 #include "TImageModel.h"
+#include "WindowWorkPool.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -267,17 +268,7 @@ void TImageListView::wheelEvent(QWheelEvent *event)
 void TImageListView::keyPressEvent(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::SelectAll)) {
-        if (model()) {
-            const int rows = modelRowCount();
-            if (rows > 0) {
-                selectionModel()->select(
-                    QItemSelection(model()->index(0, 0, rootIndex()), model()->index(rows - 1, 0, rootIndex())),
-                    QItemSelectionModel::ClearAndSelect);
-            } else {
-                selectionModel()->clearSelection();
-            }
-            viewport()->update();
-        }
+        selectAllRows();
         event->accept();
         return;
     }
@@ -285,75 +276,76 @@ void TImageListView::keyPressEvent(QKeyEvent *event)
         QAbstractItemView::keyPressEvent(event);
         return;
     }
+    const int target = arrowTarget(event->key());
+    if (target == arrowPassesOn) {
+        QAbstractItemView::keyPressEvent(event);
+        return;
+    }
+    if (target >= 0)
+        moveCurrentTo(target, event->modifiers());
+    event->accept();
+}
+
+void TImageListView::selectAllRows()
+{
+    if (!model())
+        return;
+    const int rows = modelRowCount();
+    if (rows > 0) {
+        selectionModel()->select(
+            QItemSelection(model()->index(0, 0, rootIndex()), model()->index(rows - 1, 0, rootIndex())),
+            QItemSelectionModel::ClearAndSelect);
+    } else {
+        selectionModel()->clearSelection();
+    }
+    viewport()->update();
+}
+
+int TImageListView::arrowTarget(int key) const
+{
     const QModelIndex current = currentIndex();
     const int rows = modelRowCount();
     const int c = columns;
     const int row = current.isValid() ? current.row() : -1;
     const int col = current.isValid() ? row % c : -1;
-    int target = -1;
-    switch (event->key()) {
+    switch (key) {
     case Qt::Key_Up:
-        if (row < c) {
-            QAbstractItemView::keyPressEvent(event);
-            return;
-        }
-        target = row - c;
-        break;
+        return row < c ? arrowPassesOn : row - c;
     case Qt::Key_Down:
-        if (row + c >= rows) {
-            QAbstractItemView::keyPressEvent(event);
-            return;
-        }
-        target = row + c;
-        break;
+        return row + c >= rows ? arrowPassesOn : row + c;
     case Qt::Key_Left:
-        if (!current.isValid()) {
-            QAbstractItemView::keyPressEvent(event);
-            return;
-        }
-        if (col < 1 && row - c < 0) {
-            event->accept();
-            return;
-        }
-        target = row - 1;
-        break;
+        if (!current.isValid())
+            return arrowPassesOn;
+        return col < 1 && row - c < 0 ? arrowStays : row - 1;
     case Qt::Key_Right:
-        if (!current.isValid()) {
-            QAbstractItemView::keyPressEvent(event);
-            return;
-        }
-        if (col < c - 1 && row + 1 < rows) {
-            target = row + 1;
-        } else if (row + c >= rows) {
-            event->accept();
-            return;
-        } else {
-            target = row + (c - col);
-        }
-        break;
+        if (!current.isValid())
+            return arrowPassesOn;
+        if (col < c - 1 && row + 1 < rows)
+            return row + 1;
+        return row + c >= rows ? arrowStays : row + (c - col);
     default:
-        QAbstractItemView::keyPressEvent(event);
-        return;
+        return arrowPassesOn;
     }
+}
 
+void TImageListView::moveCurrentTo(int target, Qt::KeyboardModifiers modifiers)
+{
     const QModelIndex next = model()->index(target, 0, rootIndex());
-    if (next.isValid()) {
-        QItemSelectionModel *selection = selectionModel();
-        if (event->modifiers() & Qt::ShiftModifier) {
-            const QModelIndex from = selection->currentIndex().isValid() ? selection->currentIndex() : next;
-            const int first = std::min(from.row(), target);
-            const int last = std::max(from.row(), target);
-            selection->select(
-                QItemSelection(model()->index(first, 0, rootIndex()), model()->index(last, 0, rootIndex())),
-                QItemSelectionModel::ClearAndSelect);
-        } else if (!(event->modifiers() & Qt::ControlModifier)) {
-            selection->select(next, QItemSelectionModel::ClearAndSelect);
-        }
-        selection->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
-        scrollTo(next);
-        viewport()->update();
+    if (!next.isValid())
+        return;
+    QItemSelectionModel *selection = selectionModel();
+    if (modifiers & Qt::ShiftModifier) {
+        const QModelIndex from = selection->currentIndex().isValid() ? selection->currentIndex() : next;
+        const int first = std::min(from.row(), target);
+        const int last = std::max(from.row(), target);
+        selection->select(QItemSelection(model()->index(first, 0, rootIndex()), model()->index(last, 0, rootIndex())),
+            QItemSelectionModel::ClearAndSelect);
+    } else if (!(modifiers & Qt::ControlModifier)) {
+        selection->select(next, QItemSelectionModel::ClearAndSelect);
     }
-    event->accept();
+    selection->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
+    scrollTo(next);
+    viewport()->update();
 }
 
 void TImageListView::keyReleaseEvent(QKeyEvent *event)
@@ -466,7 +458,7 @@ void TImageListView::startGroupRule(const SectionLayout &section, int rule)
         }
         emit groupRuleApplied(key);
     });
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [paths, rule, priorities] {
+    watcher->setFuture(QtConcurrent::run(windowWorkPool(), [paths, rule, priorities] {
         if (paths.isEmpty())
             return QStringList();
         if (rule == GroupItemAutoSelector::SelectByPriority)

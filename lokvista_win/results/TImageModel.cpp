@@ -1,6 +1,7 @@
-// The rows of the results window: building them from the store, reading, checking, sorting, removing.
-// Filters are in TImageModel_filters.cpp, thumbnails in TImageModel_thumbnails.cpp. GUI thread only;
-// group rows are built on the global pool from copies of the store's tables.
+// The rows of the results window: building them from the store, reading, checking, sorting.
+// Filters are in TImageModel_filters.cpp, thumbnails in TImageModel_thumbnails.cpp, rows by key and their
+// removal in TImageModel_removal.cpp, marks and counts read back from the store in TImageModel_marks.cpp.
+// GUI thread only; group rows are built on the global pool from copies of the store's tables.
 #include "TImageModel.h"
 
 #include "GroupEntry.h"
@@ -369,54 +370,6 @@ void TImageModel::sortGroups(SortRole role, bool descending)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void TImageModel::refreshSelectedCounts(const QModelIndexList &indexes)
-{
-    if (mode != ListView)
-        return;
-    const QHash<QString, QStringList> selection = TFileData::instance()->snapshot().selection;
-    QModelIndexList changed;
-    for (const QModelIndex &index : indexes) {
-        if (!index.isValid() || index.model() != this || index.row() >= shownGroupItems.size())
-            continue;
-        GroupItem &item = shownGroupItems[index.row()];
-        const int count = int(selection.value(item.key).size());
-        if (item.selectedCount == count)
-            continue;
-        item.selectedCount = count;
-        const int full = groupRowOf(item.key);
-        if (full >= 0)
-            allGroupItems[full].selectedCount = count;
-        changed.append(index);
-    }
-    for (const QModelIndex &index : std::as_const(changed))
-        emit dataChanged(index, index);
-}
-
-void TImageModel::setSelectedCount(int row, int count)
-{
-    if (mode != ListView || row < 0 || row >= shownGroupItems.size())
-        return;
-    GroupItem &item = shownGroupItems[row];
-    item.selectedCount = count;
-    const int full = groupRowOf(item.key);
-    if (full >= 0)
-        allGroupItems[full].selectedCount = count;
-    const QModelIndex at = index(row, 0);
-    emit dataChanged(at, at, { SelectedCountRole });
-}
-
-void TImageModel::setSelectedCount(const QString &key, int count)
-{
-    const int row = shownGroupRowOf(key);
-    if (row >= 0) {
-        setSelectedCount(row, count);
-        return;
-    }
-    const int full = groupRowOf(key);
-    if (mode == ListView && full >= 0)
-        allGroupItems[full].selectedCount = count;
-}
-
 void TImageModel::removeGroupFile(const QString &key, const QString &path)
 {
     const int row = shownGroupRowOf(key);
@@ -448,170 +401,6 @@ void TImageModel::removeGroupFile(const QString &key, const QString &path)
         allGroupItems[full] = changed;
     const QModelIndex at = index(row, 0);
     emit dataChanged(at, at);
-}
-
-bool TImageModel::removeGroup(const QString &key)
-{
-    return removeGroups({ key }) > 0;
-}
-
-int TImageModel::removeGroups(const QStringList &keys)
-{
-    if (mode != ListView)
-        return 0;
-    QList<int> shown;
-    QList<int> full;
-    for (const QString &key : keys) {
-        const int row = shownGroupRowOf(key);
-        if (row >= 0)
-            shown.append(row);
-        const int at = groupRowOf(key);
-        if (at >= 0)
-            full.append(at);
-    }
-    const int found = int(full.size());
-    // A group hidden by a filter: no view shows it, so no view is told.
-    removeRowSet(shown, full);
-    return found;
-}
-
-int TImageModel::removeImages(const QString &key, const QStringList &paths)
-{
-    if (mode != IconView)
-        return 0;
-    QList<int> shown;
-    QList<int> full;
-    if (paths.isEmpty())
-        return removeImagesWhere([&key](const ImageItem &item) { return item.groupKey == key; });
-    {
-        for (const QString &path : paths) {
-            const int row = shownImageRowOf(key, path);
-            if (row >= 0)
-                shown.append(row);
-            const int at = imageRowOf(key, path);
-            if (at >= 0)
-                full.append(at);
-        }
-    }
-    const int count = int(shown.size());
-    removeRowSet(shown, full);
-    return count;
-}
-
-int TImageModel::removeImagesWhere(const std::function<bool(const ImageItem &)> &gone)
-{
-    if (mode != IconView)
-        return 0;
-    QList<int> shown;
-    QList<int> full;
-    for (int row = 0; row < shownImageItems.size(); ++row) {
-        if (gone(shownImageItems.at(row)))
-            shown.append(row);
-    }
-    for (int row = 0; row < allImageItems.size(); ++row) {
-        if (gone(allImageItems.at(row)))
-            full.append(row);
-    }
-    const int count = int(shown.size());
-    removeRowSet(shown, full);
-    return count;
-}
-
-bool TImageModel::removeRows(int row, int count, const QModelIndex &parent)
-{
-    if (parent.isValid() || row < 0 || count < 1 || row + count > shownRowCount())
-        return false;
-    QList<int> shown;
-    QList<int> full;
-    for (int i = row; i < row + count; ++i) {
-        shown.append(i);
-        full.append(mode == ListView ? groupRowOf(shownGroupItems.at(i).key)
-                                     : imageRowOf(shownImageItems.at(i).groupKey, shownImageItems.at(i).path));
-    }
-    removeRowSet(shown, full);
-    return true;
-}
-
-namespace
-{
-QList<int> sortedUnique(QList<int> rows, int size)
-{
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    rows.erase(
-        std::remove_if(rows.begin(), rows.end(), [size](int row) { return row < 0 || row >= size; }), rows.end());
-    return rows;
-}
-
-// Drops the rows (ascending, unique) in one pass; no view shows this list.
-template <typename Item> void dropRows(QList<Item> &items, const QList<int> &rows)
-{
-    if (rows.isEmpty())
-        return;
-    int write = rows.first();
-    int next = 0;
-    for (int read = rows.first(); read < items.size(); ++read) {
-        if (next < rows.size() && rows.at(next) == read) {
-            ++next;
-            continue;
-        }
-        if (write != read)
-            items[write] = std::move(items[read]);
-        ++write;
-    }
-    items.resize(write);
-}
-} // namespace
-
-template <typename Item> void TImageModel::closeRuns(QList<Item> &items, const QList<std::pair<int, int>> &runs)
-{
-    gapAt = runs.first().first;
-    gapSize = 0;
-    for (const auto &[first, last] : runs) {
-        // The kept rows between the gap and this run close it up: they keep their numbers, so no view is told.
-        for (int i = gapAt + gapSize; i < first; ++i)
-            items[i - gapSize] = std::move(items[i]);
-        gapAt = first - gapSize;
-        beginRemoveRows(QModelIndex(), gapAt, gapAt + (last - first));
-        gapSize += last - first + 1;
-        endRemoveRows();
-    }
-    for (int i = gapAt + gapSize; i < items.size(); ++i)
-        items[i - gapSize] = std::move(items[i]);
-    items.resize(items.size() - gapSize);
-    gapAt = 0;
-    gapSize = 0;
-}
-
-void TImageModel::removeRowSet(QList<int> shown, QList<int> full)
-{
-    const bool groups = mode == ListView;
-    shown = sortedUnique(shown, int(groups ? shownGroupItems.size() : shownImageItems.size()));
-    full = sortedUnique(full, int(groups ? allGroupItems.size() : allImageItems.size()));
-    if (shown.isEmpty() && full.isEmpty())
-        return;
-    QList<std::pair<int, int>> runs;
-    for (int row : std::as_const(shown)) {
-        if (!runs.isEmpty() && runs.last().second == row - 1)
-            runs.last().second = row;
-        else
-            runs.append({ row, row });
-    }
-    if (!runs.isEmpty()) {
-        // Pending loads were asked for row numbers that now hold other items.
-        cancelAllLoads();
-        // The lookups answer from stale numbers until the runs are closed: none may be asked meanwhile.
-        indexesChanged();
-        if (groups)
-            closeRuns(shownGroupItems, runs);
-        else
-            closeRuns(shownImageItems, runs);
-    }
-    if (groups)
-        dropRows(allGroupItems, full);
-    else
-        dropRows(allImageItems, full);
-    indexesChanged();
 }
 
 ImageItem TImageModel::buildImageItem(
@@ -662,113 +451,25 @@ void TImageModel::setImages(const QList<ImageItem> &items)
 
 QList<std::pair<QString, QStringList>> TImageModel::shownFileGroups() const
 {
+    return fileGroupsOf(shownImageItems);
+}
+
+QList<std::pair<QString, QStringList>> TImageModel::fileGroupsOf(const QList<ImageItem> &rows)
+{
     QList<std::pair<QString, QStringList>> groups;
     QHash<QString, int> position;
-    for (const ImageItem &item : shownImageItems) {
-        auto it = position.constFind(item.groupKey);
-        if (it == position.constEnd()) {
-            it = position.insert(item.groupKey, int(groups.size()));
-            groups.append({ item.groupKey, QStringList() });
+    int last = -1;
+    for (const ImageItem &item : rows) {
+        // A group's rows follow each other: most rows need no lookup.
+        if (last < 0 || groups.at(last).first != item.groupKey) {
+            auto it = position.constFind(item.groupKey);
+            if (it == position.constEnd()) {
+                it = position.insert(item.groupKey, int(groups.size()));
+                groups.append({ item.groupKey, QStringList() });
+            }
+            last = *it;
         }
-        groups[*it].second.append(item.path);
+        groups[last].second.append(item.path);
     }
     return groups;
-}
-
-void TImageModel::refreshCheckStates()
-{
-    if (mode != IconView)
-        return;
-    const QHash<QString, QStringList> selection = TFileData::instance()->snapshot().selection;
-    // A set per group, made when first needed: a group of thousands of files is not searched per file.
-    QHash<QString, QSet<QString>> chosen;
-    const auto isSelected = [&](const ImageItem &item) {
-        auto it = chosen.find(item.groupKey);
-        if (it == chosen.end()) {
-            const QStringList paths = selection.value(item.groupKey);
-            it = chosen.insert(item.groupKey, QSet<QString>(paths.cbegin(), paths.cend()));
-        }
-        return it->contains(item.path);
-    };
-    // The full rows too: a rule replaces a group's whole selection, also of rows a filter hides, and
-    // the next filter change must not bring back a mark the store no longer holds.
-    // Written only where they differ: the lists share their rows with the copies they came from, and a
-    // write would copy every row first.
-    for (int row = 0; row < allImageItems.size(); ++row) {
-        const bool selected = isSelected(allImageItems.at(row));
-        if (allImageItems.at(row).selected != selected)
-            allImageItems[row].selected = selected;
-    }
-    QList<int> changed;
-    for (int row = 0; row < shownImageItems.size(); ++row) {
-        const bool selected = isSelected(shownImageItems.at(row));
-        if (shownImageItems.at(row).selected != selected) {
-            shownImageItems[row].selected = selected;
-            changed.append(row);
-        }
-    }
-    for (int row : std::as_const(changed))
-        emit dataChanged(index(row, 0), index(row, columnTotal - 1), { CheckedRole, Qt::CheckStateRole });
-}
-
-int TImageModel::groupRowOf(const QString &key) const
-{
-    buildFullIndexes();
-    return groupRowByKey.value(key, -1);
-}
-
-int TImageModel::imageRowOf(const QString &key, const QString &path) const
-{
-    buildFullIndexes();
-    return imageRowByPath.value({ key, path }, -1);
-}
-
-int TImageModel::shownGroupRowOf(const QString &key) const
-{
-    buildShownIndexes();
-    return shownGroupRowByKey.value(key, -1);
-}
-
-int TImageModel::shownImageRowOf(const QString &key, const QString &path) const
-{
-    buildShownIndexes();
-    return shownImageRowByPath.value({ key, path }, -1);
-}
-
-void TImageModel::indexesChanged()
-{
-    fullIndexesStale = true;
-    shownIndexesStale = true;
-}
-
-namespace
-{
-// Last row first, so the first of two equal keys wins, as a scan from the top would find it.
-template <typename Groups, typename Images>
-void indexRows(const Groups &groups, const Images &images, QHash<QString, int> &groupRows,
-    QHash<std::pair<QString, QString>, int> &imageRows)
-{
-    groupRows.clear();
-    imageRows.clear();
-    for (int row = int(groups.size()) - 1; row >= 0; --row)
-        groupRows.insert(groups.at(row).key, row);
-    for (int row = int(images.size()) - 1; row >= 0; --row)
-        imageRows.insert({ images.at(row).groupKey, images.at(row).path }, row);
-}
-} // namespace
-
-void TImageModel::buildFullIndexes() const
-{
-    if (!fullIndexesStale)
-        return;
-    indexRows(allGroupItems, allImageItems, groupRowByKey, imageRowByPath);
-    fullIndexesStale = false;
-}
-
-void TImageModel::buildShownIndexes() const
-{
-    if (!shownIndexesStale)
-        return;
-    indexRows(shownGroupItems, shownImageItems, shownGroupRowByKey, shownImageRowByPath);
-    shownIndexesStale = false;
 }

@@ -133,6 +133,8 @@ public:
     void setSelectedCount(int row, int count);
     // The same by key; reaches the full row also while a filter hides it.
     void setSelectedCount(const QString &key, int count);
+    // The same for many groups at once, with one repaint for them all when they are many.
+    void setSelectedCounts(const QHash<QString, int> &counts);
     void removeGroupFile(const QString &key, const QString &path);
     // Also the full row of a group a filter hides.
     bool removeGroup(const QString &key);
@@ -155,6 +157,8 @@ public:
     // Every row, shown or hidden, for which gone is true, in one pass and one removal per run.
     int removeImagesWhere(const std::function<bool(const ImageItem &)> &gone);
     QList<std::pair<QString, QStringList>> shownFileGroups() const;
+    // Each group's paths in the order of rows, groups in the order of their first row. Any thread.
+    static QList<std::pair<QString, QStringList>> fileGroupsOf(const QList<ImageItem> &rows);
     void refreshCheckStates();
 
     // Rows in the full lists, and the shown row a caller should use now (-1 when absent or hidden).
@@ -163,6 +167,9 @@ public:
     int shownGroupRowOf(const QString &key) const;
     int shownImageRowOf(const QString &key, const QString &path) const;
     const QList<GroupItem> &shownGroups() const { return shownGroupItems; }
+    // The item of a shown row, 0 <= row < rowCount(); right also while a removal closes its runs.
+    const GroupItem &shownGroupAt(int row) const;
+    const ImageItem &shownImageAt(int row) const;
     const QList<ImageItem> &shownImages() const { return shownImageItems; }
 
     // Filters: each rebuilds the shown rows from the full list inside a model reset.
@@ -196,13 +203,13 @@ private:
     void handBack(const CancelFlag &flag, int row, bool cancel, const QString &imagefile, const QImage &image);
     void cancelAllLoads();
     int shownRowCount() const;
-    const GroupItem &shownGroupAt(int row) const;
-    const ImageItem &shownImageAt(int row) const;
     // Shown rows in any order (duplicates allowed) and the full rows behind them, plus fullOnly (full rows a
     // filter hides). Views see one removal per contiguous run; every row index is rebuilt once, when next asked.
     void removeRowSet(QList<int> shown, QList<int> fullOnly);
     template <typename Item> void closeRuns(QList<Item> &items, const QList<std::pair<int, int>> &runs);
     void indexesChanged();
+    // Rows ascending whose check mark changed.
+    void notifyCheckChanges(const QList<int> &rows);
     void buildShownIndexes() const;
     void buildFullIndexes() const;
 

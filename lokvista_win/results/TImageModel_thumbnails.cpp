@@ -3,6 +3,7 @@
 // as a QImage and made a QPixmap here, on the GUI thread, into a cache keyed by path.
 #include "ImageLoadTask.h"
 #include "TImageModel.h"
+#include "WindowWorkPool.h"
 
 #include <QThreadPool>
 
@@ -34,7 +35,7 @@ void TImageModel::requestThumbnail(int row)
             handBack(flag, row, cancel, imagefile, image);
         },
         Qt::QueuedConnection);
-    QThreadPool::globalInstance()->start(task, 0);
+    windowWorkPool()->start(task, 0);
 }
 
 void TImageModel::cancelLoadTasksOutside(std::pair<int, int> range)

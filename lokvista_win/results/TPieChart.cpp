@@ -2,6 +2,7 @@
 
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
+#include "WindowWorkPool.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -58,8 +59,8 @@ void TPieChart::start(const QHash<QString, QList<QString>> &groups)
         emit statsReady(lastResult, lastCount, lastTotalSize);
         watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::mappedReduced<StatResult>(QThreadPool::globalInstance(), lists,
-        &TPieChart::countGroup, &TPieChart::mergeResult, QtConcurrent::UnorderedReduce));
+    watcher->setFuture(QtConcurrent::mappedReduced<StatResult>(
+        windowWorkPool(), lists, &TPieChart::countGroup, &TPieChart::mergeResult, QtConcurrent::UnorderedReduce));
 }
 
 StatResult TPieChart::countGroup(const QStringList &entries)

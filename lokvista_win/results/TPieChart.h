@@ -24,7 +24,7 @@ struct StatResult {
 
 Q_DECLARE_METATYPE(FileCategoryStatsMap)
 
-// Counts the files of all groups per category on the global pool and reports once per start(), on the
+// Counts the files of all groups per category on the window's work pool and reports once per start(), on the
 // thread that owns the object. Destroyed before the count ends, it reports nothing.
 class TPieChart : public QObject
 {

@@ -5,6 +5,7 @@
 #include "TFileData.h"
 #include "TImageListView.h"
 #include "TImageModel.h"
+#include "WindowWorkPool.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,9 +14,16 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
+#include <QThreadPool>
 
 namespace resultsfixtures
 {
+// Every task of the window's work pool and of the global pool has ended; false when ms passed first.
+inline bool waitForPools(int ms = -1)
+{
+    return windowWorkPool()->waitForDone(ms) && QThreadPool::globalInstance()->waitForDone(ms);
+}
+
 inline void writeBytes(const QString &path, const QByteArray &bytes, const QDateTime &time = QDateTime())
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

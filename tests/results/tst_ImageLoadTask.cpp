@@ -74,7 +74,7 @@ int thumbnailSignals(const QSignalSpy &spy)
 // Lets every started task finish and its queued hand-back arrive.
 void drainPool()
 {
-    QThreadPool::globalInstance()->waitForDone();
+    resultsfixtures::waitForPools();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 }
@@ -123,7 +123,7 @@ private slots:
     {
         auto reader = std::make_shared<FakeReader>();
         reader->blocking = true;
-        QThreadPool *pool = QThreadPool::globalInstance();
+        QThreadPool *pool = windowWorkPool();
         const int threads = pool->maxThreadCount();
         pool->setMaxThreadCount(1);
         TImageModel model(TImageModel::IconView, 300);

@@ -65,6 +65,7 @@ private slots:
     void openerPlacesTheWindow();
     void checkBoxesFollowTheirGroupAfterASort();
     void rulesUnderAShowFilter();
+    void everyGroupChosenThenARule();
     void categoriesSearchAndSort();
     void similaritySlider();
     void hideAndIgnore();
@@ -96,7 +97,7 @@ void tst_ResultForm::init()
 
 void tst_ResultForm::cleanup()
 {
-    QThreadPool::globalInstance()->waitForDone();
+    resultsfixtures::waitForPools();
     QCoreApplication::processEvents();
     TFileData::instance()->clear();
     ResultForm::setSelectionSizer(nullptr);
@@ -267,7 +268,7 @@ void tst_ResultForm::closingWhileLoadingDropsLaterChunks()
     window.resize(910, 600);
     window.show();
     QTRY_VERIFY(rowsAtClose >= 0);
-    QThreadPool::globalInstance()->waitForDone();
+    resultsfixtures::waitForPools();
     QTest::qWait(50);
     QCOMPARE(rowsAtClose, 100);
     QCOMPARE(window.groupRows()->rowCount(), 100);
@@ -379,6 +380,46 @@ void tst_ResultForm::rulesUnderAShowFilter()
     QTRY_COMPARE(window->groupRows()->index(0, 0).data(TImageModel::SelectedCountRole).toInt(), 2);
     QTRY_COMPARE(labelText(*window, "lab_select"), QString("2"));
     QVERIFY(answers.done());
+}
+
+// Ctrl+A in the group list: the grid holds every group's files in the list's order, one section each; a rule
+// then leaves every count and check mark as the store has them.
+void tst_ResultForm::everyGroupChosenThenARule()
+{
+    threeGroups();
+    const auto window = openLoaded();
+    QVERIFY(window);
+    auto *list = child<TImageListView>(*window, "listView");
+    QSignalSpy shown(window.get(), &ResultForm::imageRowsShown);
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    QTRY_COMPARE(shown.count(), 1);
+    QCOMPARE(window->imageRows()->rowCount(), 7);
+    const QList<SectionLayout> &sections = child<TImageListView>(*window, "iconView")->sectionLayouts();
+    QCOMPARE(sections.size(), 3);
+    int first = 0;
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(sections.at(i).key, shownKeys(*window).at(i));
+        QCOMPARE(sections.at(i).firstRow, first);
+        for (int row = first; row < first + sections.at(i).count; ++row)
+            QCOMPARE(window->imageRows()->shownImages().at(row).groupKey, sections.at(i).key);
+        first += sections.at(i).count;
+    }
+    QCOMPARE(first, 7);
+
+    TFileData *store = TFileData::instance();
+    for (const char *rule : { "Deselect", "Select Oldest" }) {
+        Answerer answers;
+        answers.menu(rule);
+        QSignalSpy totals(window.get(), &ResultForm::selectionTotalsShown);
+        QTest::mouseClick(child<QPushButton>(*window, "btnMenu"), Qt::LeftButton);
+        QTRY_VERIFY(totals.count() > 0 && !window->isBusy());
+        QVERIFY(answers.done());
+        for (const GroupItem &group : window->groupRows()->shownGroups())
+            QCOMPARE(group.selectedCount, store->selectedCount(group.key));
+        for (const ImageItem &row : window->imageRows()->shownImages())
+            QCOMPARE(row.selected, store->selectedFiles(row.groupKey).contains(row.path));
+    }
+    QCOMPARE(store->selectedCount("PHOTO"), 2);
 }
 
 void tst_ResultForm::categoriesSearchAndSort()
@@ -556,7 +597,7 @@ void tst_ResultForm::olderTotalsNeverReplaceNewer()
     QCOMPARE(labelText(*window, "lab_select"), QString("1"));
     release.release();
     QTRY_VERIFY(heldDone);
-    QThreadPool::globalInstance()->waitForDone();
+    resultsfixtures::waitForPools();
     QTest::qWait(50);
     QCOMPARE(totals.count(), 1);
     QCOMPARE(labelText(*window, "lab_select"), QString("1"));
@@ -606,7 +647,7 @@ void tst_ResultForm::quickRecountsShowTheLastOnly()
         window->updateSelectionTotals();
     }
     QVERIFY(totals.wait());
-    QThreadPool::globalInstance()->waitForDone();
+    resultsfixtures::waitForPools();
     QTest::qWait(50);
     QCOMPARE(totals.count(), 1);
     // PHOTO 2, REPORT 2, NOTES none (the tenth left it out).
@@ -659,7 +700,7 @@ void tst_ResultForm::previewOfAFifoNeverWaits()
     const QColor pictureColour = resultsfixtures::picture(4, 4, 3).pixelColor(0, 0);
     const auto shownColour = [&] { return preview->pixmap().toImage().pixelColor(2, 2); };
     QTRY_COMPARE(shownColour(), pictureColour);
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QVERIFY(resultsfixtures::waitForPools(10000));
     QTest::qWait(20);
 
     const auto rowOf = [&](const QString &path) {
@@ -667,7 +708,7 @@ void tst_ResultForm::previewOfAFifoNeverWaits()
     };
     table->setCurrentIndex(rowOf(at("1/pic.png")));
     // A read of the FIFO would wait for a writer for ever, and the pool with it.
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QVERIFY(resultsfixtures::waitForPools(10000));
     QTRY_VERIFY(shownColour() != pictureColour);
     table->setCurrentIndex(rowOf(at("0/pic.png")));
     QTRY_COMPARE(shownColour(), pictureColour);
@@ -714,7 +755,7 @@ void tst_ResultForm::viewModesAndPreview()
     table->setCurrentIndex(window->imageRows()->index(0, 0));
     table->setCurrentIndex(window->imageRows()->index(2, 0));
     QTRY_COMPARE(shownColour(), baseColour(20));
-    QThreadPool::globalInstance()->waitForDone();
+    resultsfixtures::waitForPools();
     QTest::qWait(50);
     QCOMPARE(shownColour(), baseColour(20));
 }

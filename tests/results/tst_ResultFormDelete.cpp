@@ -143,7 +143,7 @@ void tst_ResultFormDelete::init()
 
 void tst_ResultFormDelete::cleanup()
 {
-    QThreadPool::globalInstance()->waitForDone();
+    resultsfixtures::waitForPools();
     QCoreApplication::processEvents();
     TFileData::instance()->clear();
 }

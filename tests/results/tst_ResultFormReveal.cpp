@@ -2,6 +2,7 @@
 // dbus-run-session): a file manager played by this test receives ShowItems with the file's URI; once it has
 // left the bus, the folder that holds the file is opened instead; a file that is gone reveals nothing.
 #include "ResultFormFixtures.h"
+#include "ResultsFixtures.h"
 #include "TImageListView.h"
 
 #include <QContextMenuEvent>
@@ -127,7 +128,7 @@ void tst_ResultFormReveal::revealsThroughTheFileManagerThenTheFolder()
     // A file that is gone shows nothing.
     QVERIFY(QFile::remove(gone));
     reveal(*window, gone);
-    QThreadPool::globalInstance()->waitForDone();
+    resultsfixtures::waitForPools();
     QTest::qWait(100);
     QCOMPARE(opener.opened.size(), 1);
     QCOMPARE(fileManager.shown.size(), 1);

@@ -620,6 +620,34 @@ private slots:
         QCOMPARE(model.index(model.shownGroupRowOf("K"), 0).data(TImageModel::FileCountRole).toInt(), int(left.size()));
     }
 
+    // Without a filter the full and the shown rows are one list: a removal takes the rows from both, and a path
+    // standing twice in a group loses its first row only, as a lookup by path finds it.
+    void removeImagesWithoutAFilter()
+    {
+        using resultsfixtures::fileRow;
+        QList<ImageItem> rows;
+        for (int i = 0; i < 8; ++i)
+            rows.append(fileRow(QString("/k/f%1").arg(i), "K"));
+        rows.append(fileRow("/k/f2", "K"));
+        rows.append(fileRow("/b", "B"));
+        TImageModel images(TImageModel::IconView, 300);
+        QAbstractItemModelTester tester(&images, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        images.setImages(rows);
+        QCOMPARE(images.removeImages("K", { "/k/f0", "/k/f2", "/k/f3", "/k/f6", "/b", "/k/f2" }), 4);
+        const QStringList left { "/k/f1", "/k/f4", "/k/f5", "/k/f7", "/k/f2", "/b" };
+        QStringList shown;
+        for (const ImageItem &row : images.shownImages())
+            shown << row.path;
+        QCOMPARE(shown, left);
+        // A filter's rebuild from the full rows brings nothing back.
+        images.filterByShow(2, 0);
+        shown.clear();
+        for (const ImageItem &row : images.shownImages())
+            shown << row.path;
+        QCOMPARE(shown, left);
+        QCOMPARE(images.shownImageRowOf("K", "/k/f2"), 4);
+    }
+
     void removeGroupKeepsOtherRowsFound()
     {
         TImageModel model(TImageModel::ListView, 50);
@@ -661,6 +689,51 @@ private slots:
         QCOMPARE(counts.count(), 1);
         QCOMPARE(sim.data(TImageModel::SelectedCountRole).toInt(), 1);
         QCOMPARE(doc.data(TImageModel::SelectedCountRole).toInt(), 0);
+    }
+
+    // A rule over many groups: marks and counts written in one pass, the rows a filter hides included, and
+    // told to the views as one span.
+    void marksAndCountsOfManyGroups()
+    {
+        TFileData &store = resultsfixtures::emptyStore();
+        const auto key = [](int g) { return QString("G%1").arg(g); };
+        const auto file
+            = [](int g, int f) { return QString("/p/%1/%2_%3.jpg").arg(g).arg(f % 2 ? "odd" : "even").arg(f); };
+        QList<ImageItem> rows;
+        QList<GroupItem> groupRows;
+        QHash<QString, int> counts;
+        for (int g = 0; g < 200; ++g) {
+            for (int f = 0; f < 3; ++f)
+                rows.append(resultsfixtures::fileRow(file(g, f), key(g)));
+            groupRows.append(resultsfixtures::groupRow(key(g), file(g, g % 2)));
+            store.setSelectedFiles(key(g), { file(g, 1) });
+            counts.insert(key(g), 1 + g % 3);
+        }
+        TImageModel images(TImageModel::IconView, 300);
+        QAbstractItemModelTester imagesTester(&images, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        images.setImages(rows);
+        QSignalSpy marks(&images, &QAbstractItemModel::dataChanged);
+        images.refreshCheckStates();
+        QCOMPARE(marks.count(), 1);
+        for (int row = 0; row < images.rowCount(); ++row)
+            QCOMPARE(images.index(row, 0).data(TImageModel::CheckedRole).toBool(), row % 3 == 1);
+        // The full rows hold the marks too: a filter rebuilt from them shows exactly the marked ones.
+        images.filterByShow(1, 0);
+        QCOMPARE(images.rowCount(), 200);
+        QCOMPARE(images.shownImages().first().path, file(0, 1));
+
+        TImageModel groups(TImageModel::ListView, 50);
+        QAbstractItemModelTester groupsTester(&groups, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        groups.appendGroups(groupRows);
+        groups.filterByName("odd");
+        QCOMPARE(groups.rowCount(), 100);
+        QSignalSpy changed(&groups, &QAbstractItemModel::dataChanged);
+        groups.setSelectedCounts(counts);
+        QCOMPARE(changed.count(), 1);
+        groups.filterByName(QString());
+        QCOMPARE(groups.rowCount(), 200);
+        for (const GroupItem &item : groups.shownGroups())
+            QCOMPARE(item.selectedCount, counts.value(item.key));
     }
 
     void shownFileGroups()

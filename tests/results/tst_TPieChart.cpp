@@ -116,7 +116,7 @@ private slots:
         connect(chart, &TPieChart::statsReady, this, [&reports] { ++reports; });
         chart->start(groups);
         delete chart;
-        QThreadPool::globalInstance()->waitForDone();
+        resultsfixtures::waitForPools();
         QCoreApplication::sendPostedEvents();
         QTest::qWait(20);
         QCOMPARE(reports, 0);

@@ -108,7 +108,7 @@ void waitForThumbnails(ResultForm &window)
 {
     for (int round = 0; round < 20; ++round) {
         window.repaint();
-        QThreadPool::globalInstance()->waitForDone();
+        resultsfixtures::waitForPools();
         Tour::settle(20);
         if (window.imageRows()->pendingThumbnailCount() == 0 && window.groupRows()->pendingThumbnailCount() == 0)
             break;
@@ -250,7 +250,7 @@ QImage tablePreview(const Tour::Context &ctx)
     auto *preview = child<QLabel>(window, "labImage");
     for (int i = 0; i < 300 && preview->pixmap().isNull(); ++i)
         Tour::settle(10);
-    QThreadPool::globalInstance()->waitForDone();
+    resultsfixtures::waitForPools();
     Tour::settle(100);
     return Tour::grab(&window);
 }
@@ -504,7 +504,7 @@ TOUR_STATE("results-similar-transparent-icons-preview", [](const Tour::Context &
     auto *preview = child<QLabel>(window, "labImage");
     for (int i = 0; i < 300 && preview->pixmap().isNull(); ++i)
         Tour::settle(10);
-    QThreadPool::globalInstance()->waitForDone();
+    resultsfixtures::waitForPools();
     Tour::settle(100);
     return Tour::grab(&window);
 });

@@ -90,7 +90,7 @@ void waitForThumbnails(TImageListView &view, const TImageModel &model)
 {
     for (int round = 0; round < 20; ++round) {
         view.viewport()->repaint();
-        QThreadPool::globalInstance()->waitForDone();
+        resultsfixtures::waitForPools();
         Tour::settle(20);
         if (model.pendingThumbnailCount() == 0)
             break;
