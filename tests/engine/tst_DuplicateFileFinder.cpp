@@ -3,6 +3,7 @@
 #include "SparseFiles.h"
 #include "TFileData.h"
 #include "TestTree.h"
+#include "TsanAnnotations.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -70,6 +71,8 @@ private:
         finder.setData(sizeGroupsOf(paths), paths);
         finder.start();
         QVERIFY(finder.wait(120000));
+        // The end of a run is seen through QThread::wait, inside QtCore, where ThreadSanitizer cannot follow.
+        tsan::acquire(&finder);
     }
 
 private slots:
@@ -281,6 +284,7 @@ private slots:
         finder.setData(groups, files);
         finder.start();
         QVERIFY(finder.wait(60000));
+        tsan::acquire(&finder);
 
         QStringList unique = finder.uniqueImages;
         unique.sort();
