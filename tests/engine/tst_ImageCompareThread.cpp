@@ -1,3 +1,4 @@
+#include "GroupEntry.h"
 #include "ImageCacheManager.h"
 #include "ImageCompareThread.h"
 #include "PhotoFixture.h"
@@ -664,7 +665,7 @@ private slots:
         QCOMPARE(totals.first, int(written.size()));
         QStringList names;
         for (const QString &entry : store().groupFiles(md5HexUpper(path("photo.jpg"))))
-            names.append(QFileInfo(entry.section("_simlar_", 0, 0)).fileName());
+            names.append(QFileInfo(GroupEntry::parse(entry).path).fileName());
         names.sort();
         written.sort();
         QCOMPARE(names, written);

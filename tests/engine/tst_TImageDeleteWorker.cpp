@@ -1,3 +1,4 @@
+#include "GroupEntry.h"
 #include "TImageDeleteWorker.h"
 #include "TestTree.h"
 
@@ -343,7 +344,7 @@ void tst_TImageDeleteWorker::entryOfAnotherKindIsKept()
         makeFolder(p(item));
         files["K"] = ps({ "a.jpg", entry });
     }
-    const QString plain = entry.section(QStringLiteral("_simlar_"), 0, 0);
+    const QString plain = GroupEntry::parse(entry).path;
     for (int method : { 0, 1, 2 }) {
         auto *worker = new TImageDeleteWorker(files, dirGroups, { { "K", { p(plain) } } }, method, p("collected"));
         Outcome out;
