@@ -69,7 +69,11 @@ MainWindow::MainWindow(const QStringList &arguments)
     initProductServices();
     setupCrashReporterUser();
     setAcceptDrops(true);
-    connect(this, &MainWindow::retranslateSignal, &m_prefDialog, &PxPreferencesDialog::retranslate);
+    // One not yet built is made in the language of its day.
+    connect(this, &MainWindow::retranslateSignal, this, [this] {
+        if (m_prefDialog)
+            m_prefDialog->retranslate();
+    });
 
     ui->progressBar->setRingWidth(2);
     ui->progressBar->setArcWidth(12);
@@ -80,6 +84,16 @@ MainWindow::MainWindow(const QStringList &arguments)
 
     // Runs at the first turn of the event loop, once main() has shown the window.
     QTimer::singleShot(0, this, [this] { checkAbnormalExit(); });
+    // Laying out its three pages takes longer than the rest of this window: it waits until main() has
+    // shown the window.
+    QTimer::singleShot(0, this, [this] { preferencesDialog(); });
+}
+
+PxPreferencesDialog &MainWindow::preferencesDialog()
+{
+    if (!m_prefDialog)
+        m_prefDialog = std::make_unique<PxPreferencesDialog>();
+    return *m_prefDialog;
 }
 
 MainWindow::~MainWindow()

@@ -138,6 +138,7 @@ private:
     // Back to the empty folder page, as after a new scan.
     void resetToFolderPage();
     void checkAbnormalExit();
+    PxPreferencesDialog &preferencesDialog();
     // True only when the project file is really on disk; a failed write is reported in a box.
     bool saveProjectDialog();
 
@@ -145,7 +146,8 @@ private:
     bool m_dragging = false;
     QPoint m_dragOffset;
     QStringList m_arguments;
-    PxPreferencesDialog m_prefDialog;
+    // Built once the window is shown, or at a click on Settings that comes sooner.
+    std::unique_ptr<PxPreferencesDialog> m_prefDialog;
     QStringList m_folders;
     QStandardItemModel *m_folderModel = nullptr;
     CListViewDelegate *m_folderDelegate = nullptr;

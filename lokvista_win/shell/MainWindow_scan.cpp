@@ -168,8 +168,9 @@ void MainWindow::on_btn_add_clicked()
 // Edits abandoned by Cancel never come back: the working copies are filled again before every showing.
 void MainWindow::on_btn_set_clicked()
 {
-    m_prefDialog.loadPreferences(*PxPreferences::instance());
-    m_prefDialog.showCentred();
+    PxPreferencesDialog &dialog = preferencesDialog();
+    dialog.loadPreferences(*PxPreferences::instance());
+    dialog.showCentred();
 }
 
 void MainWindow::onProcessChange(double value)

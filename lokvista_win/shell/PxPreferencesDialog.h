@@ -21,9 +21,9 @@ class QScrollArea;
 // of the three preference objects, and Default, Cancel and OK. A top-level window of its own,
 // application-modal while shown; closing it only hides it. GUI thread only.
 //
-// Its owner keeps it by value for the whole run and, before every showing, hands it the preferences:
-//     m_prefDialog.loadPreferences(*PxPreferences::instance());
-//     m_prefDialog.showCentred();
+// Its owner keeps one for the whole run and, before every showing, hands it the preferences:
+//     dialog.loadPreferences(*PxPreferences::instance());
+//     dialog.showCentred();
 // and connects its own language-change signal to retranslate().
 class PxPreferencesDialog : public QWidget
 {
