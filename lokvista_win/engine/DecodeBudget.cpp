@@ -1,6 +1,5 @@
 #include "DecodeBudget.h"
 
-#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -21,11 +20,6 @@ DecodeBudget::DecodeBudget(qint64 pixels)
 DecodeBudget::~DecodeBudget()
 {
     give(held);
-}
-
-qint64 DecodeBudget::shareOf(qint64 pixels)
-{
-    return std::clamp<qint64>(pixels, 1, budget);
 }
 
 void DecodeBudget::take(qint64 share)

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+
 // A share of the pixels that all picture decoders of the process may hold at once, taken for one decode:
 // waits while others hold too much. A decode larger than the whole budget waits until it is alone. Any
 // pool thread; never the GUI thread. The picture module takes its shares from this same budget.
@@ -14,8 +16,8 @@ public:
     DecodeBudget(const DecodeBudget &) = delete;
     DecodeBudget &operator=(const DecodeBudget &) = delete;
 
-    // The share a decode of pixels takes.
-    static qint64 shareOf(qint64 pixels);
+    // The share a decode of pixels takes (inline: the picture module takes the same shares through its host).
+    static constexpr qint64 shareOf(qint64 pixels) { return std::clamp<qint64>(pixels, 1, budget); }
     static void take(qint64 share);
     static void give(qint64 share);
     // Pixels held by all decodes now (for tests).

@@ -21,6 +21,12 @@ QSize fittedSize(const QSize &size, int box)
         return size;
     return QSize(std::max(1, int(std::lround(size.width() * s))), std::max(1, int(std::lround(size.height() * s))));
 }
+
+// Only Qt's JPEG reader decodes at a reduced scale.
+bool isJpeg(const QImageReader &reader)
+{
+    return reader.format() == "jpeg" || reader.format() == "jpg";
+}
 } // namespace
 
 bool picture::needsModule(const QString &path)
@@ -44,7 +50,7 @@ QImage picture::readWithQt(const QString &path, int box)
     QImageReader reader(file.reopenablePath(), QFileInfo(path).suffix().toLatin1());
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
-    const bool jpeg = reader.format() == "jpeg" || reader.format() == "jpg";
+    const bool jpeg = isJpeg(reader);
     qint64 pixels = qint64(box) * box;
     if (stored.width() > 0 && stored.height() > 0) {
         pixels = qint64(stored.width()) * stored.height();
@@ -54,17 +60,19 @@ QImage picture::readWithQt(const QString &path, int box)
         // The orientation is applied after scaling; the box is square, so the fit is the same.
         reader.setScaledSize(fittedSize(stored, box));
     }
-    QImage image;
-    {
-        // Only Qt's JPEG reader decodes at the scaled size; the others hold the whole picture first.
-        const DecodeBudget share(jpeg ? pixels / 16 : pixels);
-        image = reader.read();
-    }
+    QImage image = readUnderBudget(reader, pixels);
     if (image.isNull())
         return {};
     if (image.width() > box || image.height() > box)
         image = image.scaled(fittedSize(image.size(), box), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB888);
+}
+
+QImage picture::readUnderBudget(QImageReader &reader, qint64 storedPixels)
+{
+    // Only Qt's JPEG reader decodes at the scaled size; the others hold the whole picture first.
+    const DecodeBudget share(isJpeg(reader) ? storedPixels / 16 : storedPixels);
+    return reader.read();
 }
 
 QImage picture::read(const QString &path, int box)

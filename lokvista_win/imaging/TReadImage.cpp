@@ -61,7 +61,7 @@ bool mayHaveAlpha(ImageHeader::Format format)
 
 // The budget is the program's: its own readers draw from it too.
 TReadImage::DecodePixels::DecodePixels(qint64 pixels)
-    : held(std::clamp<qint64>(pixels, 1, budget))
+    : held(DecodeBudget::shareOf(pixels))
 {
     imagingHost().takeDecodePixels(held);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DecodeBudget.h"
+
 #include <QImage>
 #include <QString>
 
@@ -50,7 +52,7 @@ public:
     class DecodePixels
     {
     public:
-        static constexpr qint64 budget = 64LL * 1024 * 1024;
+        static constexpr qint64 budget = DecodeBudget::budget;
         explicit DecodePixels(qint64 pixels);
         ~DecodePixels();
         DecodePixels(const DecodePixels &) = delete;

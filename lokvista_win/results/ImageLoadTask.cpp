@@ -1,6 +1,5 @@
 #include "ImageLoadTask.h"
 
-#include "DecodeBudget.h"
 #include "IFileIconSource.h"
 #include "PictureReader.h"
 #include "SharedConstants.h"
@@ -83,15 +82,9 @@ QImage readScaledImage(QSize box, const QString &path)
     const QSize size = reader.size();
     if (size.width() > 0 && size.height() > 0)
         reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio));
-    QImage image;
-    {
-        // Only Qt's JPEG reader decodes at the scaled size; the others hold the whole picture first.
-        const qint64 stored = size.width() > 0 && size.height() > 0 ? qint64(size.width()) * size.height()
-                                                                    : qint64(box.width()) * box.height();
-        const bool jpeg = reader.format() == "jpeg" || reader.format() == "jpg";
-        const DecodeBudget share(jpeg ? stored / 16 : stored);
-        image = reader.read();
-    }
+    const qint64 stored = size.width() > 0 && size.height() > 0 ? qint64(size.width()) * size.height()
+                                                                : qint64(box.width()) * box.height();
+    const QImage image = picture::readUnderBudget(reader, stored);
     if (image.isNull())
         qDebug() << "QImageReader failed to read image:" << reader.errorString();
     return image;
