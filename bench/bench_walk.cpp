@@ -24,7 +24,7 @@ namespace
 {
 struct Found {
     qint64 size;
-    QString path;
+    FilePath path;
     int driveType;
 };
 
@@ -65,12 +65,14 @@ int main(int argc, char **argv)
         QEventLoop loop;
         QObject::connect(
             &scanner, &TFileScanner::filesFound, &app,
-            [&](const QList<qlonglong> &keys, const QStringList &paths, int driveType) {
-                for (qsizetype i = 0; i < paths.size(); ++i) {
-                    const qlonglong key = keys.at(i);
-                    bySize[key].append({ key, paths.at(i), driveType });
-                    ++files;
-                    bytes += key;
+            [&](const FoundFiles &found, int driveType) {
+                for (const FileChunkPointer &chunk : found.chunks) {
+                    for (qsizetype i = 0; i < chunk->count(); ++i) {
+                        const qlonglong key = chunk->sizes[size_t(i)];
+                        bySize[key].append({ key, FilePath(chunk, i), driveType });
+                        ++files;
+                        bytes += key;
+                    }
                 }
             },
             Qt::QueuedConnection);

@@ -68,11 +68,10 @@ void DuplicateFileFinder::setConfig(const QJsonObject &block)
     }
 }
 
-void DuplicateFileFinder::setData(const QHash<qint64, QList<FileMeta>> &groups, const QStringList &files)
+void DuplicateFileFinder::setData(const QHash<qint64, QList<FileMeta>> &groups)
 {
     tsan::acquire(this); // after the last run
     sizeGroups = groups;
-    allFiles = files;
     // Cleared here, on the controller's thread right before start(), rather than when run begins: a stop
     // that lands between start() and the first line of run would otherwise be forgotten.
     stopRequested = false;
@@ -111,9 +110,8 @@ void DuplicateFileFinder::run()
         folderSeconds = clock.nsecsElapsed() / 1e9;
     }
     // Hundreds of thousands of small blocks: freed on the pool, so the next stage need not wait for it.
-    pool::detach([groups = std::move(sizeGroups), files = std::move(allFiles), keys = std::move(prefetched)] {});
+    pool::detach([groups = std::move(sizeGroups), keys = std::move(prefetched)] {});
     sizeGroups = {};
-    allFiles = {};
     prefetched = {};
     {
         QMutexLocker locker(&mutex);
@@ -142,10 +140,11 @@ void DuplicateFileFinder::processDuplicates()
             item.cost = content ? it->size() * std::max<qint64>(it.key(), 1) : it->size();
             work.push_back(std::move(item));
         } else if (it->size() == 1) {
-            single.append(it->constFirst().filePath);
+            const QString path = it->constFirst().filePath.toString();
+            if (isImageFile(path))
+                single.append(path);
         }
     }
-    single = pool::blockingFiltered(single, [](const QString &path) { return isImageFile(path); });
     {
         QMutexLocker locker(&mutex);
         uniqueImages.append(single);
@@ -203,12 +202,12 @@ void DuplicateFileFinder::processSizeGroup(WorkItem &item)
     try {
         QHash<QByteArray, Bucket> buckets;
         // Readable files that no other file of the group can equal.
-        QStringList alone;
-        auto file = [&buckets](const QByteArray &key, const QString &path, qint64 size) {
+        QList<FilePath> alone;
+        auto file = [&buckets](const QByteArray &key, const FilePath &path, qint64 size) {
             if (key.isEmpty())
                 return;
             Bucket &bucket = buckets[key];
-            bucket.paths.append(path);
+            bucket.files.append(path);
             bucket.sizes.append(size);
         };
 
@@ -231,29 +230,38 @@ void DuplicateFileFinder::processSizeGroup(WorkItem &item)
             if (stopRequested)
                 return;
             Bucket &bucket = it.value();
-            // The same file reported twice (overlapping roots) is still one file.
-            if (bucket.paths.size() > 1) {
-                QStringList once = GroupRules::eachPathOnce(bucket.paths);
-                if (once.size() != bucket.paths.size()) {
-                    bucket.paths = std::move(once);
-                    bucket.sizes = QList<qint64>(bucket.paths.size(), -1);
-                }
+            if (bucket.files.size() == 1) {
+                alone.append(bucket.files.constFirst());
+                continue;
             }
-            if (bucket.paths.size() > 1) {
-                if (!storeBucket(it.key(), bucket, walkedSize, item))
+            QStringList paths;
+            paths.reserve(bucket.files.size());
+            for (const FilePath &path : std::as_const(bucket.files))
+                paths.append(path.toString());
+            // The same file reported twice (overlapping roots) is still one file.
+            QStringList once = GroupRules::eachPathOnce(paths);
+            if (once.size() != paths.size()) {
+                paths = std::move(once);
+                bucket.sizes = QList<qint64>(paths.size(), -1);
+            }
+            if (paths.size() > 1) {
+                if (!storeBucket(it.key(), paths, bucket.sizes, walkedSize, item))
                     return;
             } else {
-                alone.append(bucket.paths.constFirst());
+                alone.append(FilePath(paths.constFirst()));
             }
         }
-        alone.removeIf([](const QString &path) { return !isImageFile(path); });
-        item.images = alone;
+        for (const FilePath &path : std::as_const(alone)) {
+            if (isImageFile(path.fileName()))
+                item.images.append(path.toString());
+        }
         reportFileProgress();
     } catch (const std::exception &e) {
         splog_d(QStringLiteral("%1Exception while matching [%2]: [%3].")
-                    .arg(logTag, group.constFirst().filePath, QString::fromLocal8Bit(e.what())));
+                    .arg(logTag, group.constFirst().filePath.toString(), QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        splog_d(QStringLiteral("%1Unknown exception while matching [%2].").arg(logTag, group.constFirst().filePath));
+        splog_d(QStringLiteral("%1Unknown exception while matching [%2].")
+                    .arg(logTag, group.constFirst().filePath.toString()));
     }
 }
 
@@ -262,15 +270,15 @@ QStringList DuplicateFileFinder::ruleSelection(const QStringList &paths) const
     return GroupItemAutoSelector::selectByHint(paths, duplicateSelectHint, mapPriority);
 }
 
-bool DuplicateFileFinder::storeBucket(const QByteArray &key, Bucket &bucket, qint64 walkedSize, WorkItem &item)
+bool DuplicateFileFinder::storeBucket(
+    const QByteArray &key, const QStringList &paths, const QList<qint64> &sizes, qint64 walkedSize, WorkItem &item)
 {
-    const QStringList &paths = bucket.paths;
     const QString groupKey = md5HexUpper(paths.constFirst());
     if (scanDupDirectory) {
         for (int i = 0; i < paths.size(); ++i) {
             if (stopRequested)
                 return false;
-            const qint64 known = bucket.sizes.value(i, -1);
+            const qint64 known = sizes.value(i, -1);
             const qint64 size = known >= 0 ? known : QFileInfo(paths.at(i)).size();
             item.folderFiles.append(
                 WorkItem::FolderFile { parentFolder(paths.at(i)), key, groupKey, size, walkedSize });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FoundFiles.h"
 #include "IDriveProbe.h"
 #include "PoolTasks.h"
 
@@ -36,7 +37,7 @@ public:
     // One file found by the walk.
     struct FileMeta {
         qint64 size = 0;
-        QString filePath;
+        FilePath filePath;
         int driveType = IDriveProbe::Unknown; // IDriveProbe::DriveType
     };
 
@@ -46,7 +47,7 @@ public:
     // The duplicate settings block: "scanMethod", "scanDupDirectory", "duplicateSelectHint", "mapPriority".
     void setConfig(const QJsonObject &block);
     // Also clears the stop flag: call it before every start().
-    void setData(const QHash<qint64, QList<FileMeta>> &sizeGroups, const QStringList &allFiles);
+    void setData(const QHash<qint64, QList<FileMeta>> &sizeGroups);
 
     // Keys: 16 lower-case hex digits of XXH3-64; empty when the file is unreadable or changed while read.
     // Sampled key: the whole file up to 12288 bytes, else three 4096-byte blocks at 0, n/2 - 2048, n - 4096.
@@ -96,10 +97,12 @@ protected:
 private:
     struct Bucket;
     struct WorkItem;
+    // A key taken ahead, kept as its number: the text of 200,000 keys would cost 12 MB more.
     struct Prefetched {
-        QString path;
-        QByteArray key;
-        qint64 size;
+        FilePath path;
+        quint64 key = 0;
+        qint64 size = -1;
+        bool keyed = false; // false: the file had no key (unreadable, or changed while read)
     };
     struct PrefetchItem {
         FileMeta file;
@@ -114,9 +117,10 @@ private:
     void processDuplicates();
     void processSizeGroup(WorkItem &item);
     // Whole-content keys of a size group of large files; false when stopped.
-    bool keyLargeFiles(const QList<FileMeta> &group, QHash<QByteArray, Bucket> &buckets, QStringList &alone);
+    bool keyLargeFiles(const QList<FileMeta> &group, QHash<QByteArray, Bucket> &buckets, QList<FilePath> &alone);
     // One group of equal files with its selection, kept in the item; false when stopped.
-    bool storeBucket(const QByteArray &key, Bucket &bucket, qint64 walkedSize, WorkItem &item);
+    bool storeBucket(
+        const QByteArray &key, const QStringList &paths, const QList<qint64> &sizes, qint64 walkedSize, WorkItem &item);
     QStringList ruleSelection(const QStringList &paths) const;
     void reselectFullySelected(const QSet<QString> &keys);
     // Writes the groups of finished items into the store, under one lock for all of them.
@@ -127,7 +131,6 @@ private:
     void signFolder(const QString &folder);
 
     QHash<qint64, QList<FileMeta>> sizeGroups;
-    QStringList allFiles;
     QHash<QString, FolderRecord> folderRecords;
     QMutex mutex;
     std::atomic_int foundCount { 0 };

@@ -174,7 +174,7 @@ DuplicateFileFinder::Comparison DuplicateFileFinder::compareFiles(
 }
 
 bool DuplicateFileFinder::keyLargeFiles(
-    const QList<FileMeta> &group, QHash<QByteArray, Bucket> &buckets, QStringList &alone)
+    const QList<FileMeta> &group, QHash<QByteArray, Bucket> &buckets, QList<FilePath> &alone)
 {
     // Each file's hash state goes on from its first block, so a file that shares that block with
     // another is read only once; a large group closes its files meanwhile and opens them again.
@@ -192,7 +192,7 @@ bool DuplicateFileFinder::keyLargeFiles(
     for (const FileMeta &meta : group) {
         if (stopRequested)
             return false;
-        RegularFile file(meta.filePath);
+        RegularFile file(meta.filePath.toString());
         const qint64 size = file.openedSize();
         if (size < 1)
             continue;
@@ -225,7 +225,7 @@ bool DuplicateFileFinder::keyLargeFiles(
                 key = keyText(o.first);
             } else {
                 if (!o.file.isOpen())
-                    o.file.openForReading(o.meta->filePath);
+                    o.file.openForReading(o.meta->filePath.toString());
                 if (o.file.size() == o.size && streamRest(o.file, o.state.get(), prefixBytes, o.size, &stopRequested))
                     key = keyText(XXH3_64bits_digest(o.state.get()));
                 else if (stopRequested)
@@ -235,7 +235,7 @@ bool DuplicateFileFinder::keyLargeFiles(
             o.state.reset();
             if (!key.isEmpty()) {
                 Bucket &bucket = buckets[key];
-                bucket.paths.append(o.meta->filePath);
+                bucket.files.append(o.meta->filePath);
                 bucket.sizes.append(o.size);
             }
         }

@@ -47,7 +47,7 @@ QString parentFolder(const QString &path);
 
 // The files of one size group that share a key.
 struct DuplicateFileFinder::Bucket {
-    QStringList paths;
+    QList<FilePath> files;
     QList<qint64> sizes; // current size of each file, -1 when unknown
 };
 

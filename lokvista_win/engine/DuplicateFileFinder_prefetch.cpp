@@ -46,9 +46,11 @@ void DuplicateFileFinder::flushPrefetch()
                 const FileMeta &file = item.file;
                 qint64 size = -1;
                 const QByteArray key = method == PxSelectionPreferences::scanAllContent
-                    ? hashWholeFile(file.filePath, file.driveType, &prefetchCancelled, &size)
-                    : calculateFileHash(file.filePath, file.size, file.driveType, &size);
-                keys.append(Prefetched { file.filePath, key, size });
+                    ? hashWholeFile(file.filePath.toString(), file.driveType, &prefetchCancelled, &size)
+                    : calculateFileHash(file.filePath.toString(), file.size, file.driveType, &size);
+                bool keyed = false;
+                const quint64 number = key.toULongLong(&keyed, 16);
+                keys.append(Prefetched { file.filePath, number, size, keyed && !key.isEmpty() });
             }
             QMutexLocker locker(&prefetchMutex);
             for (int i = 0; i < keys.size(); ++i)
@@ -84,11 +86,12 @@ QByteArray DuplicateFileFinder::keyOf(const FileMeta &file, int index, qint64 *c
     const auto known = prefetched.constFind({ file.size, index });
     if (known != prefetched.constEnd() && known->path == file.filePath) {
         *currentSize = known->size;
-        return known->key;
+        return known->keyed ? keyText(known->key) : QByteArray();
     }
+    const QString path = file.filePath.toString();
     if (scanMethod == PxSelectionPreferences::scanName)
-        return nameKey(file.filePath);
+        return nameKey(path);
     if (scanMethod == PxSelectionPreferences::scanAllContent)
-        return hashWholeFile(file.filePath, file.driveType, &stopRequested, currentSize);
-    return calculateFileHash(file.filePath, file.size, file.driveType, currentSize);
+        return hashWholeFile(path, file.driveType, &stopRequested, currentSize);
+    return calculateFileHash(path, file.size, file.driveType, currentSize);
 }

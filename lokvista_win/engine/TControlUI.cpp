@@ -92,7 +92,7 @@ void TControlUI::startScan(const QStringList &folders)
 {
     elapsedTimer.start();
     sizeGroups.clear();
-    allFiles.clear();
+    walkedFiles = 0;
     tickTimer->start();
     elapsedSeconds = 0;
     // The label restarts with the scan, not at its first tick: a scan under a second would leave the last one.
@@ -173,25 +173,31 @@ void TControlUI::updateScanning(int scannedCount)
     // The walk counts each chosen folder from 0; the window shows the files of all of them, the count the
     // project records. Every batch before this report has arrived (same sender, queued).
     Q_UNUSED(scannedCount);
-    emit filesScaningChange(int(allFiles.size()));
+    emit filesScaningChange(walkedFiles);
 }
 
 void TControlUI::processFile(qlonglong size, QString path, int driveType)
 {
-    QList<FileMeta> &files = sizeGroups[size];
-    files.append(FileMeta { size, path, driveType });
-    allFiles.append(path);
+    fileFound(FileMeta { size, FilePath(path), driveType });
+}
+
+void TControlUI::fileFound(const FileMeta &file)
+{
+    QList<FileMeta> &files = sizeGroups[file.size];
+    files.append(file);
+    ++walkedFiles;
     // A size seen twice may hold duplicates: the matcher starts keying those files while the walk goes on.
     if (threadStatus != Starting || files.size() < 2)
         return;
     duplicateMatcher.prefetchGroup(files);
 }
 
-void TControlUI::processFiles(QList<qlonglong> sizes, QStringList paths, int driveType)
+void TControlUI::processFiles(FoundFiles files, int driveType)
 {
-    const qsizetype count = std::min(sizes.size(), paths.size());
-    for (qsizetype i = 0; i < count; ++i)
-        processFile(sizes.at(i), paths.at(i), driveType);
+    for (const FileChunkPointer &chunk : std::as_const(files.chunks)) {
+        for (qsizetype i = 0; i < chunk->count(); ++i)
+            fileFound(FileMeta { chunk->sizes[size_t(i)], FilePath(chunk, i), driveType });
+    }
 }
 
 void TControlUI::scanComplated()
@@ -209,10 +215,10 @@ void TControlUI::scanComplated()
     }
     splog_d(QStringLiteral("[TControlUI]: Scan is complete, start matching duplicate files. Total number of files: "
                            "[%1]. This task takes:[%2] seconds.")
-                .arg(allFiles.size())
+                .arg(walkedFiles)
                 .arg(elapsedText()));
     duplicateMatcher.flushPrefetch();
-    duplicateMatcher.setData(sizeGroups, allFiles);
+    duplicateMatcher.setData(sizeGroups);
     // The finder holds its own copy; the controller's would only double the memory of a large scan.
     sizeGroups = {};
     duplicateMatcher.start(QThread::InheritPriority);
@@ -314,7 +320,7 @@ void TControlUI::similarComplaged(int count, qlonglong size)
 void TControlUI::saveProject(const QString &path)
 {
     const QString time = QTime::fromMSecsSinceStartOfDay(elapsedSeconds * 1000).toString(QStringLiteral("hh:mm:ss"));
-    openSaveThread.saveProject(path, allFiles.size(), time);
+    openSaveThread.saveProject(path, walkedFiles, time);
 }
 
 void TControlUI::saveComplated(int flag)
@@ -357,7 +363,7 @@ void TControlUI::computeWeights()
     enabled[ProgressImageComparing] = similar;
     enabled[ProgressFeatureMatching] = similar && preferences->generalPreferences->isAddFeatures;
     // 0.01 per thousand files, at most 0.15 from 15,000 files on.
-    const double fileWeight = std::min(0.15, allFiles.size() / 1000.0 * 0.01);
+    const double fileWeight = std::min(0.15, walkedFiles / 1000.0 * 0.01);
     double shares = 0;
     for (int stage = ProgressFolderMatching; stage < progressStageCount; ++stage) {
         if (enabled[stage])

@@ -62,7 +62,7 @@ public:
         const auto it = stageProgress.find(stage);
         return it == stageProgress.end() ? 0.0 : it->second.value;
     }
-    int scannedFileCount() const { return allFiles.size(); }
+    int scannedFileCount() const { return walkedFiles; }
     StageTimes stageTimes() const { return times; }
 
     // Project reader and writer; the shell calls openProject on it directly.
@@ -90,8 +90,8 @@ public slots:
     void openProjectProcess(double cur, double total);
     void updateScanning(int scannedCount);
     void processFile(qlonglong size, QString path, int driveType);
-    // One batch of the walk: processFile for each file, in order.
-    void processFiles(QList<qlonglong> sizes, QStringList paths, int driveType);
+    // One batch of the walk: each file filed as processFile files it, in order.
+    void processFiles(FoundFiles files, int driveType);
     void scanComplated();
     void duplicateProcess(int progressType, double value);
     void duplicateComplated();
@@ -102,6 +102,9 @@ public slots:
 
 private:
     TControlUI();
+
+    // Files one walked file under its size; a size seen twice goes to the matcher to key ahead.
+    void fileFound(const FileMeta &file);
 
     void computeWeights();
     void updateProgress(int stage, double value);
@@ -120,7 +123,7 @@ private:
     // The stage is to start once the module has loaded.
     bool similarWaiting = false;
     QHash<qint64, QList<FileMeta>> sizeGroups;
-    QStringList allFiles;
+    int walkedFiles = 0;
     CurrentStatus currentStatus = static_cast<CurrentStatus>(0);
     int resultCount = 0;
     qint64 resultSize = 0;

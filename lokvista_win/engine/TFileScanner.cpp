@@ -63,14 +63,14 @@ struct TFileScanner::VisitedFolders {
 // keeps.
 struct TFileScanner::Listing {
     QString prefix; // the folder being listed, with its closing '/'
-    QByteArray nativePrefix; // the same as the file system's bytes
-    std::vector<FoundFile> files;
+    QByteArray nativePrefix; // the same as the file system's bytes; every chunk of the folder shares it
+    FileChunkPointer files; // kept files not yet handed on, null when none
     std::vector<Folder> subfolders;
     std::vector<VisitedFolders::Key> subfolderKeys;
 
     void clear()
     {
-        files.clear();
+        files.reset();
         subfolders.clear();
         subfolderKeys.clear();
     }
@@ -95,29 +95,30 @@ struct TFileScanner::RootWalk {
     bool done = false;
 
     // Files that passed the filters, waiting for the scanner's thread to report them.
-    std::mutex foundMutex; // guards found and listed
+    std::mutex foundMutex; // guards found, foundCount and listed
     std::condition_variable foundReady;
-    std::vector<FoundFile> found;
+    std::vector<FileChunkPointer> found;
+    size_t foundCount = 0; // files in found
     bool listed = false; // every folder listed, every file in found
 
-    // A worker keeps this many files of a large folder to itself before it takes the lock.
-    static constexpr size_t handOnFiles = 256;
+    // A worker keeps this many files of a large folder to itself before it takes the lock; no chunk is
+    // larger, so batches of whole chunks stay within batchFiles.
+    static constexpr qsizetype handOnFiles = 256;
+    static_assert(handOnFiles <= batchFiles);
 
     // Called by a worker before it counts itself idle.
-    void handOn(std::vector<FoundFile> &files)
+    void handOn(FileChunkPointer &files)
     {
-        if (files.empty())
+        if (!files)
             return;
         std::lock_guard<std::mutex> lock(foundMutex);
-        const size_t before = found.size();
-        if (before == 0)
-            found.swap(files);
-        else
-            std::move(files.begin(), files.end(), std::back_inserter(found));
-        files.clear();
+        const size_t before = foundCount;
+        foundCount += size_t(files->count());
+        found.push_back(std::move(files));
+        files.reset();
         // Waking the reporter for every small folder costs more than the files; it also looks every
         // batch interval by itself, so a slow walk still reports steadily.
-        if (before < size_t(batchFiles) && found.size() >= size_t(batchFiles))
+        if (before < size_t(batchFiles) && foundCount >= size_t(batchFiles))
             foundReady.notify_one();
     }
 
@@ -271,15 +272,16 @@ void TFileScanner::reportFound(RootWalk &walk)
     // One thread hands on while the workers list: eight threads posting into the receiver's event queue at
     // once spend more time on its lock than on the files.
     using Clock = std::chrono::steady_clock;
-    std::vector<FoundFile> taken;
+    std::vector<FileChunkPointer> taken;
     for (;;) {
         const Clock::time_point due = Clock::now() + std::chrono::milliseconds(batchIntervalMs);
         bool listed = false;
         {
             std::unique_lock<std::mutex> lock(walk.foundMutex);
             walk.foundReady.wait_until(
-                lock, due, [&walk] { return walk.found.size() >= size_t(batchFiles) || walk.listed; });
+                lock, due, [&walk] { return walk.foundCount >= size_t(batchFiles) || walk.listed; });
             taken.swap(walk.found);
+            walk.foundCount = 0;
             // The last worker sets listed after its own files are in found: nothing can follow.
             listed = walk.listed;
         }
@@ -290,24 +292,24 @@ void TFileScanner::reportFound(RootWalk &walk)
     }
 }
 
-void TFileScanner::handOver(RootWalk &walk, std::vector<FoundFile> &files)
+void TFileScanner::handOver(RootWalk &walk, std::vector<FileChunkPointer> &chunks)
 {
-    for (size_t from = 0; from < files.size(); from += size_t(batchFiles)) {
+    FoundFiles batch;
+    const auto send = [&] {
+        const int count = int(batch.count);
+        emit filesFound(batch, walk.driveType);
+        emit progressUpdated(scannedCount.fetch_add(count) + count);
+        batch = FoundFiles {};
+    };
+    for (FileChunkPointer &chunk : chunks) {
         if (stopRequested)
             return;
-        const size_t to = std::min(files.size(), from + size_t(batchFiles));
-        const int count = int(to - from);
-        QList<qlonglong> keys;
-        QStringList paths;
-        keys.reserve(count);
-        paths.reserve(count);
-        for (size_t i = from; i < to; ++i) {
-            keys.append(files[i].size);
-            paths.append(std::move(files[i].path));
-        }
-        emit filesFound(keys, paths, walk.driveType);
-        emit progressUpdated(scannedCount.fetch_add(count) + count);
+        if (batch.count + chunk->count() > batchFiles)
+            send();
+        batch.add(std::move(chunk));
     }
+    if (batch.count > 0 && !stopRequested)
+        send();
 }
 
 void TFileScanner::worker(RootWalk &walk)
@@ -366,10 +368,8 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder, Listing &lis
     if (!dir)
         return; // vanished or unreadable: no entries, no message
     listing.prefix = folder.path.endsWith(QLatin1Char('/')) ? folder.path : folder.path + QLatin1Char('/');
-    listing.nativePrefix.resize(0); // keeps its buffer
-    listing.nativePrefix.append(folder.nativePath);
-    if (!listing.nativePrefix.endsWith('/'))
-        listing.nativePrefix.append('/');
+    // A buffer of its own for each folder: the folder's chunks share it after the listing has moved on.
+    listing.nativePrefix = folder.nativePath.endsWith('/') ? folder.nativePath : folder.nativePath + '/';
     try {
         const int fd = ::dirfd(dir);
         while (const dirent *entry = ::readdir(dir)) {
@@ -382,7 +382,7 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder, Listing &lis
                 continue;
             if (entry->d_type == DT_LNK)
                 continue; // links are neither followed nor reported: a cycle, or a file reported beside itself
-            if (takeEntry(walk, folder, listing, fd, name) && listing.files.size() >= RootWalk::handOnFiles)
+            if (takeEntry(walk, folder, listing, fd, name) && listing.files->count() >= RootWalk::handOnFiles)
                 walk.handOn(listing.files);
         }
     } catch (const std::exception &e) {
@@ -412,8 +412,8 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder, Listing &lis
 }
 
 // One entry of the folder being listed: a subfolder goes to the listing's subfolders, a file that passes
-// the filters to its files (true). A path is made only for what is kept, in one allocation, or where an
-// ignored path of the same length might be it.
+// the filters to its files (true). A text path is made only for a subfolder, or where an ignored path of the
+// same length might be it; a kept file is its name's bytes in the folder's chunk.
 bool TFileScanner::takeEntry(RootWalk &walk, const Folder &folder, Listing &listing, int fd, const char *name)
 {
     const size_t length = std::strlen(name);
@@ -467,6 +467,10 @@ bool TFileScanner::takeEntry(RootWalk &walk, const Folder &folder, Listing &list
         if (walk.skipSuffixes.contains(suffix))
             return false;
     }
-    listing.files.push_back({ size, path() });
+    if (!listing.files) {
+        listing.files = new FileChunk;
+        listing.files->folder = listing.nativePrefix;
+    }
+    listing.files->append(name, length, size);
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FoundFiles.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QStringList>
@@ -40,10 +42,10 @@ public:
     std::atomic_int scannedCount { 0 };
 
 signals:
-    // One batch of files in walk order: keys[i] is the size in bytes of filePaths[i]. A batch holds at most
-    // batchFiles files and waits at most batchInterval for more; each is followed by progressUpdated with
-    // the count of files handed over so far, so the count shown is never ahead of the files received.
-    void filesFound(QList<qlonglong> keys, QStringList filePaths, int driveType);
+    // One batch of files in walk order, with their sizes. A batch holds at most batchFiles files and waits at
+    // most batchInterval for more; each is followed by progressUpdated with the count of files handed over
+    // so far, so the count shown is never ahead of the files received.
+    void filesFound(FoundFiles files, int driveType);
     void progressUpdated(int scannedCount);
     void scanFinished();
 
@@ -55,14 +57,10 @@ private:
     struct RootWalk;
     struct VisitedFolders;
     struct Listing;
-    struct FoundFile {
-        qint64 size;
-        QString path;
-    };
     void walkRoot(const QString &root, VisitedFolders &visited);
     void worker(RootWalk &walk);
     void reportFound(RootWalk &walk);
-    void handOver(RootWalk &walk, std::vector<FoundFile> &files);
+    void handOver(RootWalk &walk, std::vector<FileChunkPointer> &chunks);
     void processDir(RootWalk &walk, const Folder &folder, Listing &listing);
     bool takeEntry(RootWalk &walk, const Folder &folder, Listing &listing, int fd, const char *name);
 };

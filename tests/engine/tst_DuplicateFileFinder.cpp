@@ -68,7 +68,7 @@ private:
     void runFinder(DuplicateFileFinder &finder, const QStringList &paths, int method)
     {
         finder.setConfig(QJsonObject { { "scanMethod", method }, { "duplicateSelectHint", 2 } });
-        finder.setData(sizeGroupsOf(paths), paths);
+        finder.setData(sizeGroupsOf(paths));
         finder.start();
         QVERIFY(finder.wait(120000));
         // The end of a run is seen through QThread::wait, inside QtCore, where ThreadSanitizer cannot follow.
@@ -281,7 +281,7 @@ private slots:
         groups[123].append(FileMeta { 123, path("gone.jpg"), 0 });
         groups[40000].append(FileMeta { 40000, path("gone2.jpg"), 0 });
         finder.setConfig(QJsonObject { { "scanMethod", method } });
-        finder.setData(groups, files);
+        finder.setData(groups);
         finder.start();
         QVERIFY(finder.wait(60000));
         tsan::acquire(&finder);
@@ -313,7 +313,7 @@ private slots:
         const QStringList files { writeFile(path("a.dat"), "same"), writeFile(path("a (1).dat"), "same") };
         DuplicateFileFinder finder;
         finder.setConfig(QJsonObject { { "scanMethod", 0 }, { "duplicateSelectHint", hint } });
-        finder.setData(sizeGroupsOf(files), files);
+        finder.setData(sizeGroupsOf(files));
         finder.start();
         QVERIFY(finder.wait(60000));
         const QString key = md5HexUpper(files.first());
@@ -330,7 +330,7 @@ private slots:
         DuplicateFileFinder finder;
         finder.setConfig(QJsonObject { { "scanMethod", 1 } });
         finder.setConfig(QJsonObject { { "scanMethod", "2" }, { "scanDupDirectory", 1 } });
-        finder.setData(sizeGroupsOf(files), files);
+        finder.setData(sizeGroupsOf(files));
         finder.start();
         QVERIFY(finder.wait(60000));
         // Still name mode: "n1" and "n2" are different names, and no folder pass ran.
@@ -355,7 +355,7 @@ private slots:
         QSignalSpy progress(&finder, &DuplicateFileFinder::progressUpdated);
         QSignalSpy finished(&finder, &DuplicateFileFinder::scanFinished);
         finder.setConfig(QJsonObject { { "scanMethod", 2 }, { "scanDupDirectory", true } });
-        finder.setData(sizeGroupsOf(files), files);
+        finder.setData(sizeGroupsOf(files));
         finder.start();
         QTest::qWait(150);
         finder.stopRequested = true;
@@ -374,14 +374,14 @@ private slots:
         DuplicateFileFinder finder;
         QSignalSpy progress(&finder, &DuplicateFileFinder::progressUpdated);
         finder.setConfig(QJsonObject { { "scanMethod", 0 } });
-        finder.setData(sizeGroupsOf(files), files);
+        finder.setData(sizeGroupsOf(files));
         finder.start();
         finder.requestStop();
         QVERIFY(finder.wait(60000));
         QVERIFY(storedGroups().isEmpty());
         QCOMPARE(progress.constLast(), (QList<QVariant> { 0, 0.0 }));
         // The next run, handed its data again, matches as usual.
-        finder.setData(sizeGroupsOf(files), files);
+        finder.setData(sizeGroupsOf(files));
         finder.start();
         QVERIFY(finder.wait(60000));
         QCOMPARE(storedGroups().size(), 1);

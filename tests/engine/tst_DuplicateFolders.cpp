@@ -34,7 +34,7 @@ private:
         DuplicateFileFinder finder;
         finder.setConfig(QJsonObject { { "scanMethod", method }, { "scanDupDirectory", true },
             { "duplicateSelectHint", hint }, { "mapPriority", priorities } });
-        finder.setData(groups, reported);
+        finder.setData(groups);
         finder.start();
         QVERIFY(finder.wait(60000));
     }

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -39,6 +40,7 @@ struct Report {
     QList<int> driveTypes;
     QStringList events; // "F" per file, "P<n>", "S" in arrival order on this thread
     QList<int> batches; // files per filesFound
+    QStringList order; // relative paths in arrival order
     int finished = 0;
 };
 
@@ -50,14 +52,18 @@ Report walk(TFileScanner &scanner, const QString &base)
     QEventLoop loop;
     QObject::connect(
         &scanner, &TFileScanner::filesFound, &context,
-        [&](const QList<qlonglong> &keys, const QStringList &paths, int driveType) {
+        [&](const FoundFiles &found, int driveType) {
+            const QList<qlonglong> keys = found.sizes();
+            const QStringList paths = found.paths();
             QCOMPARE(keys.size(), paths.size());
+            QCOMPARE(paths.size(), found.count);
             report.batches.append(paths.size());
             for (qsizetype i = 0; i < paths.size(); ++i) {
                 const QString relative = QDir(base).relativeFilePath(paths.at(i));
                 if (report.files.contains(relative))
                     report.duplicates.append(relative);
                 report.files.insert(relative, keys.at(i));
+                report.order.append(relative);
                 report.driveTypes.append(driveType);
                 report.events.append(QStringLiteral("F"));
             }
@@ -108,6 +114,7 @@ private slots:
     void rootChosenThroughALink();
     void namesThatAreNotUtf8();
     void signalOrderOverTwoRoots();
+    void largeFolderInListingOrder();
     void stopDuringWalk();
     void destroyWhileRunning();
 
@@ -458,6 +465,30 @@ void tst_TFileScanner::signalOrderOverTwoRoots()
                                        .toUtf8()));
 }
 
+void tst_TFileScanner::largeFolderInListingOrder()
+{
+    // More files than a worker hands on at once, a third with names that are not ASCII, and their sizes
+    // told apart: each arrives as the text of its name on disk, with its size, in the folder's listing order.
+    QTemporaryDir dir;
+    for (int i = 0; i < 700; ++i) {
+        const QString name
+            = (i % 3 == 0 ? QString::fromUtf8("\xc3\xb1\xc3\xa9-%1.dat") : QStringLiteral("f%1.dat")).arg(i);
+        writeFile(dir.filePath("big/" + name), QByteArray(i + 1, 'x'));
+    }
+    QStringList listed;
+    QDirIterator it(dir.filePath("big"), QDir::Files);
+    while (it.hasNext())
+        listed.append(QStringLiteral("big/") + QFileInfo(it.next()).fileName());
+
+    TFileScanner scanner;
+    scanner.setConfig({});
+    scanner.roots = { dir.filePath("big") };
+    const Report report = walk(scanner, dir.path());
+    QCOMPARE(report.order, listed);
+    for (const QString &path : std::as_const(report.order))
+        QCOMPARE(report.files.value(path), QFileInfo(dir.filePath(path)).size());
+}
+
 void tst_TFileScanner::stopDuringWalk()
 {
     QTemporaryDir dir;
@@ -473,9 +504,9 @@ void tst_TFileScanner::stopDuringWalk()
     // Stop while the first batch is handed on, so the flag is set while the walk is surely running.
     connect(
         &scanner, &TFileScanner::filesFound, this,
-        [&](const QList<qlonglong> &, const QStringList &paths, int) {
+        [&](const FoundFiles &found, int) {
             if (seen.fetch_add(1) == 0) {
-                firstBatch = int(paths.size());
+                firstBatch = int(found.count);
                 scanner.stopRequested = true;
             }
         },
@@ -504,8 +535,7 @@ void tst_TFileScanner::destroyWhileRunning()
     std::atomic_int found { 0 };
     connect(
         scanner.get(), &TFileScanner::filesFound, this,
-        [&](const QList<qlonglong> &, const QStringList &paths, int) { found += int(paths.size()); },
-        Qt::DirectConnection);
+        [&](const FoundFiles &files, int) { found += int(files.count); }, Qt::DirectConnection);
     scanner->start();
     while (found.load() == 0 && !scanner->isFinished())
         QThread::yieldCurrentThread();

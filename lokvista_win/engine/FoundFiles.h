@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QExplicitlySharedDataPointer>
+#include <QList>
+#include <QMetaType>
+#include <QSharedData>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+// The files a walk keeps, held compactly until matching ends: a large tree's scan keeps hundreds of
+// thousands of them, and a text path of its own for each costs several times the bytes of its name, paid
+// again in page faults by the thread that walks. A chunk holds one folder's path once and the names of some
+// of its files after it, as the file system's bytes (valid UTF-8: the walk skips any other name).
+struct FileChunk : QSharedData {
+    QByteArray folder; // with its closing '/'
+    std::string names; // one after another
+    std::vector<quint32> ends; // where each name ends in names
+    std::vector<qint64> sizes; // each file's size in bytes when listed
+
+    qsizetype count() const { return qsizetype(ends.size()); }
+    QByteArrayView name(qsizetype index) const
+    {
+        const quint32 begin = index == 0 ? 0 : ends[size_t(index - 1)];
+        return QByteArrayView(names.data() + begin, qsizetype(ends[size_t(index)] - begin));
+    }
+    void append(const char *name, size_t length, qint64 size)
+    {
+        names.append(name, length);
+        ends.push_back(quint32(names.size()));
+        sizes.push_back(size);
+    }
+};
+
+using FileChunkPointer = QExplicitlySharedDataPointer<FileChunk>;
+
+// One file of a chunk, as cheap to copy as a pointer; the chunk lives as long as any of its files.
+class FilePath
+{
+public:
+    FilePath() = default;
+    FilePath(FileChunkPointer chunk, qsizetype index)
+        : chunk(std::move(chunk))
+        , index(quint32(index))
+    {
+    }
+    // A path given as text, as callers outside the walk have it.
+    FilePath(const QString &path);
+
+    bool isEmpty() const { return !chunk; }
+    QByteArray toNative() const;
+    QString toString() const;
+    QString fileName() const;
+
+    // The same file of the same chunk, or the same path.
+    friend bool operator==(const FilePath &a, const FilePath &b)
+    {
+        return (a.chunk == b.chunk && a.index == b.index) || a.toNative() == b.toNative();
+    }
+    friend bool operator!=(const FilePath &a, const FilePath &b) { return !(a == b); }
+
+private:
+    FileChunkPointer chunk;
+    quint32 index = 0;
+};
+
+// One hand-over of the walk: chunks in walk order.
+struct FoundFiles {
+    QList<FileChunkPointer> chunks;
+    qsizetype count = 0;
+
+    void add(FileChunkPointer chunk)
+    {
+        count += chunk->count();
+        chunks.append(std::move(chunk));
+    }
+    // As text and sizes, in order: for callers that want a plain list of a batch.
+    QStringList paths() const;
+    QList<qlonglong> sizes() const;
+};
+
+Q_DECLARE_METATYPE(FoundFiles)
