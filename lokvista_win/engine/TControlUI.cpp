@@ -1,5 +1,5 @@
 // The scan controller, on the GUI thread. The signals of one scan, in order:
-//   startScan -> TFileScanner (own thread): filesFound per batch -> processFiles -> processFile per file (filed
+//   startScan -> TFileScanner (own thread): filesFound per batch -> processFiles -> fileFound per file (filed
 //       by size; a size seen twice is handed to the matcher to key ahead), progressUpdated after each batch ->
 //       filesScaningChange, scanFinished -> scanComplated, which hands the size groups to the matcher.
 //   DuplicateFileFinder (own thread and the pool): progressUpdated -> duplicateProcess -> processChange,
