@@ -132,9 +132,13 @@ echo "whole content / fastest peer ($FASTEST_NAME): $(ratio "$CONTENT" "$FASTEST
 if [ -f "$WORK/jdupes-Q.time" ]; then
     echo "whole content / jdupes -Q: $(ratio "$CONTENT" "$(cat "$WORK/jdupes-Q.time")") (goal: at most 0.50; 0.60 on 20,000 files)"
 fi
-if [ -f "$WORK/jdupes.rss" ]; then
-    echo "whole content peak memory $(($(cat "$WORK/content.rss") / 1024)) MiB / jdupes $(($(cat "$WORK/jdupes.rss") / 1024)) MiB: $(ratio "$(cat "$WORK/content.rss")" "$(cat "$WORK/jdupes.rss")") (goal: at most 2.00)"
-fi
+# Memory against jdupes as run (-Q changes what it reads, not what it keeps).
+for name in jdupes jdupes-Q; do
+    if [ -f "$WORK/$name.rss" ]; then
+        echo "whole content peak memory $(($(cat "$WORK/content.rss") / 1024)) MiB / $name $(($(cat "$WORK/$name.rss") / 1024)) MiB: $(ratio "$(cat "$WORK/content.rss")" "$(cat "$WORK/$name.rss")") (goal: at most 2.00)"
+        break
+    fi
+done
 FLOOR=$(cat "$WORK/floor.time")
 echo "whole content / read floor ($FLOOR s): $(ratio "$CONTENT" "$FLOOR") (goal: at most 2.00)"
 SAMPLED=$(cat "$WORK/sampled.time")

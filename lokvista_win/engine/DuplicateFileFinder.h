@@ -160,3 +160,5 @@ private:
 };
 
 using FileMeta = DuplicateFileFinder::FileMeta;
+// Moved in memory as bytes when a size group's list grows: the walk appends 200,000 of them one by one.
+Q_DECLARE_TYPEINFO(FileMeta, Q_RELOCATABLE_TYPE);

@@ -68,6 +68,8 @@ private:
     quint32 index = 0;
 };
 
+Q_DECLARE_TYPEINFO(FilePath, Q_RELOCATABLE_TYPE);
+
 // One hand-over of the walk: chunks in walk order.
 struct FoundFiles {
     QList<FileChunkPointer> chunks;
