@@ -4,6 +4,7 @@
 #include "CListViewDelegate.h"
 #include "ImagingLoader.h"
 #include "LanguageGlobals.h"
+#include "PagePicture.h"
 #include "PxPreferences.h"
 #include "ResultForm.h"
 #include "SharedConstants.h"
@@ -29,7 +30,11 @@ MainWindow::MainWindow(const QStringList &arguments)
     : QMainWindow(nullptr)
     , ui(new Ui::MainWindow)
 {
+    // Decoded while the rest of the window is built.
+    auto *background = new PagePicture(QStringLiteral(":/resource/folderBrowerBg.png"), this);
     ui->setupUi(this);
+    background->showOn(ui->lab_scanImgbg);
+    background->showOn(ui->lab_scanImgbg_2);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/resource/lokvista128.png")));
     m_arguments = arguments;
 
