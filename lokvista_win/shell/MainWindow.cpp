@@ -32,6 +32,10 @@ MainWindow::MainWindow(const QStringList &arguments)
 {
     // Decoded while the rest of the window is built.
     auto *background = new PagePicture(QStringLiteral(":/resource/folderBrowerBg.png"), this);
+    // No system frame, but the task bar can still minimise the window. Set before the window has children:
+    // changing the flags later polishes every widget of it again under the style sheet.
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+        | Qt::WindowMaximizeButtonHint);
     ui->setupUi(this);
     background->showOn(ui->lab_scanImgbg);
     background->showOn(ui->lab_scanImgbg_2);
@@ -42,9 +46,6 @@ MainWindow::MainWindow(const QStringList &arguments)
     for (const QString &line : Startup::systemLines())
         splog_d(line);
 
-    // No system frame, but the task bar can still minimise the window.
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-        | Qt::WindowMaximizeButtonHint);
     m_dragging = false;
 
     initFolderList();
