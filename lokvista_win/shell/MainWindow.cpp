@@ -30,8 +30,9 @@ MainWindow::MainWindow(const QStringList &arguments)
     : QMainWindow(nullptr)
     , ui(new Ui::MainWindow)
 {
-    // Decoded while the rest of the window is built.
+    // The folder page's pictures are decoded while the rest of the window is built.
     auto *background = new PagePicture(QStringLiteral(":/resource/folderBrowerBg.png"), this);
+    auto *dropHint = new PagePicture(QStringLiteral(":/resource/loadImage.png"), this);
     // No system frame, but the task bar can still minimise the window. Set before the window has children:
     // changing the flags later polishes every widget of it again under the style sheet.
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
@@ -39,6 +40,7 @@ MainWindow::MainWindow(const QStringList &arguments)
     ui->setupUi(this);
     background->showOn(ui->lab_scanImgbg);
     background->showOn(ui->lab_scanImgbg_2);
+    dropHint->showOn(ui->lab_imgDrag);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/resource/lokvista128.png")));
     m_arguments = arguments;
 
