@@ -41,7 +41,6 @@ MainWindow::MainWindow(const QStringList &arguments)
     background->showOn(ui->lab_scanImgbg);
     background->showOn(ui->lab_scanImgbg_2);
     dropHint->showOn(ui->lab_imgDrag);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/resource/lokvista128.png")));
     m_arguments = arguments;
 
     Startup::requestKeepAwake();
@@ -90,6 +89,10 @@ MainWindow::MainWindow(const QStringList &arguments)
     if (m_arguments.size() > 1)
         openProjectFile(m_arguments.at(1));
 
+    // For the windows opened later; this one has its own from the form, so it waits until main() has shown
+    // this one.
+    QTimer::singleShot(
+        0, this, [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/resource/lokvista128.png"))); });
     // Runs at the first turn of the event loop, once main() has shown the window.
     QTimer::singleShot(0, this, [this] { checkAbnormalExit(); });
     // Laying out its three pages takes longer than the rest of this window: it waits until main() has
