@@ -26,13 +26,25 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+namespace
+{
+const QString pageBackground = QStringLiteral(":/resource/folderBrowerBg.png");
+const QString dropHintPicture = QStringLiteral(":/resource/loadImage.png");
+} // namespace
+
+void MainWindow::prefetchPictures()
+{
+    PagePicture::prefetch(pageBackground);
+    PagePicture::prefetch(dropHintPicture);
+}
+
 MainWindow::MainWindow(const QStringList &arguments)
     : QMainWindow(nullptr)
     , ui(new Ui::MainWindow)
 {
     // The folder page's pictures are decoded while the rest of the window is built.
-    auto *background = new PagePicture(QStringLiteral(":/resource/folderBrowerBg.png"), this);
-    auto *dropHint = new PagePicture(QStringLiteral(":/resource/loadImage.png"), this);
+    auto *background = new PagePicture(pageBackground, this);
+    auto *dropHint = new PagePicture(dropHintPicture, this);
     // No system frame, but the task bar can still minimise the window. Set before the window has children:
     // changing the flags later polishes every widget of it again under the style sheet.
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint

@@ -1,6 +1,7 @@
 #include "PagePicture.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QLabel>
 #include <QPixmapCache>
 #include <QtConcurrent>
@@ -19,6 +20,12 @@ QImage decode(const QString &path)
         return QImage();
     }
 }
+
+QHash<QString, QFuture<QImage>> &prefetched()
+{
+    static QHash<QString, QFuture<QImage>> decodes;
+    return decodes;
+}
 } // namespace
 
 PagePicture::PagePicture(const QString &path, QObject *parent)
@@ -30,7 +37,14 @@ PagePicture::PagePicture(const QString &path, QObject *parent)
         return;
     }
     connect(&m_decode, &QFutureWatcherBase::finished, this, &PagePicture::deliver);
-    m_decode.setFuture(QtConcurrent::run(&decode, path));
+    const QFuture<QImage> early = prefetched().take(path);
+    m_decode.setFuture(early.isValid() ? early : QtConcurrent::run(&decode, path));
+}
+
+void PagePicture::prefetch(const QString &path)
+{
+    if (!prefetched().contains(path))
+        prefetched().insert(path, QtConcurrent::run(&decode, path));
 }
 
 void PagePicture::showOn(QLabel *label)

@@ -19,8 +19,12 @@ class PagePicture : public QObject
     Q_OBJECT
 
 public:
-    // Starts decoding the picture file at path (a resource); the object goes with its parent.
+    // Starts decoding the picture file at path (a resource), or takes over a decode begun by prefetch; the
+    // object goes with its parent.
     PagePicture(const QString &path, QObject *parent);
+
+    // Starts decoding before the window that shows the picture is built.
+    static void prefetch(const QString &path);
 
     // The label shows the picture now or once it is decoded. A file that cannot be read leaves it empty.
     void showOn(QLabel *label);

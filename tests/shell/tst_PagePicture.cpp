@@ -16,6 +16,7 @@ private slots:
     void init();
     void labelsGetThePictureADirectLoadGives();
     void labelPaintedBeforeTheDecodeEndsShowsThePicture();
+    void aWindowTakesOverTheDecodeBegunBeforeIt();
     void unreadableFileLeavesTheLabelsEmpty();
 
 private:
@@ -97,6 +98,21 @@ void tst_PagePicture::labelPaintedBeforeTheDecodeEndsShowsThePicture()
     auto label = pageLabel();
     picture.showOn(label.get());
     QCOMPARE(label->grab().toImage(), expected);
+}
+
+void tst_PagePicture::aWindowTakesOverTheDecodeBegunBeforeIt()
+{
+    QVERIFY(m_dir.isValid());
+    const QString path = writeLargePicture(m_dir.path());
+    QVERIFY(!path.isEmpty());
+    const QImage expected = QPixmap(path).toImage();
+
+    PagePicture::prefetch(path);
+    PagePicture picture(path, nullptr);
+    auto label = pageLabel();
+    picture.showOn(label.get());
+    label->grab(); // its first paint takes the picture, ready or not
+    QCOMPARE(label->pixmap().toImage(), expected);
 }
 
 void tst_PagePicture::unreadableFileLeavesTheLabelsEmpty()
