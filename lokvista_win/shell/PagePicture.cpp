@@ -32,12 +32,13 @@ PagePicture::PagePicture(const QString &path, QObject *parent)
     : QObject(parent)
     , m_cacheKey(QStringLiteral("PagePicture:") + path)
 {
+    // Taken in every case, so a prefetch the cache made needless does not stay behind.
+    const QFuture<QImage> early = prefetched().take(path);
     if (QPixmapCache::find(m_cacheKey, &m_pixmap)) {
         m_ready = true;
         return;
     }
     connect(&m_decode, &QFutureWatcherBase::finished, this, &PagePicture::deliver);
-    const QFuture<QImage> early = prefetched().take(path);
     m_decode.setFuture(early.isValid() ? early : QtConcurrent::run(&decode, path));
 }
 
