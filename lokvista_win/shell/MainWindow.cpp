@@ -4,6 +4,7 @@
 #include "CListViewDelegate.h"
 #include "ImagingLoader.h"
 #include "LanguageGlobals.h"
+#include "PagePicture.h"
 #include "PxPreferences.h"
 #include "ResultForm.h"
 #include "SharedConstants.h"
@@ -25,21 +26,39 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+namespace
+{
+const QString pageBackground = QStringLiteral(":/resource/folderBrowerBg.png");
+const QString dropHintPicture = QStringLiteral(":/resource/loadImage.png");
+} // namespace
+
+void MainWindow::prefetchPictures()
+{
+    PagePicture::prefetch(pageBackground);
+    PagePicture::prefetch(dropHintPicture);
+}
+
 MainWindow::MainWindow(const QStringList &arguments)
     : QMainWindow(nullptr)
     , ui(new Ui::MainWindow)
 {
+    // The folder page's pictures are decoded while the rest of the window is built.
+    auto *background = new PagePicture(pageBackground, this);
+    auto *dropHint = new PagePicture(dropHintPicture, this);
+    // No system frame, but the task bar can still minimise the window. Set before the window has children:
+    // changing the flags later polishes every widget of it again under the style sheet.
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+        | Qt::WindowMaximizeButtonHint);
     ui->setupUi(this);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/resource/lokvista128.png")));
+    background->showOn(ui->lab_scanImgbg);
+    background->showOn(ui->lab_scanImgbg_2);
+    dropHint->showOn(ui->lab_imgDrag);
     m_arguments = arguments;
 
     Startup::requestKeepAwake();
     for (const QString &line : Startup::systemLines())
         splog_d(line);
 
-    // No system frame, but the task bar can still minimise the window.
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-        | Qt::WindowMaximizeButtonHint);
     m_dragging = false;
 
     initFolderList();
@@ -82,6 +101,10 @@ MainWindow::MainWindow(const QStringList &arguments)
     if (m_arguments.size() > 1)
         openProjectFile(m_arguments.at(1));
 
+    // For the windows opened later; this one has its own from the form, so it waits until main() has shown
+    // this one.
+    QTimer::singleShot(
+        0, this, [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/resource/lokvista128.png"))); });
     // Runs at the first turn of the event loop, once main() has shown the window.
     QTimer::singleShot(0, this, [this] { checkAbnormalExit(); });
     // Laying out its three pages takes longer than the rest of this window: it waits until main() has

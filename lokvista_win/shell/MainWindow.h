@@ -45,6 +45,9 @@ public:
     explicit MainWindow(const QStringList &arguments);
     ~MainWindow() override;
 
+    // Starts decoding the folder page's pictures, for main() to call once the application object exists.
+    static void prefetchPictures();
+
     void setScanMode(int mode);
     void setResultState(int state);
     void showResultWindow();

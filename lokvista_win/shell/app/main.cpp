@@ -13,6 +13,8 @@ int main(int argc, char *argv[])
     Startup::startCrashReporter(dataFolder);
 
     QApplication app(argc, argv);
+    // Decoded while the rest starts; image reading needs the application object.
+    MainWindow::prefetchPictures();
     Startup::applyStyleSheet(app);
     // Before the window is built, so every text of it is translated from the start.
     Startup::installSavedLanguage(app);

@@ -1,0 +1,87 @@
+#include "PagePicture.h"
+
+#include <QEvent>
+#include <QHash>
+#include <QLabel>
+#include <QPixmapCache>
+#include <QtConcurrent>
+
+namespace
+{
+// Premultiplied here, as a pixmap keeps it: handing it over on the GUI thread then costs no conversion.
+QImage decode(const QString &path)
+{
+    try {
+        QImage image(path);
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+        return image;
+    } catch (...) {
+        // A picture that cannot be had (out of memory) leaves its labels empty, as a missing file does.
+        return QImage();
+    }
+}
+
+QHash<QString, QFuture<QImage>> &prefetched()
+{
+    static QHash<QString, QFuture<QImage>> decodes;
+    return decodes;
+}
+} // namespace
+
+PagePicture::PagePicture(const QString &path, QObject *parent)
+    : QObject(parent)
+    , m_cacheKey(QStringLiteral("PagePicture:") + path)
+{
+    // Taken in every case, so a prefetch the cache made needless does not stay behind.
+    const QFuture<QImage> early = prefetched().take(path);
+    if (QPixmapCache::find(m_cacheKey, &m_pixmap)) {
+        m_ready = true;
+        return;
+    }
+    connect(&m_decode, &QFutureWatcherBase::finished, this, &PagePicture::deliver);
+    m_decode.setFuture(early.isValid() ? early : QtConcurrent::run(&decode, path));
+}
+
+void PagePicture::prefetch(const QString &path)
+{
+    if (!prefetched().contains(path))
+        prefetched().insert(path, QtConcurrent::run(&decode, path));
+}
+
+void PagePicture::showOn(QLabel *label)
+{
+    if (m_ready) {
+        if (!m_pixmap.isNull())
+            label->setPixmap(m_pixmap);
+        return;
+    }
+    m_waiting.append(label);
+    label->installEventFilter(this);
+}
+
+bool PagePicture::eventFilter(QObject *watched, QEvent *event)
+{
+    // The rest of the decode is shorter than a frame without the picture would be on screen.
+    if (event->type() == QEvent::Paint && !m_ready)
+        deliver();
+    return QObject::eventFilter(watched, event);
+}
+
+void PagePicture::deliver()
+{
+    if (m_ready)
+        return;
+    m_ready = true;
+    m_decode.waitForFinished();
+    m_pixmap = QPixmap::fromImage(m_decode.future().takeResult());
+    if (!m_pixmap.isNull())
+        QPixmapCache::insert(m_cacheKey, m_pixmap);
+    for (const QPointer<QLabel> &label : std::as_const(m_waiting)) {
+        if (!label)
+            continue;
+        label->removeEventFilter(this);
+        if (!m_pixmap.isNull())
+            label->setPixmap(m_pixmap);
+    }
+    m_waiting.clear();
+}
