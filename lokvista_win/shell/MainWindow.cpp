@@ -107,9 +107,17 @@ MainWindow::MainWindow(const QStringList &arguments)
         0, this, [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/resource/lokvista128.png"))); });
     // Runs at the first turn of the event loop, once main() has shown the window.
     QTimer::singleShot(0, this, [this] { checkAbnormalExit(); });
-    // Laying out its three pages takes longer than the rest of this window: it waits until main() has
-    // shown the window.
-    QTimer::singleShot(0, this, [this] { preferencesDialog(); });
+}
+
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    // Laying out the settings window's three pages takes longer than the rest of this window: it is built
+    // once this window's first frame is on the screen (or at the first click on Settings, if sooner).
+    if (!m_prefDialogQueued) {
+        m_prefDialogQueued = true;
+        QTimer::singleShot(0, this, [this] { preferencesDialog(); });
+    }
 }
 
 PxPreferencesDialog &MainWindow::preferencesDialog()

@@ -104,6 +104,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -149,8 +150,9 @@ private:
     bool m_dragging = false;
     QPoint m_dragOffset;
     QStringList m_arguments;
-    // Built once the window is shown, or at a click on Settings that comes sooner.
+    // Built once the window has painted its first frame, or at a click on Settings that comes sooner.
     std::unique_ptr<PxPreferencesDialog> m_prefDialog;
+    bool m_prefDialogQueued = false; // its build is queued from the first paint
     QStringList m_folders;
     QStandardItemModel *m_folderModel = nullptr;
     CListViewDelegate *m_folderDelegate = nullptr;

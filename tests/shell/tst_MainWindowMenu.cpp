@@ -299,12 +299,16 @@ void tst_MainWindowMenu::switchRetranslatesTheWindows()
     child<QLabel>(window, "lab_fileNumber")->setText("1234");
     child<QLabel>(window, "lab_progress")->setText("57.00%");
 
+    // The settings window is built once the main window has painted its first frame.
     PxPreferencesDialog *settings = nullptr;
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (auto *dialog = qobject_cast<PxPreferencesDialog *>(top))
-            settings = dialog;
-    }
-    QVERIFY(settings);
+    const auto findSettings = [&settings] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<PxPreferencesDialog *>(top))
+                settings = dialog;
+        }
+        return settings != nullptr;
+    };
+    QTRY_VERIFY(findSettings());
     QCOMPARE(settings->windowTitle(), QStringLiteral("Settings"));
 
     languageAction(window, "Deutsch")->trigger();
