@@ -21,8 +21,9 @@ MAIN="$BUILD_DIR/lokvista_win/shell/app/QuorixLokvista"
 BARE="$BUILD_DIR/bench/bare_window"
 # The program's own list of libraries, less the loader, each as the program finds it: our own libraries
 # are found through the program's run path, which the bare window does not have.
+FOUND=$(ldd "$MAIN")
 PRELOAD=$(readelf -d "$MAIN" | awk '/NEEDED/ { gsub(/[][]/, "", $5); if ($5 !~ /^ld-linux/) print $5 }' |
-    while read -r name; do ldd "$MAIN" | awk -v name="$name" '$1 == name && $2 == "=>" { print $3 }'; done | paste -sd:)
+    while read -r name; do awk -v name="$name" '$1 == name && $2 == "=>" { print $3 }' <<<"$FOUND"; done | paste -sd:)
 [ "$(echo "$PRELOAD" | tr ':' '\n' | grep -c .)" -eq "$(readelf -d "$MAIN" | grep NEEDED | grep -vc ld-linux)" ] ||
     { echo "startup.sh: a library of the program was not found: $PRELOAD" >&2; exit 1; }
 XWATCH="$BUILD_DIR/tools/lv_xwatch"

@@ -140,9 +140,9 @@ void DuplicateFileFinder::processDuplicates()
             item.cost = content ? it->size() * std::max<qint64>(it.key(), 1) : it->size();
             work.push_back(std::move(item));
         } else if (it->size() == 1) {
-            const QString path = it->constFirst().filePath.toString();
-            if (isImageFile(path))
-                single.append(path);
+            const FilePath &path = it->constFirst().filePath;
+            if (isImageFile(path.fileName()))
+                single.append(path.toString());
         }
     }
     {
@@ -248,7 +248,7 @@ void DuplicateFileFinder::processSizeGroup(WorkItem &item)
                 if (!storeBucket(it.key(), paths, bucket.sizes, walkedSize, item))
                     return;
             } else {
-                alone.append(FilePath(paths.constFirst()));
+                alone.append(bucket.files.constFirst()); // the one path left is the first
             }
         }
         for (const FilePath &path : std::as_const(alone)) {

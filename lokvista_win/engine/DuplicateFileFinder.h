@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <optional>
 
 // One folder that directly holds files of duplicate groups: the input of the duplicate-folder pass.
 struct FolderRecord {
@@ -100,9 +101,8 @@ private:
     // A key taken ahead, kept as its number: the text of 200,000 keys would cost 12 MB more.
     struct Prefetched {
         FilePath path;
-        quint64 key = 0;
+        std::optional<quint64> key; // none: unreadable, or changed while read
         qint64 size = -1;
-        bool keyed = false; // false: the file had no key (unreadable, or changed while read)
     };
     struct PrefetchItem {
         FileMeta file;

@@ -63,12 +63,12 @@ QString parentFolder(const QString &path)
 
 using namespace dff;
 
-QByteArray DuplicateFileFinder::calculateFileHash(
-    const QString &path, qint64 expectedSize, int driveType, qint64 *currentSize)
+namespace dff
+{
+std::optional<XXH64_hash_t> sampledDigest(const QString &path, qint64 expectedSize, qint64 *currentSize)
 {
     // Blocks are read with pread on every drive type: a mapping of a file that shrinks meanwhile would
     // kill the process on the first page past its end.
-    Q_UNUSED(driveType);
     try {
         const RegularFile file(path);
         const qint64 size = file.openedSize();
@@ -84,12 +84,12 @@ QByteArray DuplicateFileFinder::calculateFileHash(
                 const qint64 got = file.readAt(buffer, size, 0);
                 if (got != size)
                     return {};
-                return keyText(XXH3_64bits(buffer, static_cast<size_t>(got)));
+                return XXH3_64bits(buffer, static_cast<size_t>(got));
             }
             HashState state = newState();
             if (!state || !streamRest(file, state.get(), 0, size, nullptr))
                 return {};
-            return keyText(XXH3_64bits_digest(state.get()));
+            return XXH3_64bits_digest(state.get());
         }
         const qint64 last = n - sampleBlock;
         const qint64 offsets[3] = { 0, std::clamp(n / 2 - 2048, qint64(0), last), last };
@@ -98,7 +98,7 @@ QByteArray DuplicateFileFinder::calculateFileHash(
             if (file.readAt(buffer + i * sampleBlock, sampleBlock, offsets[i]) != sampleBlock)
                 return {};
         }
-        return keyText(XXH3_64bits(buffer, static_cast<size_t>(3 * sampleBlock)));
+        return XXH3_64bits(buffer, static_cast<size_t>(3 * sampleBlock));
     } catch (const std::exception &e) {
         splog_d(
             QStringLiteral("%1Exception in calculateFileHash: [%2].").arg(logTag, QString::fromLocal8Bit(e.what())));
@@ -108,10 +108,8 @@ QByteArray DuplicateFileFinder::calculateFileHash(
     return {};
 }
 
-QByteArray DuplicateFileFinder::hashWholeFile(
-    const QString &path, int driveType, const std::atomic_bool *stop, qint64 *currentSize)
+std::optional<XXH64_hash_t> wholeDigest(const QString &path, const std::atomic_bool *stop, qint64 *currentSize)
 {
-    Q_UNUSED(driveType);
     const RegularFile file(path);
     const qint64 size = file.openedSize();
     if (currentSize)
@@ -122,12 +120,32 @@ QByteArray DuplicateFileFinder::hashWholeFile(
         char *buffer = threadBuffer();
         if (file.readAt(buffer, size, 0) != size)
             return {};
-        return keyText(XXH3_64bits(buffer, static_cast<size_t>(size)));
+        return XXH3_64bits(buffer, static_cast<size_t>(size));
     }
     HashState state = newState();
     if (!state || !streamRest(file, state.get(), 0, size, stop))
         return {};
-    return keyText(XXH3_64bits_digest(state.get()));
+    return XXH3_64bits_digest(state.get());
+}
+
+QByteArray keyText(std::optional<XXH64_hash_t> digest)
+{
+    return digest ? keyText(*digest) : QByteArray();
+}
+} // namespace dff
+
+QByteArray DuplicateFileFinder::calculateFileHash(
+    const QString &path, qint64 expectedSize, int driveType, qint64 *currentSize)
+{
+    Q_UNUSED(driveType);
+    return keyText(sampledDigest(path, expectedSize, currentSize));
+}
+
+QByteArray DuplicateFileFinder::hashWholeFile(
+    const QString &path, int driveType, const std::atomic_bool *stop, qint64 *currentSize)
+{
+    Q_UNUSED(driveType);
+    return keyText(wholeDigest(path, stop, currentSize));
 }
 
 QByteArray DuplicateFileFinder::nameKey(const QString &path)

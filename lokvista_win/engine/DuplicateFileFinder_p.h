@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace dff
 {
@@ -30,6 +31,13 @@ extern const char logTag[];
 // One buffer of readBlock bytes per pool thread, reused for every file that thread reads.
 char *threadBuffer();
 QByteArray keyText(XXH64_hash_t hash);
+// The text key of a digest; empty for none.
+QByteArray keyText(std::optional<XXH64_hash_t> digest);
+
+// The numbers behind the sampled and whole-content keys (calculateFileHash, hashWholeFile); none when the file
+// is unreadable or changed while read.
+std::optional<XXH64_hash_t> sampledDigest(const QString &path, qint64 expectedSize, qint64 *currentSize);
+std::optional<XXH64_hash_t> wholeDigest(const QString &path, const std::atomic_bool *stop, qint64 *currentSize);
 
 struct StateDeleter {
     void operator()(XXH3_state_t *state) const { XXH3_freeState(state); }

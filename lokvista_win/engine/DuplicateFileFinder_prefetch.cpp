@@ -45,12 +45,11 @@ void DuplicateFileFinder::flushPrefetch()
                     return;
                 const FileMeta &file = item.file;
                 qint64 size = -1;
-                const QByteArray key = method == PxSelectionPreferences::scanAllContent
-                    ? hashWholeFile(file.filePath.toString(), file.driveType, &prefetchCancelled, &size)
-                    : calculateFileHash(file.filePath.toString(), file.size, file.driveType, &size);
-                bool keyed = false;
-                const quint64 number = key.toULongLong(&keyed, 16);
-                keys.append(Prefetched { file.filePath, number, size, keyed && !key.isEmpty() });
+                const QString path = file.filePath.toString();
+                const std::optional<XXH64_hash_t> key = method == PxSelectionPreferences::scanAllContent
+                    ? wholeDigest(path, &prefetchCancelled, &size)
+                    : sampledDigest(path, file.size, &size);
+                keys.append(Prefetched { file.filePath, key, size });
             }
             QMutexLocker locker(&prefetchMutex);
             for (int i = 0; i < keys.size(); ++i)
@@ -86,7 +85,7 @@ QByteArray DuplicateFileFinder::keyOf(const FileMeta &file, int index, qint64 *c
     const auto known = prefetched.constFind({ file.size, index });
     if (known != prefetched.constEnd() && known->path == file.filePath) {
         *currentSize = known->size;
-        return known->keyed ? keyText(known->key) : QByteArray();
+        return keyText(known->key);
     }
     const QString path = file.filePath.toString();
     if (scanMethod == PxSelectionPreferences::scanName)

@@ -51,7 +51,6 @@ public:
     // A path given as text, as callers outside the walk have it.
     FilePath(const QString &path);
 
-    bool isEmpty() const { return !chunk; }
     QByteArray toNative() const;
     QString toString() const;
     QString fileName() const;
@@ -61,7 +60,6 @@ public:
     {
         return (a.chunk == b.chunk && a.index == b.index) || a.toNative() == b.toNative();
     }
-    friend bool operator!=(const FilePath &a, const FilePath &b) { return !(a == b); }
 
 private:
     FileChunkPointer chunk;

@@ -59,8 +59,8 @@ struct TFileScanner::VisitedFolders {
     std::unordered_set<Key, KeyHash> keys; // guarded by the walk's mutex
 };
 
-// One worker's buffers, kept from folder to folder: listing a folder allocates little beyond the paths it
-// keeps.
+// One worker's buffers, kept from folder to folder: listing a folder allocates little beyond its path's bytes
+// and the chunks of the files it keeps.
 struct TFileScanner::Listing {
     QString prefix; // the folder being listed, with its closing '/'
     QByteArray nativePrefix; // the same as the file system's bytes; every chunk of the folder shares it
