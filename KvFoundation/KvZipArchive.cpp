@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -25,6 +26,63 @@
 
 namespace Mirtavel
 {
+namespace
+{
+// libzip is loaded at the first archive, not at every start of a program that links this library: with the
+// OpenSSL it brings, it is the largest library the foundation would otherwise load. Never unloaded.
+// clang-format off
+#define KV_LIBZIP_FUNCTIONS(X) \
+    X(zip_close) \
+    X(zip_dir_add) \
+    X(zip_discard) \
+    X(zip_error_fini) \
+    X(zip_error_init_with_code) \
+    X(zip_error_strerror) \
+    X(zip_fclose) \
+    X(zip_file_add) \
+    X(zip_file_strerror) \
+    X(zip_fopen_index) \
+    X(zip_fread) \
+    X(zip_get_num_entries) \
+    X(zip_open) \
+    X(zip_register_progress_callback_with_state) \
+    X(zip_source_file) \
+    X(zip_source_free) \
+    X(zip_stat_index) \
+    X(zip_stat_init) \
+    X(zip_strerror)
+    // clang-format on
+
+    struct LibZip {
+#define KV_LIBZIP_MEMBER(name) decltype(&::name) name = nullptr;
+        KV_LIBZIP_FUNCTIONS(KV_LIBZIP_MEMBER)
+#undef KV_LIBZIP_MEMBER
+        std::string failure; // empty once every function was found
+
+        LibZip()
+        {
+            void *library = ::dlopen("libzip.so.4", RTLD_NOW | RTLD_LOCAL);
+            if (!library) {
+                const char *reason = ::dlerror();
+                failure = reason ? reason : "libzip.so.4 could not be loaded";
+                return;
+            }
+#define KV_LIBZIP_RESOLVE(name)                                                                                        \
+    if (failure.empty() && !(name = reinterpret_cast<decltype(name)>(::dlsym(library, #name))))                        \
+        failure = "libzip.so.4 has no " #name;
+            KV_LIBZIP_FUNCTIONS(KV_LIBZIP_RESOLVE)
+#undef KV_LIBZIP_RESOLVE
+        }
+    };
+#undef KV_LIBZIP_FUNCTIONS
+
+    const LibZip &libzip()
+    {
+        static const LibZip loaded;
+        return loaded;
+    }
+} // namespace
+
 std::shared_ptr<IKvZipArchiveOption> IKvZipArchiveOption::MallocZipArchiveOption()
 {
     return nullptr;
@@ -44,10 +102,10 @@ void KvZipCompression::CompleteWithZipError(int code, const IKvZipCompression::C
         return;
     }
     zip_error_t error;
-    zip_error_init_with_code(&error, code);
+    libzip().zip_error_init_with_code(&error, code);
     std::shared_ptr<const IKvError> record
-        = KV_ERROR(KvErrFailure, "Error", "Zip Archive error %s", zip_error_strerror(&error));
-    zip_error_fini(&error);
+        = KV_ERROR(KvErrFailure, "Error", "Zip Archive error %s", libzip().zip_error_strerror(&error));
+    libzip().zip_error_fini(&error);
     completion(record);
 }
 
@@ -73,8 +131,9 @@ std::shared_ptr<const IKvError> KvZipCompression::WalkDir(
                 IKvLogConfig::Info("The folder %s was packed already, a link leads back to it.", path.c_str());
                 continue;
             }
-            if (zip_dir_add(archive, entryName.c_str(), ZIP_FL_ENC_UTF_8) < 0) {
-                outcome = KV_ERROR(KvErrFailure, "Error", "Failed to add directory to zip : %s", zip_strerror(archive));
+            if (libzip().zip_dir_add(archive, entryName.c_str(), ZIP_FL_ENC_UTF_8) < 0) {
+                outcome = KV_ERROR(
+                    KvErrFailure, "Error", "Failed to add directory to zip : %s", libzip().zip_strerror(archive));
                 break;
             }
             auto inner = WalkDir(root, path, archive, visited);
@@ -84,14 +143,14 @@ std::shared_ptr<const IKvError> KvZipCompression::WalkDir(
             }
             continue;
         }
-        zip_source_t *source = zip_source_file(archive, path.c_str(), 0, 0);
+        zip_source_t *source = libzip().zip_source_file(archive, path.c_str(), 0, 0);
         if (!source) {
-            outcome = KV_ERROR(KvErrFailure, "Error", "Failed to add file to zip : %s", zip_strerror(archive));
+            outcome = KV_ERROR(KvErrFailure, "Error", "Failed to add file to zip : %s", libzip().zip_strerror(archive));
             break;
         }
-        if (zip_file_add(archive, entryName.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
-            zip_source_free(source);
-            outcome = KV_ERROR(KvErrFailure, "Error", "Failed to add file to zip: %s", zip_strerror(archive));
+        if (libzip().zip_file_add(archive, entryName.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+            libzip().zip_source_free(source);
+            outcome = KV_ERROR(KvErrFailure, "Error", "Failed to add file to zip: %s", libzip().zip_strerror(archive));
             break;
         }
     }
@@ -104,14 +163,20 @@ void IKvZipCompression::ZipArchive(const std::string &folder, const std::string 
 {
     option.reset();
     KvRunDetached([folder, archivePath, progress = std::move(progress), completion = std::move(completion)] {
+        if (!libzip().failure.empty()) {
+            if (completion)
+                completion(KV_ERROR_AT(
+                    "operator ()", KvErrFailure, "Error", "Zip Archive error %s", libzip().failure.c_str()));
+            return;
+        }
         int code = 0;
-        zip_t *archive = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_EXCL, &code);
+        zip_t *archive = libzip().zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_EXCL, &code);
         if (!archive) {
             KvZipCompression::CompleteWithZipError(code, completion);
             return;
         }
         if (progress)
-            zip_register_progress_callback_with_state(
+            libzip().zip_register_progress_callback_with_state(
                 archive, 0.0,
                 [](zip_t *, double fraction, void *state) {
                     (*static_cast<const Progress *>(state))(static_cast<float>(fraction * 100.0));
@@ -122,11 +187,11 @@ void IKvZipCompression::ZipArchive(const std::string &folder, const std::string 
         if (::stat(folder.c_str(), &st) == 0)
             visited.insert({ st.st_dev, st.st_ino });
         auto outcome = KvZipCompression::WalkDir(folder, folder, archive, visited);
-        if (zip_close(archive) != 0) {
+        if (libzip().zip_close(archive) != 0) {
             if (outcome->Succeed())
-                outcome
-                    = KV_ERROR_AT("operator ()", KvErrFailure, "Error", "Zip Archive error %s", zip_strerror(archive));
-            zip_discard(archive);
+                outcome = KV_ERROR_AT(
+                    "operator ()", KvErrFailure, "Error", "Zip Archive error %s", libzip().zip_strerror(archive));
+            libzip().zip_discard(archive);
         }
         if (completion)
             completion(outcome);
@@ -194,9 +259,10 @@ namespace
     std::shared_ptr<const IKvError> extractFile(zip_t *archive, zip_uint64_t index, const zip_stat_t &stat, int root,
         const std::vector<std::string> &components, const std::string &target, IKvData &buffer)
     {
-        zip_file_t *entry = zip_fopen_index(archive, index, 0);
+        zip_file_t *entry = libzip().zip_fopen_index(archive, index, 0);
         if (!entry)
-            return KV_ERROR_AT(unzipFunction, KvErrFailure, "Error", "Zip Archive error %s", zip_strerror(archive));
+            return KV_ERROR_AT(
+                unzipFunction, KvErrFailure, "Error", "Zip Archive error %s", libzip().zip_strerror(archive));
         // Many tools store "a/b.txt" without an entry "a/": its folders are made as a folder entry's would be.
         KvPosixFile dir(openFolder(root, components, components.size() - 1, true));
         const std::string &leaf = components.back();
@@ -207,7 +273,7 @@ namespace
         std::string partName;
         KvPosixFile part(dir.valid() && !blocked ? createPartFile(dir.fd(), leaf, &partName) : -1);
         if (!part.valid()) {
-            zip_fclose(entry);
+            libzip().zip_fclose(entry);
             return KV_ERROR_AT(
                 unzipFunction, KvErrFailure, "Error", "Can't create file %s for extract.", target.c_str());
         }
@@ -216,10 +282,10 @@ namespace
         // Read to the end, not to the recorded size: libzip checks the checksum only on the read that
         // finds the end, and an entry shorter than its record never reaches the recorded size.
         for (;;) {
-            const zip_int64_t got = zip_fread(entry, buffer.Bytes(), buffer.Length());
+            const zip_int64_t got = libzip().zip_fread(entry, buffer.Bytes(), buffer.Length());
             if (got < 0) {
                 record = KV_ERROR_AT(
-                    unzipFunction, KvErrFailure, "Error", "Zip Archive error %s", zip_file_strerror(entry));
+                    unzipFunction, KvErrFailure, "Error", "Zip Archive error %s", libzip().zip_file_strerror(entry));
                 break;
             }
             if (got == 0)
@@ -233,19 +299,19 @@ namespace
         }
         if (!record && (stat.valid & ZIP_STAT_SIZE) && total != stat.size) {
             zip_error_t error;
-            zip_error_init_with_code(&error, ZIP_ER_INCONS);
+            libzip().zip_error_init_with_code(&error, ZIP_ER_INCONS);
             record = KV_ERROR_AT(unzipFunction, KvErrFailure, "Error",
-                "Zip Archive error %s: %s holds %llu of %llu bytes", zip_error_strerror(&error), stat.name,
+                "Zip Archive error %s: %s holds %llu of %llu bytes", libzip().zip_error_strerror(&error), stat.name,
                 static_cast<unsigned long long>(total), static_cast<unsigned long long>(stat.size));
-            zip_error_fini(&error);
+            libzip().zip_error_fini(&error);
         }
-        const int closed = zip_fclose(entry);
+        const int closed = libzip().zip_fclose(entry);
         if (!record && closed != 0) {
             zip_error_t error;
-            zip_error_init_with_code(&error, closed);
-            record
-                = KV_ERROR_AT(unzipFunction, KvErrFailure, "Error", "Zip Archive error %s", zip_error_strerror(&error));
-            zip_error_fini(&error);
+            libzip().zip_error_init_with_code(&error, closed);
+            record = KV_ERROR_AT(
+                unzipFunction, KvErrFailure, "Error", "Zip Archive error %s", libzip().zip_error_strerror(&error));
+            libzip().zip_error_fini(&error);
         }
         if (const int error = part.close(); !record && error != 0)
             record = KV_ERROR_AT(unzipFunction, KvErrFailure, "Error", "Can't write file %s for extract: %s",
@@ -271,8 +337,10 @@ void IKvZipCompression::UnzipArchive(const std::string &archivePath, const std::
         if (!IKvFileProvider::CreateDir(folder)->Succeed())
             return finish(KV_ERROR(KvErrFailure, "Error", "Failed to create output path %s.", folder.c_str()));
     }
+    if (!libzip().failure.empty())
+        return finish(KV_ERROR(KvErrFailure, "Error", "Zip Archive error %s", libzip().failure.c_str()));
     int code = 0;
-    zip_t *archive = zip_open(archivePath.c_str(), ZIP_RDONLY, &code);
+    zip_t *archive = libzip().zip_open(archivePath.c_str(), ZIP_RDONLY, &code);
     if (!archive)
         return KvZipCompression::CompleteWithZipError(code, completion);
     // Everything is written below the folder's real location, reached through this one descriptor.
@@ -281,19 +349,20 @@ void IKvZipCompression::UnzipArchive(const std::string &archivePath, const std::
     std::free(canonical);
     auto buffer = IKvData::MallocData(kvZipChunk);
     if (!root.valid() || !buffer->Bytes()) {
-        zip_discard(archive);
+        libzip().zip_discard(archive);
         return finish(KV_ERROR(KvErrFailure, "Error", "Failed to create output path %s.", folder.c_str()));
     }
     std::shared_ptr<const IKvError> outcome = KV_SUCCEED();
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    const zip_int64_t count = libzip().zip_get_num_entries(archive, 0);
     std::vector<std::string> components;
     for (zip_int64_t index = 0; index < count; ++index) {
         if (progress)
             progress(static_cast<float>(index * 100.0 / count));
         zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)) {
-            outcome = KV_ERROR(KvErrFailure, "Error", "Zip Archive error %s", zip_strerror(archive));
+        libzip().zip_stat_init(&stat);
+        if (libzip().zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0
+            || !(stat.valid & ZIP_STAT_NAME)) {
+            outcome = KV_ERROR(KvErrFailure, "Error", "Zip Archive error %s", libzip().zip_strerror(archive));
             continue;
         }
         bool isFolder = false;
@@ -311,8 +380,8 @@ void IKvZipCompression::UnzipArchive(const std::string &archivePath, const std::
         if (record)
             outcome = record;
     }
-    if (zip_close(archive) != 0)
-        zip_discard(archive);
+    if (libzip().zip_close(archive) != 0)
+        libzip().zip_discard(archive);
     finish(outcome);
 }
 } // namespace Mirtavel

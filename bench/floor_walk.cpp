@@ -8,6 +8,8 @@
 //
 // Prints one line per run, then "floor-walk: median S s, ..." or "floor-read: median S s, ...".
 
+// Compiled in, as the program does.
+#define XXH_INLINE_ALL
 #include <xxhash.h>
 
 #include <algorithm>

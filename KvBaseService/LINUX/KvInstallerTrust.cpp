@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -48,19 +49,56 @@ namespace
         return decoded.decoded;
     }
 
+    // OpenSSL is loaded for the first installer checked, not at every start of a program that links this
+    // library: it is the largest library the program would otherwise load at its start. Never unloaded.
+    struct Crypto {
+        decltype(&EVP_PKEY_new_raw_public_key) newRawPublicKey = nullptr;
+        decltype(&EVP_PKEY_free) keyFree = nullptr;
+        decltype(&EVP_MD_CTX_new) contextNew = nullptr;
+        decltype(&EVP_MD_CTX_free) contextFree = nullptr;
+        decltype(&EVP_DigestVerifyInit) verifyInit = nullptr;
+        decltype(&EVP_DigestVerify) verify = nullptr;
+        bool loaded = false;
+
+        Crypto()
+        {
+            void *library = ::dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
+            loaded = library && resolve(library, "EVP_PKEY_new_raw_public_key", newRawPublicKey)
+                && resolve(library, "EVP_PKEY_free", keyFree) && resolve(library, "EVP_MD_CTX_new", contextNew)
+                && resolve(library, "EVP_MD_CTX_free", contextFree)
+                && resolve(library, "EVP_DigestVerifyInit", verifyInit) && resolve(library, "EVP_DigestVerify", verify);
+        }
+
+        template <typename Function> static bool resolve(void *library, const char *name, Function &function)
+        {
+            function = reinterpret_cast<Function>(::dlsym(library, name));
+            return function != nullptr;
+        }
+    };
+
+    const Crypto &crypto()
+    {
+        static const Crypto loaded;
+        return loaded;
+    }
+
+    // False also when OpenSSL cannot be loaded: an installer is never started unchecked.
     bool signatureHolds(
         const QByteArray &key, const unsigned char *message, size_t messageSize, const unsigned char *signature)
     {
-        EVP_PKEY *pkey = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+        const Crypto &c = crypto();
+        if (!c.loaded)
+            return false;
+        EVP_PKEY *pkey = c.newRawPublicKey(EVP_PKEY_ED25519, nullptr,
             reinterpret_cast<const unsigned char *>(key.constData()), static_cast<size_t>(key.size()));
         if (!pkey)
             return false;
-        EVP_MD_CTX *context = EVP_MD_CTX_new();
+        EVP_MD_CTX *context = c.contextNew();
         // Ed25519 takes the whole message at once: no digest of our choosing, no streaming.
-        const bool holds = context && EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, pkey) == 1
-            && EVP_DigestVerify(context, signature, signatureSize, message, messageSize) == 1;
-        EVP_MD_CTX_free(context);
-        EVP_PKEY_free(pkey);
+        const bool holds = context && c.verifyInit(context, nullptr, nullptr, nullptr, pkey) == 1
+            && c.verify(context, signature, signatureSize, message, messageSize) == 1;
+        c.contextFree(context);
+        c.keyFree(pkey);
         return holds;
     }
 

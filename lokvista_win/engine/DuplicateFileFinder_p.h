@@ -3,13 +3,12 @@
 
 #include "DuplicateFileFinder.h"
 #include "RegularFile.h"
+#include "Xxh3.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <xxhash.h>
 
 #include <atomic>
 #include <memory>

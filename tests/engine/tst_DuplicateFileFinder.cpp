@@ -4,6 +4,7 @@
 #include "TFileData.h"
 #include "TestTree.h"
 #include "TsanAnnotations.h"
+#include "Xxh3.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,8 +12,6 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <xxhash.h>
 
 #include <algorithm>
 #include <atomic>

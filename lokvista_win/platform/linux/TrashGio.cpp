@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <dlfcn.h>
+
 bool Trash::moveToTrash(const QString &path, QString *error)
 {
     return moveToTrash(QFile::encodeName(path), error);
@@ -14,6 +16,51 @@ bool Trash::moveToTrash(const QString &path, QString *error)
 
 namespace
 {
+// GIO is loaded at the first move to the trash, not at every start of the program: with the libraries it
+// brings it is a sixth of what the program loads beyond Qt itself. Never unloaded (GLib's type system
+// cannot be).
+struct Gio {
+    decltype(&g_vfs_get_local) vfsGetLocal = nullptr;
+    decltype(&g_vfs_get_file_for_path) vfsGetFileForPath = nullptr;
+    decltype(&g_file_trash) fileTrash = nullptr;
+    decltype(&g_clear_error) clearError = nullptr;
+    decltype(&g_object_unref) objectUnref = nullptr;
+    QString failure;
+
+    Gio()
+    {
+        void *library = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            failure
+                = QStringLiteral("the GIO library could not be loaded: %1").arg(QString::fromLocal8Bit(::dlerror()));
+            return;
+        }
+        // The library and the two it depends on are searched by dlsym through the handle.
+        const bool found = resolve(library, "g_vfs_get_local", vfsGetLocal)
+            && resolve(library, "g_vfs_get_file_for_path", vfsGetFileForPath)
+            && resolve(library, "g_file_trash", fileTrash) && resolve(library, "g_clear_error", clearError)
+            && resolve(library, "g_object_unref", objectUnref);
+        if (!found)
+            vfsGetLocal = nullptr;
+    }
+
+    template <typename Function> bool resolve(void *library, const char *name, Function &function)
+    {
+        function = reinterpret_cast<Function>(::dlsym(library, name));
+        if (!function)
+            failure = QStringLiteral("the GIO library has no %1").arg(QLatin1String(name));
+        return function != nullptr;
+    }
+
+    bool isLoaded() const { return vfsGetLocal != nullptr; }
+};
+
+const Gio &gio()
+{
+    static const Gio loaded;
+    return loaded;
+}
+
 // GIO names the info file "<name>.trashinfo", or "<name>.<n>.trashinfo" when the name is taken, and writes it
 // through a temporary file with six more characters and a dot. Where that temporary name passes the 255 bytes
 // of a name, GLib 2.74 moves the item yet leaves its info file empty, and the item can never be restored:
@@ -32,13 +79,19 @@ bool Trash::moveToTrash(const QByteArray &nativePath, QString *error)
         }
         return false;
     }
+    const Gio &g = gio();
+    if (!g.isLoaded()) {
+        if (error)
+            *error = g.failure;
+        return false;
+    }
     // The local VFS itself: no GIO module, no daemon and no bus is asked, so nothing can hang here.
-    GFile *file = g_vfs_get_file_for_path(g_vfs_get_local(), nativePath.constData());
+    GFile *file = g.vfsGetFileForPath(g.vfsGetLocal(), nativePath.constData());
     GError *failure = nullptr;
-    const bool trashed = g_file_trash(file, nullptr, &failure);
+    const bool trashed = g.fileTrash(file, nullptr, &failure);
     if (!trashed && error)
         *error = failure ? QString::fromUtf8(failure->message) : QStringLiteral("unknown error");
-    g_clear_error(&failure);
-    g_object_unref(file);
+    g.clearError(&failure);
+    g.objectUnref(file);
     return trashed;
 }
