@@ -39,6 +39,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 struct TFileScanner::Folder {
     QString path; // absolute, forward slashes, no trailing slash except for "/"
@@ -62,6 +63,9 @@ struct TFileScanner::VisitedFolders {
 // One worker's buffers, kept from folder to folder: listing a folder allocates little beyond its path's bytes
 // and the chunks of the files it keeps.
 struct TFileScanner::Listing {
+    // getdents64 straight into a buffer kept for the walk: opendir would ask once more for the status of
+    // every folder, a tenth of the walk's system calls, to size a buffer of its own.
+    alignas(alignof(dirent64)) char entries[32768];
     QString prefix; // the folder being listed, with its closing '/'
     QByteArray nativePrefix; // the same as the file system's bytes; every chunk of the folder shares it
     FileChunkPointer files; // kept files not yet handed on, null when none
@@ -360,37 +364,40 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder, Listing &lis
 {
     if (stopRequested || walk.isIgnored(folder.path))
         return;
-    // The one listing of the engine that keeps its own opendir/fstatat rather than FolderEntries: this is the
+    // The one listing of the engine that keeps its own getdents64/fstatat rather than FolderEntries: this is the
     // walk's hot loop, which filters names before it asks for any status, builds a path only for what it
     // keeps and hands files on in batches; a list of every entry with its status first would add a pass
     // over the tree.
-    DIR *dir = ::opendir(folder.nativePath.constData());
-    if (!dir)
+    const int fd = ::open(folder.nativePath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return; // vanished or unreadable: no entries, no message
     listing.prefix = folder.path.endsWith(QLatin1Char('/')) ? folder.path : folder.path + QLatin1Char('/');
     // A buffer of its own for each folder: the folder's chunks share it after the listing has moved on.
     listing.nativePrefix = folder.nativePath.endsWith('/') ? folder.nativePath : folder.nativePath + '/';
     try {
-        const int fd = ::dirfd(dir);
-        while (const dirent *entry = ::readdir(dir)) {
-            if (stopRequested)
-                break;
-            const char *name = entry->d_name;
-            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-                continue;
-            if (skipHiddenSystem && name[0] == '.')
-                continue;
-            if (entry->d_type == DT_LNK)
-                continue; // links are neither followed nor reported: a cycle, or a file reported beside itself
-            if (takeEntry(walk, folder, listing, fd, name) && listing.files->count() >= RootWalk::handOnFiles)
-                walk.handOn(listing.files);
+        // An error while listing ends the folder's entries, as the end of the listing does.
+        ssize_t filled = 0;
+        while (!stopRequested && (filled = ::getdents64(fd, listing.entries, sizeof listing.entries)) > 0) {
+            for (ssize_t at = 0; at < filled && !stopRequested;) {
+                const auto *entry = reinterpret_cast<const dirent64 *>(listing.entries + at);
+                at += entry->d_reclen;
+                const char *name = entry->d_name;
+                if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                    continue;
+                if (skipHiddenSystem && name[0] == '.')
+                    continue;
+                if (entry->d_type == DT_LNK)
+                    continue; // links are neither followed nor reported: a cycle, or a file reported beside itself
+                if (takeEntry(walk, folder, listing, fd, name) && listing.files->count() >= RootWalk::handOnFiles)
+                    walk.handOn(listing.files);
+            }
         }
     } catch (const std::exception &e) {
         qWarning() << "[TFileScanner] Exception in processDir:" << e.what();
     } catch (...) {
         qWarning() << "[TFileScanner] Unknown exception in processDir.";
     }
-    ::closedir(dir);
+    ::close(fd);
     walk.handOn(listing.files);
 
     if (listing.subfolders.empty())
