@@ -54,11 +54,6 @@ MainWindow::MainWindow(const QStringList &arguments)
     background->showOn(ui->lab_scanImgbg_2);
     dropHint->showOn(ui->lab_imgDrag);
     m_arguments = arguments;
-
-    Startup::requestKeepAwake();
-    for (const QString &line : Startup::systemLines())
-        splog_d(line);
-
     m_dragging = false;
 
     initFolderList();
@@ -85,8 +80,11 @@ MainWindow::MainWindow(const QStringList &arguments)
     initSystemMenu();
     ui->stackedWidget->setCurrentIndex(0);
     updateFolderCount();
-    initProductServices();
-    setupCrashReporterUser();
+    // The title bar is in the first frame, and every QSettings made from here on needs the two names; the
+    // rest of the hand-over to the product libraries waits for that frame (startServices).
+    QCoreApplication::setOrganizationName(appBrand);
+    QCoreApplication::setApplicationName(appDisplayName);
+    setTitle();
     setAcceptDrops(true);
     // One not yet built is made in the language of its day.
     connect(this, &MainWindow::retranslateSignal, this, [this] {
@@ -98,26 +96,38 @@ MainWindow::MainWindow(const QStringList &arguments)
     ui->progressBar->setArcWidth(12);
     ui->progressBar->setDrawingOptions(-1);
 
-    if (m_arguments.size() > 1)
+    if (m_arguments.size() > 1) {
+        // The project's log lines and windows come after the start's, as they always have.
+        startServices();
         openProjectFile(m_arguments.at(1));
+    }
 
-    // For the windows opened later; this one has its own from the form, so it waits until main() has shown
-    // this one.
-    QTimer::singleShot(
-        0, this, [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/resource/lokvista128.png"))); });
-    // Runs at the first turn of the event loop, once main() has shown the window.
-    QTimer::singleShot(0, this, [this] { checkAbnormalExit(); });
+    // A window that is never drawn (shown minimised, or fully covered) still gets what follows the first
+    // frame.
+    QTimer::singleShot(1000, this, [this] { queueAfterFirstFrame(); });
 }
 
 void MainWindow::paintEvent(QPaintEvent *event)
 {
     QMainWindow::paintEvent(event);
-    // Laying out the settings window's three pages takes longer than the rest of this window: it is built
-    // once this window's first frame is on the screen (or at the first click on Settings, if sooner).
-    if (!m_prefDialogQueued) {
-        m_prefDialogQueued = true;
-        QTimer::singleShot(0, this, [this] { preferencesDialog(); });
-    }
+    queueAfterFirstFrame();
+}
+
+void MainWindow::queueAfterFirstFrame()
+{
+    if (m_afterFirstFrameQueued)
+        return;
+    m_afterFirstFrameQueued = true;
+    // Nothing of this shows in the first frame, so the frame does not wait for it. Each is a turn of the
+    // event loop of its own, so input that comes in between is not held up by all of them.
+    QTimer::singleShot(0, this, [this] { startServices(); });
+    // For the windows opened later; this one has its own from the form.
+    QTimer::singleShot(
+        0, this, [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/resource/lokvista128.png"))); });
+    QTimer::singleShot(0, this, [this] { checkAbnormalExit(); });
+    // Laying out the settings window's three pages takes longer than the rest of this window (a click on
+    // Settings that comes sooner builds it then).
+    QTimer::singleShot(0, this, [this] { preferencesDialog(); });
 }
 
 PxPreferencesDialog &MainWindow::preferencesDialog()
@@ -156,7 +166,8 @@ MainWindow::~MainWindow()
     controller->openSaveThread.wait();
 
     // The update service lives on after the window; its handler must not reach a window that is gone.
-    Mirtavel::IKvUpdatesService::Shared()->SetInstallHandler({});
+    if (m_servicesStarted)
+        Mirtavel::IKvUpdatesService::Shared()->SetInstallHandler({});
 
     const QList<QAction *> actions { m_actOpenProject, m_actSaveProject, m_actLanguage, m_actShowLog, m_actUserGuide,
         m_actFaq, m_actSupport, m_actCheckUpdates, m_actAbout, m_actNew };
