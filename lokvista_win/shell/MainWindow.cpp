@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
@@ -30,12 +31,24 @@ namespace
 {
 const QString pageBackground = QStringLiteral(":/resource/folderBrowerBg.png");
 const QString dropHintPicture = QStringLiteral(":/resource/loadImage.png");
+const QString windowIconPicture = QStringLiteral(":/resource/lokvista32.png");
+const QString closePicture = QStringLiteral(":/resource/close.png");
+const QString pageUpPicture = QStringLiteral(":/resource/pageUp.png");
+const QString pageDownPicture = QStringLiteral(":/resource/pageDown.png");
+const QString plusPicture = QStringLiteral(":/resource/button_plus_enable.png");
+
+QIcon iconOf(const QString &path)
+{
+    return QIcon(QPixmap::fromImage(PagePicture::image(path)));
+}
 } // namespace
 
 void MainWindow::prefetchPictures()
 {
     PagePicture::prefetch(pageBackground);
-    PagePicture::prefetch(dropHintPicture);
+    // The form's icons are small: the worker of the drop picture, a small one too, decodes them after it.
+    PagePicture::prefetch(
+        QStringList { dropHintPicture, windowIconPicture, closePicture, pageUpPicture, pageDownPicture, plusPicture });
 }
 
 MainWindow::MainWindow(const QStringList &arguments)
@@ -50,6 +63,13 @@ MainWindow::MainWindow(const QStringList &arguments)
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
         | Qt::WindowMaximizeButtonHint);
     ui->setupUi(this);
+    // The form names no icon: decoding them here, and starting the image reader for the first, would hold up
+    // the first frame, while main() has them decoded on a worker by now.
+    setWindowIcon(iconOf(windowIconPicture));
+    ui->btn_close->setIcon(iconOf(closePicture));
+    ui->btn_pre->setIcon(iconOf(pageUpPicture));
+    ui->btn_next->setIcon(iconOf(pageDownPicture));
+    ui->btn_add->setIcon(iconOf(plusPicture));
     background->showOn(ui->lab_scanImgbg);
     background->showOn(ui->lab_scanImgbg_2);
     dropHint->showOn(ui->lab_imgDrag);
