@@ -6,7 +6,6 @@
 
 CListViewDelegate::CListViewDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
-    , m_clearPicture(QStringLiteral(":/resource/btn_clear.png"))
 {
 }
 
@@ -34,8 +33,11 @@ void CListViewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     plain.state &= ~QStyle::State_HasFocus;
     QStyledItemDelegate::paint(painter, plain, index);
 
-    if (option.state & QStyle::State_MouseOver)
+    if (option.state & QStyle::State_MouseOver) {
+        if (m_clearPicture.isNull())
+            m_clearPicture.load(QStringLiteral(":/resource/btn_clear.png"));
         painter->drawPixmap(clearButtonRect(option.rect), m_clearPicture);
+    }
 }
 
 bool CListViewDelegate::editorEvent(

@@ -25,5 +25,6 @@ signals:
     void deleteItem(QModelIndex index);
 
 private:
-    QPixmap m_clearPicture;
+    // Read at the first hover: the window is built, and its first frame drawn, before any folder is listed.
+    mutable QPixmap m_clearPicture;
 };

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
@@ -30,12 +31,24 @@ namespace
 {
 const QString pageBackground = QStringLiteral(":/resource/folderBrowerBg.png");
 const QString dropHintPicture = QStringLiteral(":/resource/loadImage.png");
+const QString windowIconPicture = QStringLiteral(":/resource/lokvista32.png");
+const QString closePicture = QStringLiteral(":/resource/close.png");
+const QString pageUpPicture = QStringLiteral(":/resource/pageUp.png");
+const QString pageDownPicture = QStringLiteral(":/resource/pageDown.png");
+const QString plusPicture = QStringLiteral(":/resource/button_plus_enable.png");
+
+QIcon iconOf(const QString &path)
+{
+    return QIcon(QPixmap::fromImage(PagePicture::image(path)));
+}
 } // namespace
 
 void MainWindow::prefetchPictures()
 {
     PagePicture::prefetch(pageBackground);
-    PagePicture::prefetch(dropHintPicture);
+    // The form's icons are small: the worker of the drop picture, a small one too, decodes them after it.
+    PagePicture::prefetch(
+        QStringList { dropHintPicture, windowIconPicture, closePicture, pageUpPicture, pageDownPicture, plusPicture });
 }
 
 MainWindow::MainWindow(const QStringList &arguments)
@@ -50,15 +63,17 @@ MainWindow::MainWindow(const QStringList &arguments)
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
         | Qt::WindowMaximizeButtonHint);
     ui->setupUi(this);
+    // The form names no icon: decoding them here, and starting the image reader for the first, would hold up
+    // the first frame, while main() has them decoded on a worker by now.
+    setWindowIcon(iconOf(windowIconPicture));
+    ui->btn_close->setIcon(iconOf(closePicture));
+    ui->btn_pre->setIcon(iconOf(pageUpPicture));
+    ui->btn_next->setIcon(iconOf(pageDownPicture));
+    ui->btn_add->setIcon(iconOf(plusPicture));
     background->showOn(ui->lab_scanImgbg);
     background->showOn(ui->lab_scanImgbg_2);
     dropHint->showOn(ui->lab_imgDrag);
     m_arguments = arguments;
-
-    Startup::requestKeepAwake();
-    for (const QString &line : Startup::systemLines())
-        splog_d(line);
-
     m_dragging = false;
 
     initFolderList();
@@ -85,8 +100,11 @@ MainWindow::MainWindow(const QStringList &arguments)
     initSystemMenu();
     ui->stackedWidget->setCurrentIndex(0);
     updateFolderCount();
-    initProductServices();
-    setupCrashReporterUser();
+    // The title bar is in the first frame, and every QSettings made from here on needs the two names; the
+    // rest of the hand-over to the product libraries waits for that frame (startServices).
+    QCoreApplication::setOrganizationName(appBrand);
+    QCoreApplication::setApplicationName(appDisplayName);
+    setTitle();
     setAcceptDrops(true);
     // One not yet built is made in the language of its day.
     connect(this, &MainWindow::retranslateSignal, this, [this] {
@@ -98,26 +116,38 @@ MainWindow::MainWindow(const QStringList &arguments)
     ui->progressBar->setArcWidth(12);
     ui->progressBar->setDrawingOptions(-1);
 
-    if (m_arguments.size() > 1)
+    if (m_arguments.size() > 1) {
+        // The project's log lines and windows come after the start's, as they always have.
+        startServices();
         openProjectFile(m_arguments.at(1));
+    }
 
-    // For the windows opened later; this one has its own from the form, so it waits until main() has shown
-    // this one.
-    QTimer::singleShot(
-        0, this, [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/resource/lokvista128.png"))); });
-    // Runs at the first turn of the event loop, once main() has shown the window.
-    QTimer::singleShot(0, this, [this] { checkAbnormalExit(); });
+    // A window that is never drawn (shown minimised, or fully covered) still gets what follows the first
+    // frame.
+    QTimer::singleShot(1000, this, [this] { queueAfterFirstFrame(); });
 }
 
 void MainWindow::paintEvent(QPaintEvent *event)
 {
     QMainWindow::paintEvent(event);
-    // Laying out the settings window's three pages takes longer than the rest of this window: it is built
-    // once this window's first frame is on the screen (or at the first click on Settings, if sooner).
-    if (!m_prefDialogQueued) {
-        m_prefDialogQueued = true;
-        QTimer::singleShot(0, this, [this] { preferencesDialog(); });
-    }
+    queueAfterFirstFrame();
+}
+
+void MainWindow::queueAfterFirstFrame()
+{
+    if (m_afterFirstFrameQueued)
+        return;
+    m_afterFirstFrameQueued = true;
+    // Nothing of this shows in the first frame, so the frame does not wait for it. Each is a turn of the
+    // event loop of its own, so input that comes in between is not held up by all of them.
+    QTimer::singleShot(0, this, [this] { startServices(); });
+    // For the windows opened later; this one has its own from the form.
+    QTimer::singleShot(
+        0, this, [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/resource/lokvista128.png"))); });
+    QTimer::singleShot(0, this, [this] { checkAbnormalExit(); });
+    // Laying out the settings window's three pages takes longer than the rest of this window (a click on
+    // Settings that comes sooner builds it then).
+    QTimer::singleShot(0, this, [this] { preferencesDialog(); });
 }
 
 PxPreferencesDialog &MainWindow::preferencesDialog()
@@ -156,7 +186,8 @@ MainWindow::~MainWindow()
     controller->openSaveThread.wait();
 
     // The update service lives on after the window; its handler must not reach a window that is gone.
-    Mirtavel::IKvUpdatesService::Shared()->SetInstallHandler({});
+    if (m_servicesStarted)
+        Mirtavel::IKvUpdatesService::Shared()->SetInstallHandler({});
 
     const QList<QAction *> actions { m_actOpenProject, m_actSaveProject, m_actLanguage, m_actShowLog, m_actUserGuide,
         m_actFaq, m_actSupport, m_actCheckUpdates, m_actAbout, m_actNew };

@@ -123,6 +123,10 @@ private:
     void retranslateMenu();
     void initLanguageChecks(QMenu *menu);
     void checkLanguageAction(QAction *action);
+    // Once: the keep-awake request, the system lines of the log, the hand-over to the product libraries and
+    // the crash reporter's user. Runs after the first frame, or sooner for whatever needs them.
+    void startServices();
+    void queueAfterFirstFrame();
     void initProductServices();
     void applyServiceLanguage(Mirtavel::KvLanguageCode code);
     void registerInstallHandler();
@@ -152,7 +156,8 @@ private:
     QStringList m_arguments;
     // Built once the window has painted its first frame, or at a click on Settings that comes sooner.
     std::unique_ptr<PxPreferencesDialog> m_prefDialog;
-    bool m_prefDialogQueued = false; // its build is queued from the first paint
+    bool m_afterFirstFrameQueued = false;
+    bool m_servicesStarted = false;
     QStringList m_folders;
     QStandardItemModel *m_folderModel = nullptr;
     CListViewDelegate *m_folderDelegate = nullptr;

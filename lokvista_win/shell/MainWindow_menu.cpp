@@ -156,6 +156,8 @@ void MainWindow::onSystemMenuEvent()
         (new QAbout(this))->exec();
         break;
     case 5:
+        // The service needs the product's record to ask for a newer version.
+        startServices();
         Mirtavel::IKvUpdatesService::Shared()->BeginUpdatesWnd(nullptr);
         break;
     case 6:
@@ -180,6 +182,8 @@ void MainWindow::languageSwitch()
     auto *action = qobject_cast<QAction *>(sender());
     if (!action)
         return;
+    // The product libraries first get the language of the start, then the new one, as they would later.
+    startServices();
     checkLanguageAction(action);
     qDebug() << action->text();
 

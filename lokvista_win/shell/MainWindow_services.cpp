@@ -21,14 +21,23 @@
 #include <QPointer>
 #include <QSettings>
 
+void MainWindow::startServices()
+{
+    if (m_servicesStarted)
+        return;
+    m_servicesStarted = true;
+    Startup::requestKeepAwake();
+    for (const QString &line : Startup::systemLines())
+        splog_d(line);
+    initProductServices();
+    setupCrashReporterUser();
+}
+
 void MainWindow::initProductServices()
 {
     const QString logFolder = Startup::dataFolder() + QStringLiteral("Log");
     if (!QDir(logFolder).exists() && !QDir().mkpath(logFolder))
         qDebug() << "Failed to create writable directory:" << logFolder;
-
-    QCoreApplication::setOrganizationName(appBrand);
-    QCoreApplication::setApplicationName(appDisplayName);
 
     const int language = QSettings(appBrand, appDisplayName).value(QStringLiteral("Language"), 1).toInt();
     const auto code = static_cast<Mirtavel::KvLanguageCode>(languageInfo(language).libraryCode);
@@ -39,8 +48,6 @@ void MainWindow::initProductServices()
     Mirtavel::IKvUpdatesService::Shared()->SetProductMeta(m_productMeta, true);
     Mirtavel::IKvLocalizationMgr::SharedLocalizationMgr()->SetCurrentLanguageCode(code);
     registerInstallHandler();
-
-    setTitle();
 }
 
 void MainWindow::applyServiceLanguage(Mirtavel::KvLanguageCode code)

@@ -48,6 +48,26 @@ void PagePicture::prefetch(const QString &path)
         prefetched().insert(path, QtConcurrent::run(&decode, path));
 }
 
+void PagePicture::prefetch(const QStringList &paths)
+{
+    QFuture<QList<QImage>> all = QtConcurrent::run([paths] {
+        QList<QImage> images;
+        for (const QString &path : paths)
+            images.append(decode(path));
+        return images;
+    });
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (!prefetched().contains(paths.at(i)))
+            prefetched().insert(paths.at(i), all.then([i](const QList<QImage> &images) { return images.at(i); }));
+    }
+}
+
+QImage PagePicture::image(const QString &path)
+{
+    const QFuture<QImage> early = prefetched().take(path);
+    return early.isValid() ? early.result() : decode(path);
+}
+
 void PagePicture::showOn(QLabel *label)
 {
     if (m_ready) {

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class QLabel;
 
@@ -25,6 +26,12 @@ public:
 
     // Starts decoding before the window that shows the picture is built.
     static void prefetch(const QString &path);
+    // Small pictures decoded one after the other by one worker: starting a worker costs more than an icon's
+    // decode.
+    static void prefetch(const QStringList &paths);
+    // A small picture set in code (an icon): its prefetched decode, waiting for the rest of it, or one made
+    // now when none was started. Null when the file cannot be read.
+    static QImage image(const QString &path);
 
     // The label shows the picture now or once it is decoded. A file that cannot be read leaves it empty.
     void showOn(QLabel *label);

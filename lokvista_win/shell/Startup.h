@@ -56,7 +56,7 @@ std::optional<QPoint> windowPlacement(const QSize &available, const QSize &windo
 // There where it fits; else shrunk to the available area and kept inside it (placeWindow).
 void placeAndShow(QWidget &window);
 
-// Main-window construction helpers.
+// The main window's start-up helpers, run once its first frame is drawn.
 // Asks the desktop to keep the system and the display awake for the rest of the run; one log line when
 // it cannot (no bus, no service, refused). Returns at once.
 void requestKeepAwake();

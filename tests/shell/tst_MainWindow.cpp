@@ -180,9 +180,7 @@ void tst_MainWindow::fillStore()
 
 void tst_MainWindow::formAsBuilt()
 {
-    const int requestsBefore = m_keepAwake.requests;
     MainWindow window(QStringList { "QuorixLokvista" });
-    QCOMPARE(m_keepAwake.requests, requestsBefore + 1);
     QCOMPARE(window.size(), QSize(602, 452));
     QCOMPARE(window.minimumSize(), QSize(602, 452));
     QCOMPARE(window.maximumSize(), QSize(602, 452));

@@ -58,6 +58,9 @@ private slots:
     void automaticCheckAtStart();
     void checkForUpdatesAsksWhenNoneIsDue();
     void installHandler();
+    void servicesWaitForTheFirstFrame();
+    void usedBeforeTheFirstFrame_data();
+    void usedBeforeTheFirstFrame();
     void crashReporterUser();
     void abnormalExitNotice_data();
     void abnormalExitNotice();
@@ -66,6 +69,9 @@ private:
     void setLanguage(int code);
     QAction *languageAction(const MainWindow &window, const QString &text) const;
     QString logText() const;
+    // Shows the window and waits until what follows its first frame has run (the settings window is built
+    // last).
+    static bool showAndSettle(MainWindow &window);
 
     SettingsTest::PrivateConfig m_config;
     QuietKeepAwake m_keepAwake;
@@ -82,6 +88,33 @@ template <typename T> QString text(const MainWindow &window, const char *name)
 
 // The update endpoint's answer when no newer version exists.
 const QByteArray upToDate = "{\"code\":201}";
+
+// Closes the window the update service opened with its answer, once it shows.
+bool closeServiceWindows(const QWidget &window)
+{
+    const auto serviceWindows = [&window] {
+        QList<QWidget *> found;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top != &window && top->isVisible() && top->objectName().startsWith("Kv"))
+                found << top;
+        }
+        return found;
+    };
+    if (!LocalHttpServer::waitUntil([&] { return !serviceWindows().isEmpty(); }))
+        return false;
+    for (QWidget *top : serviceWindows())
+        top->close();
+    return true;
+}
+
+PxPreferencesDialog *settingsWindow()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<PxPreferencesDialog *>(top))
+            return dialog;
+    }
+    return nullptr;
+}
 
 // Every "configure.kvcfg" under the private configuration folder, as one JSON object.
 QJsonObject foundationSettings()
@@ -133,6 +166,12 @@ QAction *tst_MainWindowMenu::languageAction(const MainWindow &window, const QStr
             return action;
     }
     return nullptr;
+}
+
+bool tst_MainWindowMenu::showAndSettle(MainWindow &window)
+{
+    window.show();
+    return QTest::qWaitForWindowExposed(&window) && LocalHttpServer::waitUntil([] { return settingsWindow(); });
 }
 
 QString tst_MainWindowMenu::logText() const
@@ -229,6 +268,7 @@ void tst_MainWindowMenu::checkMarkFromSavedLanguage()
     IKvLocalizationMgr::SharedLocalizationMgr()->SetCurrentLanguageCode(Mirtavel::KvLanguageCodeChinese);
     setLanguage(saved);
     MainWindow window(QStringList { "QuorixLokvista" });
+    QVERIFY(showAndSettle(window));
     QStringList marked;
     for (QAction *action : window.languageMenu()->actions()) {
         if (action->isChecked())
@@ -259,8 +299,10 @@ void tst_MainWindowMenu::languageSwitch()
     QFETCH(int, libraryCode);
     // Start from a language none of the rows switches to.
     setLanguage(9);
-    MainWindow window(QStringList { "QuorixLokvista" });
     const auto service = IKvUpdatesService::Shared();
+    service->SetProductMeta(nullptr, false);
+    MainWindow window(QStringList { "QuorixLokvista" });
+    QVERIFY(showAndSettle(window));
     const std::shared_ptr<Mirtavel::IKvProductMeta> atStart = service->GetProductMeta();
     QVERIFY(atStart);
 
@@ -300,15 +342,8 @@ void tst_MainWindowMenu::switchRetranslatesTheWindows()
     child<QLabel>(window, "lab_progress")->setText("57.00%");
 
     // The settings window is built once the main window has painted its first frame.
-    PxPreferencesDialog *settings = nullptr;
-    const auto findSettings = [&settings] {
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (auto *dialog = qobject_cast<PxPreferencesDialog *>(top))
-                settings = dialog;
-        }
-        return settings != nullptr;
-    };
-    QTRY_VERIFY(findSettings());
+    QTRY_VERIFY(settingsWindow());
+    PxPreferencesDialog *settings = settingsWindow();
     QCOMPARE(settings->windowTitle(), QStringLiteral("Settings"));
 
     languageAction(window, "Deutsch")->trigger();
@@ -384,6 +419,7 @@ void tst_MainWindowMenu::automaticCheckAtStart()
     settings->SetBool(true, Mirtavel::KvAutoUpdateEnableKey);
     {
         MainWindow window(QStringList { "QuorixLokvista" });
+        window.show();
         QVERIFY(server.waitForRequests(1));
         QCOMPARE(server.requests().constFirst().method, QByteArray("GET"));
         QCOMPARE(server.requests().constFirst().path, QByteArray("/API/update_information/"));
@@ -462,6 +498,82 @@ void tst_MainWindowMenu::installHandler()
     delete window;
 }
 
+void tst_MainWindowMenu::servicesWaitForTheFirstFrame()
+{
+    // Another language and no record beforehand, so the hand-over is seen.
+    IKvLocalizationMgr::SharedLocalizationMgr()->SetCurrentLanguageCode(Mirtavel::KvLanguageCodeChinese);
+    const auto service = IKvUpdatesService::Shared();
+    service->SetProductMeta(nullptr, false);
+    setLanguage(2);
+    const int requests = m_keepAwake.requests;
+    const int userLines = logText().count("[MainWindows]: sentry.user: ");
+    const int systemLines = logText().count("[MainWindows]: CPU Count: ");
+
+    MainWindow window(QStringList { "QuorixLokvista" });
+    QCOMPARE(m_keepAwake.requests, requests);
+    QVERIFY(!service->GetProductMeta());
+
+    QVERIFY(showAndSettle(window));
+    QCOMPARE(m_keepAwake.requests, requests + 1);
+    QVERIFY(service->GetProductMeta());
+    QCOMPARE(QString::fromStdString(service->GetProductMeta()->GetUUID()), appProductId);
+    QCOMPARE(int(IKvLocalizationMgr::SharedLocalizationMgr()->CurrentLanguageCode()), 2);
+    QCOMPARE(logText().count("[MainWindows]: sentry.user: "), userLines + 1);
+    QCOMPARE(logText().count("[MainWindows]: CPU Count: "), systemLines + 1);
+}
+
+void tst_MainWindowMenu::usedBeforeTheFirstFrame_data()
+{
+    QTest::addColumn<QString>("use");
+    QTest::newRow("language switch") << "Deutsch";
+    QTest::newRow("Check for Updates") << "check";
+}
+
+// What needs the services before the window has drawn a frame starts them itself, once.
+void tst_MainWindowMenu::usedBeforeTheFirstFrame()
+{
+    QFETCH(QString, use);
+    LocalHttpServer server;
+    QVERIFY(server.isListening());
+    server.setBody("/API/update_information/", upToDate);
+    qputenv("KV_UPDATE_BASE_QUORIX", server.baseUrl().toUtf8());
+    // Checked a moment ago: only the menu asks.
+    auto settings = Mirtavel::IKvAppSettings::Shared();
+    settings->SetInt64(QDateTime::currentSecsSinceEpoch(), Mirtavel::KvLastCheckUpdateDateKey);
+    settings->SetBool(true, Mirtavel::KvAutoUpdateEnableKey);
+    IKvLocalizationMgr::SharedLocalizationMgr()->SetCurrentLanguageCode(Mirtavel::KvLanguageCodeChinese);
+    const auto service = IKvUpdatesService::Shared();
+    service->SetProductMeta(nullptr, false);
+    const int requests = m_keepAwake.requests;
+    const int userLines = logText().count("[MainWindows]: sentry.user: ");
+
+    MainWindow window(QStringList { "QuorixLokvista" });
+    if (use == "check") {
+        QAction *check = window.systemMenu()->actions().at(9);
+        QCOMPARE(check->data().toInt(), 5);
+        check->trigger();
+        QVERIFY(server.waitForRequests(1));
+        QVERIFY(closeServiceWindows(window));
+        QCOMPARE(int(IKvLocalizationMgr::SharedLocalizationMgr()->CurrentLanguageCode()), 0);
+    } else {
+        languageAction(window, use)->trigger();
+        QCOMPARE(int(IKvLocalizationMgr::SharedLocalizationMgr()->CurrentLanguageCode()), 3);
+    }
+    const std::shared_ptr<Mirtavel::IKvProductMeta> record = service->GetProductMeta();
+    QVERIFY(record);
+    QCOMPARE(QString::fromStdString(record->GetUUID()), appProductId);
+    QCOMPARE(m_keepAwake.requests, requests + 1);
+    QCOMPARE(logText().count("[MainWindows]: sentry.user: "), userLines + 1);
+
+    // The first frame starts nothing a second time: the language and the record stay.
+    QVERIFY(showAndSettle(window));
+    QCOMPARE(m_keepAwake.requests, requests + 1);
+    QCOMPARE(service->GetProductMeta(), record);
+    QCOMPARE(int(IKvLocalizationMgr::SharedLocalizationMgr()->CurrentLanguageCode()), use == "check" ? 0 : 3);
+    QCOMPARE(logText().count("[MainWindows]: sentry.user: "), userLines + 1);
+    QCOMPARE(server.requestCount(), use == "check" ? 1 : 0);
+}
+
 void tst_MainWindowMenu::crashReporterUser()
 {
     const QString database = m_files.filePath("sentrydb-user");
@@ -471,6 +583,7 @@ void tst_MainWindowMenu::crashReporterUser()
     QVERIFY(CrashReporter::init(options));
     {
         MainWindow window(QStringList { "QuorixLokvista" });
+        QVERIFY(showAndSettle(window));
         CrashReporter::captureMessage(CrashReporter::Level::Info, "test", "after the window");
     }
     CrashReporter::close();

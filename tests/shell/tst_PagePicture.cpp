@@ -18,6 +18,7 @@ private slots:
     void labelPaintedBeforeTheDecodeEndsShowsThePicture();
     void aWindowTakesOverTheDecodeBegunBeforeIt();
     void unreadableFileLeavesTheLabelsEmpty();
+    void picturesDecodedTogetherEachGoWhereAsked();
 
 private:
     QTemporaryDir m_dir;
@@ -135,6 +136,33 @@ void tst_PagePicture::unreadableFileLeavesTheLabelsEmpty()
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::sendPostedEvents();
     QVERIFY(label->pixmap().isNull());
+}
+
+void tst_PagePicture::picturesDecodedTogetherEachGoWhereAsked()
+{
+    QVERIFY(m_dir.isValid());
+    const QString large = writeLargePicture(m_dir.path());
+    QVERIFY(!large.isEmpty());
+    const QString broken = m_dir.filePath(QStringLiteral("broken.png"));
+    QFile file(broken);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\x89PNG\r\n\x1a\n not a picture after all");
+    file.close();
+    const QString close = QStringLiteral(":/resource/close.png");
+    const QString plus = QStringLiteral(":/resource/button_plus_enable.png");
+    const auto pixels = [](const QImage &image) { return image.convertToFormat(QImage::Format_ARGB32); };
+
+    PagePicture::prefetch(QStringList { large, close, broken, plus });
+    PagePicture picture(large, nullptr);
+    auto label = pageLabel();
+    picture.showOn(label.get());
+    label->grab();
+    QCOMPARE(label->pixmap().toImage(), QPixmap(large).toImage());
+    QCOMPARE(pixels(PagePicture::image(plus)), pixels(QImage(plus)));
+    QCOMPARE(pixels(PagePicture::image(close)), pixels(QImage(close)));
+    QVERIFY(PagePicture::image(broken).isNull());
+    // Taken once: a second ask, like one never prefetched, decodes it there and then.
+    QCOMPARE(pixels(PagePicture::image(close)), pixels(QImage(close)));
 }
 
 QTEST_MAIN(tst_PagePicture)
