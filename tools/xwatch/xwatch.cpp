@@ -135,7 +135,13 @@ int main(int argc, char **argv)
     if (!parse(argc, argv, o))
         return usage();
     int screenNumber = 0;
+    // A server that has just told its display number may not take connections yet: a few tries, 2 s at most.
     xcb_connection_t *c = xcb_connect(nullptr, &screenNumber);
+    for (int tries = 0; xcb_connection_has_error(c) && tries < 100; ++tries) {
+        xcb_disconnect(c);
+        usleep(20000);
+        c = xcb_connect(nullptr, &screenNumber);
+    }
     if (xcb_connection_has_error(c)) {
         std::fprintf(stderr, "lv_xwatch: cannot open the display\n");
         return 3;
