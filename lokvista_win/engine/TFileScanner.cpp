@@ -64,7 +64,7 @@ struct TFileScanner::VisitedFolders {
 // and the chunks of the files it keeps.
 struct TFileScanner::Listing {
     // getdents64 straight into a buffer kept for the walk: opendir would ask once more for the status of
-    // every folder, a tenth of the walk's system calls, to size a buffer of its own.
+    // every folder, to size a buffer of its own.
     alignas(alignof(dirent64)) char entries[32768];
     QString prefix; // the folder being listed, with its closing '/'
     QByteArray nativePrefix; // the same as the file system's bytes; every chunk of the folder shares it
