@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,9 +46,15 @@ void run(Outcome &out, TImageDeleteWorker *worker, const std::function<void(TIma
     QObject::connect(
         worker, &TImageDeleteWorker::progressChanged, worker, [&out](int value) { out.progress << value; },
         Qt::DirectConnection);
+    // The queued copies of the tables are made on the worker's thread as it emits, and Qt's event queue hands
+    // them over through locks ThreadSanitizer cannot see: a slot connected after the queued one runs once
+    // they are made, and its flag is the hand-over TSan sees.
+    std::atomic_bool copiesMade { false };
     QObject::connect(
         worker, &TImageDeleteWorker::finished, &receiver,
-        [&out, worker](const Table &files, const Table &dirs, const Table &selected) {
+        [&out, &copiesMade, worker](const Table &files, const Table &dirs, const Table &selected) {
+            while (!copiesMade.load(std::memory_order_acquire))
+                QThread::yieldCurrentThread();
             out.files = files;
             out.dirs = dirs;
             out.selected = selected;
@@ -55,6 +62,9 @@ void run(Outcome &out, TImageDeleteWorker *worker, const std::function<void(TIma
             out.arrived = true;
         },
         Qt::QueuedConnection);
+    QObject::connect(
+        worker, &TImageDeleteWorker::finished, worker,
+        [&copiesMade] { copiesMade.store(true, std::memory_order_release); }, Qt::DirectConnection);
     if (beforeStart)
         beforeStart(worker);
     thread.start();
