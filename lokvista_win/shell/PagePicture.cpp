@@ -50,16 +50,21 @@ void PagePicture::prefetch(const QString &path)
 
 void PagePicture::prefetch(const QStringList &paths)
 {
-    QFuture<QList<QImage>> all = QtConcurrent::run([paths] {
+    QStringList fresh;
+    for (const QString &path : paths) {
+        if (!prefetched().contains(path) && !fresh.contains(path))
+            fresh.append(path);
+    }
+    if (fresh.isEmpty())
+        return;
+    QFuture<QList<QImage>> all = QtConcurrent::run([fresh] {
         QList<QImage> images;
-        for (const QString &path : paths)
+        for (const QString &path : fresh)
             images.append(decode(path));
         return images;
     });
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        if (!prefetched().contains(paths.at(i)))
-            prefetched().insert(paths.at(i), all.then([i](const QList<QImage> &images) { return images.at(i); }));
-    }
+    for (qsizetype i = 0; i < fresh.size(); ++i)
+        prefetched().insert(fresh.at(i), all.then([i](const QList<QImage> &images) { return images.at(i); }));
 }
 
 QImage PagePicture::image(const QString &path)

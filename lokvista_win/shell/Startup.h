@@ -21,7 +21,8 @@ class QWidget;
 //   Startup::startLog(dataFolder);
 //   Startup::startCrashReporter(dataFolder);    // before any Qt application object exists
 //   QApplication app(argc, argv);
-//   MainWindow::prefetchPictures();             // the folder page's pictures decode while the rest starts
+//   MainWindow::prefetchPictures();             // the folder page's pictures and the form's icons decode
+//                                               // while the rest starts
 //   Startup::applyStyleSheet(app);
 //   Startup::installSavedLanguage(app);         // before the main window, so it is built translated
 //   { MainWindow window(QCoreApplication::arguments());

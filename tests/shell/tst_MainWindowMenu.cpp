@@ -450,17 +450,7 @@ void tst_MainWindowMenu::checkForUpdatesAsksWhenNoneIsDue()
     QVERIFY(server.waitForRequests(1));
     QCOMPARE(server.requests().constFirst().method, QByteArray("GET"));
     // The service answers with a window of its own ("up to date"): close whatever it opened.
-    QVERIFY(LocalHttpServer::waitUntil([&window] {
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (top != &window && top->isVisible() && top->objectName().startsWith("Kv"))
-                return true;
-        }
-        return false;
-    }));
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (top != &window && top->isVisible() && top->objectName().startsWith("Kv"))
-            top->close();
-    }
+    QVERIFY(closeServiceWindows(window));
     // A check from the menu leaves the schedule alone.
     QCOMPARE(settings->GetInt64(Mirtavel::KvLastCheckUpdateDateKey), now);
 }

@@ -25,7 +25,7 @@ struct Gio {
     decltype(&g_file_trash) fileTrash = nullptr;
     decltype(&g_clear_error) clearError = nullptr;
     decltype(&g_object_unref) objectUnref = nullptr;
-    QString failure;
+    QString failure; // empty once every function was found
 
     Gio()
     {
@@ -35,13 +35,12 @@ struct Gio {
                 = QStringLiteral("the GIO library could not be loaded: %1").arg(QString::fromLocal8Bit(::dlerror()));
             return;
         }
-        // The library and the two it depends on are searched by dlsym through the handle.
-        const bool found = resolve(library, "g_vfs_get_local", vfsGetLocal)
+        // The library and the two it depends on are searched by dlsym through the handle; the first function
+        // missing ends the search.
+        resolve(library, "g_vfs_get_local", vfsGetLocal)
             && resolve(library, "g_vfs_get_file_for_path", vfsGetFileForPath)
             && resolve(library, "g_file_trash", fileTrash) && resolve(library, "g_clear_error", clearError)
             && resolve(library, "g_object_unref", objectUnref);
-        if (!found)
-            vfsGetLocal = nullptr;
     }
 
     template <typename Function> bool resolve(void *library, const char *name, Function &function)
@@ -52,7 +51,7 @@ struct Gio {
         return function != nullptr;
     }
 
-    bool isLoaded() const { return vfsGetLocal != nullptr; }
+    bool isLoaded() const { return failure.isEmpty(); }
 };
 
 const Gio &gio()
