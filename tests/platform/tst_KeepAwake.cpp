@@ -11,8 +11,8 @@
 #include <QtTest>
 
 #include <cerrno>
-#include <csignal>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 // Runs on a private session bus of its own (ctest starts it under dbus-run-session and sets
@@ -76,6 +76,9 @@ private slots:
 
 private:
     IKeepAwake::Result requestAndWait(IKeepAwake &keepAwake);
+    // A connected socket pair, not a pipe: a send with MSG_NOSIGNAL to an end nobody holds fails with
+    // EPIPE and raises no SIGPIPE, which the test framework's crash handler would otherwise catch.
+    static bool descriptorPair(int ends[2]) { return socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0; }
     bool privateBus() const { return qEnvironmentVariableIsSet("LV_PRIVATE_SESSION_BUS"); }
     // The services live on a connection of their own, so calls to them cross the bus.
     QDBusConnection services() const { return QDBusConnection(QStringLiteral("fake services")); }
@@ -139,9 +142,9 @@ void tst_KeepAwake::bothGrantedThroughTheMachinesBuses()
         QSKIP("needs the private bus ctest starts");
     QVERIFY(services().registerService(screenSaverService));
     QVERIFY(services().registerService(loginService));
-    int pipeEnds[2];
-    QCOMPARE(pipe(pipeEnds), 0);
-    m_login.readEnd = pipeEnds[0];
+    int ends[2];
+    QVERIFY(descriptorPair(ends));
+    m_login.readEnd = ends[0];
     m_screenSaver.calls.clear();
     m_login.calls.clear();
 
@@ -153,8 +156,8 @@ void tst_KeepAwake::bothGrantedThroughTheMachinesBuses()
     QCOMPARE(m_screenSaver.calls, QStringList { "Quorix Lokvista | Scanning" });
     QCOMPARE(m_login.calls, QStringList { "sleep:idle | Quorix Lokvista | Scanning | block" });
 
-    close(pipeEnds[0]);
-    close(pipeEnds[1]);
+    close(ends[0]);
+    close(ends[1]);
     QVERIFY(services().unregisterService(screenSaverService));
     QVERIFY(services().unregisterService(loginService));
 }
@@ -164,20 +167,20 @@ void tst_KeepAwake::descriptorKeptWhileTheObjectLives()
     if (!privateBus())
         QSKIP("needs the private bus ctest starts");
     QVERIFY(services().registerService(loginService));
-    int pipeEnds[2];
-    QCOMPARE(pipe(pipeEnds), 0);
-    m_login.readEnd = pipeEnds[0];
+    int ends[2];
+    QVERIFY(descriptorPair(ends));
+    m_login.readEnd = ends[0];
 
     auto keepAwake = makeDBusKeepAwake(QDBusConnection::sessionBus(), QDBusConnection::systemBus());
     QVERIFY(requestAndWait(*keepAwake).sleepHeld);
     // login1 holds the inhibitor until every copy of the descriptor is closed: with ours gone, the
-    // kept one still reads the pipe...
-    close(pipeEnds[0]);
-    QCOMPARE(write(pipeEnds[1], "x", 1), ssize_t(1));
+    // kept one still holds the other end open...
+    close(ends[0]);
+    QCOMPARE(send(ends[1], "x", 1, MSG_NOSIGNAL), ssize_t(1));
     // ...and once the object is gone nothing does (the service's own copy may take a moment to go).
     keepAwake.reset();
-    QTRY_VERIFY(write(pipeEnds[1], "x", 1) < 0 && errno == EPIPE);
-    close(pipeEnds[1]);
+    QTRY_VERIFY(send(ends[1], "x", 1, MSG_NOSIGNAL) < 0 && errno == EPIPE);
+    close(ends[1]);
     QVERIFY(services().unregisterService(loginService));
 }
 
@@ -200,8 +203,6 @@ void tst_KeepAwake::refusedInhibitorIsOneProblem()
 
 int main(int argc, char **argv)
 {
-    // A write to a pipe nobody reads must fail, not end the test.
-    signal(SIGPIPE, SIG_IGN);
     if (qEnvironmentVariableIsSet("LV_PRIVATE_SESSION_BUS") && qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", qgetenv("DBUS_SESSION_BUS_ADDRESS"));
     QCoreApplication app(argc, argv);
