@@ -439,17 +439,19 @@ void tst_KvUpdatesService::boundedCheck_data()
 {
     QTest::addColumn<LocalHttpServer::Response>("response");
     QTest::addColumn<QString>("logged");
+    // The test build's deadline in seconds, in place of thirty: short only where the answer never comes, so
+    // a loaded machine still gets a megabyte across before it.
+    QTest::addColumn<int>("deadline");
     // A real answer padded with spaces: valid JSON, whatever its size.
     LocalHttpServer::Response huge = KvServiceTest::reply(upToDate + QByteArray(1024 * 1024, ' '));
     huge.announceLength = false;
-    QTest::newRow("1 MiB and more, no length") << huge << "The reply is larger than 1048576 bytes";
-    QTest::newRow("1 MiB and more, announced")
-        << KvServiceTest::reply(upToDate + QByteArray(1024 * 1024, ' ')) << "The reply is larger than 1048576 bytes";
+    QTest::newRow("1 MiB and more, no length") << huge << "The reply is larger than 1048576 bytes" << 15;
+    QTest::newRow("1 MiB and more, announced") << KvServiceTest::reply(upToDate + QByteArray(1024 * 1024, ' '))
+                                               << "The reply is larger than 1048576 bytes" << 15;
     QTest::newRow("1 MiB exactly") << KvServiceTest::reply(upToDate + QByteArray(1024 * 1024 - upToDate.size(), ' '))
-                                   << "";
-    // The test build's deadline is one second in place of thirty.
+                                   << "" << 15;
     QTest::newRow("an answer that never comes")
-        << LocalHttpServer::heldResponse(upToDate) << "No answer within 1 seconds";
+        << LocalHttpServer::heldResponse(upToDate) << "No answer within 1 seconds" << 1;
 }
 
 void tst_KvUpdatesService::boundedCheck()
@@ -459,7 +461,8 @@ void tst_KvUpdatesService::boundedCheck()
 #endif
     QFETCH(LocalHttpServer::Response, response);
     QFETCH(QString, logged);
-    qputenv("KV_TEST_UPDATE_DEADLINE", "1");
+    QFETCH(int, deadline);
+    qputenv("KV_TEST_UPDATE_DEADLINE", QByteArray::number(deadline));
     const auto restore = qScopeGuard([] { qunsetenv("KV_TEST_UPDATE_DEADLINE"); });
     m_server->setRoute(KvServiceTest::updatePath, response);
     KvTest::StderrCapture capture;
