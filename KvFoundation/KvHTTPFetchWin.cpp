@@ -101,22 +101,25 @@ void KvHTTPFetchWin::Request(const std::string &fullUrl, const std::shared_ptr<c
         reply = manager.post(request, bytes);
     }
     std::weak_ptr<KvHTTPFetchWin> weak = weak_from_this();
-    QObject::connect(
-        reply, &QNetworkReply::finished, [weak, reply, callback, loop] { ReplyFinished(weak, reply, callback, loop); });
-    Bound(reply);
+    const auto taken = m_maxReplySize > 0 ? std::make_shared<QByteArray>() : nullptr;
+    QObject::connect(reply, &QNetworkReply::finished,
+        [weak, reply, taken, callback, loop] { ReplyFinished(weak, reply, taken, callback, loop); });
+    Bound(reply, taken);
 }
 
-void KvHTTPFetchWin::Bound(QNetworkReply *reply) const
+void KvHTTPFetchWin::Bound(QNetworkReply *reply, const std::shared_ptr<QByteArray> &taken) const
 {
     if (m_maxReplySize > 0) {
         const qint64 most = m_maxReplySize;
-        // Qt stops reading the socket once its buffer is full, so a reply past the bound costs one byte more.
+        // Qt's buffer is bounded too, and a full one is filled again only once it is read: the body is taken
+        // as it comes, so Qt reads on and a reply past the bound is seen however its bytes arrive.
         reply->setReadBufferSize(most < LLONG_MAX ? most + 1 : most);
-        const auto check = [reply, most] {
+        const auto check = [reply, most, taken] {
             if (reply->isFinished() || reply->property(tooLargeProperty).isValid())
                 return;
+            taken->append(reply->readAll());
             const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-            if (reply->bytesAvailable() > most || (announced.isValid() && announced.toLongLong() > most)) {
+            if (taken->size() > most || (announced.isValid() && announced.toLongLong() > most)) {
                 reply->setProperty(tooLargeProperty, most);
                 reply->abort();
             }
@@ -139,8 +142,8 @@ void KvHTTPFetchWin::Bound(QNetworkReply *reply) const
     }
 }
 
-void KvHTTPFetchWin::ReplyFinished(
-    const std::weak_ptr<KvHTTPFetchWin> &object, QNetworkReply *reply, const Callback &callback, QEventLoop *loop)
+void KvHTTPFetchWin::ReplyFinished(const std::weak_ptr<KvHTTPFetchWin> &object, QNetworkReply *reply,
+    const std::shared_ptr<QByteArray> &taken, const Callback &callback, QEventLoop *loop)
 {
     if (loop)
         loop->quit();
@@ -159,7 +162,9 @@ void KvHTTPFetchWin::ReplyFinished(
     } else if (reply->error() != QNetworkReply::NoError) {
         error = KV_ERROR(KvErrFailure, "Error", "%s", KvHTTP::ErrorText(*reply).c_str());
     } else {
-        const QByteArray bytes = reply->readAll();
+        QByteArray bytes = reply->readAll();
+        if (taken)
+            bytes = std::move(taken->append(bytes));
         if (quint64(bytes.size()) >= IKvData::KvMaxDataSize) {
             error = KV_ERROR(KvErrFailure, "Error", "The reply (%lld bytes) does not fit in one buffer",
                 static_cast<long long>(bytes.size()));

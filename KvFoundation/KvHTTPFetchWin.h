@@ -41,10 +41,12 @@ private:
     // Issues the request on manager; loop is the worker's private loop, null on the application thread.
     void Request(const std::string &fullUrl, const std::shared_ptr<const IKvData> &body, const Callback &callback,
         int timeout, QNetworkAccessManager &manager, QEventLoop *loop);
-    static void ReplyFinished(
-        const std::weak_ptr<KvHTTPFetchWin> &object, QNetworkReply *reply, const Callback &callback, QEventLoop *loop);
-    // Holds the reply to the object's bounds: past one it is aborted, marked with the reason.
-    void Bound(QNetworkReply *reply) const;
+    // taken: what a bounded reply handed over before it finished (null when unbounded).
+    static void ReplyFinished(const std::weak_ptr<KvHTTPFetchWin> &object, QNetworkReply *reply,
+        const std::shared_ptr<QByteArray> &taken, const Callback &callback, QEventLoop *loop);
+    // Holds the reply to the object's bounds: past one it is aborted, marked with the reason. A size bound
+    // takes the body into taken as it comes.
+    void Bound(QNetworkReply *reply, const std::shared_ptr<QByteArray> &taken) const;
 
     HTTPFetchMethod m_method;
     int64_t m_maxReplySize;
