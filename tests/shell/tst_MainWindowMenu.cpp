@@ -335,14 +335,11 @@ void tst_MainWindowMenu::switchRetranslatesTheWindows()
 {
     MainWindow window(QStringList { "QuorixLokvista" });
     window.addFolder(m_files.path());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showAndSettle(window));
     // Left-over figures of an earlier scan on the idle window.
     child<QLabel>(window, "lab_fileNumber")->setText("1234");
     child<QLabel>(window, "lab_progress")->setText("57.00%");
 
-    // The settings window is built once the main window has painted its first frame.
-    QTRY_VERIFY(settingsWindow());
     PxPreferencesDialog *settings = settingsWindow();
     QCOMPARE(settings->windowTitle(), QStringLiteral("Settings"));
 
