@@ -261,7 +261,8 @@ void tst_KvTask::terminateIgnoringSigint()
     // A bound against waiting for ever, not a speed target: the grace time is 2 s.
     QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!task->IsRunning());
-    QVERIFY(!KvTest::groupAlive(group));
+    // The shell is reaped by then; the sleeper, no child of ours, has its SIGKILL and ends when it next runs.
+    QVERIFY(KvTest::waitUntil([&] { return !KvTest::groupAlive(group); }));
     QCOMPARE(task->Wait(KvInfiniteTimeOut), KvErrFailure);
 }
 
@@ -291,7 +292,9 @@ void tst_KvTask::releasedWhileChildRuns()
     QCOMPARE(children.size(), size_t(1));
     const pid_t child = children.front();
     task.reset(); // returns while the child runs on
-    QCOMPARE(KvTest::processState(child) == 'S' || KvTest::processState(child) == 'R', true);
+    // Alive, in whatever state: still starting under load it may be in uninterruptible sleep ('D').
+    const char state = KvTest::processState(child);
+    QVERIFY2(state != 0 && state != 'Z' && state != 'X', std::string(1, state).c_str());
     ::kill(child, SIGKILL);
     // Reaped by the task's waiter: the entry goes rather than staying a zombie of ours.
     QVERIFY(KvTest::waitUntil([&] { return KvTest::processState(child) == 0; }));
