@@ -295,17 +295,21 @@ void tst_KvLogFile::plantedNamesAreNeverWrittenThrough()
     const QString victim = m_dir->filePath("victim");
     const QString folder = m_dir->filePath("logs");
     QVERIFY(writeVictim(victim) && QDir().mkpath(folder));
-    const QDateTime now = QDateTime::currentDateTime();
     const QString random = "Planted123";
-    for (int second = 0; second < 30; ++second) {
-        const QDateTime local = now.addSecs(second);
-        QVERIFY(QFile::link(victim, folder + "/" + logStem(local) + ".log"));
-        const QDateTime utc = local.toUTC();
-        for (int ms = 0; ms < 1000; ++ms) {
-            const QString name = utc.toString("yyyyMMdd_HH'h'mm'm'ss's'") + QString("%1").arg(ms, 2, 10, QChar(' '))
-                + "ms_" + random + ".dmp";
-            QVERIFY(QFile::link(victim, folder + "/" + name));
-        }
+    const QByteArray target = QFile::encodeName(victim);
+    const auto plant = [&](const QString &name) {
+        return ::symlink(target.constData(), QFile::encodeName(folder + "/" + name).constData()) == 0;
+    };
+    // Planted until the names of the next 20 s are taken when the program starts, however slow the machine.
+    const QDateTime start = QDateTime::currentDateTime();
+    QDateTime local = start;
+    while (local < QDateTime::currentDateTime().addSecs(20)) {
+        QVERIFY2(local < start.addSecs(600), "planting a second's names takes longer than a second");
+        QVERIFY(plant(logStem(local) + ".log"));
+        const QString stamp = local.toUTC().toString("yyyyMMdd_HH'h'mm'm'ss's'");
+        for (int ms = 0; ms < 1000; ++ms)
+            QVERIFY(plant(stamp + QString("%1").arg(ms, 2, 10, QChar(' ')) + "ms_" + random + ".dmp"));
+        local = local.addSecs(1);
     }
     auto environment = crashEnvironment();
     environment.insert("KV_DUMP_RANDOM_PART", random);
