@@ -58,6 +58,9 @@ export TMPDIR="$SANDBOX"
 export QT_QPA_PLATFORM=offscreen
 # Shared blocks of this run (/dev/shm is machine-wide) never meet those of the user or of another run.
 export KV_SHM_SUFFIX=${KV_SHM_SUFFIX:-run$$}
+# A test function may take as long as ctest lets its test run (600 s, the tour 1800 s), not Qt's default of
+# 300 s: a loaded two-core machine under a sanitizer gets there. A hang still gets Qt's stack dump first.
+export QTEST_FUNCTION_TIMEOUT=${QTEST_FUNCTION_TIMEOUT:-570000}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
