@@ -1,5 +1,6 @@
 #include "GroupItemAutoSelector.h"
 
+#include "GroupEntry.h"
 #include "GroupRules.h"
 #include "PoolTasks.h"
 #include "PxPreferences.h"
@@ -117,7 +118,7 @@ QStringList realPaths(const QStringList &group)
 {
     QStringList list = group;
     for (QString &entry : list)
-        entry = realPathOfEntry(entry);
+        entry = GroupEntry::resolve(entry);
     return list;
 }
 

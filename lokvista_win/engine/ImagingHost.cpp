@@ -2,6 +2,7 @@
 
 #include "DecodeBudget.h"
 #include "GroupItemAutoSelector.h"
+#include "IMemoryInfo.h"
 #include "TFileData.h"
 #include "TLogger.h"
 
@@ -15,6 +16,8 @@ public:
     void takeDecodePixels(qint64 pixels) override { DecodeBudget::take(pixels); }
     void giveDecodePixels(qint64 pixels) override { DecodeBudget::give(pixels); }
     qint64 decodePixelsInFlight() const override { return DecodeBudget::inFlight(); }
+
+    qint64 availablePhysicalBytes() const override { return memoryInfo().availablePhysicalBytes(); }
 
     void addSimilarGroup(const QString &key, const QStringList &entries) override
     {

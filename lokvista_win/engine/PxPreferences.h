@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingValues.h"
+
 #include <QJsonObject>
 #include <QMap>
 #include <QObject>
@@ -22,23 +24,24 @@ public:
     };
     Q_ENUM(PxScanMethod)
 
+    // Typed here for the stored file (it names these types); numbered in SettingValues.h.
     enum PxSelectionHint {
-        selectNewest = 0,
-        selectOldest = 1,
-        autoSelect = 2,
-        selectPriority = 3,
-        selectHighResolution = 4,
-        selectLowResolution = 5,
-        selectHighQuality = 6,
-        selectLowQuality = 7,
-        NoSelected = 8,
+        selectNewest = SettingValue::SelectNewest,
+        selectOldest = SettingValue::SelectOldest,
+        autoSelect = SettingValue::AutoSelect,
+        selectPriority = SettingValue::SelectPriority,
+        selectHighResolution = SettingValue::SelectHighResolution,
+        selectLowResolution = SettingValue::SelectLowResolution,
+        selectHighQuality = SettingValue::SelectHighQuality,
+        selectLowQuality = SettingValue::SelectLowQuality,
+        NoSelected = SettingValue::NoSelection,
     };
     Q_ENUM(PxSelectionHint)
 
     enum PxAlgorithmsHint {
-        rbSmart = 0,
-        rbHistogram = 1,
-        rbPhash = 2,
+        rbSmart = SettingValue::AlgorithmSmart,
+        rbHistogram = SettingValue::AlgorithmHistogram,
+        rbPhash = SettingValue::AlgorithmPhash,
     };
     Q_ENUM(PxAlgorithmsHint)
 

@@ -11,20 +11,13 @@ namespace RemovalGuard
 {
 namespace
 {
-    // The real path an entry of a group removes or keeps: a similar-image entry stands for its file, unless an
-    // item of its own bears that very name.
-    QString itemPathOf(const QString &entry)
-    {
-        return GroupEntry::resolve(entry);
-    }
-
     // An entry goes when it is a removed path itself, or one of that path's similar-image forms.
     bool goes(const QString &entry, const QStringList &removing)
     {
         for (const QString &path : removing) {
             if (entry == path)
                 return true;
-            if (GroupEntry::isEntryOf(entry, path) && itemPathOf(entry) != entry)
+            if (GroupEntry::isEntryOf(entry, path) && GroupEntry::resolve(entry) != entry)
                 return true;
         }
         return false;
@@ -64,7 +57,7 @@ GroupPlan planGroup(const QStringList &group, const QStringList &removing, Group
             staying.append(entry);
             continue;
         }
-        const QString path = itemPathOf(entry);
+        const QString path = GroupEntry::resolve(entry);
         const FileStatus status = FileStatus::of(path);
         if (status.kind == FileStatus::Missing)
             continue;
@@ -80,7 +73,7 @@ GroupPlan planGroup(const QStringList &group, const QStringList &removing, Group
     QStringList similarKept;
     QString firstProblem;
     for (const QString &entry : staying) {
-        const QString path = itemPathOf(entry);
+        const QString path = GroupEntry::resolve(entry);
         const bool plain = path == entry;
         const QString problem = keptProblem(FileStatus::of(path), kind, plain, removed, removedSizes);
         if (!problem.isEmpty()) {

@@ -5,7 +5,6 @@
 #include "LanguageGlobals.h"
 #include "SharedConstants.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -54,11 +53,6 @@ QString formatCount(int n)
     if (n < 100000)
         return QString::number(n / 1000.0, 'f', 1) + QLatin1Char('K');
     return QString::number(n / 1000000.0, 'f', 1) + QLatin1Char('M');
-}
-
-QString md5HexUpper(const QString &text)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
 }
 
 QString runCommand(const QString &commandLine)

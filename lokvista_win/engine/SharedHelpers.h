@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Md5Key.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -9,9 +11,6 @@ QString formatFileSize(qint64 bytes);
 double truncateTo2Decimals(double value);
 // File count of a group: "999", "1.6K", "1.2M".
 QString formatCount(int n);
-
-// Upper-case hexadecimal MD5 of the UTF-8 text: group keys, name keys, folder signatures.
-QString md5HexUpper(const QString &text);
 
 // Runs a program with its arguments (split at blanks, no shell, no quoting) and returns its standard
 // output on one simplified line; empty when it cannot start. Waits at most 30 s.

@@ -171,21 +171,10 @@ GroupTables TFileData::snapshot()
     return GroupTables { fileGroups, dirGroups, selection };
 }
 
-void TFileData::replaceGroups(const GroupTables &tables, const QStringList &keys)
+void TFileData::applyRemoval(const GroupTables &result, const QStringList &scope)
 {
-    const auto take = [](auto &table, const auto &from, const QString &key) {
-        const auto it = from.constFind(key);
-        if (it == from.cend())
-            table.remove(key);
-        else
-            table.insert(key, it.value());
-    };
     WriteLocker locker(&lock);
-    for (const QString &key : keys) {
-        take(fileGroups, tables.fileGroups, key);
-        take(dirGroups, tables.dirGroups, key);
-        take(selection, tables.selection, key);
-    }
+    GroupRules::applyRemoval(fileGroups, dirGroups, selection, result, scope);
 }
 
 void TFileData::replaceGroups(const GroupTables &tables)

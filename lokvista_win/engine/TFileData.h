@@ -16,7 +16,7 @@
 // The process-wide store of a scan's groups and of the paths selected for removal in each group.
 // Every operation takes the lock itself; never call one while holding `lock`. Results are copies.
 // Only this class and the matcher's bulk writers take `lock` or touch the tables directly; every other
-// reader of whole tables works on a snapshot() and hands changes back with replaceGroups(). The rules that keep the
+// reader of whole tables works on a snapshot() and hands changes back with applyRemoval(). The rules that keep the
 // tables sound are GroupRules.
 class TFileData : public QObject
 {
@@ -58,9 +58,10 @@ public:
     // the statistics, the delete worker and the project writer work on it (mergedGroups(), folderPaths()),
     // so none of them holds the lock while it reads the disk. Cheap: the tables are implicitly shared.
     GroupTables snapshot();
-    // Takes back what a deletion or a project opening returns. For each key of keys, each of the three
-    // tables takes the key's value in tables, or loses the key where tables has none; other keys stay.
-    void replaceGroups(const GroupTables &tables, const QStringList &keys);
+    // Takes back what a removal, an ignored group or a project opening made of the keys in scope, by the one
+    // rule of GroupRules::applyRemoval: each key's group where it still stands, and its selection only while it
+    // does. Other keys stay.
+    void applyRemoval(const GroupTables &result, const QStringList &scope);
     // All three tables become those of tables.
     void replaceGroups(const GroupTables &tables);
 

@@ -43,7 +43,7 @@ public:
 
 signals:
     // One batch of files in walk order, with their sizes. A batch holds at most batchFiles files and waits at
-    // most batchInterval for more; each is followed by progressUpdated with the count of files handed over
+    // most batchIntervalMs for more; each is followed by progressUpdated with the count of files handed over
     // so far, so the count shown is never ahead of the files received.
     void filesFound(FoundFiles files, int driveType);
     void progressUpdated(int scannedCount);

@@ -13,6 +13,7 @@
 // One progress value per entry; pending events (a cancel) are let in after every tenth.
 #include "TImageDeleteWorker.h"
 
+#include "GroupEntry.h"
 #include "RemovalGuard.h"
 #include "SharedConstants.h"
 #include "TFileDeleter.h"
@@ -171,12 +172,8 @@ void TImageDeleteWorker::deleteGroups(QHash<QString, QStringList> &table, bool f
 
         GroupRules::unselect(selected, key, [&deleted](const QString &path) { return deleted.contains(path); });
         // The selection keeps what failed even when the group leaves the table: the results window counts the
-        // groups still selected as failures, then drops the selection of a group that left both tables when it
-        // writes the result back, since that group is not shown any more.
-        if (group.size() < 2)
-            table.remove(key);
-        else
-            table.insert(key, group);
+        // groups still selected as failures; TFileData::applyRemoval drops the selection of a group that is gone.
+        GroupRules::keepGroup(table, key, group);
     }
 }
 
@@ -196,13 +193,13 @@ bool TImageDeleteWorker::deleteEntry(const QString &key, const QString &entry, Q
     bool removed = false;
     for (int i = 0; i < group.size();) {
         const QString candidate = group.at(i);
-        if (candidate == entry || !GroupRules::isEntryOf(candidate, entry)) {
+        if (candidate == entry || !GroupEntry::isEntryOf(candidate, entry)) {
             ++i;
             continue;
         }
         // An item that exists under this very name is a file of its own, not a form of entry: stripping its
         // name would delete another file.
-        const QString real = realPathOfEntry(candidate);
+        const QString real = GroupEntry::resolve(candidate);
         if (real == candidate) {
             splog_d(QStringLiteral("[TImageDeleteWorker]: %1 is an item of its own, not a similar-image entry of %2")
                         .arg(candidate, entry));

@@ -19,7 +19,7 @@
 //
 // The results window runs every removal through it: the batch with the first constructor or the snapshot one,
 // a group's or a single file's removal with the scoped one. Afterwards
-// TFileData::replaceGroups(worker.result(), worker.scope()) writes back what changed, and failures() says
+// TFileData::applyRemoval(worker.result(), worker.scope()) writes back what changed, and failures() says
 // which entries stayed and why.
 class TImageDeleteWorker : public QObject
 {
@@ -38,7 +38,7 @@ public:
         const QString &targetFolder);
 
     // After finished: the tables of the keys in scope() as the removal left them, for
-    // TFileData::replaceGroups(result(), scope()).
+    // TFileData::applyRemoval(result(), scope()).
     GroupTables result() const;
     QStringList scope() const;
     // After finished: every entry that was asked for and is still there, with the reason (path, errorCode,

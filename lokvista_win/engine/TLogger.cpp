@@ -38,6 +38,7 @@ void TLogger::init(const QString &baseDir)
             std::make_unique<spdlog::pattern_formatter>("[%H:%M:%S.%e]:%v", spdlog::pattern_time_type::local, "\r\n"));
         logger->flush_on(spdlog::level::info);
         m_logger = logger;
+        setLogSink(this);
     } catch (const spdlog::spdlog_ex &e) {
         qDebug() << "Log init failed: " << e.what();
     }
@@ -48,13 +49,13 @@ std::shared_ptr<spdlog::logger> TLogger::logger() const
     return m_logger;
 }
 
-void splog_d(const QString &text)
+void TLogger::write(const QString &line)
 {
-    const std::shared_ptr<spdlog::logger> logger = TLogger::instance().logger();
+    const std::shared_ptr<spdlog::logger> logger = m_logger;
     if (!logger)
         return;
-    const QByteArray line = text.simplified().toUtf8();
-    logger->info(std::string_view(line.constData(), static_cast<size_t>(line.size())));
+    const QByteArray bytes = line.toUtf8();
+    logger->info(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 void reportFeatureUsage(const QString &feature, const QString &message)

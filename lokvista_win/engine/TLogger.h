@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LogSink.h"
+
 #include <QString>
 
 #include <memory>
@@ -9,8 +11,9 @@ namespace spdlog
 class logger;
 }
 
-// The program's one log front end: a daily file "log_YYYY-MM-DD.log" in the data folder's "Log" folder.
-class TLogger
+// The program's one log front end: a daily file "log_YYYY-MM-DD.log" in the data folder's "Log" folder,
+// installed as the process's log sink (splog_d) once it is set up.
+class TLogger final : public ILogSink
 {
 public:
     static TLogger &instance();
@@ -19,14 +22,12 @@ public:
     // running without a log file.
     void init(const QString &baseDir);
     std::shared_ptr<spdlog::logger> logger() const;
+    void write(const QString &line) override;
 
 private:
     TLogger() = default;
     std::shared_ptr<spdlog::logger> m_logger;
 };
-
-// One log line, simplified to a single line; any thread; dropped before init.
-void splog_d(const QString &text);
 
 // Sends a feature-usage event to the crash reporter, at most three per feature ("sentry/<feature>").
 void reportFeatureUsage(const QString &feature, const QString &message);

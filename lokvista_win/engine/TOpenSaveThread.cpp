@@ -201,7 +201,7 @@ bool TOpenSaveThread::openDocument()
     file.close();
     if (outcome == ReadOutcome::Read) {
         // Opening only adds: the keys read take their place in the store, every other key stays as it was.
-        TFileData::instance()->replaceGroups(opened, openedKeys);
+        TFileData::instance()->applyRemoval(opened, openedKeys);
     }
     usedKeys.clear();
     placedPaths.clear();
@@ -457,6 +457,7 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
 
     const ProjectRules::FileGroupOutcome group = ProjectRules::judgeFileGroup(facts, placedPaths);
     if (group.entries.size() < 2) {
+        // One entry left still takes its key's place, as a group gone with nothing selected (applyRemoval).
         if (group.entries.size() == 1) {
             opened.selection.insert(key, QStringList());
             openedKeys.append(key);

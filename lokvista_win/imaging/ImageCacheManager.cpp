@@ -1,9 +1,9 @@
 #include "ImageCacheManager.h"
 
 #include "FolderEntries.h"
-#include "IMemoryInfo.h"
+#include "ImagingHostAccess.h"
+#include "LogSink.h"
 #include "RegularFile.h"
-#include "TLogger.h"
 #include "TsanAnnotations.h"
 
 #include <QCryptographicHash>
@@ -108,7 +108,7 @@ QString ImageCacheManager::preparePrivateFolder(const QString &dir)
 
 void ImageCacheManager::setMaxCache()
 {
-    qint64 freeMemory = memoryInfo().availablePhysicalBytes();
+    qint64 freeMemory = imagingHost().availablePhysicalBytes();
     if (freeMemory < 1)
         freeMemory = oneGiB;
 

@@ -19,10 +19,10 @@
 
 #include "ConfigKeys.h"
 #include "ImageCacheManager.h"
+#include "LogSink.h"
 #include "PoolTasks.h"
-#include "PxPreferences.h"
+#include "SettingValues.h"
 #include "SharedConstants.h"
-#include "TLogger.h"
 
 #include <QHash>
 #include <QMutexLocker>
@@ -128,9 +128,9 @@ void ImageCompareThread::loadImages(QList<ImageData> &images)
         images.append(ImageData(path, false));
 
     const int count = int(images.size());
-    if (algorithmHint == PxSelectionPreferences::rbPhash)
+    if (algorithmHint == SettingValue::AlgorithmPhash)
         usePHash = true;
-    else if (algorithmHint == PxSelectionPreferences::rbHistogram)
+    else if (algorithmHint == SettingValue::AlgorithmHistogram)
         usePHash = false;
     else
         usePHash = count > 10000; // a hash is 8 bytes, a histogram 12,000

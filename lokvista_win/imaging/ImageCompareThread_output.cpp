@@ -4,10 +4,10 @@
 #include "GroupEntry.h"
 #include "GroupRules.h"
 #include "ImagingHostAccess.h"
+#include "LogSink.h"
 #include "PoolTasks.h"
-#include "PxPreferences.h"
+#include "SettingValues.h"
 #include "SharedConstants.h"
-#include "TLogger.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -135,7 +135,7 @@ std::pair<QString, QStringList> ImageCompareThread::mergeIntoDuplicateGroup(cons
         if (present.contains(paths.at(i)))
             continue;
         present.insert(paths.at(i));
-        entries.append(QStringLiteral("%1%2_%3").arg(paths.at(i), similarSuffix).arg(percents.value(i, 100)));
+        entries.append(GroupEntry::make(paths.at(i), percents.value(i, 100)));
     }
     return { key, GroupRules::eachPathOnce(entries) };
 }
@@ -165,7 +165,7 @@ void ImageCompareThread::buildSimilarGroups(QList<ImageData> &group)
     if (headKeys.isEmpty()) {
         QStringList entries;
         for (int i = 0; i < paths.size(); ++i)
-            entries.append(QStringLiteral("%1%2_%3").arg(paths.at(i), similarSuffix).arg(percents.at(i)));
+            entries.append(GroupEntry::make(paths.at(i), percents.at(i)));
         store->addSimilarGroup(key, entries);
         if (selectedSimilar)
             selectInGroup(key, entries);
@@ -193,7 +193,7 @@ void ImageCompareThread::buildSimilarGroups(QList<ImageData> &group)
 
 void ImageCompareThread::selectInGroup(const QString &key, const QStringList &entries)
 {
-    if (selectionHint == PxSelectionPreferences::NoSelected)
+    if (selectionHint == SettingValue::NoSelection)
         return;
     IImagingHost &host = imagingHost();
     host.setSelectedFiles(key, host.selectByHint(entries, selectionHint, mapPriority));

@@ -1,9 +1,9 @@
 #include "ImageData.h"
 
 #include "ImageCacheManager.h"
+#include "LogSink.h"
+#include "Md5Key.h"
 #include "SharedConstants.h"
-#include "SharedHelpers.h"
-#include "TLogger.h"
 #include "TReadImage.h"
 
 #include <QFileInfo>

@@ -1,41 +1,32 @@
-// The loaded module's entry: the one exported symbol, and the program's functions the moved code calls,
-// answered through the host (the program's own are out of reach behind its hidden symbols).
-#include "ImagingHostAccess.h"
+// The loaded module's one exported symbol. The library has a core of its own: its log lines go to the
+// program's log through the host.
+#include "LogSink.h"
 #include "PictureModule.h"
-#include "SharedHelpers.h"
-#include "TLogger.h"
 #include "lokvista_imaging_export.h"
-
-#include <QCryptographicHash>
-
-#include <atomic>
 
 namespace
 {
-std::atomic<IImagingHost *> moduleHost { nullptr };
+class HostLogSink final : public ILogSink
+{
+public:
+    explicit HostLogSink(IImagingHost *host)
+        : host(host)
+    {
+    }
+    void write(const QString &line) override { host->log(line); }
+
+private:
+    IImagingHost *const host;
+};
 } // namespace
-
-IImagingHost &imagingHost()
-{
-    return *moduleHost.load(std::memory_order_acquire);
-}
-
-void splog_d(const QString &text)
-{
-    moduleHost.load(std::memory_order_acquire)->log(text);
-}
-
-// The one helper of SharedHelpers the module uses; the rest of that file would bring the program's
-// language and volume state along.
-QString md5HexUpper(const QString &text)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
-}
 
 extern "C" LOKVISTA_IMAGING_EXPORT ImagingModule *lokvista_imaging_create(IImagingHost *host, int version)
 {
-    if (!host || version != ImagingModule::interfaceVersion)
-        return nullptr;
-    moduleHost.store(host, std::memory_order_release);
-    return &pictureModule();
+    ImagingModule *module = pictureModuleFor(host, version);
+    if (module) {
+        // The program makes its module once; the sink lives as long as the library, which is never unloaded.
+        static HostLogSink sink(host);
+        setLogSink(&sink);
+    }
+    return module;
 }

@@ -4,12 +4,17 @@
 
 #include "ImageCacheManager.h"
 #include "ImageCompareThread.h"
+#include "ImagingHostAccess.h"
 #include "TReadImage.h"
 
 #include <QDeadlineTimer>
 
+#include <atomic>
+
 namespace
 {
+std::atomic<IImagingHost *> moduleHost { nullptr };
+
 static_assert(TReadImage::boxSide == ImagingModule::boxSide, "one box for both readers");
 static_assert(TReadImage::maxPixels == ImagingModule::maxPixels, "one pixel cap for both readers");
 
@@ -59,8 +64,16 @@ public:
 };
 } // namespace
 
-ImagingModule &pictureModule()
+IImagingHost &imagingHost()
 {
+    return *moduleHost.load(std::memory_order_acquire);
+}
+
+ImagingModule *pictureModuleFor(IImagingHost *host, int version)
+{
+    if (!host || version != ImagingModule::interfaceVersion)
+        return nullptr;
+    moduleHost.store(host, std::memory_order_release);
     static PictureModule module;
-    return module;
+    return &module;
 }

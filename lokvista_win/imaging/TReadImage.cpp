@@ -13,9 +13,9 @@
 #include "TReadImage.h"
 
 #include "ImagingHostAccess.h"
+#include "LogSink.h"
 #include "RegularFile.h"
 #include "SharedConstants.h"
-#include "TLogger.h"
 #include "TReadImage_p.h"
 
 #include <QFile>
@@ -61,7 +61,7 @@ bool mayHaveAlpha(ImageHeader::Format format)
 
 // The budget is the program's: its own readers draw from it too.
 TReadImage::DecodePixels::DecodePixels(qint64 pixels)
-    : held(DecodeBudget::shareOf(pixels))
+    : held(DecodeShare::of(pixels))
 {
     imagingHost().takeDecodePixels(held);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DecodeBudget.h"
+#include "DecodeShare.h"
 
 #include <QImage>
 #include <QString>
@@ -52,7 +52,7 @@ public:
     class DecodePixels
     {
     public:
-        static constexpr qint64 budget = DecodeBudget::budget;
+        static constexpr qint64 budget = DecodeShare::budget;
         explicit DecodePixels(qint64 pixels);
         ~DecodePixels();
         DecodePixels(const DecodePixels &) = delete;

@@ -2,7 +2,7 @@
 // the laying of a transparent picture over white.
 #include "TReadImage.h"
 
-#include "TLogger.h"
+#include "LogSink.h"
 #include "TReadImage_p.h"
 
 #include <opencv2/imgproc.hpp>

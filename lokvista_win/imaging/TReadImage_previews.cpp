@@ -2,8 +2,8 @@
 // their full pictures.
 #include "TReadImage.h"
 
+#include "LogSink.h"
 #include "RegularFile.h"
-#include "TLogger.h"
 #include "TReadImage_p.h"
 
 #include <QBuffer>

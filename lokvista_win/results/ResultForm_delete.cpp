@@ -286,13 +286,7 @@ void ResultForm::applyDeleteResult()
     delete run->thread;
 
     TFileData *store = TFileData::instance();
-    store->replaceGroups(result, scope);
-    // A group that left both tables is not shown any more: a selection kept for it would still be counted and
-    // removed by the next batch.
-    for (const QString &key : scope) {
-        if (!result.fileGroups.contains(key) && !result.dirGroups.contains(key))
-            store->removeSelection(key);
-    }
+    store->applyRemoval(result, scope);
     if (progressDialog) {
         progressDialog->deleteLater();
         progressDialog = nullptr;

@@ -10,6 +10,7 @@
 #include "ui_ResultForm.h"
 
 #include "FlatUI.h"
+#include "GroupEntry.h"
 #include "GroupItemAutoSelector.h"
 #include "IFileReveal.h"
 #include "PxPreferences.h"
@@ -348,7 +349,7 @@ void ResultForm::onMenuIgnoreGroup(const QString &key, int, int)
 
     TFileData *store = TFileData::instance();
     appendIgnorePathsLater(store->groupFiles(key));
-    store->replaceGroups(GroupTables(), { key });
+    store->applyRemoval(GroupTables(), { key });
     updateSelectionTotals();
     statisticsStale = true;
     resultsChanged = true;
@@ -366,7 +367,7 @@ void ResultForm::appendIgnorePathsLater(const QStringList &entries)
         QStringList paths;
         paths.reserve(entries.size());
         for (const QString &entry : entries)
-            paths.append(realPathOfEntry(entry));
+            paths.append(GroupEntry::resolve(entry));
         QMetaObject::invokeMethod(
             qApp, [paths] { PxPreferences::instance()->ignoreListPreferences->appendIgnorePaths(paths); },
             Qt::QueuedConnection);

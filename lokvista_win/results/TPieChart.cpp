@@ -1,5 +1,6 @@
 #include "TPieChart.h"
 
+#include "GroupEntry.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "WindowWorkPool.h"
@@ -72,7 +73,7 @@ StatResult TPieChart::countGroup(const QStringList &entries)
     QStringList plain;
     QStringList similar;
     for (const QString &entry : entries) {
-        const QString real = realPathOfEntry(entry);
+        const QString real = GroupEntry::resolve(entry);
         if (real != entry)
             similar.append(real);
         else

@@ -60,6 +60,31 @@ private slots:
         QTEST(parsed.similar, "similar");
     }
 
+    // The one writer of the form: the text project files hold, and what parse reads back, whatever the path.
+    void make_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("photo") << "/p/a.jpg" << 87 << "/p/a.jpg_simlar_87";
+        QTest::newRow("a head at 100") << "/p/a.jpg" << 100 << "/p/a.jpg_simlar_100";
+        QTest::newRow("a path that looks like an entry") << "/p/x_simlar_5.jpg" << 60 << "/p/x_simlar_5.jpg_simlar_60";
+        QTest::newRow("a path ending like an entry") << "/p/x_simlar_5" << 0 << "/p/x_simlar_5_simlar_0";
+        QTest::newRow("blanks and non-ASCII")
+            << QString::fromUtf8("/p/a b/\xc3\xbc.png") << 55 << QString::fromUtf8("/p/a b/\xc3\xbc.png_simlar_55");
+    }
+    void make()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, percent);
+        const QString entry = GroupEntry::make(path, percent);
+        QTEST(entry, "entry");
+        const GroupEntry::Parsed parsed = GroupEntry::parse(entry);
+        QCOMPARE(parsed.path, path);
+        QCOMPARE(parsed.percent, percent);
+        QVERIFY(parsed.similar);
+    }
+
     // Real files in a temporary folder: "real" names a file that exists under the entry's own name.
     void resolve_data()
     {

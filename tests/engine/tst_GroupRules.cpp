@@ -1,3 +1,4 @@
+#include "GroupEntry.h"
 #include "GroupRules.h"
 
 #include <QTest>
@@ -39,7 +40,7 @@ private slots:
     {
         QFETCH(QString, entry);
         QFETCH(QString, path);
-        QTEST(GroupRules::isEntryOf(entry, path), "expected");
+        QTEST(GroupEntry::isEntryOf(entry, path), "expected");
     }
 
     void eachPathOnce()

@@ -1,4 +1,5 @@
 #include "CrashReporter.h"
+#include "GroupEntry.h"
 #include "LanguageGlobals.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
@@ -199,13 +200,14 @@ void tst_SharedHelpers::stripSimilarSuffix_data()
 void tst_SharedHelpers::stripSimilarSuffix()
 {
     QFETCH(QString, entry);
-    QTEST(::stripSimilarSuffix(entry), "path");
+    QTEST(GroupEntry::parse(entry).path, "path");
 }
 
 void tst_SharedHelpers::stripSimilarSuffixes()
 {
     QStringList entries = { "/a/1.jpg", "/a/2.jpg_simlar_90", "/a/3.jpg_simlar_", "/a/4.png_simlar_100" };
-    ::stripSimilarSuffixes(entries);
+    for (QString &entry : entries)
+        entry = GroupEntry::parse(entry).path;
     QCOMPARE(entries, (QStringList { "/a/1.jpg", "/a/2.jpg", "/a/3.jpg_simlar_", "/a/4.png" }));
 }
 

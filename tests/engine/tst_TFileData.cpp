@@ -4,6 +4,8 @@
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 
+Q_DECLARE_METATYPE(GroupTables)
+
 // Each row starts from the same two-group store:
 //   "G": /a/x.jpg, /b/x.jpg, /c/x.jpg_simlar_87, /c/y.jpg   selected: /b/x.jpg, /c/x.jpg
 //   "D": folders /d1, /d2, /d3                               selected: /d2
@@ -185,6 +187,80 @@ private slots:
         QVERIFY(store().removeFile("D", "/d3"));
         QVERIFY(!store().dirGroups.contains("D"));
         QVERIFY(!store().selection.contains("D"));
+    }
+
+    // What a removal hands back for the keys it worked on. The result's selection is the worker's: it keeps
+    // what failed, even for a group it dropped.
+    void applyRemoval_data()
+    {
+        QTest::addColumn<GroupTables>("result");
+        QTest::addColumn<QStringList>("scope");
+        QTest::addColumn<QStringList>("groupG");
+        QTest::addColumn<QStringList>("selectedG");
+        QTest::addColumn<QStringList>("groupD");
+        QTest::addColumn<QStringList>("selectedD");
+
+        const QStringList fullG { "/a/x.jpg", "/b/x.jpg", "/c/x.jpg_simlar_87", "/c/y.jpg" };
+        const QStringList allD { "/d1", "/d2", "/d3" };
+        GroupTables removedOne;
+        removedOne.fileGroups.insert("G", { "/a/x.jpg", "/c/x.jpg_simlar_87", "/c/y.jpg" });
+        removedOne.selection.insert("G", { "/c/x.jpg" });
+        QTest::newRow("an entry removed, the group stands")
+            << removedOne << QStringList { "G" } << removedOne.fileGroups.value("G") << QStringList { "/c/x.jpg" }
+            << allD << QStringList { "/d2" };
+
+        GroupTables failedAll = removedOne;
+        failedAll.fileGroups["G"] = fullG;
+        failedAll.selection["G"] = QStringList { "/b/x.jpg", "/c/x.jpg" };
+        QTest::newRow("every removal failed: the selection stays")
+            << failedAll << QStringList { "G" } << fullG << QStringList { "/b/x.jpg", "/c/x.jpg" } << allD
+            << QStringList { "/d2" };
+
+        GroupTables groupGone;
+        groupGone.selection.insert("G", { "/c/x.jpg" });
+        QTest::newRow("the group went, its failed selection with it")
+            << groupGone << QStringList { "G" } << QStringList() << QStringList() << allD << QStringList { "/d2" };
+
+        GroupTables oneLeft;
+        oneLeft.fileGroups.insert("G", { "/a/x.jpg" });
+        oneLeft.selection.insert("G", { "/a/x.jpg" });
+        QTest::newRow("one entry left: no group")
+            << oneLeft << QStringList { "G" } << QStringList() << QStringList() << allD << QStringList { "/d2" };
+
+        GroupTables folders;
+        folders.dirGroups.insert("D", { { "/d1", 2, 20 }, { "/d3", 2, 20 } });
+        QTest::newRow("a folder removed, the folder group stands")
+            << folders << QStringList { "D" } << fullG << QStringList { "/b/x.jpg", "/c/x.jpg" }
+            << QStringList { "/d1", "/d3" } << QStringList();
+
+        GroupTables foldersGone;
+        foldersGone.dirGroups.insert("D", { { "/d1", 2, 20 } });
+        foldersGone.selection.insert("D", { "/d2" });
+        QTest::newRow("a folder group below two goes with its selection")
+            << foldersGone << QStringList { "D" } << fullG << QStringList { "/b/x.jpg", "/c/x.jpg" } << QStringList()
+            << QStringList();
+
+        QTest::newRow("keys outside the scope stay")
+            << GroupTables() << QStringList { "Z" } << fullG << QStringList { "/b/x.jpg", "/c/x.jpg" } << allD
+            << QStringList { "/d2" };
+        QTest::newRow("an ignored group: every table loses the key")
+            << GroupTables() << QStringList { "G" } << QStringList() << QStringList() << allD << QStringList { "/d2" };
+    }
+    void applyRemoval()
+    {
+        QFETCH(GroupTables, result);
+        QFETCH(QStringList, scope);
+        QFETCH(QStringList, selectedG);
+        QFETCH(QStringList, selectedD);
+
+        store().applyRemoval(result, scope);
+        QTEST(store().groupFiles("G"), "groupG");
+        QCOMPARE(store().selectedFiles("G"), selectedG);
+        QCOMPARE(store().selection.contains("G"), !selectedG.isEmpty());
+        QTEST(store().groupFiles("D"), "groupD");
+        QCOMPARE(store().selectedFiles("D"), selectedD);
+        QCOMPARE(store().selection.contains("D"), !selectedD.isEmpty());
+        QVERIFY(!store().fileGroups.contains("Z") && !store().selection.contains("Z"));
     }
 
     void retainDirGroups()

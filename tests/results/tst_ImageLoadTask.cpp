@@ -1,4 +1,4 @@
-#include "../engine/ImageFixtures.h"
+#include "ImageFixtures.h"
 #include "ImageLoadTask.h"
 #include "ResultsFixtures.h"
 #include "TImageModel.h"

@@ -16,10 +16,6 @@ extern const QString appSupportUrl;
 extern const QString appFaqUrl;
 extern const QString appUserGuideUrl;
 
-// A similar-image entry is path + similarSuffix + "_" + percent, so one file can stand in several groups;
-// GroupEntry reads such entries.
-extern const QString similarSuffix;
-
 enum FileCategory : int {
     CategoryImage = 1,
     CategoryDocument = 2,
@@ -61,8 +57,3 @@ extern const QString featureIncompleteScan;
 // audio list: the lists are searched in key order, so it is an image.
 int fileCategoryOfSuffix(QString suffix);
 bool isImageFile(const QString &path);
-// GroupEntry::parse's path: the path a similar-image entry names, without asking the disk.
-QString stripSimilarSuffix(const QString &entry);
-void stripSimilarSuffixes(QStringList &entries);
-// GroupEntry::resolve: reads the disk, never on the GUI thread.
-QString realPathOfEntry(const QString &entry);

@@ -1,7 +1,5 @@
 #include "SharedConstants.h"
 
-#include "GroupEntry.h"
-
 const QString appVersion = QStringLiteral("4.0.0");
 const QString appBrand = QStringLiteral("Quorix");
 const QString appDisplayName = QStringLiteral("Quorix Lokvista");
@@ -12,8 +10,6 @@ const QString appProductPageUrl = QStringLiteral(LV_PRODUCT_PAGE_URL);
 const QString appSupportUrl = QStringLiteral(LV_SUPPORT_URL);
 const QString appFaqUrl = QStringLiteral(LV_FAQ_URL);
 const QString appUserGuideUrl = QStringLiteral(LV_USER_GUIDE_URL);
-
-const QString similarSuffix = QStringLiteral("_simlar");
 
 static const QStringList imageSuffixList
     = { "png", "jpg", "jpeg", "bmp", "tga", "jp2", "jpg2000", "tif", "tiff", "webp", "hdr",
@@ -86,20 +82,4 @@ bool isImageFile(const QString &path)
             return true;
     }
     return false;
-}
-
-QString stripSimilarSuffix(const QString &entry)
-{
-    return GroupEntry::parse(entry).path;
-}
-
-QString realPathOfEntry(const QString &entry)
-{
-    return GroupEntry::resolve(entry);
-}
-
-void stripSimilarSuffixes(QStringList &entries)
-{
-    for (QString &entry : entries)
-        entry = GroupEntry::parse(entry).path;
 }

@@ -13,17 +13,22 @@
 // library of its own that ImagingLoader loads at first use; nothing here names a type of those libraries.
 
 // The program's side, handed to the module when it is made. The module has no way to the program's own
-// objects (the engine's symbols are hidden), so every shared state it needs goes through here: the log,
-// the result store, the selection rules and the one budget of pixels being decoded. Any thread.
+// objects (the engine's symbols are hidden, and its copies of the core and the platform layer are its own), so
+// every shared state it needs goes through here: the log, the result store, the selection rules, the one
+// budget of pixels being decoded and the memory the platform says is free. Any thread.
 class IImagingHost
 {
 public:
     virtual void log(const QString &line) = 0;
 
-    // The pixels all decoders hold at once: take waits while others hold too much (see DecodeBudget).
+    // The pixels all decoders hold at once: take waits while others hold too much (shares of DecodeShare.h).
     virtual void takeDecodePixels(qint64 pixels) = 0;
     virtual void giveDecodePixels(qint64 pixels) = 0;
     virtual qint64 decodePixelsInFlight() const = 0;
+
+    // Bytes of physical memory free for the process now, as the program's platform layer (or the stand-in a
+    // test installed there) says; 0 when unknown.
+    virtual qint64 availablePhysicalBytes() const = 0;
 
     // The result store's similar groups and their selection.
     virtual void addSimilarGroup(const QString &key, const QStringList &entries) = 0;
@@ -71,7 +76,7 @@ class ImagingModule
 {
 public:
     // Raised whenever a type or a slot above changes: a module of another build is refused.
-    static constexpr int interfaceVersion = 1;
+    static constexpr int interfaceVersion = 2;
     // Pictures are read into a box of this side at most; above maxPixels none is fully decoded.
     static constexpr int boxSide = 1024;
     static constexpr qint64 maxPixels = 100000000;

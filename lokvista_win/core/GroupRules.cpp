@@ -6,16 +6,6 @@
 
 namespace GroupRules
 {
-bool isEntryOf(const QString &entry, const QString &path)
-{
-    return GroupEntry::isEntryOf(entry, path);
-}
-
-QString plainPathOf(const QString &entry)
-{
-    return GroupEntry::parse(entry).path;
-}
-
 QStringList eachPathOnce(const QStringList &paths)
 {
     QStringList once = paths;
@@ -29,7 +19,7 @@ bool selectionCoversGroup(const QStringList &group, const QStringList &selection
         return false;
     const QSet<QString> chosen(selection.cbegin(), selection.cend());
     for (const QString &entry : group) {
-        if (!chosen.contains(entry) && !chosen.contains(plainPathOf(entry)))
+        if (!chosen.contains(entry) && !chosen.contains(GroupEntry::parse(entry).path))
             return false;
     }
     return true;
@@ -46,15 +36,30 @@ bool selectionLeavesCopy(
     return false;
 }
 
+void applyRemoval(QHash<QString, QStringList> &fileGroups, QHash<QString, QList<DirGroupEntry>> &dirGroups,
+    QHash<QString, QStringList> &selection, const GroupTables &result, const QStringList &scope)
+{
+    for (const QString &key : scope) {
+        const bool fileGroupGone = keepGroup(fileGroups, key, result.fileGroups.value(key));
+        const bool dirGroupGone = keepGroup(dirGroups, key, result.dirGroups.value(key));
+        const auto selected = result.selection.constFind(key);
+        if (selected == result.selection.cend() || (fileGroupGone && dirGroupGone && !selected->isEmpty()))
+            selection.remove(key);
+        else
+            selection.insert(key, selected.value());
+    }
+}
+
 Dropped dropPath(QHash<QString, QStringList> &fileGroups, QHash<QString, QList<DirGroupEntry>> &dirGroups,
     QHash<QString, QStringList> &selection, const QString &key, const QString &path)
 {
     Dropped result;
     if (fileGroups.contains(key)) {
-        result = dropEntries<QString>(fileGroups, key, [&](const QString &entry) { return isEntryOf(entry, path); });
+        result = dropEntries<QString>(
+            fileGroups, key, [&](const QString &entry) { return GroupEntry::isEntryOf(entry, path); });
     } else if (dirGroups.contains(key)) {
         result = dropEntries<DirGroupEntry>(
-            dirGroups, key, [&](const DirGroupEntry &entry) { return isEntryOf(entry.path, path); });
+            dirGroups, key, [&](const DirGroupEntry &entry) { return GroupEntry::isEntryOf(entry.path, path); });
     }
     if (result.groupGone)
         selection.remove(key);

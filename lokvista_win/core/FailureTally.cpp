@@ -1,6 +1,6 @@
 #include "FailureTally.h"
 
-#include "TLogger.h"
+#include "LogSink.h"
 
 #include <QMutexLocker>
 

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QLatin1String>
 #include <QString>
 
 // An entry of a group as the store holds it: a plain path, or a similar-image entry, the path followed by
 // similarSuffix, an underscore and the similarity percent ("/p/a.jpg_simlar_87"), so that one file can stand
-// in several groups. Every reader of an entry decodes it here.
+// in several groups. Every reader of an entry decodes it here, and every writer makes it here.
 namespace GroupEntry
 {
+// Spelled as project files have always stored it.
+inline constexpr QLatin1String similarSuffix { "_simlar" };
+
 struct Parsed {
     QString path; // the path the entry names: the entry itself, or the entry without its similar-image suffix
     int percent = 100; // the similarity of a similar-image entry; 100 for a plain one
@@ -17,6 +21,9 @@ struct Parsed {
 // digits end the entry behind it: "/p/x_simlar_5.jpg_simlar_87" names "/p/x_simlar_5.jpg", while
 // "/p/a.jpg_simlar_" and "/p/a_simlar_87.jpg" are plain. A percent too large for an int reads as 0.
 Parsed parse(const QString &entry);
+
+// The similar-image entry of path at percent: what parse reads back as path and percent.
+QString make(const QString &path, int percent);
 
 // entry stands for path: it is path itself, or one of path's similar-image forms. No disk.
 bool isEntryOf(const QString &entry, const QString &path);

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 // One folder of a duplicate-folder group, as it was when matched.
 struct DirGroupEntry {
@@ -14,8 +15,8 @@ struct DirGroupEntry {
     qint64 totalSize = 0;
 };
 
-// The store's three tables: TFileData::snapshot() copies them under one lock, and replaceGroups() takes
-// back what a deletion or a project opening made of such a copy.
+// The store's three tables: TFileData::snapshot() copies them under one lock, and applyRemoval() takes
+// back what a removal or a project opening made of such a copy.
 struct GroupTables {
     QHash<QString, QStringList> fileGroups; // key -> entries of a duplicate or similar-image group
     QHash<QString, QList<DirGroupEntry>> dirGroups; // key -> folders of a duplicate-folder group
@@ -32,11 +33,6 @@ struct GroupTables {
 // calls these instead of coding them again. Pure functions over the tables; nothing here reads the disk.
 namespace GroupRules
 {
-// GroupEntry::isEntryOf: entry is path itself or one of its similar-image forms.
-bool isEntryOf(const QString &entry, const QString &path);
-// GroupEntry::parse's path: the path an entry names when nothing on disk is asked.
-QString plainPathOf(const QString &entry);
-
 // Each path once, at its first place: a path named twice would be counted, and removed, twice.
 QStringList eachPathOnce(const QStringList &paths);
 
@@ -47,27 +43,45 @@ bool selectionCoversGroup(const QStringList &group, const QStringList &selection
 bool selectionLeavesCopy(
     const QStringList &group, const QStringList &selection, const std::function<bool(const QString &)> &isCopy);
 
+// The one rule of what a removal, an ignore or a project opening leaves: a group stands only with two
+// entries or more. Puts group under key, or takes the key out of the table when fewer are left; true when the
+// group is gone. Its selection is the caller's: applyRemoval and dropPath take it with the group.
+template <typename Entry> bool keepGroup(QHash<QString, QList<Entry>> &groups, const QString &key, QList<Entry> group)
+{
+    if (group.size() < 2) {
+        groups.remove(key);
+        return true;
+    }
+    groups.insert(key, std::move(group));
+    return false;
+}
+
+// What a removal (or a project opening) made of the keys in scope takes their place: each table takes the key's
+// group from result where it still stands (keepGroup) and loses it otherwise, and the selection takes result's
+// entry for the key or goes with none. A key left with no group in either table keeps no selected path: a
+// selection result still holds for it goes (the worker keeps what failed in a group it dropped, and a group
+// that is not shown must not be counted or removed by the next batch). Keys outside scope stay.
+void applyRemoval(QHash<QString, QStringList> &fileGroups, QHash<QString, QList<DirGroupEntry>> &dirGroups,
+    QHash<QString, QStringList> &selection, const GroupTables &result, const QStringList &scope);
+
 struct Dropped {
     bool changed = false; // some entry left the group
     bool groupGone = false; // the group was left below two entries and left the table
 };
 // Drops the entries of the key's group for which drop is true; a group left with fewer than two entries
-// leaves the table. The selection is the caller's: dropGroupAndSelection does both.
+// leaves the table (keepGroup). The selection is the caller's: dropPath does both.
 template <typename Entry>
 Dropped dropEntries(
     QHash<QString, QList<Entry>> &groups, const QString &key, const std::function<bool(const Entry &)> &drop)
 {
     Dropped result;
-    const auto it = groups.find(key);
-    if (it == groups.end())
+    const auto it = groups.constFind(key);
+    if (it == groups.cend())
         return result;
-    const qsizetype before = it->size();
-    it->removeIf(drop);
-    result.changed = it->size() != before;
-    if (it->size() < 2) {
-        groups.erase(it);
-        result.groupGone = true;
-    }
+    QList<Entry> group = it.value();
+    group.removeIf(drop);
+    result.changed = group.size() != it->size();
+    result.groupGone = keepGroup(groups, key, std::move(group));
     return result;
 }
 

@@ -1,7 +1,12 @@
 #include "GroupEntry.h"
+#include "IMemoryInfo.h"
 #include "ImageCacheManager.h"
 #include "ImageCompareThread.h"
+#include "ImagingHost.h"
+#include "ImagingLoader.h"
+#include "LogSink.h"
 #include "PhotoFixture.h"
+#include "PictureModule.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "TFileData.h"
@@ -9,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +25,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -347,7 +355,7 @@ private slots:
         for (const QString &key : store().fileGroups.keys()) {
             QStringList names;
             for (const QString &entry : store().groupFiles(key))
-                names << QFileInfo(stripSimilarSuffix(entry)).fileName();
+                names << QFileInfo(GroupEntry::parse(entry).path).fileName();
             names.sort();
             groups << names;
         }
@@ -671,6 +679,65 @@ private slots:
         QCOMPARE(names, written);
         QCOMPARE(reportedComplete, complete);
         QCOMPARE(ImageCacheManager::instance()->memoryUsageBytes(), qint64(0));
+    }
+
+    // The stage as the program runs it, through the module its loader hands out. The suite runs this once
+    // more against the library the program loads (tst_ImageCompareThread_loaded), whose core and platform
+    // layer are copies of its own: the memory the program's platform reports (a stand-in here) must still size
+    // its cache, its log lines must reach the program's log, and its groups the program's store.
+    void throughTheModule()
+    {
+        const bool loadedLibrary = qEnvironmentVariableIsSet(ImagingLoader::folderVariable);
+        ImagingModule *module = ImagingLoader::instance().module();
+        QVERIFY2(module, qPrintable(ImagingLoader::instance().errorString()));
+        QCOMPARE(module == pictureModuleFor(&engineImagingHost(), ImagingModule::interfaceVersion), !loadedLibrary);
+
+        struct Memory final : IMemoryInfo {
+            qint64 availablePhysicalBytes() const override { return 512LL * 1024 * 1024; }
+        } memory;
+        struct Log final : ILogSink {
+            void write(const QString &line) override
+            {
+                const QMutexLocker locker(&mutex);
+                lines.append(line);
+            }
+            QMutex mutex;
+            QStringList lines;
+        } log;
+        struct Listener final : ISimilarStage::Listener {
+            void progressChanged(int, int) override { }
+            void finished(int count, qlonglong size) override
+            {
+                found = count;
+                bytes = size;
+            }
+            std::atomic<int> found { -1 };
+            std::atomic<qlonglong> bytes { -1 };
+        } listener;
+
+        setMemoryInfoOverride(&memory);
+        setLogSink(&log);
+        {
+            const std::unique_ptr<ISimilarStage> stage = module->createSimilarStage(&listener);
+            QJsonObject settings = config(2);
+            settings["selectedSimilar"] = true;
+            settings["selectionHint"] = 7; // keep the largest file
+            stage->setConfig(settings);
+            stage->start({ path("photo.jpg"), path("half.jpg"), path("other.jpg") }, {});
+            QVERIFY(stage->wait(120000));
+        }
+        setLogSink(nullptr);
+        setMemoryInfoOverride(nullptr);
+
+        QCOMPARE(listener.found.load(), 2);
+        QCOMPARE(listener.bytes.load(), size("photo.jpg") + size("half.jpg"));
+        const QString key = md5HexUpper(path("photo.jpg"));
+        QCOMPARE(store().groupFiles(key), (QStringList { similar("photo.jpg", 100), similar("half.jpg", 99) }));
+        QCOMPARE(store().selectedFiles(key), QStringList { path("half.jpg") });
+        // 85 % of the 512 MiB the stand-in reports.
+        const QStringList sized = log.lines.filter(QStringLiteral("setMaxCache"));
+        QCOMPARE(sized.size(), 1);
+        QVERIFY2(sized.first().contains(QStringLiteral("maxMemoryUsage: 435 MB")), qPrintable(sized.first()));
     }
 
     void groupingEndsAtAStop()

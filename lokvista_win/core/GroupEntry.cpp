@@ -1,7 +1,5 @@
 #include "GroupEntry.h"
 
-#include "SharedConstants.h"
-
 #include <QFileInfo>
 
 namespace GroupEntry
@@ -11,7 +9,7 @@ Parsed parse(const QString &entry)
     Parsed parsed;
     parsed.path = entry;
     // The digits hold no underscore, so only the last marker can be followed by digits alone.
-    static const QString marker = similarSuffix + QLatin1Char('_');
+    static const QString marker = QString(similarSuffix) + QLatin1Char('_');
     const qsizetype at = entry.lastIndexOf(marker);
     if (at < 0)
         return parsed;
@@ -26,6 +24,11 @@ Parsed parse(const QString &entry)
     parsed.percent = digits.toInt();
     parsed.similar = true;
     return parsed;
+}
+
+QString make(const QString &path, int percent)
+{
+    return path + similarSuffix + QLatin1Char('_') + QString::number(percent);
 }
 
 bool isEntryOf(const QString &entry, const QString &path)

@@ -1,0 +1,27 @@
+#pragma once
+
+// The numbers of the selection and comparison settings as "preferences.cfg" stores them and the scan stages
+// read them from their settings blocks. The preferences' own enums take their values from here, so the
+// picture module reads the settings without the preferences' classes.
+namespace SettingValue
+{
+// Which entries of a group a scan selects for removal.
+enum SelectionHint : int {
+    SelectNewest = 0,
+    SelectOldest = 1,
+    AutoSelect = 2,
+    SelectPriority = 3,
+    SelectHighResolution = 4,
+    SelectLowResolution = 5,
+    SelectHighQuality = 6,
+    SelectLowQuality = 7,
+    NoSelection = 8,
+};
+
+// How similar images are compared.
+enum AlgorithmHint : int {
+    AlgorithmSmart = 0,
+    AlgorithmHistogram = 1,
+    AlgorithmPhash = 2,
+};
+} // namespace SettingValue
