@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <array>
@@ -58,6 +59,7 @@ namespace
         decltype(&EVP_MD_CTX_free) contextFree = nullptr;
         decltype(&EVP_DigestVerifyInit) verifyInit = nullptr;
         decltype(&EVP_DigestVerify) verify = nullptr;
+        decltype(&OPENSSL_thread_stop) threadStop = nullptr; // optional
         bool loaded = false;
 
         Crypto()
@@ -67,6 +69,8 @@ namespace
                 && resolve(library, "EVP_PKEY_free", keyFree) && resolve(library, "EVP_MD_CTX_new", contextNew)
                 && resolve(library, "EVP_MD_CTX_free", contextFree)
                 && resolve(library, "EVP_DigestVerifyInit", verifyInit) && resolve(library, "EVP_DigestVerify", verify);
+            if (library)
+                resolve(library, "OPENSSL_thread_stop", threadStop);
         }
 
         template <typename Function> static bool resolve(void *library, const char *name, Function &function)
@@ -99,6 +103,11 @@ namespace
             && c.verify(context, signature, signatureSize, message, messageSize) == 1;
         c.contextFree(context);
         c.keyFree(pkey);
+        // A refused signature leaves an error queue that OpenSSL keeps per thread and frees only when the thread
+        // ends; a pool thread that verified may still be parked when the process exits, and the queue is then
+        // lost (a leak report under the sanitizers). The thread's OpenSSL state goes now; the next use makes it.
+        if (c.threadStop)
+            c.threadStop();
         return holds;
     }
 
