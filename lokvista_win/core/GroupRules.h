@@ -75,12 +75,14 @@ Dropped dropEntries(
     QHash<QString, QList<Entry>> &groups, const QString &key, const std::function<bool(const Entry &)> &drop)
 {
     Dropped result;
-    const auto it = groups.constFind(key);
-    if (it == groups.cend())
+    const auto it = groups.find(key);
+    if (it == groups.end())
         return result;
-    QList<Entry> group = it.value();
+    // Taken out, not copied, so that dropping entries never copies the rest of the group.
+    QList<Entry> group = std::move(it.value());
+    const qsizetype before = group.size();
     group.removeIf(drop);
-    result.changed = group.size() != it->size();
+    result.changed = group.size() != before;
     result.groupGone = keepGroup(groups, key, std::move(group));
     return result;
 }

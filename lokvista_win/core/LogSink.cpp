@@ -4,25 +4,18 @@
 
 namespace
 {
-class DroppingSink final : public ILogSink
-{
-public:
-    void write(const QString &) override { }
-};
-
-DroppingSink defaultSink;
-std::atomic<ILogSink *> currentSink { &defaultSink };
+// Null is the process's default, which drops every line; a plain pointer is set before any static
+// initializer could log.
+std::atomic<ILogSink *> currentSink { nullptr };
 } // namespace
 
 void setLogSink(ILogSink *sink)
 {
-    currentSink.store(sink ? sink : &defaultSink, std::memory_order_release);
+    currentSink.store(sink, std::memory_order_release);
 }
 
 void splog_d(const QString &text)
 {
-    ILogSink *sink = currentSink.load(std::memory_order_acquire);
-    // Most lines go nowhere before the log is set up (tests, early start-up): not worth simplifying.
-    if (sink != &defaultSink)
-        sink->write(text.simplified());
+    if (ILogSink *sink = currentSink.load(std::memory_order_acquire))
+        sink->write(text);
 }

@@ -8,7 +8,8 @@
 class ILogSink
 {
 public:
-    // One line, already simplified; any thread, at once from several.
+    // One line as its caller wrote it: a sink that keeps it makes it one line (QString::simplified). Any
+    // thread, at once from several.
     virtual void write(const QString &line) = 0;
 
 protected:

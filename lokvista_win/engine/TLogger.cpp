@@ -54,7 +54,7 @@ void TLogger::write(const QString &line)
     const std::shared_ptr<spdlog::logger> logger = m_logger;
     if (!logger)
         return;
-    const QByteArray bytes = line.toUtf8();
+    const QByteArray bytes = line.simplified().toUtf8();
     logger->info(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 

@@ -1,5 +1,5 @@
 // The loaded module's one exported symbol. The library has a core of its own: its log lines go to the
-// program's log through the host.
+// program's log through the host, as written (the program's log makes each one line).
 #include "LogSink.h"
 #include "PictureModule.h"
 #include "lokvista_imaging_export.h"
