@@ -1,5 +1,7 @@
 #include "ProjectRules.h"
 
+#include "SharedConstants.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -92,8 +94,22 @@ namespace
     }
 } // namespace
 
+bool similarFormsAllowed(const QList<FileEntryFacts> &facts)
+{
+    const bool holdsSimilarForm
+        = std::any_of(facts.cbegin(), facts.cend(), [](const FileEntryFacts &entry) { return !isPlain(entry); });
+    return !holdsSimilarForm || std::all_of(facts.cbegin(), facts.cend(), [](const FileEntryFacts &entry) {
+        return isImageFile(entry.path);
+    });
+}
+
 FileGroupOutcome judgeFileGroup(const QList<FileEntryFacts> &facts, const QSet<QString> &placed)
 {
+    if (!similarFormsAllowed(facts)) {
+        FileGroupOutcome refused;
+        refused.similarFormRefused = true;
+        return refused;
+    }
     bool keptDropped = false;
     const QList<FileEntryFacts> kept = ofMajoritySize(usableEntries(facts, placed, &keptDropped), &keptDropped);
     FileGroupOutcome outcome;

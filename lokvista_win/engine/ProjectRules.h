@@ -43,11 +43,19 @@ struct FileGroupOutcome {
     QStringList identities; // of the entries kept: no later group may hold them
     qint64 size = 0; // of the entries kept
     bool selectionRefused = false; // a saved selection did not come back
+    // The group holds a similar-image entry beside a file that is no picture: it is not opened at all.
+    bool similarFormRefused = false;
 };
 
-// A saved file group judged against its facts. An entry stays only when it is there, is no folder, and its
-// file stands neither twice in the group nor in an earlier group (placed); of the plain entries only those
-// of the majority size stay. Then the saved selection comes back unless it would take every copy.
+// Only the similar-image stage writes similar-image entries, and only into groups of pictures. A group that
+// holds one beside any entry (plain ones too) that is no picture by isImageFile was not written by a scan; the
+// removal would take its other files without comparing their bytes.
+bool similarFormsAllowed(const QList<FileEntryFacts> &facts);
+
+// A saved file group judged against its facts: refused whole when similarFormsAllowed says no. An entry stays only when
+// it is there, is no folder, and its file stands neither twice in the group nor in an earlier group (placed); of the
+// plain entries only those of the majority size stay. Then the saved selection comes back unless it would take every
+// copy.
 FileGroupOutcome judgeFileGroup(const QList<FileEntryFacts> &facts, const QSet<QString> &placed);
 
 // One folder of a saved folder group, as the reader found it on disk.

@@ -1,6 +1,8 @@
 #include "PxPreferences.h"
 
+#include "CheckedSave.h"
 #include "ConfigKeys.h"
+#include "RegularFile.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "TLogger.h"
@@ -8,6 +10,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QMetaProperty>
 #include <QMutex>
@@ -34,6 +37,38 @@ bool isListProperty(const QString &name)
 QJsonArray toJsonArray(const QStringList &list)
 {
     return QJsonArray::fromStringList(list);
+}
+
+// No preferences file comes near this, whatever the lists hold.
+constexpr qint64 maxSettingsBytes = 64LL * 1024 * 1024;
+
+// Read back from the INI file: numbers and booleans come back as text, an empty list as no value.
+bool sameValue(const QVariant &back, const QVariant &meant)
+{
+    if (meant.metaType().id() == QMetaType::QStringList)
+        return back.toStringList() == meant.toStringList();
+    if (meant.metaType().flags().testFlag(QMetaType::IsEnumeration))
+        return back.isValid() && back.toInt() == meant.toInt();
+    return back == meant || (back.metaType().id() == QMetaType::QString && back.toString() == meant.toString());
+}
+
+// Whether the INI file at path holds every key meant with its value, and in "map" no other key.
+QString mismatchIn(const QString &path, const QHash<QString, QVariant> &meant, const QStringList &mapKeys)
+{
+    QSettings back(path, QSettings::IniFormat);
+    if (back.status() != QSettings::NoError)
+        return QStringLiteral("the written file cannot be read back");
+    for (auto it = meant.cbegin(); it != meant.cend(); ++it) {
+        if (!back.contains(it.key()) || !sameValue(back.value(it.key()), it.value()))
+            return QStringLiteral("the written file lacks %1 (the volume may be full)").arg(it.key());
+    }
+    back.beginGroup(mapGroup);
+    QStringList written = back.childKeys();
+    back.endGroup();
+    written.sort();
+    QStringList wanted = mapKeys;
+    wanted.sort();
+    return written == wanted ? QString() : QStringLiteral("the written file holds other priority folders");
 }
 } // namespace
 
@@ -270,22 +305,83 @@ void PxPreferences::registerTypes()
     qRegisterMetaType<PxIgnoreListPreferences::PxRemovalMethod>("PxIgnoreListPreferences::PxRemovalMethod");
 }
 
-void PxPreferences::save()
+bool PxPreferences::save(QString *error)
 {
-    registerTypes();
-    QSettings settings(settingsFile, QSettings::IniFormat);
-    saveObject(settings, QStringLiteral("Common"), ignoreListPreferences);
-    saveObject(settings, QStringLiteral("Duplicate_files"), selectionPreferences);
-    saveObject(settings, QStringLiteral("Similar_images"), generalPreferences);
-    // QSettings writes through a temporary file, so a failed write leaves the old file whole.
-    settings.sync();
-    if (settings.status() != QSettings::NoError) {
-        const QString text = QStringLiteral("[PxPreferences]: writing %1 failed (status %2)")
-                                 .arg(settingsFile)
-                                 .arg(int(settings.status()));
+    QString reason;
+    const bool saved = writeChecked(&reason);
+    if (!saved) {
+        const QString text = QStringLiteral("[PxPreferences]: writing %1 failed: %2").arg(settingsFile, reason);
         splog_d(text);
         qWarning("%s", qPrintable(text));
     }
+    if (error)
+        *error = saved ? QString() : reason;
+    return saved;
+}
+
+bool PxPreferences::writeChecked(QString *reason)
+{
+    // QSettings reports no error when the volume fills during its write and leaves a cut or empty file: it
+    // writes into a private temporary beside the file, whose keys are read back and compared with what was
+    // meant, and only then do its bytes replace the file, by a checked save. Any failure leaves the file as
+    // it was.
+    registerTypes();
+    QByteArray previous;
+    if (QFileInfo::exists(settingsFile)) {
+        const RegularFile old(settingsFile);
+        if (!old.isOpen() || !old.readAll(previous, maxSettingsBytes)) {
+            *reason = old.isOpen() ? QStringLiteral("the file is too large or cannot be read") : old.errorText();
+            return false;
+        }
+    }
+    const QString folder = QFileInfo(settingsFile).absolutePath();
+    RegularFile temporary;
+    if (!temporary.createTemporary(folder, QStringLiteral(".preferences.cfg."))) {
+        *reason = temporary.errorText();
+        return false;
+    }
+    const QString written = temporary.path();
+    // Read back under a name no QSettings has seen: under the one it wrote, its cache answers for the disk.
+    const QString checked = written + QStringLiteral(".check");
+    const auto removeTemporaries = [&] {
+        QFile::remove(written);
+        QFile::remove(checked);
+    };
+    // Keys of other programs' versions stay, as when QSettings writes the file itself.
+    if (!temporary.writeAll(previous) || !temporary.close()) {
+        *reason = temporary.errorText();
+        removeTemporaries();
+        return false;
+    }
+
+    QHash<QString, QVariant> meant;
+    QStringList mapKeys;
+    {
+        QSettings settings(written, QSettings::IniFormat);
+        saveObject(settings, QStringLiteral("Common"), ignoreListPreferences, &meant, &mapKeys);
+        saveObject(settings, QStringLiteral("Duplicate_files"), selectionPreferences, &meant, &mapKeys);
+        saveObject(settings, QStringLiteral("Similar_images"), generalPreferences, &meant, &mapKeys);
+        settings.sync();
+        if (settings.status() != QSettings::NoError) {
+            *reason = QStringLiteral("the settings could not be written (status %1)").arg(int(settings.status()));
+            removeTemporaries();
+            return false;
+        }
+    }
+    QByteArray bytes;
+    if (!QFile::rename(written, checked)) {
+        *reason = QStringLiteral("the written file cannot be renamed");
+        removeTemporaries();
+        return false;
+    }
+    *reason = mismatchIn(checked, meant, mapKeys);
+    if (reason->isEmpty()) {
+        const RegularFile result(checked);
+        if (!result.isOpen() || !result.readAll(bytes, maxSettingsBytes))
+            *reason = result.isOpen() ? QStringLiteral("the written file cannot be read") : result.errorText();
+    }
+    removeTemporaries();
+    return reason->isEmpty() && writeFileChecked(settingsFile, bytes, reason);
 }
 
 void PxPreferences::load()
@@ -302,8 +398,14 @@ void PxPreferences::setSimilarPreferences(const PxGenernalPreferences &other)
     *generalPreferences = other;
 }
 
-void PxPreferences::saveObject(QSettings &settings, const QString &group, const QObject *object)
+void PxPreferences::saveObject(QSettings &settings, const QString &group, const QObject *object,
+    QHash<QString, QVariant> *meant, QStringList *mapKeys)
 {
+    const auto store = [&](const QString &key, const QVariant &value) {
+        settings.setValue(key, value);
+        if (meant)
+            meant->insert(settings.group() + QLatin1Char('/') + key, value);
+    };
     const QMetaObject *meta = object->metaObject();
     bool hasMap = false;
     PxPriorityMap map;
@@ -313,12 +415,12 @@ void PxPreferences::saveObject(QSettings &settings, const QString &group, const 
         const QString name = QString::fromLatin1(property.name());
         const QVariant value = property.read(object);
         if (isListProperty(name)) {
-            settings.setValue(name, value.toStringList());
+            store(name, value.toStringList());
         } else if (name == mapPriorityName) {
             hasMap = true;
             map = value.value<PxPriorityMap>();
         } else if (value.isValid()) {
-            settings.setValue(name, value);
+            store(name, value);
         }
     }
     settings.endGroup();
@@ -330,8 +432,11 @@ void PxPreferences::saveObject(QSettings &settings, const QString &group, const 
     if (map.isEmpty())
         return;
     settings.beginGroup(mapGroup);
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        settings.setValue(QString::number(it.value()), it.key());
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        store(QString::number(it.value()), it.key());
+        if (mapKeys && !mapKeys->contains(QString::number(it.value())))
+            mapKeys->append(QString::number(it.value()));
+    }
     settings.endGroup();
 }
 

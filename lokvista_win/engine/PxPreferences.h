@@ -2,11 +2,13 @@
 
 #include "SettingValues.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class QSettings;
 
@@ -188,7 +190,9 @@ public:
     // Clears the instance pointer, so the next instance() loads the file again.
     ~PxPreferences() override;
 
-    void save();
+    // Writes "preferences.cfg" or leaves it byte for byte as it was: false then, logged, and *error (may be
+    // null) says why.
+    bool save(QString *error = nullptr);
     void setSimilarPreferences(const PxGenernalPreferences &other);
 
     PxGenernalPreferences *generalPreferences = nullptr;
@@ -201,7 +205,10 @@ private:
     void locateSettingsFile();
     void load();
     static void registerTypes();
-    static void saveObject(QSettings &settings, const QString &group, const QObject *object);
+    bool writeChecked(QString *reason);
+    // meant and mapKeys (may be null) gather what was written: "group/key" -> value, and the keys of "map".
+    static void saveObject(QSettings &settings, const QString &group, const QObject *object,
+        QHash<QString, QVariant> *meant = nullptr, QStringList *mapKeys = nullptr);
     static void loadObject(QSettings &settings, const QString &group, QObject *object);
 
     static PxPreferences *m_instance;

@@ -4,6 +4,7 @@
 #include "FolderEntries.h"
 #include "GroupEntry.h"
 #include "RegularFile.h"
+#include "SharedConstants.h"
 
 #include <QList>
 
@@ -98,6 +99,7 @@ namespace
 {
     const QString cancelledText = QStringLiteral("The removal was cancelled before the file was checked.");
     const QString keptGoneText = QStringLiteral("The copy that is kept is gone.");
+    const QString noExactCopyText = QStringLiteral("No copy that is kept holds the same bytes.");
     const QString unreadableText = QStringLiteral("The file or the copy that is kept cannot be read.");
     const QString folderChangedText = QStringLiteral("A file of the folder no longer matches the folder that is kept.");
 
@@ -135,11 +137,14 @@ QString verifyFile(const QString &path, bool similarForm, const GroupPlan &plan,
     using Comparison = DuplicateFileFinder::Comparison;
     if (plan.wholeGroup)
         return {};
-    if (similarForm || plan.plainKeptCount == 0) {
+    // Only a picture is kept as a similar picture: any other file needs a plain copy with its bytes.
+    if (isImageFile(path) && (similarForm || plan.plainKeptCount == 0)) {
         if (FileStatus::of(path).kind == FileStatus::Missing)
             return {};
         return someKeptCopyStands(path, plan, FileStatus::File) ? QString() : keptGoneText;
     }
+    if (plan.plainKeptCount == 0)
+        return FileStatus::of(path).kind == FileStatus::Missing ? QString() : noExactCopyText;
     switch (firstEqual(path, plan.keptCopies.mid(0, plan.plainKeptCount), cancel)) {
     case Comparison::Same:
     case Comparison::Gone: // removed meanwhile, which the removal counts as done

@@ -34,10 +34,11 @@ GroupPlan planGroup(const QStringList &group, const QStringList &removing, Group
 // What the user reads when a removal is refused because a file's bytes differ from the kept copy's.
 extern const QString contentChangedText;
 
-// Right before one file of a file group goes. A plain copy goes only while a kept plain copy is a separate
-// regular file with the same bytes (compared block by block, up to the first difference); a file that an
-// entry names in its similar-image form (a different picture by design) is not compared, but a kept copy
-// must still be there. Nothing is checked when the whole group goes. Empty when the file may go, else the
+// Right before one file of a file group goes. A file goes only while a kept plain copy is a separate regular
+// file with the same bytes (compared block by block, up to the first difference). Only a picture by
+// isImageFile may go without that: when an entry names it in its similar-image form (a different picture by
+// design), or no plain copy is kept, a kept copy must still be there. Nothing is checked when the whole group
+// goes. Empty when the file may go, else the
 // reason for the user. cancel (may be null) stops a comparison between blocks, and the file then stays.
 QString verifyFile(const QString &path, bool similarForm, const GroupPlan &plan, const std::atomic_bool *cancel);
 // Right before a folder of a folder group goes, after its own re-check: each of its files must have one with

@@ -28,6 +28,14 @@ namespace
 const QString fileFailedText = QStringLiteral("Deletion failed.");
 const QString folderFailedText = QStringLiteral("Folder deletion failed.");
 
+// The Part's sentence, then the system's reason when there is one.
+QString failedText(const QString &sentence, const QString &reason)
+{
+    if (reason.isEmpty())
+        return sentence;
+    return QStringLiteral("%1 %2%3.").arg(sentence, reason.left(1).toUpper(), reason.mid(1));
+}
+
 bool isValidMethod(int method)
 {
     return method >= TFileDeleter::MoveToTrash && method <= TFileDeleter::MoveToFolder;
@@ -73,18 +81,20 @@ int renameNoReplace(const QByteArray &from, const QByteArray &to, bool isFolder)
 
 // Copies into a temporary file of the target folder and checks that every byte arrived before the copy
 // takes its name and the source goes; on any error the copy is dropped and the source stays.
-bool copyAcrossVolumes(const QString &path, const QDir &target, const QString &name)
+bool copyAcrossVolumes(const QString &path, const QDir &target, const QString &name, QString *why)
 {
     const QByteArray source = QFile::encodeName(path);
     QString reason;
     RegularFile in(path);
     if (!in.isOpen()) {
-        splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: %1. file: %2").arg(in.errorText(), path));
+        *why = in.errorText();
+        splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: %1. file: %2").arg(*why, path));
         return false;
     }
     RegularFile out;
     if (!out.createTemporary(target.path(), QStringLiteral(".lokvista-move-"))) {
-        splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: %1. file: %2").arg(out.errorText(), path));
+        *why = out.errorText();
+        splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: %1. file: %2").arg(*why, path));
         return false;
     }
     const QByteArray temporary = QFile::encodeName(out.path());
@@ -149,13 +159,15 @@ bool copyAcrossVolumes(const QString &path, const QDir &target, const QString &n
     ::unlink(temporary.constData());
     if (reason.isEmpty())
         reason = TFileDeleter::systemErrorText(err);
+    *why = reason;
     splog_d(QStringLiteral("[TFileDeleter]: Move to another volume failed. reason: %1. file: %2").arg(reason, path));
     return false;
 }
 
-bool moveInto(const QString &path, const QString &targetFolder, bool isFolder)
+bool moveInto(const QString &path, const QString &targetFolder, bool isFolder, QString *why)
 {
     if (targetFolder.isEmpty()) {
+        *why = QStringLiteral("no target folder");
         splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: no target folder. file: %1").arg(path));
         return false;
     }
@@ -164,12 +176,14 @@ bool moveInto(const QString &path, const QString &targetFolder, bool isFolder)
     const QDir target(QDir::cleanPath(QDir(targetFolder).absolutePath()));
     // Checked before mkpath, which would otherwise create the target inside the folder being moved.
     if (isFolder && (target.path() == sourcePath || target.path().startsWith(sourcePath + QLatin1Char('/')))) {
+        *why = QStringLiteral("the target folder lies inside the folder");
         splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: the target folder lies inside the folder. "
                                "folder: %1. target: %2")
                     .arg(path, targetFolder));
         return false;
     }
     if (!target.mkpath(QStringLiteral("."))) {
+        *why = QStringLiteral("the target folder cannot be created");
         splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: the target folder cannot be created. "
                                "file: %1. target: %2")
                     .arg(path, targetFolder));
@@ -192,17 +206,17 @@ bool moveInto(const QString &path, const QString &targetFolder, bool isFolder)
     if (err == 0)
         return true;
     if (err == EXDEV && !isFolder)
-        return copyAcrossVolumes(path, target, name);
-    splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: %1. file: %2. target: %3")
-                .arg(err == EEXIST ? QStringLiteral("no free name") : TFileDeleter::systemErrorText(err), path,
-                    targetFolder));
+        return copyAcrossVolumes(path, target, name, why);
+    *why = err == EEXIST ? QStringLiteral("no free name") : TFileDeleter::systemErrorText(err);
+    splog_d(
+        QStringLiteral("[TFileDeleter]: Move failed. reason: %1. file: %2. target: %3").arg(*why, path, targetFolder));
     return false;
 }
 
 // Removes the plain, visible files of a folder that was just checked, then the folder itself. Unlike a
 // recursive removal, anything that appeared in it since the check (a subfolder, a hidden file) stays,
 // and the final rmdir then fails, so the removal is reported as failed.
-bool removeCheckedFolder(const QString &folder)
+bool removeCheckedFolder(const QString &folder, QString *why)
 {
     const FolderEntries listing(folder, FolderEntries::NamesOnly, FolderEntries::RefuseLinks);
     for (const FolderEntry &entry : listing.entries()) {
@@ -214,7 +228,8 @@ bool removeCheckedFolder(const QString &folder)
         }
     }
     if (::rmdir(QFile::encodeName(folder).constData()) != 0) {
-        splog_d(QStringLiteral("[TFileDeleter]: Folder not removed: %1. reason: %2").arg(folder, errnoText(errno)));
+        *why = errnoText(errno);
+        splog_d(QStringLiteral("[TFileDeleter]: Folder not removed: %1. reason: %2").arg(folder, *why));
         return false;
     }
     return true;
@@ -261,29 +276,31 @@ DeleteResult TFileDeleter::deleteRegularFile(const QString &path, int method, co
     if (leadsElsewhere(path)) {
         splog_d(QStringLiteral("[TFileDeleter]: Not removed, a folder on its path is now a link. file: %1").arg(path));
         result.errorCode = OtherFailure;
-        result.message = fileFailedText;
+        result.message = failedText(fileFailedText, QStringLiteral("A folder on its path is now a link"));
         return result;
     }
+    QString reason;
     switch (method) {
     case MoveToTrash:
-        result.success = moveToRecycleBin(path);
+        result.success = moveToRecycleBin(path, &reason);
         break;
     case RemovePermanently:
-        result.success = removePermanently(path);
+        result.success = removePermanently(path, &reason);
         break;
     case MoveToFolder:
-        result.success = moveToFolder(path, targetFolder);
+        result.success = moveToFolder(path, targetFolder, &reason);
         if (!result.success)
             result.errorCode = MoveFailed;
         break;
     default:
+        reason = QStringLiteral("Unknown removal method %1").arg(method);
         splog_d(QStringLiteral("[TFileDeleter]: Unknown removal method %1. file: %2").arg(method).arg(path));
         break;
     }
     if (!result.success) {
         if (result.errorCode == NoError)
             result.errorCode = OtherFailure;
-        result.message = fileFailedText;
+        result.message = failedText(fileFailedText, reason);
     }
     return result;
 }
@@ -308,11 +325,14 @@ DeleteResult TFileDeleter::deleteFolder(
     const QString folder = QDir::cleanPath(path);
     QString reason;
     if (!isValidMethod(method)) {
+        reason = QStringLiteral("Unknown removal method %1").arg(method);
         splog_d(QStringLiteral("[TFileDeleter]: Unknown removal method %1. folder: %2").arg(method).arg(path));
     } else if (upward) {
+        reason = QStringLiteral("Its path climbs with \"..\"");
         splog_d(
             QStringLiteral("[TFileDeleter]: Folder not removed, its path climbs with \"..\". folder: %1").arg(path));
     } else if (leadsElsewhere(folder)) {
+        reason = QStringLiteral("A folder on its path is now a link");
         splog_d(QStringLiteral("[TFileDeleter]: Folder not removed, a folder on its path is now a link. folder: %1")
                     .arg(path));
     } else if (!folderStillMatches(folder, expectedFolder, &reason)) {
@@ -320,33 +340,35 @@ DeleteResult TFileDeleter::deleteFolder(
                                "folder: %2")
                     .arg(reason, path));
     } else if (method == RemovePermanently) {
-        result.success = removeCheckedFolder(folder);
+        result.success = removeCheckedFolder(folder, &reason);
     } else if (method == MoveToFolder) {
-        result.success = moveInto(folder, targetFolder, true);
+        result.success = moveInto(folder, targetFolder, true, &reason);
         if (!result.success)
             result.errorCode = MoveFailed;
     } else {
-        result.success = moveToRecycleBin(folder);
+        result.success = moveToRecycleBin(folder, &reason);
     }
     if (!result.success) {
         if (result.errorCode == NoError)
             result.errorCode = OtherFailure;
-        result.message = folderFailedText;
+        result.message = failedText(folderFailedText, reason);
     }
     return result;
 }
 
-bool TFileDeleter::moveToRecycleBin(const QString &path)
+bool TFileDeleter::moveToRecycleBin(const QString &path, QString *why)
 {
     QString reason;
     if (Trash::moveToTrash(path, &reason))
         return true;
+    if (why)
+        *why = reason;
     splog_d(QStringLiteral("[TFileDeleter]: moveToTrash Failed. file: %1").arg(path));
     splog_d(QStringLiteral("[TFileDeleter]: RecycleBin Delete Failed. reason: %1. file: %2").arg(reason, path));
     return false;
 }
 
-bool TFileDeleter::removePermanently(const QString &path)
+bool TFileDeleter::removePermanently(const QString &path, QString *why)
 {
     QFile file(path);
     if (file.remove())
@@ -354,15 +376,22 @@ bool TFileDeleter::removePermanently(const QString &path)
     splog_d(QStringLiteral("[TFileDeleter] QFile::remove failed: %1").arg(path));
     if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
         return true;
-    splog_d(QStringLiteral("[TFileDeleter]: Delete failed. Reason: %1. File: %2").arg(systemErrorText(errno), path));
+    const QString reason = systemErrorText(errno);
+    if (why)
+        *why = reason;
+    splog_d(QStringLiteral("[TFileDeleter]: Delete failed. Reason: %1. File: %2").arg(reason, path));
     return false;
 }
 
-bool TFileDeleter::moveToFolder(const QString &path, const QString &targetFolder)
+bool TFileDeleter::moveToFolder(const QString &path, const QString &targetFolder, QString *why)
 {
     if (!QFileInfo::exists(path))
         return true;
-    return moveInto(path, targetFolder, false);
+    QString reason;
+    const bool moved = moveInto(path, targetFolder, false, &reason);
+    if (!moved && why)
+        *why = reason;
+    return moved;
 }
 
 bool TFileDeleter::folderStillMatches(const QString &path, const DirGroupEntry *expected, QString *reason)

@@ -12,6 +12,8 @@ struct DeleteResult {
     // worker also 10, no real copy of the group would stay in place, and 11, the item no longer holds the
     // bytes of the copy that is kept (message says which and why).
     qint32 errorCode = 0;
+    // Empty on success. A failure's sentence ("Deletion failed.") followed by the system's reason when there is
+    // one (the trash library's text, the errno text of unlink or rename), or the guard's reason.
     QString message;
 };
 
@@ -40,11 +42,12 @@ public:
     static DeleteResult deleteFolder(
         const QString &path, int method, const QString &targetFolder, const DirGroupEntry *expectedFolder = nullptr);
 
+    // Each false gives the system's reason in *why (may be null).
     // To the freedesktop trash (files and folders).
-    static bool moveToRecycleBin(const QString &path);
-    static bool removePermanently(const QString &path);
+    static bool moveToRecycleBin(const QString &path, QString *why = nullptr);
+    static bool removePermanently(const QString &path, QString *why = nullptr);
     // Never replaces an item of the same name in targetFolder: the moved one takes "name (n).ext".
-    static bool moveToFolder(const QString &path, const QString &targetFolder);
+    static bool moveToFolder(const QString &path, const QString &targetFolder, QString *why = nullptr);
 
     // True when the folder may be removed as a matched duplicate folder; otherwise *reason says why.
     static bool folderStillMatches(const QString &path, const DirGroupEntry *expected, QString *reason);

@@ -5,7 +5,8 @@
 //   1. The group is judged once (RemovalGuard::planGroup): without a real copy that stays in place, none of
 //      its entries goes, and each is reported with the reason.
 //   2. Right before each item goes, a kept copy must still hold its bytes (RemovalGuard::verifyFile and
-//      verifyFolder; a similar-image entry's file needs only a kept copy that is there). A refused item stays.
+//      verifyFolder; a picture named in its similar-image form needs only a kept copy that is there). A refused
+//      item stays.
 //   3. Each entry in turn: a plain entry of the group is removed itself, a plain path whose group holds its
 //      similar-image forms has the file of those forms removed; the file pass removes only files and the
 //      folder pass only folders. A failed entry stays in its group and stays selected.
@@ -106,10 +107,17 @@ QList<DeleteResult> TImageDeleteWorker::failures() const
     return m_failures;
 }
 
+int TImageDeleteWorker::removedCount() const
+{
+    tsan::acquire(const_cast<TImageDeleteWorker *>(this));
+    return m_removed;
+}
+
 void TImageDeleteWorker::doDelete()
 {
     int counter = 0;
     m_failures.clear();
+    m_removed = 0;
     deleteGroups(files, false, counter);
     deleteGroups(dirs, true, counter);
     tsan::release(this); // result() and failures() are read on the receiver's thread
@@ -170,6 +178,7 @@ void TImageDeleteWorker::deleteGroups(QHash<QString, QStringList> &table, bool f
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
         }
 
+        m_removed += int(deleted.size());
         GroupRules::unselect(selected, key, [&deleted](const QString &path) { return deleted.contains(path); });
         // The selection keeps what failed even when the group leaves the table: the results window counts the
         // groups still selected as failures; TFileData::applyRemoval drops the selection of a group that is gone.

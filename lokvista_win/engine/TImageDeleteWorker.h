@@ -44,6 +44,9 @@ public:
     // After finished: every entry that was asked for and is still there, with the reason (path, errorCode,
     // message as TFileDeleter gives them, or NoKeptCopy with the guard's reason).
     QList<DeleteResult> failures() const;
+    // After finished: how many of the entries asked for were removed (a cancel leaves some neither removed nor
+    // failed).
+    int removedCount() const;
 
 signals:
     void progressChanged(int value); // entries handled so far, files and folders together
@@ -73,6 +76,7 @@ private:
     QHash<QString, QStringList> toRemove;
     QStringList m_scope;
     QList<DeleteResult> m_failures;
+    int m_removed = 0;
     DeleteResult m_lastFailure;
     RemovalGuard::GroupPlan m_plan; // of the group being worked on
 };

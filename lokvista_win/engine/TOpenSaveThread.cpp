@@ -84,6 +84,7 @@ bool TOpenSaveThread::saveProject(QString filepath, qlonglong count, QString tim
 {
     wait();
     tsan::acquire(this);
+    m_saveError.clear();
     saveMode = true;
     openMode = false;
     savePath = filepath;
@@ -91,6 +92,12 @@ bool TOpenSaveThread::saveProject(QString filepath, qlonglong count, QString tim
     scanTime = time;
     start(QThread::InheritPriority);
     return true;
+}
+
+QString TOpenSaveThread::saveError() const
+{
+    tsan::acquire(const_cast<TOpenSaveThread *>(this));
+    return m_saveError;
 }
 
 void TOpenSaveThread::run()
@@ -104,6 +111,7 @@ void TOpenSaveThread::run()
         }
     } catch (const std::exception &e) {
         splog_d(QStringLiteral("[TOpenSaveThread]: std::exception: [%1].").arg(QString::fromUtf8(e.what())));
+        m_saveError = QString::fromUtf8(e.what());
         if (openMode)
             reportOpened(0, 0, 0);
         else
@@ -123,6 +131,7 @@ void TOpenSaveThread::saveDocument()
     // commit), so a failed save leaves the previous project as it was.
     QSaveFile file(savePath);
     if (!file.open(QIODevice::WriteOnly)) {
+        m_saveError = file.errorString();
         qDebug() << "Failed to WriteOnly.";
         splog_d(QStringLiteral("Failed to WriteOnly! file=%1").arg(savePath));
         reportSaved(0);
@@ -143,6 +152,7 @@ void TOpenSaveThread::saveDocument()
     if (writer.hasError())
         file.cancelWriting();
     if (writer.hasError() || !commitChecked(file, &error)) {
+        m_saveError = error;
         qDebug() << "Failed to write project." << error;
         splog_d(QStringLiteral("Failed to write project! file=%1, error=%2").arg(savePath, error));
         reportSaved(0);
@@ -456,9 +466,15 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
     }
 
     const ProjectRules::FileGroupOutcome group = ProjectRules::judgeFileGroup(facts, placedPaths);
+    if (group.similarFormRefused) {
+        splog_d(QStringLiteral("[TOpenSaveThread]: group %1 refused: a similar-image entry beside a file that is no "
+                               "picture")
+                    .arg(key));
+    }
     if (group.entries.size() < 2) {
-        // One entry left still takes its key's place, as a group gone with nothing selected (applyRemoval).
-        if (group.entries.size() == 1) {
+        // One entry left still takes its key's place, as a group gone with nothing selected (applyRemoval); so
+        // does a refused group.
+        if (group.entries.size() == 1 || group.similarFormRefused) {
             opened.selection.insert(key, QStringList());
             openedKeys.append(key);
         }

@@ -27,6 +27,9 @@ public:
     Q_INVOKABLE bool saveProject(QString filepath, qlonglong count, QString time);
     // Any thread. An open stops within a file or a chunk and reports nothing; the store stays as it was.
     void cancelOpen() { cancelRequested = true; }
+    // After a save reported 0: the system's reason ("No space left on device"); empty after a save that worked.
+    // Read once the thread has ended.
+    QString saveError() const;
 
     bool openMode = false;
     bool saveMode = false;
@@ -74,6 +77,7 @@ private:
     void readFolderGroup(const QStringList &folders, const QStringList &selected);
 
     std::atomic_bool cancelRequested { false }; // cleared when an open starts
+    QString m_saveError;
 
     // One open: the keys and canonical paths already given to a group. A file or key stands in one group
     // only, so two groups can never together select every copy of a file.

@@ -7,10 +7,21 @@
 // path escaped as the format asks, so a desktop's restore brings back the exact name, whatever bytes it holds.
 // A name too long to be recorded for a restore (above 232 bytes) fails at once, with the reason; the item stays
 // where it was. Any thread; never blocks on anything but the file system.
+// What stands in for the trash while a test sets it: failures the system gives only on some volumes or to some
+// users (a trash refused on an internal mount) become reproducible.
+class ITrash
+{
+public:
+    virtual ~ITrash() = default;
+    virtual bool moveToTrash(const QByteArray &nativePath, QString *error) = 0;
+};
+
 namespace Trash
 {
 // True when path (a file, a folder, or a link itself) is in the trash; otherwise *error says why.
 bool moveToTrash(const QString &path, QString *error = nullptr);
 // The same for a path given as the bytes the file system knows, which need not be valid UTF-8.
 bool moveToTrash(const QByteArray &nativePath, QString *error = nullptr);
+// nullptr restores the real trash; the caller keeps ownership. Set before the removal's thread starts.
+void setOverride(ITrash *fake);
 } // namespace Trash

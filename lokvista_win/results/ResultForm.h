@@ -205,6 +205,7 @@ private:
     void setDeleteException(int value);
     void setBusy(bool busy);
     QString reasonText(int errorCode) const;
+    QString failureLine(const DeleteResult &failure) const;
     void warn(const QString &title, const QString &text, const QString &details = QString());
 
     // Table and preview (ResultForm_table.cpp).

@@ -14,6 +14,7 @@
 #include "ui_ResultForm.h"
 
 #include "CustomProgressDialog.h"
+#include "GroupRules.h"
 #include "PxPreferences.h"
 #include "SharedConstants.h"
 #include "SplitButton.h"
@@ -37,6 +38,33 @@ const char *const trashQuestion = QT_TRANSLATE_NOOP("GLanguage",
     "deleted if the files' size is too large. Are you sure you want to delete them?");
 const char *const permanentQuestion
     = QT_TRANSLATE_NOOP("GLanguage", "The selected files will be permanently deleted, are you sure to delete?");
+const char *const noCopyLine = QT_TRANSLATE_NOOP("GLanguage", "%1 of these groups would keep no copy at all.");
+
+// The groups of which the removal takes every entry (every folder of a folder group); per group, not per
+// file, as the store holds them.
+int groupsLosingEveryCopy(const GroupTables &tables, const QHash<QString, QStringList> &removing)
+{
+    int count = 0;
+    for (auto it = removing.cbegin(); it != removing.cend(); ++it) {
+        const auto files = tables.fileGroups.constFind(it.key());
+        const QStringList group = files != tables.fileGroups.cend()
+            ? files.value()
+            : GroupRules::folderPaths(tables.dirGroups.value(it.key()));
+        if (GroupRules::selectionCoversGroup(group, it.value()))
+            ++count;
+    }
+    return count;
+}
+
+// The permanent removal's question. A removal that would leave a group with no copy anywhere says so: unlike
+// the trash and a move, nothing brings such a content back.
+QString permanentQuestionText(int groupsLost)
+{
+    QString text = QCoreApplication::translate("GLanguage", permanentQuestion);
+    if (groupsLost > 0)
+        text += QStringLiteral("\n\n") + QCoreApplication::translate("GLanguage", noCopyLine).arg(groupsLost);
+    return text;
+}
 
 PxIgnoreListPreferences *removalPreferences()
 {
@@ -142,7 +170,8 @@ void ResultForm::on_btn_delete_clicked()
 {
     if (isBusy())
         return;
-    const QHash<QString, QStringList> selection = TFileData::instance()->snapshot().selection;
+    const GroupTables tables = TFileData::instance()->snapshot();
+    const QHash<QString, QStringList> &selection = tables.selection;
     int total = 0;
     for (const QStringList &paths : selection)
         total += int(paths.size());
@@ -170,9 +199,10 @@ void ResultForm::on_btn_delete_clicked()
 
     const DeleteMode mode = currentDeleteMode();
     if (mode.method == TFileDeleter::MoveToTrash || mode.method == TFileDeleter::RemovePermanently) {
-        const char *question = mode.method == TFileDeleter::MoveToTrash ? trashQuestion : permanentQuestion;
-        if (QMessageBox::question(this, appDisplayName, QCoreApplication::translate("GLanguage", question),
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        const QString question = mode.method == TFileDeleter::MoveToTrash
+            ? QCoreApplication::translate("GLanguage", trashQuestion)
+            : permanentQuestionText(groupsLosingEveryCopy(tables, selection));
+        if (QMessageBox::question(this, appDisplayName, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
             != QMessageBox::Yes)
             return;
     }
@@ -203,7 +233,8 @@ void ResultForm::onMenuDeleteGroup(const QString &key, int row, int count)
     const int rememberedRow = ui->listView->currentIndex().row();
     const DeleteMode mode = currentDeleteMode();
     if (mode.method == TFileDeleter::RemovePermanently
-        && QMessageBox::question(this, appDisplayName, QCoreApplication::translate("GLanguage", permanentQuestion),
+        && QMessageBox::question(this, appDisplayName,
+               permanentQuestionText(groupsLosingEveryCopy(TFileData::instance()->snapshot(), { { key, asked } })),
                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
             != QMessageBox::Yes)
         return;
@@ -282,6 +313,7 @@ void ResultForm::applyDeleteResult()
     const GroupTables result = run->worker->result();
     const QStringList scope = run->worker->scope();
     const QList<DeleteResult> failures = run->worker->failures();
+    run->removed = run->worker->removedCount();
     delete run->worker;
     delete run->thread;
 
@@ -304,19 +336,20 @@ void ResultForm::showDeleteOutcome(
 {
     QStringList details;
     for (const DeleteResult &failure : failures)
-        details.append(QStringLiteral("%1: %2").arg(failure.path, reasonText(failure.errorCode)));
+        details.append(failureLine(failure));
     switch (run.kind) {
     case DeleteKind::Batch: {
         batchLeft(result, scope, run.rememberedRow);
         updateSelectionTotals();
-        const int leftGroups = int(result.selection.size());
+        // What the removal did, file by file: a run that removed nothing never reads as a success.
+        const int failed = int(failures.size());
         resultform::log(
-            QStringLiteral("Successfully deleted: [%1]. Failed to delete: [%2].").arg(run.total).arg(leftGroups));
-        if (run.total == leftGroups) {
+            QStringLiteral("Successfully deleted: [%1]. Failed to delete: [%2].").arg(run.removed).arg(failed));
+        if (failed > 0) {
             reportFeatureUsage(featureDeletedFailed,
                 QStringLiteral("Successfully deleted %1 files, failed to delete %2 files.")
-                    .arg(run.total)
-                    .arg(leftGroups));
+                    .arg(run.removed)
+                    .arg(failed));
         }
         if (!run.cancelRequested && !failures.isEmpty())
             warn(tr("Delete Failed"), tr("Some files could not be deleted. Please check the error messages."),
@@ -356,7 +389,8 @@ void ResultForm::showDeleteOutcome(
         } else {
             warn(tr("Delete Failed"),
                 tr("Failed to delete the file: %1").arg(path) + QLatin1Char('\n')
-                    + reasonText(failures.first().errorCode));
+                    + reasonText(failures.first().errorCode),
+                failureLine(failures.first()));
         }
         break;
     }
@@ -403,6 +437,13 @@ QString ResultForm::reasonText(int errorCode) const
     default:
         return tr("An unknown error occurred while deleting the file.");
     }
+}
+
+// The translated reason of the code, then the system's own words (DeleteResult's message), which say why.
+QString ResultForm::failureLine(const DeleteResult &failure) const
+{
+    const QString line = QStringLiteral("%1: %2").arg(failure.path, reasonText(failure.errorCode));
+    return failure.message.isEmpty() ? line : line + QStringLiteral(" (%1)").arg(failure.message);
 }
 
 // Paths are shown as they are: a name holding markup must never be rendered (or fetched) as rich text.

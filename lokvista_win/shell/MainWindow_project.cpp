@@ -48,6 +48,7 @@ bool MainWindow::saveProjectDialog()
     QMessageBox box(QMessageBox::Critical, tr("Save File"),
         tr("The scan results could not be saved to:\n%1").arg(QDir::toNativeSeparators(path)), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
+    box.setDetailedText(controller->openSaveThread.saveError());
     box.exec();
     return false;
 }

@@ -7,6 +7,7 @@
 #include "TControlUI.h"
 #include "WindowPlacement.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -118,7 +119,7 @@ bool PxPreferencesDialog::refusedWhileScanning()
     return true;
 }
 
-void PxPreferencesDialog::storeWorkingCopies()
+bool PxPreferencesDialog::storeWorkingCopies(QString *error)
 {
     PxPreferences *preferences = PxPreferences::instance();
     preferences->setSimilarPreferences(m_similarPage.preferences);
@@ -126,7 +127,7 @@ void PxPreferencesDialog::storeWorkingCopies()
     // dialogs and to deletion, never to this window.
     *preferences->ignoreListPreferences = m_generalPage.preferences;
     *preferences->selectionPreferences = m_duplicatesPage.preferences;
-    preferences->save();
+    return preferences->save(error);
 }
 
 void PxPreferencesDialog::on_btnOK_clicked()
@@ -135,7 +136,17 @@ void PxPreferencesDialog::on_btnOK_clicked()
         return;
     if (!m_generalPage.checkMinMaxValue())
         return;
-    storeWorkingCopies();
+    QString error;
+    if (!storeWorkingCopies(&error)) {
+        // The window stays open with the user's entries, so OK can be tried again once there is room.
+        QMessageBox box(QMessageBox::Warning, tr("Settings not saved"),
+            tr("The settings could not be saved to %1: %2. The previous settings are kept.")
+                .arg(QDir::toNativeSeparators(PxPreferences::instance()->settingsFile), error),
+            QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return;
+    }
     close();
 }
 

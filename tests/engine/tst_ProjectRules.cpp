@@ -83,11 +83,13 @@ private slots:
             << FileFacts { file("a", 10), gone("b", true), file("c", 10, true) } << QStringList()
             << QStringList { "a", "c" } << QStringList { "c" } << false << qint64(20);
         QTest::newRow("only a similar entry left unselected, the kept copy gone")
-            << FileFacts { gone("a"), file("b", 10, true), file("c", 10, true), file("s_simlar_90", 3) }
-            << QStringList() << QStringList { "b", "c", "s_simlar_90" } << QStringList() << true << qint64(23);
+            << FileFacts { gone("a.jpg"), file("b.jpg", 10, true), file("c.jpg", 10, true), file("s.jpg_simlar_90", 3) }
+            << QStringList() << QStringList { "b.jpg", "c.jpg", "s.jpg_simlar_90" } << QStringList() << true
+            << qint64(23);
         QTest::newRow("a similar entry's size is not a copy's")
-            << FileFacts { file("a", 10), file("b", 10, true), file("s_simlar_90", 3, true) } << QStringList()
-            << QStringList { "a", "b", "s_simlar_90" } << QStringList { "b", "s" } << false << qint64(23);
+            << FileFacts { file("a.jpg", 10), file("b.jpg", 10, true), file("s.jpg_simlar_90", 3, true) }
+            << QStringList() << QStringList { "a.jpg", "b.jpg", "s.jpg_simlar_90" } << QStringList { "b.jpg", "s.jpg" }
+            << false << qint64(23);
         QTest::newRow("no two sizes agree: only the first stays")
             << FileFacts { file("a", 1), file("b", 2, true), file("c", 3) } << QStringList() << QStringList { "a" }
             << QStringList() << false << qint64(1);
@@ -117,6 +119,40 @@ private slots:
         QTEST(outcome.selection, "selection");
         QTEST(outcome.selectionRefused, "refused");
         QTEST(outcome.size, "size");
+    }
+
+    // Only the similar-image stage writes similar-image entries, and only among pictures: any other group that
+    // holds one is refused whole, whatever its selection.
+    void similarFormsOnlyAmongPictures_data()
+    {
+        QTest::addColumn<FileFacts>("facts");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("no similar entry") << FileFacts { file("a.txt", 4), file("b.txt", 4, true) } << true;
+        QTest::newRow("pictures only, any case")
+            << FileFacts { file("a.JPG", 4, true), file("b.png_simlar_80", 5), file("c.Jpeg_simlar_70", 6) } << true;
+        QTest::newRow("a similar form of a text beside a text")
+            << FileFacts { file("notes.txt", 4, true), file("other.log_simlar_40", 5) } << false;
+        QTest::newRow("a text beside a similar picture")
+            << FileFacts { file("notes.txt", 4, true), file("photo.jpg_simlar_40", 5) } << false;
+        QTest::newRow("a similar form of a text among pictures")
+            << FileFacts { file("a.jpg", 4), file("b.jpg", 4, true), file("c.txt_simlar_40", 5) } << false;
+        QTest::newRow("a picture gone beside a text")
+            << FileFacts { gone("p.jpg_simlar_90"), file("t.txt", 4, true), file("u.txt", 4) } << false;
+        // Named like entries, but each the file it names (the reader resolved them so): no similar-image form.
+        FileFacts named { file("x_simlar_5", 4), file("x_simlar_7", 4, true) };
+        for (FileEntryFacts &entry : named)
+            entry.path = entry.identity = entry.text;
+        QTest::newRow("files really named like entries") << named << true;
+    }
+    void similarFormsOnlyAmongPictures()
+    {
+        QFETCH(FileFacts, facts);
+        QFETCH(bool, allowed);
+        QCOMPARE(ProjectRules::similarFormsAllowed(facts), allowed);
+        const ProjectRules::FileGroupOutcome outcome = ProjectRules::judgeFileGroup(facts, {});
+        QCOMPARE(outcome.similarFormRefused, !allowed);
+        if (!allowed)
+            QVERIFY(outcome.entries.isEmpty() && outcome.selection.isEmpty() && outcome.identities.isEmpty());
     }
 
     // Each group as "folders / selection", "!" marking a selection that did not come back.

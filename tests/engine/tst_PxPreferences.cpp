@@ -10,6 +10,7 @@
 #include <QMetaEnum>
 #include <QMetaProperty>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <sys/mount.h>
 
 namespace
 {
@@ -28,6 +30,16 @@ public:
     QString volumeRootOf(const QString &) const override { return own; }
     QStringList fixedVolumeRoots() const override { return roots; }
 };
+
+// count folders of 250 bytes each, as a long ignore list holds them.
+QStringList ignoredFolders(int count)
+{
+    QStringList folders;
+    for (int i = 0; i < count; ++i)
+        folders
+            << QString("/home/someone/a folder to skip/%1/").arg(i, 4, 10, QLatin1Char('0')).leftJustified(250, 'x');
+    return folders;
+}
 
 QStringList sorted(QStringList list)
 {
@@ -109,6 +121,11 @@ private:
         delete PxPreferences::instance();
         QFile::remove(m_expectedFile);
     }
+    static QByteArray readBytes(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
     QString rawFile() const
     {
         QFile file(m_expectedFile);
@@ -160,6 +177,91 @@ private slots:
         QCOMPARE(rawFile(), before);
         QCOMPARE(QDir(QFileInfo(m_expectedFile).path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
             QStringList({ "preferences.cfg" }));
+    }
+
+    // QSettings reports no error when the volume fills during its write: a file cut short would lose every
+    // setting at the next start. A limit on file sizes stands for a nearly full disk; the file the parent wrote
+    // before must stay byte for byte, unless the new one fits.
+    void fullDiskKeepsThePreviousFile_data()
+    {
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<int>("folders"); // ignored folders of 250 bytes each
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("4 KiB, 40 folders") << qint64(4096) << 40 << false;
+        QTest::newRow("20,000 bytes, 2,000 folders") << qint64(20000) << 2000 << false;
+        QTest::newRow("20,000 bytes, 40 folders fit") << qint64(20000) << 40 << true;
+    }
+    void fullDiskKeepsThePreviousFile()
+    {
+        QFETCH(qint64, limit);
+        QFETCH(int, folders);
+        QFETCH(bool, saved);
+        const QStringList ignored = ignoredFolders(folders);
+        if (limitedwrites::inLimitedChild()) {
+            if (!saved)
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression("writing .*preferences.cfg failed"));
+            prefs()->ignoreListPreferences->IgnorePathFile = ignored;
+            QString error;
+            QCOMPARE(prefs()->save(&error), saved);
+            QCOMPARE(error.isEmpty(), saved);
+            return;
+        }
+        prefs()->ignoreListPreferences->SaveFolder = "/the/old/project.dupproj";
+        reopen();
+        const QString before = rawFile();
+        QVERIFY(before.contains("/the/old/project.dupproj"));
+        QVERIFY2(before.size() < limit, "the previous file must fit, or the write fails before QSettings writes");
+        QProcessEnvironment environment;
+        environment.insert("LV_CONFIG_HOME", m_home.filePath("config"));
+        const limitedwrites::ChildRun run = limitedwrites::runInLimitedChild(limit, environment);
+        QVERIFY2(run.exitCode == 0, run.output.constData());
+        if (saved) {
+            QSettings written(m_expectedFile, QSettings::IniFormat);
+            QCOMPARE(written.value("Common/IgnorePathFile").toStringList(), ignored);
+            QCOMPARE(written.value("Common/SaveFolder").toString(), QString("/the/old/project.dupproj"));
+        } else {
+            QCOMPARE(rawFile(), before);
+        }
+        QCOMPARE(QDir(QFileInfo(m_expectedFile).path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+            QStringList({ "preferences.cfg" }));
+    }
+
+    // The same on a real volume with 8 KiB left, where a tmpfs can be mounted; with room again the save goes
+    // through.
+    void fullTmpfsKeepsThePreviousFile()
+    {
+        const QString volume = m_home.filePath("tmpfs");
+        QVERIFY(QDir().mkpath(volume));
+        if (::mount("tmpfs", QFile::encodeName(volume).constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("no tmpfs can be mounted here: mounting needs the right to mount (CAP_SYS_ADMIN)");
+        const auto unmount = qScopeGuard([this, &volume] {
+            prefs()->settingsFile = m_expectedFile;
+            ::umount2(QFile::encodeName(volume).constData(), MNT_DETACH);
+        });
+        const QString file = volume + "/preferences.cfg";
+        prefs()->settingsFile = file;
+        QVERIFY(prefs()->save());
+        const QByteArray before = readBytes(file);
+        QFile filler(volume + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(512, 'f');
+        while (filler.write(block) == block.size()) { }
+        QVERIFY(filler.resize(filler.size() - 8192));
+        filler.close();
+
+        const QStringList ignored = ignoredFolders(40);
+        prefs()->ignoreListPreferences->IgnorePathFile = ignored;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("writing .*preferences.cfg failed"));
+        QString error;
+        QVERIFY(!prefs()->save(&error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readBytes(file), before);
+        QCOMPARE(QDir(volume).entryList(QDir::Files | QDir::Hidden), QStringList({ "filler", "preferences.cfg" }));
+
+        QVERIFY(filler.remove());
+        QVERIFY2(prefs()->save(&error), qPrintable(error));
+        QCOMPARE(QSettings(file, QSettings::IniFormat).value("Common/IgnorePathFile").toStringList(), ignored);
+        prefs()->ignoreListPreferences->IgnorePathFile.clear();
     }
 
     void firstStartWritesEveryKey()

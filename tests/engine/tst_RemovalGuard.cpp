@@ -136,12 +136,25 @@ private slots:
         // Refused all the same: the comparison cannot open the kept copy.
         QTest::newRow("the kept copy went meanwhile") << QStringList { "a", "b" } << "b" << false << "remove a"
                                                       << "cannot be read";
-        QTest::newRow("a similar form's file is not compared")
-            << QStringList { "a", "s_simlar_80" } << "s" << true << ""
+        QTest::newRow("a similar form's picture is not compared")
+            << QStringList { "a", "s.jpg_simlar_80" } << "s.jpg" << true << ""
             << "";
-        QTest::newRow("a similar form's file, its kept copy gone")
-            << QStringList { "a", "s_simlar_80" } << "s" << true << "remove a"
+        QTest::newRow("a similar form's picture, its kept copy gone")
+            << QStringList { "a", "s.jpg_simlar_80" } << "s.jpg" << true << "remove a"
             << "is gone";
+        // Only a picture stands beside a similar picture: any other file needs a plain copy of its bytes.
+        QTest::newRow("a similar form's other file is compared")
+            << QStringList { "a", "n.txt_simlar_80" } << "n.txt" << true << ""
+            << "no longer matches";
+        QTest::newRow("a picture kept only as a similar picture")
+            << QStringList { "q.jpg", "p.jpg_simlar_40" } << "q.jpg" << false << ""
+            << "";
+        QTest::newRow("another file kept only as a similar picture")
+            << QStringList { "notes.txt", "p.jpg_simlar_40" } << "notes.txt" << false << ""
+            << "same bytes";
+        QTest::newRow("another file kept only as a similar form of another file")
+            << QStringList { "notes.txt", "other.log_simlar_40" } << "notes.txt" << false << ""
+            << "same bytes";
         QTest::newRow("cancelled before comparing") << QStringList { "a", "b" } << "b" << false << "cancel"
                                                     << "cancelled";
     }

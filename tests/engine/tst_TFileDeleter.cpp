@@ -226,17 +226,23 @@ void tst_TFileDeleter::refusesWithCode_data()
     QTest::addColumn<QString>("message");
 
     const QString notFile = "Target is not a file.";
-    const QString failed = "Deletion failed.";
-    const QString folderFailed = "Folder deletion failed.";
+    // The Part's sentence, then the reason.
+    const QString failed = "Deletion failed. %1.";
+    const QString folderFailed = "Folder deletion failed. %1.";
+    const QString noTarget = "The target folder cannot be created";
     QTest::newRow("fifo is not a file") << "fifo" << false << 1 << "t" << 2 << notFile;
     QTest::newRow("file given as folder") << "file" << true << 1 << "t" << 3 << "Target is not a folder.";
-    QTest::newRow("unknown method, file") << "file" << false << 3 << "t" << 9 << failed;
-    QTest::newRow("negative method, file") << "file" << false << -1 << "t" << 9 << failed;
-    QTest::newRow("unknown method, folder") << "folder" << false << 3 << "t" << 9 << folderFailed;
-    QTest::newRow("target through a file") << "file" << false << 2 << "plain.txt/t" << 6 << failed;
-    QTest::newRow("folder target through a file") << "folder" << false << 2 << "plain.txt/t" << 6 << folderFailed;
-    QTest::newRow("no target folder") << "file" << false << 2 << "" << 6 << failed;
-    QTest::newRow("folder into itself") << "folder" << false << 2 << "item/inner" << 6 << folderFailed;
+    QTest::newRow("unknown method, file") << "file" << false << 3 << "t" << 9 << failed.arg("Unknown removal method 3");
+    QTest::newRow("negative method, file")
+        << "file" << false << -1 << "t" << 9 << failed.arg("Unknown removal method -1");
+    QTest::newRow("unknown method, folder")
+        << "folder" << false << 3 << "t" << 9 << folderFailed.arg("Unknown removal method 3");
+    QTest::newRow("target through a file") << "file" << false << 2 << "plain.txt/t" << 6 << failed.arg(noTarget);
+    QTest::newRow("folder target through a file")
+        << "folder" << false << 2 << "plain.txt/t" << 6 << folderFailed.arg(noTarget);
+    QTest::newRow("no target folder") << "file" << false << 2 << "" << 6 << failed.arg("No target folder");
+    QTest::newRow("folder into itself") << "folder" << false << 2 << "item/inner" << 6
+                                        << folderFailed.arg("The target folder lies inside the folder");
 }
 
 void tst_TFileDeleter::refusesWithCode()
@@ -386,7 +392,7 @@ void tst_TFileDeleter::refusesChangedFolder()
     const DeleteResult result = TFileDeleter::deleteFile(path, method, target, withEntry ? &entry : nullptr);
     QVERIFY(!result.success);
     QCOMPARE(result.errorCode, 9);
-    QCOMPARE(result.message, QStringLiteral("Folder deletion failed."));
+    QVERIFY2(result.message.startsWith("Folder deletion failed. "), qPrintable(result.message));
     QCOMPARE(snapshot(m_work), before);
     QVERIFY(!QFileInfo::exists(m_trash + "/files/dup"));
     QVERIFY(!QFileInfo::exists(target));
@@ -581,7 +587,8 @@ void tst_TFileDeleter::longNameToTrashFailsAtOnce()
     const DeleteResult result = TFileDeleter::deleteFile(path, TFileDeleter::MoveToTrash, QString());
     QVERIFY(!result.success);
     QCOMPARE(result.errorCode, int(TFileDeleter::OtherFailure));
-    QCOMPARE(result.message, QStringLiteral("Deletion failed."));
+    // The trash's own reason follows the Part's sentence.
+    QVERIFY2(result.message.startsWith("Deletion failed. The name is 255 bytes long"), qPrintable(result.message));
     QCOMPARE(readFile(path), QByteArray("payload"));
     QVERIFY(logText().contains("RecycleBin Delete Failed"));
 }

@@ -513,10 +513,12 @@ void tst_TImageDeleteWorker::bytesAreVerified()
     QFETCH(bool, removed);
     for (int method : { 0, 1, 2 }) {
         const QString work = p(QStringLiteral("m%1").arg(method));
+        // Only pictures stand in similar-image form.
+        const QString suffix = similar ? ".jpg" : ".dat";
         QStringList group;
         for (int i = 0; i < kept.size(); ++i)
-            group << writeFile(work + QStringLiteral("/kept%1.dat").arg(i), content(kept.at(i)));
-        const QString copy = writeFile(work + "/copy.dat", content(selected));
+            group << writeFile(work + QStringLiteral("/kept%1").arg(i) + suffix, content(kept.at(i)));
+        const QString copy = writeFile(work + "/copy" + suffix, content(selected));
         group << (similar ? copy + "_simlar_90" : copy);
         auto *worker = new TImageDeleteWorker({ { "K", group } }, {}, { { "K", { copy } } }, method, work + "/out");
         Outcome out;

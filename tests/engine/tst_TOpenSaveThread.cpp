@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,7 +79,11 @@ private slots:
     void initTestCase()
     {
         QVERIFY(sandbox.isValid() && dir.isValid());
+        // Removals to the trash stay in the sandbox, on the volume of the test files.
+        for (const char *name : { "home", "data" })
+            QVERIFY(QDir(sandbox.path()).mkpath(QLatin1String(name)));
         qputenv("HOME", sandbox.filePath("home").toUtf8());
+        qputenv("XDG_DATA_HOME", sandbox.filePath("data").toUtf8());
         qputenv("XDG_CONFIG_HOME", sandbox.filePath("config").toUtf8());
         qputenv("XDG_CACHE_HOME", sandbox.filePath("cache").toUtf8());
     }
@@ -393,6 +398,69 @@ private slots:
         QCOMPARE(worker.failures().size(), 1);
         QCOMPARE(worker.failures().constFirst().errorCode, int(TFileDeleter::NotVerified));
         QCOMPARE(worker.result().selection.value("K"), QStringList({ listed }));
+    }
+
+    // A similar-image entry stands for a picture beside other pictures. A project that pairs one with any
+    // other file would have the removal take that file, unique, without comparing it with anything: the reader
+    // refuses such a group, and the removal, should one reach it, compares the file with a plain copy.
+    void similarFormOnlyAmongPictures_data()
+    {
+        QTest::addColumn<QString>("selected"); // the plain entry, selected
+        QTest::addColumn<QString>("similar"); // the other entry, in its similar-image form
+        QTest::addColumn<bool>("scanForm"); // the selected entry also in that form, as a scan writes a pair
+        QTest::addColumn<int>("method");
+        QTest::addColumn<bool>("removes");
+        const std::pair<const char *, int> methods[] = { { "trash", TFileDeleter::MoveToTrash },
+            { "for good", TFileDeleter::RemovePermanently }, { "into a folder", TFileDeleter::MoveToFolder } };
+        for (const auto &[way, method] : methods) {
+            QTest::newRow(qPrintable(QString("text beside text, %1").arg(way)))
+                << "notes.txt"
+                << "other.log" << false << method << false;
+            QTest::newRow(qPrintable(QString("text beside a picture, %1").arg(way)))
+                << "notes.txt"
+                << "photo.jpg" << false << method << false;
+            QTest::newRow(qPrintable(QString("picture beside a picture, %1").arg(way)))
+                << "shot.jpg"
+                << "photo.jpg" << false << method << true;
+            QTest::newRow(qPrintable(QString("a scan's similar pair, %1").arg(way)))
+                << "shot.jpg"
+                << "photo.jpg" << true << method << true;
+        }
+    }
+    void similarFormOnlyAmongPictures()
+    {
+        QFETCH(QString, selected);
+        QFETCH(QString, similar);
+        QFETCH(bool, scanForm);
+        QFETCH(int, method);
+        QFETCH(bool, removes);
+        QTemporaryDir own;
+        const QString unique = writeFile(own.filePath(selected), "a unique file");
+        const QString other = writeFile(own.filePath(similar), "unrelated bytes");
+        const QStringList group { scanForm ? unique + "_simlar_100" : unique, other + "_simlar_40" };
+        const QByteArray items = item(group.at(0), true) + item(group.at(1));
+        QCOMPARE(open(write("similar.dupproj", project("<GroupItem key=\"G\">" + items + "</GroupItem>"))).flag, 1);
+        if (removes) {
+            QCOMPARE(store().groupFiles("G"), group);
+            QCOMPARE(store().selectedFiles("G"), QStringList({ unique }));
+        } else {
+            QVERIFY(!store().fileGroups.contains("G"));
+            QVERIFY(store().selectedFiles("G").isEmpty());
+        }
+
+        // The removal on its own, as if a reader had let the group through.
+        GroupTables tables;
+        tables.fileGroups.insert("G", group);
+        tables.selection.insert("G", { unique });
+        TImageDeleteWorker worker(tables, method, own.filePath("moved"));
+        worker.doDelete();
+        QVERIFY2(QFileInfo::exists(unique) != removes,
+            qPrintable(worker.failures().isEmpty() ? QString() : worker.failures().constFirst().message));
+        QCOMPARE(worker.removedCount(), removes ? 1 : 0);
+        QCOMPARE(worker.failures().size(), removes ? 0 : 1);
+        if (!removes)
+            QCOMPARE(worker.failures().constFirst().errorCode, int(TFileDeleter::NotVerified));
+        QCOMPARE(readFile(other), QByteArray("unrelated bytes"));
     }
 
     void foldersRegroupedByContent()

@@ -7,14 +7,19 @@
 #include "ResultsFixtures.h"
 
 #include "CustomProgressDialog.h"
+#include "LogSink.h"
 #include "SharedConstants.h"
 #include "SplitButton.h"
 #include "TImageListView.h"
+#include "Trash.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QDirIterator>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QSet>
@@ -35,6 +40,34 @@ const QString permanentQuestion = "The selected files will be permanently delete
 const QString someFailed = "Some files could not be deleted. Please check the error messages.";
 const QString noCopyLeft = "No other copy of this file is left on disk.";
 const QString notTheKeptBytes = "The file no longer matches the copy that is kept.";
+
+// The log lines written while it lives: the removal's own account of what it did.
+class LogLines final : public ILogSink
+{
+public:
+    LogLines() { setLogSink(this); }
+    ~LogLines() { setLogSink(nullptr); }
+    void write(const QString &line) override
+    {
+        const QMutexLocker locker(&m_mutex);
+        m_lines.append(line);
+    }
+    bool contains(const QString &line)
+    {
+        const QMutexLocker locker(&m_mutex);
+        return m_lines.contains(line);
+    }
+
+private:
+    QMutex m_mutex;
+    QStringList m_lines;
+};
+
+// The usage events of a feature sent so far (at most three are).
+int usageEvents(const QString &feature)
+{
+    return QSettings(appBrand, appDisplayName).value("sentry/" + feature, 0).toInt();
+}
 
 // Notes how a removal starts, and with hold, holds the delete worker at its first pause for events (its tenth
 // entry, or after its last when it has fewer), so a test can look at the window and the preferences file while
@@ -100,6 +133,10 @@ private:
     QString trashedFrom(const QString &path) const;
     static QModelIndex fileRow(ResultForm &window, const QString &key, const QString &path);
     static void openMethodMenu(ResultForm &window);
+    // Two groups of two, the second copy of each selected, removed by the batch, whose question is answered Yes
+    // and its failure's box OK; m_seen holds what they showed. Null when the window did not open.
+    std::unique_ptr<ResultForm> failedBatch(const QStringList &one, const QStringList &two);
+    QList<Seen> m_seen;
 
 private slots:
     void initTestCase();
@@ -117,6 +154,9 @@ private slots:
     void failuresShowTheirBoxes_data();
     void failuresShowTheirBoxes();
     void aFailedBatchSaysSo();
+    void trashFailureCarriesItsReason();
+    void questionNamesGroupsLeftWithoutCopy_data();
+    void questionNamesGroupsLeftWithoutCopy();
     void lastCopyCases_data();
     void lastCopyCases();
     void folderGroupThatLostOneFolder();
@@ -196,6 +236,24 @@ void tst_ResultFormDelete::openMethodMenu(ResultForm &window)
 {
     auto *button = child<SplitButton>(window, "btn_delete");
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 8, button->height() / 2));
+}
+
+std::unique_ptr<ResultForm> tst_ResultFormDelete::failedBatch(const QStringList &one, const QStringList &two)
+{
+    m_seen.clear();
+    fillStore({ { "ONE", one }, { "TWO", two } }, { { "ONE", { one.at(1) } }, { "TWO", { two.at(1) } } });
+    auto window = openLoaded();
+    if (!window)
+        return window;
+    Answerer answers;
+    answers.button(QMessageBox::Yes);
+    answers.button(QMessageBox::Ok);
+    const bool done
+        = applied(*window, [&] { QTest::mouseClick(child<QPushButton>(*window, "btn_delete"), Qt::LeftButton); });
+    if (done)
+        QTest::qWaitFor([&answers] { return answers.done(); }, 30000);
+    m_seen = answers.seen;
+    return window;
 }
 
 void tst_ResultFormDelete::batchByEachMethod_data()
@@ -510,23 +568,112 @@ void tst_ResultFormDelete::aFailedBatchSaysSo()
         QVERIFY(QFile::remove(path));
         QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     }
-    fillStore({ { "ONE", one }, { "TWO", two } }, { { "ONE", { one.at(1) } }, { "TWO", { two.at(1) } } });
-    const auto window = openLoaded();
+    LogLines log;
+    const auto window = failedBatch(one, two);
     QVERIFY(window);
-    Answerer answers;
-    answers.button(QMessageBox::Yes);
-    answers.button(QMessageBox::Ok);
-    QVERIFY(applied(*window, [&] { QTest::mouseClick(child<QPushButton>(*window, "btn_delete"), Qt::LeftButton); }));
-    QTRY_VERIFY(answers.done());
-    QCOMPARE(answers.seen.size(), 2);
-    const Seen &box = answers.seen.at(1);
+    QCOMPARE(m_seen.size(), 2);
+    const Seen &box = m_seen.at(1);
     QCOMPARE(box.title, QString("Delete Failed"));
     QCOMPARE(box.text, someFailed);
     QVERIFY(box.details.contains(one.at(1) + ": " + notTheKeptBytes));
     QVERIFY(box.details.contains(two.at(1) + ": " + notTheKeptBytes));
+    // Nothing was removed, and the log says so.
+    QVERIFY(log.contains("[TResultForm]: Successfully deleted: [0]. Failed to delete: [2]."));
     // What failed stays, selected.
     QCOMPARE(TFileData::instance()->selectedFiles("ONE"), QStringList({ one.at(1) }));
     QTRY_COMPARE(labelText(*window, "lab_select"), QString("2"));
+}
+
+// A trash that refuses one file, with the system's words, and moves the other: the boxes keep the Part's texts
+// and carry the words in their details; the log counts files removed and failed.
+void tst_ResultFormDelete::trashFailureCarriesItsReason()
+{
+    const QString refusal = "Trashing on system internal mounts is not supported";
+    struct RefusingTrash final : ITrash {
+        QByteArray refused;
+        QString said;
+        bool moveToTrash(const QByteArray &nativePath, QString *error) override
+        {
+            if (nativePath != refused)
+                return ::unlink(nativePath.constData()) == 0;
+            *error = said;
+            return false;
+        }
+    } trash;
+    const QStringList one = copies("one.dat", { "a", "b" });
+    const QStringList two = copies("two.dat", { "a", "b" }, 900);
+    trash.refused = QFile::encodeName(one.at(1));
+    trash.said = refusal;
+    Trash::setOverride(&trash);
+    const auto restore = qScopeGuard([] { Trash::setOverride(nullptr); });
+    QSettings(appBrand, appDisplayName).remove("sentry/" + featureDeletedFailed);
+    LogLines log;
+    const auto window = failedBatch(one, two);
+    QVERIFY(window);
+    QCOMPARE(m_seen.size(), 2);
+    QCOMPARE(m_seen.at(1).text, someFailed);
+    const QString line = QString("%1: An unknown error occurred while deleting the file. (Deletion failed. %2.)")
+                             .arg(one.at(1), refusal);
+    QCOMPARE(m_seen.at(1).details, line);
+    QVERIFY(!QFileInfo::exists(two.at(1)));
+    QVERIFY(QFileInfo::exists(one.at(1)));
+    QVERIFY(log.contains("[TResultForm]: Successfully deleted: [1]. Failed to delete: [1]."));
+    QCOMPARE(usageEvents(featureDeletedFailed), 1);
+
+    // The same file alone, through its item: its own box, the same words.
+    Answerer again;
+    again.button(QMessageBox::Ok);
+    QVERIFY(applied(*window, [&] { window->onBtnDeletedClick(fileRow(*window, "ONE", one.at(1))); }));
+    QTRY_VERIFY(again.done());
+    QCOMPARE(again.seen.size(), 1);
+    QCOMPARE(again.seen.first().text,
+        QString("Failed to delete the file: %1\nAn unknown error occurred while deleting the file.").arg(one.at(1)));
+    QCOMPARE(again.seen.first().details, line);
+    QVERIFY(QFileInfo::exists(one.at(1)));
+}
+
+// The permanent removal's question names the groups that would keep no copy at all; the trash, which keeps
+// what it takes, asks its own question unchanged.
+void tst_ResultFormDelete::questionNamesGroupsLeftWithoutCopy_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QString>("path"); // "batch": two groups selected; "group": the only group, shown first
+    QTest::addColumn<bool>("everyCopy"); // every copy of ONE ticked
+    QTest::addColumn<QString>("question");
+    const QString line = "\n\n1 of these groups would keep no copy at all.";
+    QTest::newRow("permanent batch, every copy ticked") << 1 << "batch" << true << permanentQuestion + line;
+    QTest::newRow("permanent batch, one copy left") << 1 << "batch" << false << permanentQuestion;
+    QTest::newRow("permanent group, every copy ticked") << 1 << "group" << true << permanentQuestion + line;
+    QTest::newRow("permanent group, one copy left") << 1 << "group" << false << permanentQuestion;
+    QTest::newRow("trash batch, every copy ticked") << 0 << "batch" << true << trashQuestion;
+}
+
+void tst_ResultFormDelete::questionNamesGroupsLeftWithoutCopy()
+{
+    QFETCH(int, method);
+    QFETCH(QString, path);
+    QFETCH(bool, everyCopy);
+    QFETCH(QString, question);
+    const QStringList one = copies("one.dat", { "a", "b", "c" });
+    const QStringList two = copies("two.dat", { "a", "b" }, 900);
+    QList<std::pair<QString, QStringList>> groups { { "ONE", one } };
+    QHash<QString, QStringList> selection { { "ONE", everyCopy ? one : one.mid(1) } };
+    if (path == "batch") {
+        groups.append({ "TWO", two });
+        selection.insert("TWO", { two.at(1) });
+    }
+    fillStore(groups, selection);
+    setMethod(PxIgnoreListPreferences::PxRemovalMethod(method));
+    const auto window = openLoaded();
+    QVERIFY(window);
+    Answerer answers;
+    answers.button(QMessageBox::No);
+    QTest::mouseClick(child<QPushButton>(*window, "btn_delete"), Qt::LeftButton);
+    QTRY_VERIFY(answers.done());
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen.first().text, question);
+    for (const QString &file : one + two)
+        QVERIFY(QFileInfo::exists(file));
 }
 
 void tst_ResultFormDelete::lastCopyCases_data()

@@ -24,6 +24,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 using namespace mainwindowfixtures;
 
@@ -171,14 +173,21 @@ void tst_MainWindowProjects::closeSavingOntoAFullDisk()
             }
         });
         replace.start(5);
-        ModalScript script(
-            { ModalScript::press(QMessageBox::Yes), ModalScript::saveAs(path), ModalScript::press(QMessageBox::Ok) });
+        // The failure's box carries the system's reason in its details.
+        QString details;
+        const ModalScript::Step keepDetails = [&details](QWidget *w) {
+            if (auto *box = qobject_cast<QMessageBox *>(w))
+                details = box->detailedText();
+            ModalScript::press(QMessageBox::Ok)(w);
+        };
+        ModalScript script({ ModalScript::press(QMessageBox::Yes), ModalScript::saveAs(path), keepDetails });
         QVERIFY(!window.close());
         QVERIFY(replaceAsked);
         QCOMPARE(script.seen.size(), 3);
         QVERIFY2(
             script.seen.at(2).startsWith("The scan results could not be saved to:"), qPrintable(script.seen.at(2)));
         QVERIFY(script.seen.at(2).contains(path));
+        QCOMPARE(details, QString::fromLocal8Bit(strerror(EFBIG)));
         QVERIFY(window.isVisible());
         QVERIFY(TControlUI::instance()->projectPath.isEmpty());
         QVERIFY(TFileData::instance()->hasResults());

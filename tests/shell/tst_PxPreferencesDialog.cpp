@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
@@ -28,6 +29,8 @@
 #include <qpa/qwindowsysteminterface.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 using namespace SettingsTest;
 
@@ -125,6 +128,7 @@ private slots:
     void refusedChangesKeepTheFile_data();
     void refusedChangesKeepTheFile();
     void okWritesExactlyTheEditedKeys();
+    void okThatCannotSaveSaysSoAndStaysOpen();
     void defaultRewritesAtOnceAndKeepsTheLists();
     void screenHeightDecidesMarginsAndHeight_data();
     void screenHeightDecidesMarginsAndHeight();
@@ -312,6 +316,42 @@ void tst_PxPreferencesDialog::okWritesExactlyTheEditedKeys()
     QCOMPARE(after.value("Common/deleteException"), QString("1"));
     QCOMPARE(
         PxPreferences::instance()->ignoreListPreferences->RemovealMethod, PxIgnoreListPreferences::removePermanently);
+}
+
+// A file that cannot be written (here: its folder is a file) is named with the system's reason; the window
+// keeps the user's entries for another try.
+void tst_PxPreferencesDialog::okThatCannotSaveSaysSoAndStaysOpen()
+{
+    PxPreferences *preferences = PxPreferences::instance();
+    const QString blocker = m_config.path("blocker");
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString unwritable = blocker + "/preferences.cfg";
+    preferences->settingsFile = unwritable;
+    const auto restore = qScopeGuard([preferences, this] { preferences->settingsFile = m_config.preferencesFile(); });
+
+    PxPreferencesDialog dialog;
+    open(dialog);
+    clickIndicator(find<QRadioButton>(&dialog, "rbRemovePermanently"));
+    ModalDriver driver;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("writing .*preferences.cfg failed"));
+    QTest::mouseClick(find<QPushButton>(&dialog, "btnOK"), Qt::LeftButton);
+    QCOMPARE(driver.boxes.size(), 1);
+    QCOMPARE(driver.boxes[0].icon, QMessageBox::Warning);
+    QCOMPARE(driver.boxes[0].title, QString("Settings not saved"));
+    QCOMPARE(driver.boxes[0].text,
+        QString("The settings could not be saved to %1: %2. The previous settings are kept.")
+            .arg(unwritable, QString::fromLocal8Bit(strerror(ENOTDIR))));
+    QVERIFY(dialog.isVisible());
+    QVERIFY(find<QRadioButton>(&dialog, "rbRemovePermanently")->isChecked());
+    QCOMPARE(fileNow(), m_before);
+
+    preferences->settingsFile = m_config.preferencesFile();
+    QTest::mouseClick(find<QPushButton>(&dialog, "btnOK"), Qt::LeftButton);
+    QCOMPARE(driver.boxes.size(), 1);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(changedKeys(iniEntries(m_before), iniEntries(fileNow())), QStringList({ "Common/RemovealMethod" }));
 }
 
 void tst_PxPreferencesDialog::defaultRewritesAtOnceAndKeepsTheLists()

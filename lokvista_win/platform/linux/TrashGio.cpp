@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <atomic>
+
 #include <dlfcn.h>
 
 bool Trash::moveToTrash(const QString &path, QString *error)
@@ -16,6 +18,8 @@ bool Trash::moveToTrash(const QString &path, QString *error)
 
 namespace
 {
+std::atomic<ITrash *> overrideTrash { nullptr };
+
 // GIO is loaded at the first move to the trash, not at every start of the program: with the libraries it
 // brings it is a sixth of what the program loads beyond Qt itself. Never unloaded (GLib's type system
 // cannot be).
@@ -67,8 +71,15 @@ const Gio &gio()
 constexpr int maxNameBytes = 255 - int(sizeof ".trashinfo" - 1) - int(sizeof ".XXXXXX" - 1) - int(sizeof ".99999" - 1);
 } // namespace
 
+void Trash::setOverride(ITrash *fake)
+{
+    overrideTrash.store(fake);
+}
+
 bool Trash::moveToTrash(const QByteArray &nativePath, QString *error)
 {
+    if (ITrash *fake = overrideTrash.load())
+        return fake->moveToTrash(nativePath, error);
     const QByteArray name = nativePath.mid(nativePath.lastIndexOf('/') + 1);
     if (name.size() > maxNameBytes) {
         if (error) {

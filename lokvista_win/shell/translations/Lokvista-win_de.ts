@@ -62,6 +62,10 @@
         <source>Selected files will be moved into the Trash, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
         <translation>Die ausgewählten Dateien werden in den Papierkorb verschoben; zu große Dateien werden dabei möglicherweise endgültig gelöscht. Möchten Sie sie wirklich löschen?</translation>
     </message>
+    <message>
+        <source>%1 of these groups would keep no copy at all.</source>
+        <translation>%1 dieser Gruppen würde überhaupt keine Kopie behalten.</translation>
+    </message>
 </context>
 <context>
     <name>Genernal</name>
@@ -419,6 +423,14 @@
     <message>
         <source>Note</source>
         <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>Settings not saved</source>
+        <translation>Einstellungen nicht gespeichert</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved to %1: %2. The previous settings are kept.</source>
+        <translation>Die Einstellungen konnten nicht in %1 gespeichert werden: %2. Die bisherigen Einstellungen bleiben erhalten.</translation>
     </message>
 </context>
 <context>

@@ -62,6 +62,10 @@
         <source>Selected files will be moved into the Trash, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
         <translation>Los archivos seleccionados se moverán a la papelera, y los demasiado grandes podrían eliminarse permanentemente. ¿Seguro que desea eliminarlos?</translation>
     </message>
+    <message>
+        <source>%1 of these groups would keep no copy at all.</source>
+        <translation>%1 de estos grupos no conservaría ninguna copia.</translation>
+    </message>
 </context>
 <context>
     <name>Genernal</name>
@@ -419,6 +423,14 @@
     <message>
         <source>Note</source>
         <translation>Nota</translation>
+    </message>
+    <message>
+        <source>Settings not saved</source>
+        <translation>Configuración no guardada</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved to %1: %2. The previous settings are kept.</source>
+        <translation>No se pudo guardar la configuración en %1: %2. Se conserva la configuración anterior.</translation>
     </message>
 </context>
 <context>

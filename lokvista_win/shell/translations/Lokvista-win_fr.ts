@@ -62,6 +62,10 @@
         <source>Selected files will be moved into the Trash, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
         <translation>Les fichiers sélectionnés seront placés dans la corbeille ; ceux qui sont trop volumineux peuvent être supprimés définitivement. Voulez-vous vraiment les supprimer ?</translation>
     </message>
+    <message>
+        <source>%1 of these groups would keep no copy at all.</source>
+        <translation>%1 de ces groupes ne conserverait aucune copie.</translation>
+    </message>
 </context>
 <context>
     <name>Genernal</name>
@@ -419,6 +423,14 @@
     <message>
         <source>Note</source>
         <translation>Remarque</translation>
+    </message>
+    <message>
+        <source>Settings not saved</source>
+        <translation>Paramètres non enregistrés</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved to %1: %2. The previous settings are kept.</source>
+        <translation>Impossible d&apos;enregistrer les paramètres dans %1 : %2. Les paramètres précédents sont conservés.</translation>
     </message>
 </context>
 <context>

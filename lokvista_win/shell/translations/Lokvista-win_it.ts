@@ -62,6 +62,10 @@
         <source>Selected files will be moved into the Trash, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
         <translation>I file selezionati verranno spostati nel cestino; quelli troppo grandi potrebbero essere eliminati definitivamente. Vuoi davvero eliminarli?</translation>
     </message>
+    <message>
+        <source>%1 of these groups would keep no copy at all.</source>
+        <translation>%1 di questi gruppi non conserverebbe alcuna copia.</translation>
+    </message>
 </context>
 <context>
     <name>Genernal</name>
@@ -419,6 +423,14 @@
     <message>
         <source>Note</source>
         <translation>Nota</translation>
+    </message>
+    <message>
+        <source>Settings not saved</source>
+        <translation>Impostazioni non salvate</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved to %1: %2. The previous settings are kept.</source>
+        <translation>Impossibile salvare le impostazioni in %1: %2. Le impostazioni precedenti vengono mantenute.</translation>
     </message>
 </context>
 <context>

@@ -62,6 +62,10 @@
         <source>Selected files will be moved into the Trash, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
         <translation>Os arquivos selecionados serão movidos para a lixeira, e os grandes demais poderão ser excluídos permanentemente. Deseja mesmo excluí-los?</translation>
     </message>
+    <message>
+        <source>%1 of these groups would keep no copy at all.</source>
+        <translation>%1 destes grupos não manteria nenhuma cópia.</translation>
+    </message>
 </context>
 <context>
     <name>Genernal</name>
@@ -419,6 +423,14 @@
     <message>
         <source>Note</source>
         <translation>Observação</translation>
+    </message>
+    <message>
+        <source>Settings not saved</source>
+        <translation>Configurações não salvas</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved to %1: %2. The previous settings are kept.</source>
+        <translation>Não foi possível salvar as configurações em %1: %2. As configurações anteriores foram mantidas.</translation>
     </message>
 </context>
 <context>
