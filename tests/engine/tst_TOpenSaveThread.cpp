@@ -15,7 +15,9 @@
 
 #include <QScopeGuard>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -34,13 +36,16 @@ private:
         return writeFile(dir.filePath(name), content);
     }
     QString write(const QString &name, const QByteArray &content) { return file(name, content); }
-    // Runs one save to the end; returns the flag it reported (-1: none).
-    static int save(const QString &path, qlonglong count = 0, const QString &time = "00:00:00")
+    // Runs one save to the end; returns the flag it reported (-1: none). error (may be null) gets its reason.
+    static int save(
+        const QString &path, qlonglong count = 0, const QString &time = "00:00:00", QString *error = nullptr)
     {
         TOpenSaveThread thread;
         QSignalSpy spy(&thread, &TOpenSaveThread::saveComplated);
         if (!thread.saveProject(path, count, time) || !thread.wait(30000) || spy.count() != 1)
             return -1;
+        if (error)
+            *error = thread.saveError();
         return spy.at(0).at(0).toInt();
     }
     struct Opened {
@@ -681,7 +686,9 @@ private slots:
         QCOMPARE(readFile(target), before);
         QCOMPARE(QDir(dir.path()).entryList({ "keep.dupproj*" }, QDir::Files | QDir::Hidden).size(), 1);
         QCOMPARE(save(dir.filePath("no/such/folder/x.dupproj")), 0);
-        QCOMPARE(save(target), 1);
+        QString error;
+        QCOMPARE(save(target, 0, "00:00:00", &error), 1);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(readFile(target).contains("file-1999.jpg"));
     }
 
@@ -723,7 +730,9 @@ private slots:
         filler.close();
         store().addFileGroup("K", { "/data/a.jpg", "/data/b.jpg" });
 
-        QCOMPARE(save(target), 0);
+        QString error;
+        QCOMPARE(save(target, 0, "00:00:00", &error), 0);
+        QCOMPARE(error, QString::fromLocal8Bit(strerror(ENOSPC)));
         QCOMPARE(readFile(target), before);
         QCOMPARE(QDir(volume).entryList(QDir::Files | QDir::Hidden), QStringList({ "filler", "small.dupproj" }));
     }
