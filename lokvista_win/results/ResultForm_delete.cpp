@@ -442,8 +442,11 @@ QString ResultForm::reasonText(int errorCode) const
 // The translated reason of the code, then the system's own words (DeleteResult's message), which say why.
 QString ResultForm::failureLine(const DeleteResult &failure) const
 {
-    const QString line = QStringLiteral("%1: %2").arg(failure.path, reasonText(failure.errorCode));
-    return failure.message.isEmpty() ? line : line + QStringLiteral(" (%1)").arg(failure.message);
+    const QString reason = reasonText(failure.errorCode);
+    const QString line = QStringLiteral("%1: %2").arg(failure.path, reason);
+    if (failure.message.isEmpty() || failure.message == reason)
+        return line;
+    return line + QStringLiteral(" (%1)").arg(failure.message);
 }
 
 // Paths are shown as they are: a name holding markup must never be rendered (or fetched) as rich text.
