@@ -46,6 +46,7 @@ private slots:
     void startsWithoutABus();
     void fatalSignalLeavesANote_data();
     void fatalSignalLeavesANote();
+    void idleStartSaysNothing();
 
 private:
     struct Run {
@@ -218,6 +219,43 @@ void tst_Program::fatalSignalLeavesANote()
     const QString trace = text.section("trace:\n", 1);
     QVERIFY2(trace.count('\n') >= 3, qPrintable(text));
     QVERIFY(trace.contains("QuorixLokvista"));
+}
+
+void tst_Program::idleStartSaysNothing()
+{
+    // Started as a user starts it and left alone for six seconds: no line on either channel. The program's
+    // diagnostics go to its log file; the libraries' debugger output has nobody watching. No update server
+    // is set up, as in a build without one.
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *sub : { "home", "config", "data", "cache", "runtime" })
+        QDir().mkpath(home.filePath(sub));
+    QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert("HOME", home.filePath("home"));
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("DBUS_SESSION_BUS_ADDRESS", noBus);
+    env.insert("DBUS_SYSTEM_BUS_ADDRESS", noBus);
+    env.insert("KV_UPDATE_BASE_QUORIX", QString());
+    env.insert("KV_UPDATE_BASE_ZERPANI", QString());
+    env.remove("KV_DEBUG_OUTPUT");
+    // A Release build compiles its debug lines out (QT_NO_DEBUG_OUTPUT); a test build filters them instead.
+    env.insert("QT_LOGGING_RULES", "*.debug=false");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(LV_PROGRAM), QStringList());
+    QVERIFY(program.waitForStarted(60000));
+    QTest::qWait(6000);
+    QCOMPARE(program.state(), QProcess::Running);
+    const QByteArray out = program.readAllStandardOutput();
+    const QByteArray err = program.readAllStandardError();
+    program.kill();
+    program.waitForFinished(60000);
+    QVERIFY2(out.isEmpty(), out.constData());
+    QVERIFY2(err.isEmpty(), err.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_Program)
