@@ -1,6 +1,7 @@
 // Downloads from the local server on 127.0.0.1 into real files: the bytes, the progress, the three error
 // names, cancels, files that cannot be opened or written, what may stand at the save path, bodies past their
-// bound, and a second start on a running object.
+// bound, the bounds a hostile server meets (free space, cut bodies, stalls, endless headers), the temporary
+// that only a whole body turns into the file, and a second start on a running object.
 #include "LocalHttpServer.h"
 
 #include <Mirtavel/IKvHTTPDownload.h>
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
@@ -85,6 +87,19 @@ QByteArray contentOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
+// The temporaries of downloads into folder, whoever left them.
+QStringList temporariesIn(const QString &folder)
+{
+    return QDir(folder).entryList({ "*.kvdownload-*" }, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+void plant(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
 // Should the code under test block opening the FIFO for writing, a reader opened after two seconds sets it
 // free, so the fault shows as a failure and not as a test that never ends.
 class FifoRescue
@@ -137,6 +152,9 @@ private slots:
     void savePath();
     void bodyLongerThanItMayBe_data();
     void bodyLongerThanItMayBe();
+    void boundsKeepTheOldFile_data();
+    void boundsKeepTheOldFile();
+    void leftoverTemporaryIsRemoved();
     void writeFailureIsNeverSuccess();
     void secondStartStopsTheFirst();
     void onOtherThreads();
@@ -174,6 +192,7 @@ void tst_KvHTTPDownload::bytesArriveExactly()
     QCOMPARE(QString::fromStdString(done->Text()), "Operation was succeed");
     QCOMPARE(QString::fromStdString(done->Function()), "DownloadFinished");
     QVERIFY(contentOf(path) == LocalHttpServer::generatedBytes(0, big.generatedSize));
+    QCOMPARE(temporariesIn(m_dir.path()), QStringList());
     QCOMPARE(server.requests().value(0).target, QByteArray("/installer?v=2"));
     const QList<float> progress = calls.progressValues();
     QVERIFY(!progress.isEmpty());
@@ -202,7 +221,12 @@ void tst_KvHTTPDownload::progressOnlyWithATotal()
     download->SetProgressCallback(calls.progressCallback());
     download->Start(calls.completion(), 0);
     // Qt reports the progress of a stalled reply when it ends, here by the cancel.
-    QVERIFY(LocalHttpServer::waitUntil([&] { return QFileInfo(m_dir.filePath("quarter")).size() == 512; }));
+    // The first quarter is in the temporary, the file comes only with the whole body.
+    QVERIFY(LocalHttpServer::waitUntil([&] {
+        const QStringList part = temporariesIn(m_dir.path()).filter(".quarter.");
+        return part.size() == 1 && QFileInfo(m_dir.filePath(part.first())).size() == 512;
+    }));
+    QVERIFY(!QFileInfo::exists(m_dir.filePath("quarter")));
     download->Cancel();
     QCOMPARE(calls.progressValues().value(0), 25.0f);
 
@@ -228,22 +252,24 @@ void tst_KvHTTPDownload::networkErrors_data()
     QTest::addColumn<LocalHttpServer::Response>("response");
     QTest::addColumn<bool>("refused");
     QTest::addColumn<int>("timeout");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("fileContent");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    const QString prefix = QStringLiteral("KvHTTPDownloadWin download error:");
     LocalHttpServer::Response cut;
     cut.body = QByteArray(1000, 'a') + QByteArray(3000, 'b');
     cut.closeAfter = 1000;
     LocalHttpServer::Response notFound;
     notFound.status = 404;
+    notFound.body = "no such installer";
     LocalHttpServer::Response stalled;
     stalled.body = QByteArray(4000, 's');
     stalled.stallAfter = 100;
-    QTest::newRow("refused") << LocalHttpServer::Response() << true << 0 << "Connection Refused Error" << QByteArray();
+    QTest::newRow("refused") << LocalHttpServer::Response() << true << 0 << -1 << prefix + "Connection Refused Error";
     QTest::newRow("closed after 1000 of 4000 bytes")
-        << cut << false << 0 << "Remote Host Closed Error" << QByteArray(1000, 'a');
-    QTest::newRow("404") << notFound << false << 0 << "Unknown Error" << QByteArray();
+        << cut << false << 0 << KvDownloadErrorCutShort << "The download was cut short: 1000 of 4000 bytes";
+    QTest::newRow("404 with a body") << notFound << false << 0 << 404 << prefix + "Unknown Error";
     // Qt ends a time-out with the cancel code: it must still be reported.
-    QTest::newRow("stalled, time-out 1 s") << stalled << false << 1 << "Unknown Error" << QByteArray(100, 's');
+    QTest::newRow("stalled, time-out 1 s") << stalled << false << 1 << -1 << prefix + "Unknown Error";
 }
 
 void tst_KvHTTPDownload::networkErrors()
@@ -251,11 +277,13 @@ void tst_KvHTTPDownload::networkErrors()
     QFETCH(LocalHttpServer::Response, response);
     QFETCH(bool, refused);
     QFETCH(int, timeout);
-    QFETCH(QString, name);
-    QFETCH(QByteArray, fileContent);
+    QFETCH(int, code);
+    QFETCH(QString, text);
     LocalHttpServer server;
     server.setRoute("/x", response);
-    const QString path = m_dir.filePath(QTest::currentDataTag());
+    QTemporaryDir dir;
+    const QString path = dir.filePath("installer.exe");
+    plant(path, "the old installer");
     Calls calls;
     const auto download = IKvHTTPDownload::MallocHTTPDownload(
         text(refused ? LocalHttpServer::refusedUrl("/x") : server.url("/x")), text(path));
@@ -264,11 +292,13 @@ void tst_KvHTTPDownload::networkErrors()
     QTest::qWait(50);
     QCOMPARE(calls.count(), 1);
     const auto error = calls.at(0);
-    QCOMPARE(error->Code(), -1);
+    QCOMPARE(error->Code(), code);
     QCOMPARE(QString::fromStdString(error->Title()), "Error");
-    QCOMPARE(QString::fromStdString(error->Text()), "KvHTTPDownloadWin download error:" + name);
+    QCOMPARE(QString::fromStdString(error->Text()), text);
     QCOMPARE(QString::fromStdString(error->Function()), "DownloadFinished");
-    QCOMPARE(contentOf(path), fileContent);
+    // What arrived went with the temporary; the old file is as it was.
+    QCOMPARE(contentOf(path), QByteArray("the old installer"));
+    QCOMPARE(temporariesIn(dir.path()), QStringList());
 }
 
 void tst_KvHTTPDownload::cancel()
@@ -285,10 +315,10 @@ void tst_KvHTTPDownload::cancel()
     download->Cancel();
     download->Cancel(); // and again, idle once more
     QVERIFY(LocalHttpServer::waitUntil([&] { return server.closedConnections() == 1; }));
+    QVERIFY(LocalHttpServer::waitUntil([&] { return temporariesIn(m_dir.path()).isEmpty(); }));
     QTest::qWait(100);
     QCOMPARE(calls.count(), 0);
-    QVERIFY(QFileInfo::exists(path));
-    QCOMPARE(QFileInfo(path).size(), 0);
+    QVERIFY(!QFileInfo::exists(path));
 
     // The object can start again afterwards.
     server.setBody("/x", "again");
@@ -406,7 +436,8 @@ void tst_KvHTTPDownload::bodyLongerThanItMayBe()
     big.generatedSize = 1024 * 1024;
     big.announceLength = announced;
     server.setRoute("/x", big);
-    const QString path = m_dir.filePath(QTest::currentDataTag());
+    QTemporaryDir dir;
+    const QString path = dir.filePath("installer.exe");
     Calls calls;
     const auto download = IKvHTTPDownload::MallocHTTPDownload(text(server.url("/x")), text(path));
     download->Start(calls.completion(), 0);
@@ -420,8 +451,122 @@ void tst_KvHTTPDownload::bodyLongerThanItMayBe()
     }
     QCOMPARE(
         QString::fromStdString(calls.at(0)->Text()), "KvHTTPDownloadWin download error:Body longer than 65536 bytes");
-    QVERIFY(QFileInfo(path).size() <= 65536);
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(temporariesIn(dir.path()), QStringList());
     QVERIFY(LocalHttpServer::waitUntil([&] { return server.closedConnections() == 1; }));
+}
+
+void tst_KvHTTPDownload::boundsKeepTheOldFile_data()
+{
+    QTest::addColumn<LocalHttpServer::Response>("response");
+    QTest::addColumn<QByteArray>("hook"); // "NAME=value" of a test build, or empty
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text"); // a pattern of the whole text
+    const LocalHttpServer::Headers undeclared;
+
+    LocalHttpServer::Response huge; // a few bytes, then silence: only the declared length can end it
+    huge.headers = { { "Content-Length", "100000000000" } };
+    huge.announceLength = false;
+    huge.body = "MZ";
+    huge.stallAfter = 2;
+    QTest::newRow("100 GB declared") << huge << QByteArray() << KvDownloadErrorNoSpace
+                                     << "Not enough disk space: 100000000000 needed, \\d+ free";
+    // A reserve larger than any volume: no room left anywhere.
+    const QByteArray noRoom = "KV_TEST_DOWNLOAD_RESERVE=1152921504606846976";
+    LocalHttpServer::Response megabyte;
+    megabyte.generatedSize = 1024 * 1024;
+    QTest::newRow("1 MiB declared, no room")
+        << megabyte << noRoom << KvDownloadErrorNoSpace << "Not enough disk space: 1048576 needed, 0 free";
+    LocalHttpServer::Response endless; // far more than ever gets written before the space is read
+    endless.generatedSize = qint64(1) << 40;
+    endless.announceLength = false;
+    QTest::newRow("endless without a length, no room")
+        << endless << noRoom << KvDownloadErrorNoSpace << "Not enough disk space: \\d+ needed, 0 free";
+
+    LocalHttpServer::Response cut;
+    cut.generatedSize = 1000000;
+    cut.closeAfter = 10;
+    QTest::newRow("cut after 10 of 1000000 bytes")
+        << cut << QByteArray() << KvDownloadErrorCutShort << "The download was cut short: 10 of 1000000 bytes";
+    LocalHttpServer::Response chunk; // Qt reads a chunk size it cannot parse as the last chunk
+    chunk.headers = { { "Transfer-Encoding", "chunked" } };
+    chunk.announceLength = false;
+    chunk.body = "FFFFFFFFFFFFFFFF\r\nMZ the installer";
+    QTest::newRow("malformed chunk size") << chunk << QByteArray() << KvDownloadErrorCutShort
+                                          << "The download was cut short: 0 bytes of an undeclared length";
+
+    LocalHttpServer::Response drip; // 5 bytes a second, far below 1 KiB a window
+    drip.body = QByteArray(100, 'd');
+    drip.dripMs = 200;
+    QTest::newRow("one byte every 200 ms, 2 s windows")
+        << drip << QByteArray("KV_TEST_DOWNLOAD_STALL=2") << KvDownloadErrorStalled << "The download stalled";
+    LocalHttpServer::Response headers;
+    headers.endlessHeaders = true;
+    QTest::newRow("a header line without end, 1 s for headers")
+        << headers << QByteArray("KV_TEST_DOWNLOAD_HEADERS=1") << -1 << "No complete headers within 1 seconds";
+}
+
+void tst_KvHTTPDownload::boundsKeepTheOldFile()
+{
+    QFETCH(LocalHttpServer::Response, response);
+    QFETCH(QByteArray, hook);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    const QByteArray variable = hook.section('=', 0, 0);
+    if (!hook.isEmpty()) {
+#ifndef KV_TEST_HOOKS
+        QSKIP("only a test build (KV_TEST_HOOKS) shortens a bound or moves the reserve");
+#endif
+        qputenv(variable.constData(), hook.section('=', 1));
+    }
+    const auto restore = qScopeGuard([&] {
+        if (!variable.isEmpty())
+            qunsetenv(variable.constData());
+    });
+    LocalHttpServer server;
+    server.setRoute("/x", response);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("installer.exe");
+    plant(path, "the old installer");
+    Calls calls;
+    const auto download = IKvHTTPDownload::MallocHTTPDownload(text(server.url("/x")), text(path));
+    download->Start(calls.completion(), 0);
+    QVERIFY(calls.waitFor(1));
+    QTest::qWait(50);
+    QCOMPARE(calls.count(), 1);
+    const auto error = calls.at(0);
+    QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(text))
+                 .match(QString::fromStdString(error->Text()))
+                 .hasMatch(),
+        qPrintable(describe(error)));
+    QCOMPARE(error->Code(), code);
+    QCOMPARE(contentOf(path), QByteArray("the old installer"));
+    QCOMPARE(temporariesIn(dir.path()), QStringList());
+    // The server hears of it: the connection is given up, not left to the bound of the server.
+    QVERIFY(LocalHttpServer::waitUntil([&] { return server.closedConnections() == 1; }));
+}
+
+void tst_KvHTTPDownload::leftoverTemporaryIsRemoved()
+{
+    // What a crash left: a temporary of this target goes; one of another target, a link named like one,
+    // and what the link points to stay.
+    LocalHttpServer server;
+    server.setBody("/x", "the new bytes");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("installer.exe");
+    plant(dir.filePath(".installer.exe.kvdownload-Ab12Cd"), "half an installer");
+    plant(dir.filePath(".other.exe.kvdownload-Ab12Cd"), "another's");
+    plant(dir.filePath("elsewhere"), "the user's bytes");
+    QVERIFY(QFile::link(dir.filePath("elsewhere"), dir.filePath(".installer.exe.kvdownload-link00")));
+    Calls calls;
+    const auto download = IKvHTTPDownload::MallocHTTPDownload(text(server.url("/x")), text(path));
+    download->Start(calls.completion(), 0);
+    QVERIFY(calls.waitFor(1));
+    QVERIFY2(calls.at(0)->Succeed(), qPrintable(describe(calls.at(0))));
+    QCOMPARE(contentOf(path), QByteArray("the new bytes"));
+    QCOMPARE(
+        temporariesIn(dir.path()), QStringList({ ".installer.exe.kvdownload-link00", ".other.exe.kvdownload-Ab12Cd" }));
+    QCOMPARE(contentOf(dir.filePath("elsewhere")), QByteArray("the user's bytes"));
 }
 
 void tst_KvHTTPDownload::writeFailureIsNeverSuccess()
@@ -459,6 +604,7 @@ void tst_KvHTTPDownload::writeFailureIsNeverSuccess()
         QCOMPARE(error->Code(), -1);
         QCOMPARE(QString::fromStdString(error->Title()), "Error");
         QCOMPARE(QString::fromStdString(error->Text()), "Failed to write file: File too large");
+        QCOMPARE(temporariesIn(m_dir.path()), QStringList());
     }
 }
 
