@@ -441,8 +441,9 @@ std::shared_ptr<const IKvError> KvHTTPDownloadWin::DownloadFinished(Run &run, bo
                 if (error != QNetworkReply::NoError && status >= 400 && status <= 599)
                     run.record
                         = downloadError(status, std::string("KvHTTPDownloadWin download error:") + errorName(error));
-                else if ((error == QNetworkReply::NoError || error == QNetworkReply::RemoteHostClosedError)
-                    && (declared >= 0 ? total < declared : total == 0))
+                else if (run.headersSeen
+                    && (declared >= 0 ? total < declared && error == QNetworkReply::RemoteHostClosedError
+                                      : total == 0 && error == QNetworkReply::NoError))
                     run.record = cutShort(total, declared);
                 else if (error != QNetworkReply::NoError)
                     run.record = downloadError(

@@ -465,12 +465,12 @@ void tst_KvHTTPDownload::boundsKeepTheOldFile_data()
     const LocalHttpServer::Headers undeclared;
 
     LocalHttpServer::Response huge; // a few bytes, then silence: only the declared length can end it
-    huge.headers = { { "Content-Length", "100000000000" } };
+    huge.headers = { { "Content-Length", "4611686018427387904" } };
     huge.announceLength = false;
     huge.body = "MZ";
     huge.stallAfter = 2;
-    QTest::newRow("100 GB declared") << huge << QByteArray() << KvDownloadErrorNoSpace
-                                     << "Not enough disk space: 100000000000 needed, \\d+ free";
+    QTest::newRow("4 EiB declared") << huge << QByteArray() << KvDownloadErrorNoSpace
+                                    << "Not enough disk space: 4611686018427387904 needed, \\d+ free";
     // A reserve larger than any volume: no room left anywhere.
     const QByteArray noRoom = "KV_TEST_DOWNLOAD_RESERVE=1152921504606846976";
     LocalHttpServer::Response megabyte;
