@@ -1,9 +1,9 @@
 // The update flow against the local server, clicked through as a user would: "No Internet" and Retry, a
 // skipped version shown from the menu, skip and remind later, a failed and a cancelled download, numbered
 // installer names, download addresses that are refused, a menu check that an automatic one replaces or
-// that comes during a download, a build without an update server, a check that never answers, and the
-// installer's verification: in this process
-// with an install handler that declines, and end to end in child processes where a signed installer runs.
+// that comes during a download, a build without an update server, a check that never answers, downloads
+// that fail for a reason of their own, and the installer's verification: in this process with an install
+// handler that declines, and end to end in child processes where a signed installer runs or OpenSSL is missing.
 #include "KvUpdateWindowsSupport.h"
 #include "PartialHttpReply.h"
 
@@ -251,7 +251,8 @@ void tst_KvUpdateFlow::answers()
 
 void tst_KvUpdateFlow::failedDownload()
 {
-    offerFrom(m_server->url("/missing.exe"));
+    // No connection: the box of the Part (a failure with a reason of its own has its own box, below).
+    offerFrom(LocalHttpServer::refusedUrl(QString::fromLatin1(installerPath)));
     QVERIFY(install());
     QWidget *box = waitForWindow(messageBox);
     QVERIFY(box);
