@@ -10,7 +10,6 @@
 #include <Mirtavel/IKvUpdatesService.h>
 
 #include <QDir>
-#include <QScopeGuard>
 #include <QTimer>
 
 #include <cstdio>
@@ -615,16 +614,9 @@ void tst_KvUpdateFlow::downloadFailuresByKind()
     QFETCH(QByteArray, hook);
     QFETCH(QString, heading);
     QFETCH(QString, text);
-    const QByteArray variable = hook.section('=', 0, 0);
-    if (!hook.isEmpty()) {
-        if (!keyCanBeSet())
-            QSKIP("only a test build (KV_TEST_HOOKS) shortens a download's bounds");
-        qputenv(variable.constData(), hook.section('=', 1));
-    }
-    const auto restore = qScopeGuard([&] {
-        if (!variable.isEmpty())
-            qunsetenv(variable.constData());
-    });
+    if (!hook.isEmpty() && !keyCanBeSet())
+        QSKIP("only a test build (KV_TEST_HOOKS) shortens a download's bounds");
+    const KvTest::ScopedVariable variable(hook);
     m_server->setRoute(installerPath, installer);
     offerFrom(m_server->url(installerPath));
     QVERIFY(install());

@@ -2,6 +2,7 @@
 // names, cancels, files that cannot be opened or written, what may stand at the save path, bodies past their
 // bound, the bounds a hostile server meets (free space, cut bodies, stalls, endless headers), the temporary
 // that only a whole body turns into the file, and a second start on a running object.
+#include "KvTestSupport.h"
 #include "LocalHttpServer.h"
 
 #include <Mirtavel/IKvHTTPDownload.h>
@@ -144,16 +145,14 @@ class tst_KvHTTPDownload : public QObject
 private slots:
     void bytesArriveExactly();
     void progressOnlyWithATotal();
-    void networkErrors_data();
-    void networkErrors();
+    void failuresKeepTheOldFile_data();
+    void failuresKeepTheOldFile();
     void cancel();
     void fileThatCannotBeOpened();
     void savePath_data();
     void savePath();
     void bodyLongerThanItMayBe_data();
     void bodyLongerThanItMayBe();
-    void boundsKeepTheOldFile_data();
-    void boundsKeepTheOldFile();
     void leftoverTemporaryIsRemoved();
     void writeFailureIsNeverSuccess();
     void secondStartStopsTheFirst();
@@ -247,38 +246,94 @@ void tst_KvHTTPDownload::progressOnlyWithATotal()
     QCOMPARE(calls.count(), 0); // the cancelled one stays silent
 }
 
-void tst_KvHTTPDownload::networkErrors_data()
+void tst_KvHTTPDownload::failuresKeepTheOldFile_data()
 {
     QTest::addColumn<LocalHttpServer::Response>("response");
     QTest::addColumn<bool>("refused");
     QTest::addColumn<int>("timeout");
+    QTest::addColumn<QByteArray>("hook"); // "NAME=value" of a test build, or empty
     QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("text"); // a pattern of the whole text
+    const auto exact = [](const QString &text) { return QRegularExpression::escape(text); };
     const QString prefix = QStringLiteral("KvHTTPDownloadWin download error:");
-    LocalHttpServer::Response cut;
-    cut.body = QByteArray(1000, 'a') + QByteArray(3000, 'b');
-    cut.closeAfter = 1000;
+    const QByteArray none;
+
+    // The network's failures, by Qt's error names.
     LocalHttpServer::Response notFound;
     notFound.status = 404;
     notFound.body = "no such installer";
-    LocalHttpServer::Response stalled;
-    stalled.body = QByteArray(4000, 's');
-    stalled.stallAfter = 100;
-    QTest::newRow("refused") << LocalHttpServer::Response() << true << 0 << -1 << prefix + "Connection Refused Error";
-    QTest::newRow("closed after 1000 of 4000 bytes")
-        << cut << false << 0 << KvDownloadErrorCutShort << "The download was cut short: 1000 of 4000 bytes";
-    QTest::newRow("404 with a body") << notFound << false << 0 << 404 << prefix + "Unknown Error";
+    LocalHttpServer::Response slow;
+    slow.body = QByteArray(4000, 's');
+    slow.stallAfter = 100;
+    QTest::newRow("refused") << LocalHttpServer::Response() << true << 0 << none << -1
+                             << exact(prefix + "Connection Refused Error");
+    LocalHttpServer::Response reset;
+    reset.reset = true;
+    QTest::newRow("reset before an answer")
+        << reset << false << 0 << none << -1 << exact(prefix + "Remote Host Closed Error");
+    QTest::newRow("404 with a body") << notFound << false << 0 << none << 404 << exact(prefix + "Unknown Error");
     // Qt ends a time-out with the cancel code: it must still be reported.
-    QTest::newRow("stalled, time-out 1 s") << stalled << false << 1 << -1 << prefix + "Unknown Error";
+    QTest::newRow("silent, time-out 1 s") << slow << false << 1 << none << -1 << exact(prefix + "Unknown Error");
+
+    // A body that never ends where a whole one was declared.
+    LocalHttpServer::Response huge; // a few bytes, then silence: only the declared length can end it
+    huge.headers = { { "Content-Length", "4611686018427387904" } };
+    huge.announceLength = false;
+    huge.body = "MZ";
+    huge.stallAfter = 2;
+    QTest::newRow("4 EiB declared") << huge << false << 0 << none << KvDownloadErrorNoSpace
+                                    << "Not enough disk space: 4611686018427387904 needed, \\d+ free";
+    // A reserve larger than any volume: no room left anywhere.
+    const QByteArray noRoom = "KV_TEST_DOWNLOAD_RESERVE=1152921504606846976";
+    LocalHttpServer::Response megabyte;
+    megabyte.generatedSize = 1024 * 1024;
+    QTest::newRow("1 MiB declared, no room") << megabyte << false << 0 << noRoom << KvDownloadErrorNoSpace
+                                             << exact("Not enough disk space: 1048576 needed, 0 free");
+    LocalHttpServer::Response endless; // far more than ever gets written before the space is read
+    endless.generatedSize = qint64(1) << 40;
+    endless.announceLength = false;
+    QTest::newRow("endless without a length, no room")
+        << endless << false << 0 << noRoom << KvDownloadErrorNoSpace << "Not enough disk space: \\d+ needed, 0 free";
+
+    // Bodies that end before they are whole.
+    LocalHttpServer::Response cut;
+    cut.generatedSize = 1000000;
+    cut.closeAfter = 10;
+    QTest::newRow("cut after 10 of 1000000 bytes") << cut << false << 0 << none << KvDownloadErrorCutShort
+                                                   << exact("The download was cut short: 10 of 1000000 bytes");
+    LocalHttpServer::Response chunk; // Qt reads a chunk size it cannot parse as the last chunk
+    chunk.headers = { { "Transfer-Encoding", "chunked" } };
+    chunk.announceLength = false;
+    chunk.body = "FFFFFFFFFFFFFFFF\r\nMZ the installer";
+    QTest::newRow("malformed chunk size") << chunk << false << 0 << none << KvDownloadErrorCutShort
+                                          << exact("The download was cut short: 0 bytes of an undeclared length");
+
+    // Servers that keep the download waiting.
+    LocalHttpServer::Response drip; // 5 bytes a second, far below 1 KiB a window
+    drip.body = QByteArray(100, 'd');
+    drip.dripMs = 200;
+    QTest::newRow("one byte every 200 ms, 2 s windows") << drip << false << 0 << QByteArray("KV_TEST_DOWNLOAD_STALL=2")
+                                                        << KvDownloadErrorStalled << exact("The download stalled");
+    LocalHttpServer::Response headers;
+    headers.endlessHeaders = true;
+    QTest::newRow("a header line without end, 1 s for headers")
+        << headers << false << 0 << QByteArray("KV_TEST_DOWNLOAD_HEADERS=1") << -1
+        << exact("No complete headers within 1 seconds");
 }
 
-void tst_KvHTTPDownload::networkErrors()
+void tst_KvHTTPDownload::failuresKeepTheOldFile()
 {
     QFETCH(LocalHttpServer::Response, response);
     QFETCH(bool, refused);
     QFETCH(int, timeout);
+    QFETCH(QByteArray, hook);
     QFETCH(int, code);
     QFETCH(QString, text);
+#ifndef KV_TEST_HOOKS
+    if (!hook.isEmpty())
+        QSKIP("only a test build (KV_TEST_HOOKS) shortens a bound or moves the reserve");
+#endif
+    const KvTest::ScopedVariable variable(hook);
     LocalHttpServer server;
     server.setRoute("/x", response);
     QTemporaryDir dir;
@@ -292,13 +347,19 @@ void tst_KvHTTPDownload::networkErrors()
     QTest::qWait(50);
     QCOMPARE(calls.count(), 1);
     const auto error = calls.at(0);
+    QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(text))
+                 .match(QString::fromStdString(error->Text()))
+                 .hasMatch(),
+        qPrintable(describe(error)));
     QCOMPARE(error->Code(), code);
     QCOMPARE(QString::fromStdString(error->Title()), "Error");
-    QCOMPARE(QString::fromStdString(error->Text()), text);
     QCOMPARE(QString::fromStdString(error->Function()), "DownloadFinished");
     // What arrived went with the temporary; the old file is as it was.
     QCOMPARE(contentOf(path), QByteArray("the old installer"));
     QCOMPARE(temporariesIn(dir.path()), QStringList());
+    // The server hears of it: the connection is given up, not left open until the server's own end.
+    if (!refused)
+        QVERIFY(LocalHttpServer::waitUntil([&] { return server.closedConnections() == 1; }));
 }
 
 void tst_KvHTTPDownload::cancel()
@@ -453,96 +514,6 @@ void tst_KvHTTPDownload::bodyLongerThanItMayBe()
         QString::fromStdString(calls.at(0)->Text()), "KvHTTPDownloadWin download error:Body longer than 65536 bytes");
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(temporariesIn(dir.path()), QStringList());
-    QVERIFY(LocalHttpServer::waitUntil([&] { return server.closedConnections() == 1; }));
-}
-
-void tst_KvHTTPDownload::boundsKeepTheOldFile_data()
-{
-    QTest::addColumn<LocalHttpServer::Response>("response");
-    QTest::addColumn<QByteArray>("hook"); // "NAME=value" of a test build, or empty
-    QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("text"); // a pattern of the whole text
-    const LocalHttpServer::Headers undeclared;
-
-    LocalHttpServer::Response huge; // a few bytes, then silence: only the declared length can end it
-    huge.headers = { { "Content-Length", "4611686018427387904" } };
-    huge.announceLength = false;
-    huge.body = "MZ";
-    huge.stallAfter = 2;
-    QTest::newRow("4 EiB declared") << huge << QByteArray() << KvDownloadErrorNoSpace
-                                    << "Not enough disk space: 4611686018427387904 needed, \\d+ free";
-    // A reserve larger than any volume: no room left anywhere.
-    const QByteArray noRoom = "KV_TEST_DOWNLOAD_RESERVE=1152921504606846976";
-    LocalHttpServer::Response megabyte;
-    megabyte.generatedSize = 1024 * 1024;
-    QTest::newRow("1 MiB declared, no room")
-        << megabyte << noRoom << KvDownloadErrorNoSpace << "Not enough disk space: 1048576 needed, 0 free";
-    LocalHttpServer::Response endless; // far more than ever gets written before the space is read
-    endless.generatedSize = qint64(1) << 40;
-    endless.announceLength = false;
-    QTest::newRow("endless without a length, no room")
-        << endless << noRoom << KvDownloadErrorNoSpace << "Not enough disk space: \\d+ needed, 0 free";
-
-    LocalHttpServer::Response cut;
-    cut.generatedSize = 1000000;
-    cut.closeAfter = 10;
-    QTest::newRow("cut after 10 of 1000000 bytes")
-        << cut << QByteArray() << KvDownloadErrorCutShort << "The download was cut short: 10 of 1000000 bytes";
-    LocalHttpServer::Response chunk; // Qt reads a chunk size it cannot parse as the last chunk
-    chunk.headers = { { "Transfer-Encoding", "chunked" } };
-    chunk.announceLength = false;
-    chunk.body = "FFFFFFFFFFFFFFFF\r\nMZ the installer";
-    QTest::newRow("malformed chunk size") << chunk << QByteArray() << KvDownloadErrorCutShort
-                                          << "The download was cut short: 0 bytes of an undeclared length";
-
-    LocalHttpServer::Response drip; // 5 bytes a second, far below 1 KiB a window
-    drip.body = QByteArray(100, 'd');
-    drip.dripMs = 200;
-    QTest::newRow("one byte every 200 ms, 2 s windows")
-        << drip << QByteArray("KV_TEST_DOWNLOAD_STALL=2") << KvDownloadErrorStalled << "The download stalled";
-    LocalHttpServer::Response headers;
-    headers.endlessHeaders = true;
-    QTest::newRow("a header line without end, 1 s for headers")
-        << headers << QByteArray("KV_TEST_DOWNLOAD_HEADERS=1") << -1 << "No complete headers within 1 seconds";
-}
-
-void tst_KvHTTPDownload::boundsKeepTheOldFile()
-{
-    QFETCH(LocalHttpServer::Response, response);
-    QFETCH(QByteArray, hook);
-    QFETCH(int, code);
-    QFETCH(QString, text);
-    const QByteArray variable = hook.section('=', 0, 0);
-    if (!hook.isEmpty()) {
-#ifndef KV_TEST_HOOKS
-        QSKIP("only a test build (KV_TEST_HOOKS) shortens a bound or moves the reserve");
-#endif
-        qputenv(variable.constData(), hook.section('=', 1));
-    }
-    const auto restore = qScopeGuard([&] {
-        if (!variable.isEmpty())
-            qunsetenv(variable.constData());
-    });
-    LocalHttpServer server;
-    server.setRoute("/x", response);
-    QTemporaryDir dir;
-    const QString path = dir.filePath("installer.exe");
-    plant(path, "the old installer");
-    Calls calls;
-    const auto download = IKvHTTPDownload::MallocHTTPDownload(text(server.url("/x")), text(path));
-    download->Start(calls.completion(), 0);
-    QVERIFY(calls.waitFor(1));
-    QTest::qWait(50);
-    QCOMPARE(calls.count(), 1);
-    const auto error = calls.at(0);
-    QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(text))
-                 .match(QString::fromStdString(error->Text()))
-                 .hasMatch(),
-        qPrintable(describe(error)));
-    QCOMPARE(error->Code(), code);
-    QCOMPARE(contentOf(path), QByteArray("the old installer"));
-    QCOMPARE(temporariesIn(dir.path()), QStringList());
-    // The server hears of it: the connection is given up, not left to the bound of the server.
     QVERIFY(LocalHttpServer::waitUntil([&] { return server.closedConnections() == 1; }));
 }
 

@@ -57,6 +57,8 @@ private:
     Run run(const QTemporaryDir &home, const QStringList &watchArguments, const QString &bus,
         const QString &asanOptions = QString());
     static QStringList logLines(const QString &dataFolder);
+    // An empty profile in home, the buses at bus.
+    static QProcessEnvironment profile(const QTemporaryDir &home, const QString &bus);
     bool privateBus() const { return qEnvironmentVariableIsSet("LV_PRIVATE_SESSION_BUS"); }
 
     QProcess m_xvfb;
@@ -94,8 +96,7 @@ void tst_Program::cleanupTestCase()
     }
 }
 
-tst_Program::Run tst_Program::run(
-    const QTemporaryDir &home, const QStringList &watchArguments, const QString &bus, const QString &asanOptions)
+QProcessEnvironment tst_Program::profile(const QTemporaryDir &home, const QString &bus)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *sub : { "home", "config", "data", "cache", "runtime" })
@@ -106,10 +107,17 @@ tst_Program::Run tst_Program::run(
     env.insert("XDG_DATA_HOME", home.filePath("data"));
     env.insert("XDG_CACHE_HOME", home.filePath("cache"));
     env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
-    env.insert("DISPLAY", m_display);
-    env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("DBUS_SESSION_BUS_ADDRESS", bus);
     env.insert("DBUS_SYSTEM_BUS_ADDRESS", bus);
+    return env;
+}
+
+tst_Program::Run tst_Program::run(
+    const QTemporaryDir &home, const QStringList &watchArguments, const QString &bus, const QString &asanOptions)
+{
+    QProcessEnvironment env = profile(home, bus);
+    env.insert("DISPLAY", m_display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
     // libxkbcommon-x11 hands strndup a keymap name that is not NUL-terminated within the given length,
     // which a sanitizer build's strict string checks report inside that library.
     env.insert("ASAN_OPTIONS",
@@ -227,18 +235,8 @@ void tst_Program::idleStartSaysNothing()
     // diagnostics go to its log file; the libraries' debugger output has nobody watching. No update server
     // is set up, as in a build without one.
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *sub : { "home", "config", "data", "cache", "runtime" })
-        QDir().mkpath(home.filePath(sub));
-    QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    env.insert("HOME", home.filePath("home"));
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("XDG_DATA_HOME", home.filePath("data"));
-    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
-    env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
+    QProcessEnvironment env = profile(home, noBus);
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("DBUS_SESSION_BUS_ADDRESS", noBus);
-    env.insert("DBUS_SYSTEM_BUS_ADDRESS", noBus);
     env.insert("KV_UPDATE_BASE_QUORIX", QString());
     env.insert("KV_UPDATE_BASE_ZERPANI", QString());
     env.remove("KV_DEBUG_OUTPUT");
