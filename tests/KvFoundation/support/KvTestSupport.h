@@ -70,10 +70,10 @@ class ScopedVariable
 {
 public:
     explicit ScopedVariable(const QByteArray &assignment)
-        : m_name(assignment.section('=', 0, 0))
+        : m_name(assignment.left(assignment.indexOf('=')))
     {
         if (!m_name.isEmpty())
-            qputenv(m_name.constData(), assignment.section('=', 1));
+            qputenv(m_name.constData(), assignment.mid(m_name.size() + 1));
     }
     ~ScopedVariable()
     {
