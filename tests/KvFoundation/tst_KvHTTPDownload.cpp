@@ -253,7 +253,7 @@ void tst_KvHTTPDownload::failuresKeepTheOldFile_data()
     QTest::addColumn<int>("timeout");
     QTest::addColumn<QByteArray>("hook"); // "NAME=value" of a test build, or empty
     QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("text"); // a pattern of the whole text
+    QTest::addColumn<QString>("pattern"); // of the whole text
     const auto exact = [](const QString &text) { return QRegularExpression::escape(text); };
     const QString prefix = QStringLiteral("KvHTTPDownloadWin download error:");
     const QByteArray none;
@@ -328,7 +328,7 @@ void tst_KvHTTPDownload::failuresKeepTheOldFile()
     QFETCH(int, timeout);
     QFETCH(QByteArray, hook);
     QFETCH(int, code);
-    QFETCH(QString, text);
+    QFETCH(QString, pattern);
 #ifndef KV_TEST_HOOKS
     if (!hook.isEmpty())
         QSKIP("only a test build (KV_TEST_HOOKS) shortens a bound or moves the reserve");
@@ -347,7 +347,7 @@ void tst_KvHTTPDownload::failuresKeepTheOldFile()
     QTest::qWait(50);
     QCOMPARE(calls.count(), 1);
     const auto error = calls.at(0);
-    QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(text))
+    QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(pattern))
                  .match(QString::fromStdString(error->Text()))
                  .hasMatch(),
         qPrintable(describe(error)));
