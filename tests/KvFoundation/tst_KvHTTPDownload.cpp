@@ -357,9 +357,10 @@ void tst_KvHTTPDownload::failuresKeepTheOldFile()
     // What arrived went with the temporary; the old file is as it was.
     QCOMPARE(contentOf(path), QByteArray("the old installer"));
     QCOMPARE(temporariesIn(dir.path()), QStringList());
-    // The server hears of it: the connection is given up, not left open until the server's own end.
+    // The server hears of it: every connection is given up, not left open until the server's own end (Qt
+    // asks again once after a reset).
     if (!refused)
-        QVERIFY(LocalHttpServer::waitUntil([&] { return server.closedConnections() == 1; }));
+        QVERIFY(LocalHttpServer::waitUntil([&] { return server.closedConnections() == server.requestCount(); }));
 }
 
 void tst_KvHTTPDownload::cancel()
