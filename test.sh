@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UBSan, runs every test with ctest.
 # SANITIZER=thread builds with ThreadSanitizer instead (in build-tsan); SANITIZER=none makes a plain Release
-# build without the libraries' test hooks (in build-rel), as users get it. Extra arguments go to ctest, e.g.
-# `SANITIZER=thread ./test.sh -L 'engine|platform'`.
+# build without the program's or the libraries' test hooks (in build-rel), as users get it. Extra arguments go
+# to ctest, e.g. `SANITIZER=thread ./test.sh -L 'engine|platform'`.
 # Tests get a private HOME and XDG folders, so the user's settings, trash and logs are never touched.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 
 SANITIZER=${SANITIZER:-address}
-BUILD_FLAGS=(-DCMAKE_BUILD_TYPE=Debug -DKV_TEST_HOOKS=ON)
+BUILD_FLAGS=(-DCMAKE_BUILD_TYPE=Debug -DKV_TEST_HOOKS=ON -DLV_TEST_HOOKS=ON)
 case "$SANITIZER" in
 address)
     BUILD_DIR=${BUILD_DIR:-build-asan}
@@ -23,7 +23,7 @@ thread)
 none)
     BUILD_DIR=${BUILD_DIR:-build-rel}
     SANITIZER_FLAGS=(-DLV_SANITIZE=OFF -DLV_TSAN=OFF)
-    BUILD_FLAGS=(-DCMAKE_BUILD_TYPE=Release -DKV_TEST_HOOKS=OFF)
+    BUILD_FLAGS=(-DCMAKE_BUILD_TYPE=Release -DKV_TEST_HOOKS=OFF -DLV_TEST_HOOKS=OFF)
     ;;
 *)
     echo "test.sh: SANITIZER is address, thread or none, not $SANITIZER" >&2

@@ -18,6 +18,7 @@
 
 #include <Mirtavel/IKvAppSettings.h>
 #include <Mirtavel/IKvFileProvider.h>
+#include <Mirtavel/IKvHTTPDownload.h>
 #include <Mirtavel/IKvLocalizationMgr.h>
 #include <Mirtavel/IKvLogConfig.h>
 
@@ -246,7 +247,7 @@ void KvUpdatesServiceGUI::OnDownloadFinished(const std::shared_ptr<const IKvErro
     if (!error || !error->Succeed()) {
         if (error)
             IKvLogConfig::Printf(error);
-        ShowDownloadFailed();
+        ShowDownloadFailed(error);
         return;
     }
     KvMessageBoxWinCtr::ShowMessageBox(
@@ -255,8 +256,23 @@ void KvUpdatesServiceGUI::OnDownloadFinished(const std::shared_ptr<const IKvErro
         [this](int) { InstallUpdate(); }, std::string(), std::string());
 }
 
-void KvUpdatesServiceGUI::ShowDownloadFailed()
+void KvUpdatesServiceGUI::ShowDownloadFailed(const std::shared_ptr<const IKvError> &error)
 {
+    const int code = error ? error->Code() : KvErrFailure;
+    QString reason;
+    if (code == KvDownloadErrorNoSpace)
+        reason = QObject::tr("There is not enough free disk space for the update.");
+    else if (code == KvDownloadErrorCutShort)
+        reason = QObject::tr("The download of the update was cut short.");
+    else if (code == KvDownloadErrorStalled)
+        reason = QObject::tr("The download of the update stalled.");
+    else if (code >= 400 && code <= 599) // an HTTP error status is its own code
+        reason = QObject::tr("The update server answered with status %1.").arg(code);
+    if (!reason.isEmpty()) {
+        KvMessageBoxWinCtr::ShowMessageBox(utf8(QObject::tr("Software Update")), utf8(QObject::tr("Download Failed")),
+            utf8(reason), nullptr, std::string(), std::string());
+        return;
+    }
     KvMessageBoxWinCtr::ShowMessageBox(utf8(QObject::tr("Software Update")), utf8(QObject::tr("No Internet")),
         utf8(QObject::tr("Cannot connect to update server.")), nullptr, std::string(), std::string());
 }
@@ -281,10 +297,15 @@ void KvUpdatesServiceGUI::OnInstallerVerified(
     if (!error->Succeed()) {
         IKvLogConfig::Printf(error);
         IKvFileProvider::RemoveFile(path);
+        // Without the library no signature says anything: the user learns which part is missing, not that the
+        // update was forged.
+        const QString text = error->Code() == KvInstallerCryptoUnavailable
+            ? QObject::tr("The library that checks the update's signature could not be loaded (%1). Nothing was "
+                          "installed.")
+                  .arg(QString::fromStdString(KvCryptoLoadFailure()))
+            : QObject::tr("The downloaded update failed verification and was deleted. Nothing was installed.");
         KvMessageBoxWinCtr::ShowMessageBox(utf8(QObject::tr("Software Update")),
-            utf8(QObject::tr("Update Not Verified")),
-            utf8(QObject::tr("The downloaded update failed verification and was deleted. Nothing was installed.")),
-            nullptr, std::string(), std::string());
+            utf8(QObject::tr("Update Not Verified")), utf8(text), nullptr, std::string(), std::string());
         return;
     }
     // The program's handler closes its windows through their own close path (a running scan, unsaved

@@ -45,7 +45,9 @@ private:
     std::string InstallerPath() const;
     void DowloadForVersion(const std::shared_ptr<const IKvBuildVersion> &version);
     void OnDownloadFinished(const std::shared_ptr<const IKvError> &error);
-    void ShowDownloadFailed();
+    // The download's own reason by its kind (disk space, cut short, stalled, the server's status), else the
+    // box of a missing connection; OK only. A null error is a download that never started.
+    void ShowDownloadFailed(const std::shared_ptr<const IKvError> &error = nullptr);
     void InstallUpdate();
     void OnInstallerVerified(
         const std::string &path, const std::shared_ptr<const IKvError> &error, const KvInstallerIdentity &identity);

@@ -1,10 +1,12 @@
-// One GET into one file. The start routine opens the file and issues the request on the application
-// thread, or inside an IKvThread task with a private loop and manager (KvHTTPShared.h). Received bytes go
-// to a writer thread (KvFileWriter), so the loop's thread never waits on the disk; the reply's buffer and
-// the writer's queue are bounded, and the reply is read only while the writer has room. A run ends when
-// both sides are done: the reply finished and the file closed, every write and the close checked. A write
-// failure stops the reply and is reported once, never as a cancel. A cancel and a time-out both end the
-// reply with Qt's cancel code, so the run keeps a flag: only a cancel stays silent.
+// One GET into one file. The start routine prepares a temporary beside the target and issues the request on
+// the application thread, or inside an IKvThread task with a private loop and manager (KvHTTPShared.h).
+// Received bytes go to a writer thread (KvFileWriter), so the loop's thread never waits on the disk; the
+// reply's buffer and the writer's queue are bounded, and the reply is read only while the writer has room.
+// A run ends when both sides are done: the reply finished and the file renamed over the target (or removed),
+// every write and the close checked. Only a whole body reaches the target: a write failure, a full volume, a
+// body cut short or past its bound, a stall, headers that never end and a cancel all remove the temporary.
+// A failure is reported once, never as a cancel. A cancel and a time-out both end the reply with Qt's cancel
+// code, so the run keeps a flag: only a cancel stays silent.
 #include "KvHTTPDownloadWin.h"
 
 #include "KvFileWriter.h"
@@ -17,8 +19,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThread>
+#include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace Mirtavel
@@ -48,13 +52,62 @@ namespace
     constexpr qint64 chunk = 1024 * 1024;
     // Far above any installer: a body that never ends stops here.
     constexpr qint64 undeclaredLimit = qint64(4) * 1024 * 1024 * 1024;
+    // Qt bounds neither the bytes nor the time of the headers: a server that never ends them is given up.
+    constexpr int headersSeconds = 30;
+    // A body that brings less than stallBytes in any window of stallSeconds has stalled.
+    constexpr int stallSeconds = 60;
+    constexpr qint64 stallBytes = 1024;
+
+    // Seconds of a time bound; a test build takes a shorter one from the variable.
+    std::chrono::seconds timeBound([[maybe_unused]] const char *variable, int seconds)
+    {
+#ifdef KV_TEST_HOOKS
+        if (const int shorter = qEnvironmentVariableIntValue(variable); shorter > 0)
+            seconds = shorter;
+#endif
+        return std::chrono::seconds(seconds);
+    }
+
+    // The length the server declared, -1 when none.
+    qint64 declaredLength(QNetworkReply *reply)
+    {
+        bool declared = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&declared);
+        return declared && length >= 0 ? length : -1;
+    }
+
+    // Records of the finished handler carry its name, as the network's failures do.
+    std::shared_ptr<const IKvError> downloadError(int code, const std::string &text)
+    {
+        return IKvError::MallocError(__FILE__, __LINE__, "DownloadFinished", code, "Error", "%s", text.c_str());
+    }
+
+    std::shared_ptr<const IKvError> cutShort(qint64 received, qint64 declared)
+    {
+        char text[160];
+        if (declared >= 0)
+            std::snprintf(text, sizeof text, "The download was cut short: %lld of %lld bytes",
+                static_cast<long long>(received), static_cast<long long>(declared));
+        else
+            std::snprintf(text, sizeof text, "The download was cut short: %lld bytes of an undeclared length",
+                static_cast<long long>(received));
+        return downloadError(KvDownloadErrorCutShort, text);
+    }
+
+    std::shared_ptr<const IKvError> writeFailure(const KvFileWriter &file)
+    {
+        const std::string failure = file.Failure();
+        if (!file.FailedForSpace())
+            return downloadError(KvErrFailure, "Failed to write file: " + failure);
+        // The writer's own words when it stopped for the reserve, else the system's for a full volume.
+        return downloadError(KvDownloadErrorNoSpace,
+            failure.rfind("Not enough disk space", 0) == 0 ? failure : "Failed to write file: " + failure);
+    }
 
     // The most a reply may bring: the length it declared, else undeclaredLimit.
     qint64 bodyLimit(QNetworkReply *reply)
     {
-        bool declared = false;
-        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&declared);
-        if (declared && length >= 0)
+        if (const qint64 length = declaredLength(reply); length >= 0)
             return length;
 #ifdef KV_TEST_HOOKS
         // Tests stop an endless body after kilobytes, not gigabytes.
@@ -77,7 +130,11 @@ struct KvHTTPDownloadWin::Run {
     bool networkDone = false;
     bool silent = false; // cancelled: no completion
     bool ended = false;
+    bool headersSeen = false;
     qint64 received = 0; // body bytes handed to the file
+    qint64 receivedAtTick = 0; // what had arrived at the stall timer's last tick
+    QTimer *headersTimer = nullptr; // children of the reply
+    QTimer *stallTimer = nullptr;
     std::shared_ptr<const IKvError> record; // the network's failure or the file's, once known
 
     // A run abandoned with its object leaves no writer waiting for bytes that never come.
@@ -92,6 +149,16 @@ struct KvHTTPDownloadWin::Run {
         for (const QMetaObject::Connection &connection : std::as_const(connections))
             QObject::disconnect(connection);
         connections.clear();
+    }
+
+    // The reply stops at once and the temporary goes: the run ends with failure once the writer is done.
+    void Abandon(std::shared_ptr<const IKvError> failure)
+    {
+        DisconnectReply();
+        reply->abort();
+        networkDone = true;
+        record = std::move(failure);
+        file->Stop();
     }
 
     // Ends the run without a record: no handler of it runs again, and the writer drops what it holds.
@@ -272,6 +339,55 @@ bool KvHTTPDownloadWin::StartDowload(const std::string &fullUrl, const Completio
                 progress(float(received) * 100.0f / float(total));
         });
     run->connections << QObject::connect(reply, &QNetworkReply::finished, [weak, run] { Advance(weak, run); });
+
+    // From the request to complete headers.
+    run->headersTimer = new QTimer(reply);
+    run->headersTimer->setSingleShot(true);
+    const std::chrono::seconds headersBound = timeBound("KV_TEST_DOWNLOAD_HEADERS", headersSeconds);
+    run->connections << QObject::connect(run->headersTimer, &QTimer::timeout, [weak, run, headersBound] {
+        if (run->ended || run->networkDone || run->headersSeen)
+            return;
+        run->Abandon(downloadError(
+            KvErrFailure, "No complete headers within " + std::to_string(headersBound.count()) + " seconds"));
+        Advance(weak, run);
+    });
+    run->headersTimer->start(headersBound);
+    // From the headers on, a window in which too little arrived ends the body.
+    run->stallTimer = new QTimer(reply);
+    run->stallTimer->setInterval(timeBound("KV_TEST_DOWNLOAD_STALL", stallSeconds));
+    run->connections << QObject::connect(run->stallTimer, &QTimer::timeout, [weak, run] {
+        if (run->ended || run->networkDone)
+            return;
+        const qint64 arrived = run->received + run->reply->bytesAvailable();
+        // Bytes held back by a writer without room are the disk's delay, not the server's.
+        if (arrived - run->receivedAtTick < stallBytes && !run->file->WantsRoom()) {
+            run->Abandon(downloadError(KvDownloadErrorStalled, "The download stalled"));
+            Advance(weak, run);
+            return;
+        }
+        run->receivedAtTick = arrived;
+    });
+    run->connections << QObject::connect(reply, &QNetworkReply::metaDataChanged, [weak, run] {
+        if (run->ended || run->networkDone || run->headersSeen)
+            return;
+        run->headersSeen = true;
+        run->headersTimer->stop();
+        run->receivedAtTick = run->received;
+        run->stallTimer->start();
+        // A declared length is checked against the volume before its first byte is written; without one the
+        // writer reads the free space again as the body grows.
+        const qint64 declared = declaredLength(run->reply);
+        if (declared < 0) {
+            run->file->WatchSpace();
+            return;
+        }
+        const qint64 usable = run->file->UsableBytes();
+        if (usable >= 0 && declared > usable) {
+            run->Abandon(downloadError(KvDownloadErrorNoSpace,
+                "Not enough disk space: " + std::to_string(declared) + " needed, " + std::to_string(usable) + " free"));
+            Advance(weak, run);
+        }
+    });
     if (!started) { // no writer thread: it has ended, failed, and says so through the run
         Advance(weak, run);
         return !run->ended;
@@ -296,27 +412,19 @@ std::shared_ptr<const IKvError> KvHTTPDownloadWin::DownloadFinished(Run &run, bo
     if (run.ended || !run.reply)
         return nullptr;
     QNetworkReply *reply = run.reply;
-    // A body past its bound: the reply stops at once and the file keeps what came before, as after an error.
+    // A body past its bound: the reply stops at once and the temporary goes, as after an error.
     const auto tooLong = [&run, reply](qint64 more) {
         const qint64 limit = bodyLimit(reply);
         if (run.received + more <= limit)
             return false;
-        run.DisconnectReply();
-        reply->abort();
-        run.networkDone = true;
-        run.record = KV_ERROR(KvErrFailure, "Error", "KvHTTPDownloadWin download error:Body longer than %lld bytes",
-            static_cast<long long>(limit));
-        run.file->Finish();
+        run.Abandon(downloadError(
+            KvErrFailure, "KvHTTPDownloadWin download error:Body longer than " + std::to_string(limit) + " bytes"));
         return true;
     };
     if (!run.networkDone) {
-        const std::string failure = run.file->Failure();
-        if (!failure.empty()) {
+        if (!run.file->Failure().empty()) {
             // The file refused the bytes: the reply stops at once, and its abort is no cancel.
-            run.DisconnectReply();
-            reply->abort();
-            run.networkDone = true;
-            run.record = KV_ERROR(KvErrFailure, "Error", "Failed to write file: %s", failure.c_str());
+            run.Abandon(writeFailure(*run.file));
         } else if (reply->isFinished()) {
             run.networkDone = true;
             const QNetworkReply::NetworkError error = reply->error();
@@ -324,13 +432,29 @@ std::shared_ptr<const IKvError> KvHTTPDownloadWin::DownloadFinished(Run &run, bo
                 run.silent = true;
                 run.file->Stop();
             } else if (!tooLong(reply->bytesAvailable())) {
-                // What came before an error stays in the file, as what came before the end.
-                if (error != QNetworkReply::NoError)
+                const qint64 total = run.received + reply->bytesAvailable();
+                const qint64 declared = declaredLength(reply);
+                const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                // Qt ends a body cut off before its length with "remote host closed", and one whose chunk size
+                // it cannot read with success: neither is a whole body. A body without a declared length has no
+                // end to check but its first byte, and an empty one is never an installer.
+                if (error != QNetworkReply::NoError && status >= 400 && status <= 599)
                     run.record
-                        = KV_ERROR(KvErrFailure, "Error", "KvHTTPDownloadWin download error:%s", errorName(error));
-                run.received += reply->bytesAvailable();
-                run.file->Push(reply->readAll());
-                run.file->Finish();
+                        = downloadError(status, std::string("KvHTTPDownloadWin download error:") + errorName(error));
+                else if (run.headersSeen
+                    && (declared >= 0 ? total < declared && error == QNetworkReply::RemoteHostClosedError
+                                      : total == 0 && error == QNetworkReply::NoError))
+                    run.record = cutShort(total, declared);
+                else if (error != QNetworkReply::NoError)
+                    run.record = downloadError(
+                        KvErrFailure, std::string("KvHTTPDownloadWin download error:") + errorName(error));
+                if (run.record) {
+                    run.file->Stop();
+                } else {
+                    run.received = total;
+                    run.file->Push(reply->readAll());
+                    run.file->Finish();
+                }
             }
         } else {
             // While the writer has room the reply is read; otherwise the writer's news comes back here.
@@ -349,11 +473,8 @@ std::shared_ptr<const IKvError> KvHTTPDownloadWin::DownloadFinished(Run &run, bo
     if (!run.silent && !run.file->Ended())
         return nullptr;
     std::shared_ptr<const IKvError> record = run.record;
-    if (!record && !run.silent) {
-        const std::string failure = run.file->Failure();
-        record = failure.empty() ? KV_SUCCEED()
-                                 : KV_ERROR(KvErrFailure, "Error", "Failed to write file: %s", failure.c_str());
-    }
+    if (!record && !run.silent)
+        record = run.file->Failure().empty() ? KV_SUCCEED() : writeFailure(*run.file);
     EndRun(run);
     *ended = true;
     return record;

@@ -61,16 +61,33 @@ namespace
         decltype(&EVP_DigestVerify) verify = nullptr;
         decltype(&OPENSSL_thread_stop) threadStop = nullptr; // optional
         bool loaded = false;
+        std::string failure; // the loader's words when not loaded
 
         Crypto()
         {
-            void *library = ::dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
-            loaded = library && resolve(library, "EVP_PKEY_new_raw_public_key", newRawPublicKey)
+            const char *name = "libcrypto.so.3";
+#ifdef KV_TEST_HOOKS
+            // Tests check without OpenSSL by naming a library that is not there.
+            const QByteArray other = qgetenv("KV_TEST_CRYPTO_LIBRARY");
+            if (!other.isEmpty())
+                name = other.constData();
+#endif
+            ::dlerror();
+            void *library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+            if (!library) {
+                const char *why = ::dlerror();
+                failure = why ? why : std::string(name) + ": not loaded";
+                return;
+            }
+            loaded = resolve(library, "EVP_PKEY_new_raw_public_key", newRawPublicKey)
                 && resolve(library, "EVP_PKEY_free", keyFree) && resolve(library, "EVP_MD_CTX_new", contextNew)
                 && resolve(library, "EVP_MD_CTX_free", contextFree)
                 && resolve(library, "EVP_DigestVerifyInit", verifyInit) && resolve(library, "EVP_DigestVerify", verify);
-            if (library)
-                resolve(library, "OPENSSL_thread_stop", threadStop);
+            if (!loaded) {
+                const char *why = ::dlerror();
+                failure = why ? why : std::string(name) + ": a function is missing";
+            }
+            resolve(library, "OPENSSL_thread_stop", threadStop);
         }
 
         template <typename Function> static bool resolve(void *library, const char *name, Function &function)
@@ -150,6 +167,11 @@ namespace
     }
 } // namespace
 
+std::string KvCryptoLoadFailure()
+{
+    return crypto().failure;
+}
+
 std::shared_ptr<const IKvError> KvVerifyInstaller(const std::string &path, KvInstallerIdentity *identity)
 {
     const QByteArray key = publisherKey();
@@ -197,6 +219,9 @@ std::shared_ptr<const IKvError> KvVerifyInstaller(const std::string &path, KvIns
         || after.st_mtim.tv_nsec != info.st_mtim.tv_nsec)
         return refused("The file changed while it was verified", path);
     const size_t messageSize = size - trailerSize;
+    if (!crypto().loaded)
+        return KV_ERROR(KvInstallerCryptoUnavailable, title, "The signature of %s cannot be checked: %s", path.c_str(),
+            crypto().failure.c_str());
     const bool holds = std::memcmp(bytes.get() + size - magicSize, trailerMagic, magicSize) == 0
         && signatureHolds(key, bytes.get(), messageSize, bytes.get() + messageSize);
     bytes.reset();

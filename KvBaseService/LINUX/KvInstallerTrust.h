@@ -2,6 +2,7 @@
 
 #include <Mirtavel/IKvError.h>
 
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -14,6 +15,11 @@ namespace Mirtavel
 // signature of every byte before it, then the 8 ASCII bytes "KVEDSIG1". The signer must be the publisher,
 // whose raw 32-byte public key (base64) is compiled in from the build setting KV_UPDATE_PUBLIC_KEY; only a
 // test build also reads the environment variable of that name. Without a key no installer ever verifies.
+
+// The code of a verification that could not be made: OpenSSL (loaded at the first check) is missing.
+constexpr int32_t KvInstallerCryptoUnavailable = 0x4C4942; // 'LIB'
+// Why OpenSSL could not be loaded (the loader's words); "" when it was.
+std::string KvCryptoLoadFailure();
 
 // What the verified file was, so that the path can be checked to still name it when it is started.
 struct KvInstallerIdentity {

@@ -98,5 +98,29 @@
         <source>The update could not be started.</source>
         <translation>Das Update konnte nicht gestartet werden.</translation>
     </message>
+    <message>
+        <source>Download Failed</source>
+        <translation>Download fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>There is not enough free disk space for the update.</source>
+        <translation>Für das Update ist nicht genügend freier Speicherplatz vorhanden.</translation>
+    </message>
+    <message>
+        <source>The download of the update was cut short.</source>
+        <translation>Der Download des Updates wurde vorzeitig abgebrochen.</translation>
+    </message>
+    <message>
+        <source>The download of the update stalled.</source>
+        <translation>Der Download des Updates ist ins Stocken geraten.</translation>
+    </message>
+    <message>
+        <source>The update server answered with status %1.</source>
+        <translation>Der Aktualisierungsserver antwortete mit Status %1.</translation>
+    </message>
+    <message>
+        <source>The library that checks the update's signature could not be loaded (%1). Nothing was installed.</source>
+        <translation>Die Bibliothek, die die Signatur des Updates prüft, konnte nicht geladen werden (%1). Es wurde nichts installiert.</translation>
+    </message>
 </context>
 </TS>

@@ -98,5 +98,29 @@
         <source>The update could not be started.</source>
         <translation>No se pudo iniciar la actualización.</translation>
     </message>
+    <message>
+        <source>Download Failed</source>
+        <translation>Error en la descarga</translation>
+    </message>
+    <message>
+        <source>There is not enough free disk space for the update.</source>
+        <translation>No hay suficiente espacio libre en el disco para la actualización.</translation>
+    </message>
+    <message>
+        <source>The download of the update was cut short.</source>
+        <translation>La descarga de la actualización se interrumpió.</translation>
+    </message>
+    <message>
+        <source>The download of the update stalled.</source>
+        <translation>La descarga de la actualización se detuvo.</translation>
+    </message>
+    <message>
+        <source>The update server answered with status %1.</source>
+        <translation>El servidor de actualizaciones respondió con el estado %1.</translation>
+    </message>
+    <message>
+        <source>The library that checks the update's signature could not be loaded (%1). Nothing was installed.</source>
+        <translation>No se pudo cargar la biblioteca que comprueba la firma de la actualización (%1). No se instaló nada.</translation>
+    </message>
 </context>
 </TS>

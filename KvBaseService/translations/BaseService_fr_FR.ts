@@ -98,5 +98,29 @@
         <source>The update could not be started.</source>
         <translation>La mise à jour n&apos;a pas pu être lancée.</translation>
     </message>
+    <message>
+        <source>Download Failed</source>
+        <translation>Échec du téléchargement</translation>
+    </message>
+    <message>
+        <source>There is not enough free disk space for the update.</source>
+        <translation>Il n'y a pas assez d'espace disque libre pour la mise à jour.</translation>
+    </message>
+    <message>
+        <source>The download of the update was cut short.</source>
+        <translation>Le téléchargement de la mise à jour a été interrompu.</translation>
+    </message>
+    <message>
+        <source>The download of the update stalled.</source>
+        <translation>Le téléchargement de la mise à jour est bloqué.</translation>
+    </message>
+    <message>
+        <source>The update server answered with status %1.</source>
+        <translation>Le serveur de mise à jour a répondu avec le statut %1.</translation>
+    </message>
+    <message>
+        <source>The library that checks the update's signature could not be loaded (%1). Nothing was installed.</source>
+        <translation>La bibliothèque qui vérifie la signature de la mise à jour n'a pas pu être chargée (%1). Rien n'a été installé.</translation>
+    </message>
 </context>
 </TS>

@@ -98,5 +98,29 @@
         <source>The update could not be started.</source>
         <translation>Impossibile avviare l&apos;aggiornamento.</translation>
     </message>
+    <message>
+        <source>Download Failed</source>
+        <translation>Download non riuscito</translation>
+    </message>
+    <message>
+        <source>There is not enough free disk space for the update.</source>
+        <translation>Lo spazio libero su disco non è sufficiente per l'aggiornamento.</translation>
+    </message>
+    <message>
+        <source>The download of the update was cut short.</source>
+        <translation>Il download dell'aggiornamento è stato interrotto.</translation>
+    </message>
+    <message>
+        <source>The download of the update stalled.</source>
+        <translation>Il download dell'aggiornamento si è bloccato.</translation>
+    </message>
+    <message>
+        <source>The update server answered with status %1.</source>
+        <translation>Il server di aggiornamento ha risposto con lo stato %1.</translation>
+    </message>
+    <message>
+        <source>The library that checks the update's signature could not be loaded (%1). Nothing was installed.</source>
+        <translation>Impossibile caricare la libreria che verifica la firma dell'aggiornamento (%1). Non è stato installato nulla.</translation>
+    </message>
 </context>
 </TS>

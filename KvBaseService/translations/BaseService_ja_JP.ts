@@ -98,5 +98,29 @@
         <source>The update could not be started.</source>
         <translation>更新プログラムを開始できませんでした。</translation>
     </message>
+    <message>
+        <source>Download Failed</source>
+        <translation>ダウンロードに失敗しました</translation>
+    </message>
+    <message>
+        <source>There is not enough free disk space for the update.</source>
+        <translation>更新に必要な空きディスク容量が足りません。</translation>
+    </message>
+    <message>
+        <source>The download of the update was cut short.</source>
+        <translation>更新プログラムのダウンロードが途中で切断されました。</translation>
+    </message>
+    <message>
+        <source>The download of the update stalled.</source>
+        <translation>更新プログラムのダウンロードが停止しました。</translation>
+    </message>
+    <message>
+        <source>The update server answered with status %1.</source>
+        <translation>更新サーバーがステータス %1 を返しました。</translation>
+    </message>
+    <message>
+        <source>The library that checks the update's signature could not be loaded (%1). Nothing was installed.</source>
+        <translation>更新プログラムの署名を確認するライブラリを読み込めませんでした (%1)。何もインストールされていません。</translation>
+    </message>
 </context>
 </TS>

@@ -98,5 +98,29 @@
         <source>The update could not be started.</source>
         <translation>Não foi possível iniciar a atualização.</translation>
     </message>
+    <message>
+        <source>Download Failed</source>
+        <translation>Falha no download</translation>
+    </message>
+    <message>
+        <source>There is not enough free disk space for the update.</source>
+        <translation>Não há espaço livre em disco suficiente para a atualização.</translation>
+    </message>
+    <message>
+        <source>The download of the update was cut short.</source>
+        <translation>O download da atualização foi interrompido.</translation>
+    </message>
+    <message>
+        <source>The download of the update stalled.</source>
+        <translation>O download da atualização parou.</translation>
+    </message>
+    <message>
+        <source>The update server answered with status %1.</source>
+        <translation>O servidor de atualização respondeu com o status %1.</translation>
+    </message>
+    <message>
+        <source>The library that checks the update's signature could not be loaded (%1). Nothing was installed.</source>
+        <translation>Não foi possível carregar a biblioteca que verifica a assinatura da atualização (%1). Nada foi instalado.</translation>
+    </message>
 </context>
 </TS>

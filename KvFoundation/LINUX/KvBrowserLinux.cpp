@@ -130,15 +130,15 @@ namespace
 
 bool KvIsBrowserProcess(KvDownloadBrowser browser, const KvProcEntry &entry)
 {
-    // The executables the browsers install on Linux, and nothing that merely contains their words.
+    // The executables the vendors' packages run, by the name of the file they exec: launch scripts
+    // (google-chrome, microsoft-edge, brave-browser) exec these and are no process of their own once running.
     static const struct {
         KvDownloadBrowser browser;
         const char *executable;
     } table[] = { { KvDownloadBrowserOpera, "opera" }, { KvDownloadBrowserChrome, "chrome" },
-        { KvDownloadBrowserChrome, "google-chrome" }, { KvDownloadBrowserChromium, "chromium" },
-        { KvDownloadBrowserChromium, "chromium-browser" }, { KvDownloadBrowserFirefox, "firefox" },
-        { KvDownloadBrowserFirefox, "firefox-esr" }, { KvDownloadBrowserBrave, "brave-browser" },
-        { KvDownloadBrowserEdge, "microsoft-edge" }, { KvDownloadBrowserVivaldi, "vivaldi-bin" } };
+        { KvDownloadBrowserChromium, "chromium" }, { KvDownloadBrowserFirefox, "firefox" },
+        { KvDownloadBrowserFirefox, "firefox-esr" }, { KvDownloadBrowserBrave, "brave" },
+        { KvDownloadBrowserEdge, "msedge" }, { KvDownloadBrowserVivaldi, "vivaldi-bin" } };
     if (!entry.fromExecutable)
         return false;
     for (const auto &row : table)

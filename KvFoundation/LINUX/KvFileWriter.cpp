@@ -4,10 +4,16 @@
 
 #include <Mirtavel/IKvLogConfig.h>
 
+#include <QString>
+
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -19,41 +25,102 @@ namespace
     // disk holds back only this much memory (the reply's own buffer is bounded too).
     constexpr qint64 highMark = 8 * 1024 * 1024;
     constexpr qint64 lowMark = 2 * 1024 * 1024;
+    constexpr char temporaryMark[] = ".kvdownload-";
+
+    qint64 reserve()
+    {
+#ifdef KV_TEST_HOOKS
+        // Tests make any volume too full without filling one.
+        if (const qint64 bytes = qEnvironmentVariable("KV_TEST_DOWNLOAD_RESERVE").toLongLong(); bytes > 0)
+            return bytes;
+#endif
+        return KvFileWriter::reserveBytes;
+    }
+
+    qint64 usable(const struct statvfs &volume)
+    {
+        const unsigned long long free = static_cast<unsigned long long>(volume.f_bavail) * volume.f_frsize;
+        const qint64 bytes = free > static_cast<unsigned long long>(INT64_MAX) ? INT64_MAX : qint64(free);
+        return bytes > reserve() ? bytes - reserve() : 0;
+    }
+
+    std::string folderOf(const std::string &path)
+    {
+        const std::string::size_type slash = path.rfind('/');
+        return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    }
+
+    std::string nameOf(const std::string &path)
+    {
+        const std::string::size_type slash = path.rfind('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    }
+
+    // What a download that never ended (a crash, a power cut) left beside its target: regular files only.
+    // A download of the same target still running elsewhere loses its temporary and fails at its rename.
+    void removeLeftovers(const std::string &folder, const std::string &prefix)
+    {
+        DIR *dir = ::opendir(folder.c_str());
+        if (!dir)
+            return;
+        while (const dirent *entry = ::readdir(dir)) {
+            if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0)
+                continue;
+            struct stat status;
+            if (::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
+                ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        }
+        ::closedir(dir);
+    }
 } // namespace
 
 std::shared_ptr<KvFileWriter> KvFileWriter::Open(const std::string &path, int *error)
 {
-    // A regular file already there is the user's old download: it goes, and the bytes land in a new one.
-    // Anything else (a link planted there, a FIFO that would block this thread in open(), a folder, a
-    // device) is not ours to write through; nor is whatever appears between the check and the open.
+    // A regular file at the target is the user's old download: it stays until a whole new one replaces it.
+    // Anything else (a link planted there, a FIFO, a folder, a device) is not ours to replace.
     struct stat status;
-    if (::lstat(path.c_str(), &status) == 0) {
-        if (!S_ISREG(status.st_mode)) {
-            *error = S_ISDIR(status.st_mode) ? EISDIR : S_ISLNK(status.st_mode) ? ELOOP : EEXIST;
-            return nullptr;
-        }
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-            *error = errno;
-            return nullptr;
-        }
+    if (::lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        *error = S_ISDIR(status.st_mode) ? EISDIR : S_ISLNK(status.st_mode) ? ELOOP : EEXIST;
+        return nullptr;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    const std::string folder = folderOf(path);
+    const std::string prefix = "." + nameOf(path) + temporaryMark;
+    if (nameOf(path).empty()) {
+        *error = EISDIR;
+        return nullptr;
+    }
+    removeLeftovers(folder, prefix);
+    // mkostemp: O_CREAT | O_EXCL, so never through a link or into anything that was there; mode 0600.
+    std::string temporary = folder + "/" + prefix + "XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         *error = errno;
         return nullptr;
     }
-    return std::make_shared<KvFileWriter>(fd);
+    return std::make_shared<KvFileWriter>(fd, std::move(temporary), path);
 }
 
-KvFileWriter::KvFileWriter(int fd)
+KvFileWriter::KvFileWriter(int fd, std::string temporary, std::string target)
     : m_fd(fd)
+    , m_temporary(std::move(temporary))
+    , m_target(std::move(target))
 {
 }
 
 KvFileWriter::~KvFileWriter()
 {
-    if (m_fd >= 0) // never started
+    if (m_fd >= 0) { // never started
         ::close(m_fd);
+        ::unlink(m_temporary.c_str());
+    }
+}
+
+qint64 KvFileWriter::UsableBytes() const
+{
+    struct statvfs volume;
+    if (::statvfs(folderOf(m_temporary).c_str(), &volume) != 0)
+        return -1;
+    return usable(volume);
 }
 
 bool KvFileWriter::Start(std::shared_ptr<KvFileWriter> previous, std::function<void()> notify)
@@ -121,10 +188,33 @@ std::string KvFileWriter::Failure() const
     return m_failure;
 }
 
+bool KvFileWriter::FailedForSpace() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_noSpace;
+}
+
 void KvFileWriter::WaitEnded()
 {
     std::unique_lock<std::mutex> lock(m_lock);
     m_changed.wait(lock, [this] { return m_ended; });
+}
+
+int KvFileWriter::CheckSpace(int fd, qint64 written)
+{
+    struct statvfs volume;
+    if (::fstatvfs(fd, &volume) != 0)
+        return 0; // a volume that cannot say goes on until a write fails
+    const qint64 room = usable(volume);
+    if (room > 0)
+        return 0;
+    char text[128];
+    std::snprintf(text, sizeof text, "Not enough disk space: %lld needed, %lld free",
+        static_cast<long long>(written + spaceCheckStep), static_cast<long long>(room));
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_failure = text;
+    m_noSpace = true;
+    return ENOSPC;
 }
 
 void KvFileWriter::Run(std::shared_ptr<KvFileWriter> previous)
@@ -134,23 +224,29 @@ void KvFileWriter::Run(std::shared_ptr<KvFileWriter> previous)
         previous.reset();
     }
     KvPosixFile file(std::exchange(m_fd, -1));
-    // Emptied as an open with O_TRUNC would: only a regular file has anything to cut.
-    struct stat status;
-    int error = ::fstat(file.fd(), &status) == 0 ? 0 : errno;
-    if (!error && S_ISREG(status.st_mode) && ::ftruncate(file.fd(), 0) != 0)
-        error = errno;
+    int error = 0;
+    bool finished = false;
+    qint64 written = 0;
+    qint64 nextSpaceCheck = spaceCheckStep;
     for (;;) {
         QByteArray bytes;
         bool notify = false;
         {
             std::unique_lock<std::mutex> lock(m_lock);
             m_changed.wait(lock, [this, error] { return error || m_stopped || m_finishing || !m_queue.empty(); });
-            if (error || m_stopped || m_queue.empty())
+            if (error || m_stopped || m_queue.empty()) {
+                finished = !error && !m_stopped;
                 break; // failed, stopped, or finished with everything written
+            }
             bytes = std::move(m_queue.front());
             m_queue.pop_front();
         }
         error = KvWriteFully(file.fd(), bytes.constData(), size_t(bytes.size()));
+        written += bytes.size();
+        if (!error && m_watchSpace && written >= nextSpaceCheck) {
+            nextSpaceCheck = written + spaceCheckStep;
+            error = CheckSpace(file.fd(), written);
+        }
         {
             std::lock_guard<std::mutex> lock(m_lock);
             m_queued -= bytes.size();
@@ -162,14 +258,22 @@ void KvFileWriter::Run(std::shared_ptr<KvFileWriter> previous)
         if (notify && !error && m_notify)
             m_notify();
     }
+    // On the disk before it has the target's name: a crash never leaves a target with a hole in it.
+    if (finished && ::fsync(file.fd()) != 0)
+        error = errno;
     const int closeError = file.close();
+    if (!error)
+        error = closeError;
+    if (finished && !error && ::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+        error = errno;
+    if (!finished || error)
+        ::unlink(m_temporary.c_str());
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        if (!error)
-            error = closeError;
         if (error && m_failure.empty()) {
             char text[256];
             m_failure = strerror_r(error, text, sizeof text);
+            m_noSpace = error == ENOSPC || error == EDQUOT;
         }
         m_queue.clear();
         m_queued = 0;

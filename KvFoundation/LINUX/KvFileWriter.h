@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -11,45 +12,68 @@
 
 namespace Mirtavel
 {
-// Writes a download's bytes into its file on a thread of its own, so the thread that runs the download's
-// event loop (the GUI thread, most often) never waits on the disk. Bytes are written in the order pushed,
-// every write and the close checked; the first failure drops what is queued. The thread holds the writer
-// until it has closed the file, so the owner may let go of it at any time without waiting.
+// Writes a download's bytes into a temporary file beside its target on a thread of its own, so the thread
+// that runs the download's event loop (the GUI thread, most often) never waits on the disk. Bytes are written
+// in the order pushed, every write and the close checked; the first failure drops what is queued. Only a
+// finished writer without a failure puts the file at the target (flushed, then renamed over it); a stopped
+// or failed one removes its temporary, so the target keeps whatever it held. The thread holds the writer
+// until it is done with the file, so the owner may let go of it at any time without waiting.
 class KvFileWriter : public std::enable_shared_from_this<KvFileWriter>
 {
 public:
-    // Creates path anew for writing: a regular file there is removed first; a link, FIFO, folder or device
-    // there is refused. Null with *error set (errno).
+    // How much of a volume a download leaves free: below it, a body without a declared length stops.
+    static constexpr qint64 reserveBytes = 64 * 1024 * 1024;
+    // How often (in bytes written) such a body reads the free space again.
+    static constexpr qint64 spaceCheckStep = 4 * 1024 * 1024;
+
+    // Prepares a download into path. Anything but a regular file at path (a link planted there, a FIFO, a
+    // folder, a device) is refused; a regular file stays until the rename. The temporary is created anew
+    // (exclusive, never through a link) as ".<name>.kvdownload-XXXXXX" in the same folder, after removing
+    // what a download that never ended left there under that name. Null with *error set (errno).
     static std::shared_ptr<KvFileWriter> Open(const std::string &path, int *error);
-    explicit KvFileWriter(int fd);
+    KvFileWriter(int fd, std::string temporary, std::string target);
     KvFileWriter(const KvFileWriter &) = delete;
     KvFileWriter &operator=(const KvFileWriter &) = delete;
     ~KvFileWriter();
 
-    // Starts the thread. It first waits for previous (an earlier writer of the same file) to end, so two
-    // writers never write into one file, then empties the file and writes what is pushed. notify is called on
-    // the writer's thread when room was wanted and the queue fell below its low mark, when a write fails, and
-    // once when the writer has ended. False when no thread could be made (the writer then has ended, failed).
+    // The bytes a download may still use on the target's volume: its free space (f_bavail) less
+    // reserveBytes, at least 0; -1 when the volume cannot be asked.
+    qint64 UsableBytes() const;
+
+    // Starts the thread. It first waits for previous (an earlier writer of the same target) to end, then
+    // writes what is pushed. notify is called on the writer's thread when room was wanted and the queue fell
+    // below its low mark, when a write fails, and once when the writer has ended. False when no thread could
+    // be made (the writer then has ended, failed).
     bool Start(std::shared_ptr<KvFileWriter> previous, std::function<void()> notify);
 
     void Push(QByteArray bytes);
     // True when the queue is at its high mark: the caller should wait for notify before pushing more.
     bool WantsRoom();
-    // The rest is written, then the file closed.
+    // From now on free space is read every spaceCheckStep bytes, and writing fails when the usable space is
+    // gone: for a body whose length nobody declared.
+    void WatchSpace() { m_watchSpace = true; }
+    // The rest is written, the file flushed and closed, then renamed over the target.
     void Finish();
-    // What is queued is dropped, then the file closed.
+    // What is queued is dropped, then the temporary closed and removed.
     void Stop();
 
     bool Ended() const;
-    // The text of the first failure (strerror), "" while none.
+    // The text of the first failure, "" while none.
     std::string Failure() const;
+    // Whether that failure is a volume without room (ENOSPC, or the free space ran below the reserve).
+    bool FailedForSpace() const;
 
 private:
     void Run(std::shared_ptr<KvFileWriter> previous);
     void WaitEnded();
+    // The usable space is read again when due; non-zero (ENOSPC) when it is gone, with the failure set.
+    int CheckSpace(int fd, qint64 written);
 
     int m_fd;
+    const std::string m_temporary;
+    const std::string m_target;
     std::function<void()> m_notify;
+    std::atomic_bool m_watchSpace { false };
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
     std::deque<QByteArray> m_queue;
@@ -59,5 +83,6 @@ private:
     bool m_stopped = false;
     bool m_ended = false;
     std::string m_failure;
+    bool m_noSpace = false;
 };
 } // namespace Mirtavel

@@ -15,6 +15,17 @@
 namespace
 {
 std::atomic<ImagingModuleFactory> linkedFactory { nullptr };
+
+// Only a test build takes the module's folder from its environment: a shipped program never runs code
+// from a place a variable names.
+bool folderFromEnvironment()
+{
+#ifdef LV_TEST_HOOKS
+    return qEnvironmentVariableIsSet(ImagingLoader::folderVariable);
+#else
+    return false;
+#endif
+}
 } // namespace
 
 ImagingLoader &ImagingLoader::instance()
@@ -42,7 +53,7 @@ QString ImagingLoader::fileName()
 
 QStringList ImagingLoader::defaultFolders()
 {
-    if (qEnvironmentVariableIsSet(folderVariable))
+    if (folderFromEnvironment())
         return { qEnvironmentVariable(folderVariable) };
     QStringList list;
     if (QCoreApplication::instance())
@@ -55,7 +66,7 @@ QStringList ImagingLoader::defaultFolders()
 
 bool ImagingLoader::usesLinked()
 {
-    return this == &instance() && !qEnvironmentVariableIsSet(folderVariable);
+    return this == &instance() && !folderFromEnvironment();
 }
 
 void ImagingLoader::useLinked(ImagingModuleFactory factory)

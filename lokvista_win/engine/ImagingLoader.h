@@ -8,10 +8,10 @@
 
 #include <mutex>
 
-// Finds and loads the picture module once, at its first use: next to the program, then in the build tree
-// the program was built in. Loading takes a moment (the module brings the large picture libraries), so the
-// GUI thread only asks for it in the background; pool threads may wait for it. A module that cannot be had
-// is not asked for again: everything that does not need it keeps working.
+// Finds and loads the picture module once, at its first use: next to the program (a test build also looks
+// in the build tree the program was built in). Loading takes a moment (the module brings the large picture libraries),
+// so the GUI thread only asks for it in the background; pool threads may wait for it. A module that cannot be had is
+// not asked for again: everything that does not need it keeps working.
 class ImagingLoader : public QObject
 {
     Q_OBJECT
@@ -21,12 +21,12 @@ public:
     explicit ImagingLoader(const QStringList &folders, QObject *parent = nullptr);
 
     static QString fileName();
-    // The folder named by this variable alone when it is set (a module installed elsewhere, or none for a
-    // test), else the program's folder, then the build tree's.
+    // In a test build (LV_TEST_HOOKS): the folder named by this variable alone when it is set (none for a
+    // test), else the program's folder, then the build tree's. Otherwise the program's folder alone.
     static constexpr const char *folderVariable = "LV_IMAGING_DIR";
     static QStringList defaultFolders();
     // For processes that link the module's code (tests, benchmarks): the program's loader hands that code
-    // out and loads nothing, unless folderVariable names a folder to look in.
+    // out and loads nothing, unless folderVariable names a folder to look in (a test build only).
     static void useLinked(ImagingModuleFactory factory);
 
     // The module, loaded at the first call; null when it cannot be had (errorString says why). May wait

@@ -1,9 +1,9 @@
 // The update flow against the local server, clicked through as a user would: "No Internet" and Retry, a
 // skipped version shown from the menu, skip and remind later, a failed and a cancelled download, numbered
 // installer names, download addresses that are refused, a menu check that an automatic one replaces or
-// that comes during a download, a build without an update server, a check that never answers, and the
-// installer's verification: in this process
-// with an install handler that declines, and end to end in child processes where a signed installer runs.
+// that comes during a download, a build without an update server, a check that never answers, downloads
+// that fail for a reason of their own, and the installer's verification: in this process with an install
+// handler that declines, and end to end in child processes where a signed installer runs or OpenSSL is missing.
 #include "KvUpdateWindowsSupport.h"
 #include "PartialHttpReply.h"
 
@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QTimer>
+
+#include <cstdio>
 
 using namespace Mirtavel;
 using namespace KvUpdateTest;
@@ -84,9 +86,10 @@ KV_SCENARIO(installFromTheMenu)
         if (QWidget *box = shown(messageBox)) {
             if (labelText(box, "labelContent") == confirmation)
                 click(box, "btn1");
-            else if (labelText(box, "labelTitle") == "Update Not Verified")
+            else if (labelText(box, "labelTitle") == "Update Not Verified") {
+                std::printf("%s\n", qPrintable(labelText(box, "labelContent")));
                 QCoreApplication::exit(3);
-            else
+            } else
                 QCoreApplication::exit(4);
         }
     });
@@ -123,6 +126,9 @@ private slots:
     void installerStarts_data();
     void installerStarts();
     void installerShrinksWhileVerified();
+    void verificationWithoutTheLibrary();
+    void downloadFailuresByKind_data();
+    void downloadFailuresByKind();
 
 private:
     // The server offers 4.2.0 with this installer.
@@ -244,7 +250,8 @@ void tst_KvUpdateFlow::answers()
 
 void tst_KvUpdateFlow::failedDownload()
 {
-    offerFrom(m_server->url("/missing.exe"));
+    // No connection: the box of the Part (a failure with a reason of its own has its own box, below).
+    offerFrom(LocalHttpServer::refusedUrl(QString::fromLatin1(installerPath)));
     QVERIFY(install());
     QWidget *box = waitForWindow(messageBox);
     QVERIFY(box);
@@ -545,6 +552,86 @@ void tst_KvUpdateFlow::installerShrinksWhileVerified()
     QCOMPARE(labelText(shown(messageBox), "labelTitle"), "Update Not Verified");
     QCOMPARE(asked, 0);
     QVERIFY(!QFileInfo::exists(installerFile()));
+}
+
+void tst_KvUpdateFlow::verificationWithoutTheLibrary()
+{
+    if (!keyCanBeSet())
+        QSKIP("only a test build (KV_TEST_HOOKS) takes the tests' publisher key and names another library");
+    // A fresh process, so OpenSSL is looked for at this check: under a name that is not there.
+    offerInstaller(m_signer.sign(recordingInstaller(m_marker)));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KV_TEST_CRYPTO_LIBRARY", "libkv-no-such-crypto.so.3");
+    const KvTest::ScenarioResult run = KvTest::runScenario("installFromTheMenu", {}, environment);
+    QVERIFY2(run.finished, run.err.constData());
+    QCOMPARE(run.exitCode, 3);
+    const QString text = QString::fromUtf8(run.out).trimmed();
+    QVERIFY2(text.startsWith(
+                 "The library that checks the update's signature could not be loaded (libkv-no-such-crypto.so.3"),
+        qPrintable(text));
+    QVERIFY2(text.endsWith("). Nothing was installed."), qPrintable(text));
+    QTest::qWait(200);
+    QVERIFY(!QFileInfo::exists(m_marker));
+}
+
+void tst_KvUpdateFlow::downloadFailuresByKind_data()
+{
+    QTest::addColumn<LocalHttpServer::Response>("installer");
+    QTest::addColumn<QByteArray>("hook"); // "NAME=value" of a test build, or empty
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("text");
+    LocalHttpServer::Response huge;
+    huge.headers = { { "Content-Length", "4611686018427387904" } };
+    huge.announceLength = false;
+    huge.body = "MZ";
+    huge.stallAfter = 2;
+    QTest::newRow("not enough disk space") << huge << QByteArray() << "Download Failed"
+                                           << "There is not enough free disk space for the update.";
+    LocalHttpServer::Response cut;
+    cut.generatedSize = 1000000;
+    cut.closeAfter = 10;
+    QTest::newRow("cut short") << cut << QByteArray() << "Download Failed"
+                               << "The download of the update was cut short.";
+    LocalHttpServer::Response drip;
+    drip.body = QByteArray(100, 'd');
+    drip.dripMs = 200;
+    QTest::newRow("stalled") << drip << QByteArray("KV_TEST_DOWNLOAD_STALL=2") << "Download Failed"
+                             << "The download of the update stalled.";
+    LocalHttpServer::Response gone;
+    gone.status = 404;
+    gone.body = "not here";
+    QTest::newRow("server status") << gone << QByteArray() << "Download Failed"
+                                   << "The update server answered with status 404.";
+    LocalHttpServer::Response reset;
+    reset.reset = true;
+    QTest::newRow("connection reset") << reset << QByteArray() << "No Internet"
+                                      << "Cannot connect to update server.";
+}
+
+void tst_KvUpdateFlow::downloadFailuresByKind()
+{
+    QFETCH(LocalHttpServer::Response, installer);
+    QFETCH(QByteArray, hook);
+    QFETCH(QString, heading);
+    QFETCH(QString, text);
+    if (!hook.isEmpty() && !keyCanBeSet())
+        QSKIP("only a test build (KV_TEST_HOOKS) shortens a download's bounds");
+    const KvTest::ScopedVariable variable(hook);
+    m_server->setRoute(installerPath, installer);
+    offerFrom(m_server->url(installerPath));
+    QVERIFY(install());
+    QWidget *box = waitForWindow(messageBox);
+    QVERIFY(box);
+    QVERIFY(!shown(progressWindow));
+    QCOMPARE(box->windowTitle(), "Software Update");
+    QCOMPARE(labelText(box, "labelTitle"), heading);
+    QCOMPARE(labelText(box, "labelContent"), text);
+    QCOMPARE(button(box, "btn1")->text(), "OK");
+    QVERIFY(!button(box, "btn2")->isVisible()); // no Retry
+    // Nothing of the download stays beside the settings.
+    QCOMPARE(
+        QDir(installerFolder()).entryList({ "QuorixLokvista*", ".QuorixLokvista*" }, QDir::AllEntries | QDir::Hidden),
+        QStringList());
 }
 
 KV_SERVICE_TEST_MAIN(tst_KvUpdateFlow)

@@ -24,9 +24,10 @@ using KvTest::nativePath;
 
 namespace
 {
-// Bystanders carry a browser's word in their names (the first two in the first 15 characters too).
-const char *const processNames[] = { "firefox-esr", "microsoft-edge", "brave-browser", "unknown", "safari",
-    "cooperative-sync", "chromecast-agent", "firefox-esr-updater" };
+// Browsers by the executables their packages run, and bystanders that carry a browser's word or begin like
+// one (the launch scripts' names among them, which exec the real executable and never run as themselves).
+const char *const processNames[] = { "firefox-esr", "msedge", "brave", "unknown", "safari", "cooperative-sync",
+    "chromecast-agent", "firefox-esr-updater", "brave-browser", "microsoft-edge", "msedge_crashpad" };
 
 // Runs as the first process of a new PID namespace; returns the number of failed checks, each printed.
 int browserProcesses(const std::string &folder, const std::string &sleeper)
@@ -58,14 +59,18 @@ int browserProcesses(const std::string &folder, const std::string &sleeper)
     start("cooperative-sync");
     start("chromecast-agent");
     start("firefox-esr-updater");
+    start("brave-browser");
+    start("microsoft-edge");
+    start("msedge_crashpad");
     check(IKvCookieStock::AnyBrowserWasStarted() == KvDownloadBrowserNone, "a browser's word is no browser");
-    for (const auto browser : { KvDownloadBrowserOpera, KvDownloadBrowserChrome, KvDownloadBrowserFirefox }) {
+    for (const auto browser : { KvDownloadBrowserOpera, KvDownloadBrowserChrome, KvDownloadBrowserFirefox,
+             KvDownloadBrowserEdge, KvDownloadBrowserBrave }) {
         check(!S::BrowserWasStarted(browser), "a bystander is not the browser");
         check(S::CloseBrowser(browser)->Succeed(), "closing a browser that does not run, beside bystanders");
     }
-    start("brave-browser");
+    start("brave");
     check(IKvCookieStock::AnyBrowserWasStarted() == KvDownloadBrowserBrave, "brave runs");
-    start("microsoft-edge");
+    start("msedge");
     start("firefox-esr");
     check(IKvCookieStock::AnyBrowserWasStarted() == KvDownloadBrowserEdge, "edge comes before firefox and brave");
     check(S::BrowserWasStarted(KvDownloadBrowserFirefox), "firefox-esr is firefox");
@@ -80,12 +85,12 @@ int browserProcesses(const std::string &folder, const std::string &sleeper)
     }
     const auto closed = S::CloseBrowser(KvDownloadBrowserEdge);
     check(closed->Succeed() && closed->Function() == "CloseBrowser", "edge closed");
-    check(WTERMSIG(KvTest::reap(pids["microsoft-edge"])) == SIGKILL, "microsoft-edge killed");
+    check(WTERMSIG(KvTest::reap(pids["msedge"])) == SIGKILL, "msedge killed");
     check(IKvCookieStock::AnyBrowserWasStarted() == KvDownloadBrowserFirefox, "firefox next");
     check(S::CloseBrowser(KvDownloadBrowserFirefox)->Succeed(), "firefox closed");
     check(WTERMSIG(KvTest::reap(pids["firefox-esr"])) == SIGKILL, "firefox-esr killed");
-    for (const char *name :
-        { "brave-browser", "unknown", "safari", "cooperative-sync", "chromecast-agent", "firefox-esr-updater" })
+    for (const char *name : { "brave", "unknown", "safari", "cooperative-sync", "chromecast-agent",
+             "firefox-esr-updater", "brave-browser", "microsoft-edge", "msedge_crashpad" })
         check(KvTest::endedBySigterm(pids[name]), name);
     check(KvTest::endedBySigterm(bystander), "the bystander was left alone");
     return failures;

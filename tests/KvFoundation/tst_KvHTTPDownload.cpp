@@ -1,6 +1,8 @@
 // Downloads from the local server on 127.0.0.1 into real files: the bytes, the progress, the three error
 // names, cancels, files that cannot be opened or written, what may stand at the save path, bodies past their
-// bound, and a second start on a running object.
+// bound, the bounds a hostile server meets (free space, cut bodies, stalls, endless headers), the temporary
+// that only a whole body turns into the file, and a second start on a running object.
+#include "KvTestSupport.h"
 #include "LocalHttpServer.h"
 
 #include <Mirtavel/IKvHTTPDownload.h>
@@ -8,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
@@ -85,6 +88,19 @@ QByteArray contentOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
+// The temporaries of downloads into folder, whoever left them.
+QStringList temporariesIn(const QString &folder)
+{
+    return QDir(folder).entryList({ "*.kvdownload-*" }, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+void plant(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
 // Should the code under test block opening the FIFO for writing, a reader opened after two seconds sets it
 // free, so the fault shows as a failure and not as a test that never ends.
 class FifoRescue
@@ -129,14 +145,15 @@ class tst_KvHTTPDownload : public QObject
 private slots:
     void bytesArriveExactly();
     void progressOnlyWithATotal();
-    void networkErrors_data();
-    void networkErrors();
+    void failuresKeepTheOldFile_data();
+    void failuresKeepTheOldFile();
     void cancel();
     void fileThatCannotBeOpened();
     void savePath_data();
     void savePath();
     void bodyLongerThanItMayBe_data();
     void bodyLongerThanItMayBe();
+    void leftoverTemporaryIsRemoved();
     void writeFailureIsNeverSuccess();
     void secondStartStopsTheFirst();
     void onOtherThreads();
@@ -174,6 +191,7 @@ void tst_KvHTTPDownload::bytesArriveExactly()
     QCOMPARE(QString::fromStdString(done->Text()), "Operation was succeed");
     QCOMPARE(QString::fromStdString(done->Function()), "DownloadFinished");
     QVERIFY(contentOf(path) == LocalHttpServer::generatedBytes(0, big.generatedSize));
+    QCOMPARE(temporariesIn(m_dir.path()), QStringList());
     QCOMPARE(server.requests().value(0).target, QByteArray("/installer?v=2"));
     const QList<float> progress = calls.progressValues();
     QVERIFY(!progress.isEmpty());
@@ -202,7 +220,12 @@ void tst_KvHTTPDownload::progressOnlyWithATotal()
     download->SetProgressCallback(calls.progressCallback());
     download->Start(calls.completion(), 0);
     // Qt reports the progress of a stalled reply when it ends, here by the cancel.
-    QVERIFY(LocalHttpServer::waitUntil([&] { return QFileInfo(m_dir.filePath("quarter")).size() == 512; }));
+    // The first quarter is in the temporary, the file comes only with the whole body.
+    QVERIFY(LocalHttpServer::waitUntil([&] {
+        const QStringList part = temporariesIn(m_dir.path()).filter(".quarter.");
+        return part.size() == 1 && QFileInfo(m_dir.filePath(part.first())).size() == 512;
+    }));
+    QVERIFY(!QFileInfo::exists(m_dir.filePath("quarter")));
     download->Cancel();
     QCOMPARE(calls.progressValues().value(0), 25.0f);
 
@@ -223,39 +246,99 @@ void tst_KvHTTPDownload::progressOnlyWithATotal()
     QCOMPARE(calls.count(), 0); // the cancelled one stays silent
 }
 
-void tst_KvHTTPDownload::networkErrors_data()
+void tst_KvHTTPDownload::failuresKeepTheOldFile_data()
 {
     QTest::addColumn<LocalHttpServer::Response>("response");
     QTest::addColumn<bool>("refused");
     QTest::addColumn<int>("timeout");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("fileContent");
-    LocalHttpServer::Response cut;
-    cut.body = QByteArray(1000, 'a') + QByteArray(3000, 'b');
-    cut.closeAfter = 1000;
+    QTest::addColumn<QByteArray>("hook"); // "NAME=value" of a test build, or empty
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("pattern"); // of the whole text
+    const auto exact = [](const QString &text) { return QRegularExpression::escape(text); };
+    const QString prefix = QStringLiteral("KvHTTPDownloadWin download error:");
+    const QByteArray none;
+
+    // The network's failures, by Qt's error names.
     LocalHttpServer::Response notFound;
     notFound.status = 404;
-    LocalHttpServer::Response stalled;
-    stalled.body = QByteArray(4000, 's');
-    stalled.stallAfter = 100;
-    QTest::newRow("refused") << LocalHttpServer::Response() << true << 0 << "Connection Refused Error" << QByteArray();
-    QTest::newRow("closed after 1000 of 4000 bytes")
-        << cut << false << 0 << "Remote Host Closed Error" << QByteArray(1000, 'a');
-    QTest::newRow("404") << notFound << false << 0 << "Unknown Error" << QByteArray();
+    notFound.body = "no such installer";
+    LocalHttpServer::Response slow;
+    slow.body = QByteArray(4000, 's');
+    slow.stallAfter = 100;
+    QTest::newRow("refused") << LocalHttpServer::Response() << true << 0 << none << -1
+                             << exact(prefix + "Connection Refused Error");
+    LocalHttpServer::Response reset;
+    reset.reset = true;
+    QTest::newRow("reset before an answer")
+        << reset << false << 0 << none << -1 << exact(prefix + "Remote Host Closed Error");
+    QTest::newRow("404 with a body") << notFound << false << 0 << none << 404 << exact(prefix + "Unknown Error");
     // Qt ends a time-out with the cancel code: it must still be reported.
-    QTest::newRow("stalled, time-out 1 s") << stalled << false << 1 << "Unknown Error" << QByteArray(100, 's');
+    QTest::newRow("silent, time-out 1 s") << slow << false << 1 << none << -1 << exact(prefix + "Unknown Error");
+
+    // A body that never ends where a whole one was declared.
+    LocalHttpServer::Response huge; // a few bytes, then silence: only the declared length can end it
+    huge.headers = { { "Content-Length", "4611686018427387904" } };
+    huge.announceLength = false;
+    huge.body = "MZ";
+    huge.stallAfter = 2;
+    QTest::newRow("4 EiB declared") << huge << false << 0 << none << KvDownloadErrorNoSpace
+                                    << "Not enough disk space: 4611686018427387904 needed, \\d+ free";
+    // A reserve larger than any volume: no room left anywhere.
+    const QByteArray noRoom = "KV_TEST_DOWNLOAD_RESERVE=1152921504606846976";
+    LocalHttpServer::Response megabyte;
+    megabyte.generatedSize = 1024 * 1024;
+    QTest::newRow("1 MiB declared, no room") << megabyte << false << 0 << noRoom << KvDownloadErrorNoSpace
+                                             << exact("Not enough disk space: 1048576 needed, 0 free");
+    LocalHttpServer::Response endless; // far more than ever gets written before the space is read
+    endless.generatedSize = qint64(1) << 40;
+    endless.announceLength = false;
+    QTest::newRow("endless without a length, no room")
+        << endless << false << 0 << noRoom << KvDownloadErrorNoSpace << "Not enough disk space: \\d+ needed, 0 free";
+
+    // Bodies that end before they are whole.
+    LocalHttpServer::Response cut;
+    cut.generatedSize = 1000000;
+    cut.closeAfter = 10;
+    QTest::newRow("cut after 10 of 1000000 bytes") << cut << false << 0 << none << KvDownloadErrorCutShort
+                                                   << exact("The download was cut short: 10 of 1000000 bytes");
+    LocalHttpServer::Response chunk; // Qt reads a chunk size it cannot parse as the last chunk
+    chunk.headers = { { "Transfer-Encoding", "chunked" } };
+    chunk.announceLength = false;
+    chunk.body = "FFFFFFFFFFFFFFFF\r\nMZ the installer";
+    QTest::newRow("malformed chunk size") << chunk << false << 0 << none << KvDownloadErrorCutShort
+                                          << exact("The download was cut short: 0 bytes of an undeclared length");
+
+    // Servers that keep the download waiting.
+    LocalHttpServer::Response drip; // 5 bytes a second, far below 1 KiB a window
+    drip.body = QByteArray(100, 'd');
+    drip.dripMs = 200;
+    QTest::newRow("one byte every 200 ms, 2 s windows") << drip << false << 0 << QByteArray("KV_TEST_DOWNLOAD_STALL=2")
+                                                        << KvDownloadErrorStalled << exact("The download stalled");
+    LocalHttpServer::Response headers;
+    headers.endlessHeaders = true;
+    QTest::newRow("a header line without end, 1 s for headers")
+        << headers << false << 0 << QByteArray("KV_TEST_DOWNLOAD_HEADERS=1") << -1
+        << exact("No complete headers within 1 seconds");
 }
 
-void tst_KvHTTPDownload::networkErrors()
+void tst_KvHTTPDownload::failuresKeepTheOldFile()
 {
     QFETCH(LocalHttpServer::Response, response);
     QFETCH(bool, refused);
     QFETCH(int, timeout);
-    QFETCH(QString, name);
-    QFETCH(QByteArray, fileContent);
+    QFETCH(QByteArray, hook);
+    QFETCH(int, code);
+    QFETCH(QString, pattern);
+#ifndef KV_TEST_HOOKS
+    if (!hook.isEmpty())
+        QSKIP("only a test build (KV_TEST_HOOKS) shortens a bound or moves the reserve");
+#endif
+    const KvTest::ScopedVariable variable(hook);
     LocalHttpServer server;
     server.setRoute("/x", response);
-    const QString path = m_dir.filePath(QTest::currentDataTag());
+    QTemporaryDir dir;
+    const QString path = dir.filePath("installer.exe");
+    plant(path, "the old installer");
     Calls calls;
     const auto download = IKvHTTPDownload::MallocHTTPDownload(
         text(refused ? LocalHttpServer::refusedUrl("/x") : server.url("/x")), text(path));
@@ -264,11 +347,20 @@ void tst_KvHTTPDownload::networkErrors()
     QTest::qWait(50);
     QCOMPARE(calls.count(), 1);
     const auto error = calls.at(0);
-    QCOMPARE(error->Code(), -1);
+    QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(pattern))
+                 .match(QString::fromStdString(error->Text()))
+                 .hasMatch(),
+        qPrintable(describe(error)));
+    QCOMPARE(error->Code(), code);
     QCOMPARE(QString::fromStdString(error->Title()), "Error");
-    QCOMPARE(QString::fromStdString(error->Text()), "KvHTTPDownloadWin download error:" + name);
     QCOMPARE(QString::fromStdString(error->Function()), "DownloadFinished");
-    QCOMPARE(contentOf(path), fileContent);
+    // What arrived went with the temporary; the old file is as it was.
+    QCOMPARE(contentOf(path), QByteArray("the old installer"));
+    QCOMPARE(temporariesIn(dir.path()), QStringList());
+    // The server hears of it: every connection is given up, not left open until the server's own end (Qt
+    // asks again once after a reset).
+    if (!refused)
+        QVERIFY(LocalHttpServer::waitUntil([&] { return server.closedConnections() == server.requestCount(); }));
 }
 
 void tst_KvHTTPDownload::cancel()
@@ -285,10 +377,10 @@ void tst_KvHTTPDownload::cancel()
     download->Cancel();
     download->Cancel(); // and again, idle once more
     QVERIFY(LocalHttpServer::waitUntil([&] { return server.closedConnections() == 1; }));
+    QVERIFY(LocalHttpServer::waitUntil([&] { return temporariesIn(m_dir.path()).isEmpty(); }));
     QTest::qWait(100);
     QCOMPARE(calls.count(), 0);
-    QVERIFY(QFileInfo::exists(path));
-    QCOMPARE(QFileInfo(path).size(), 0);
+    QVERIFY(!QFileInfo::exists(path));
 
     // The object can start again afterwards.
     server.setBody("/x", "again");
@@ -406,7 +498,8 @@ void tst_KvHTTPDownload::bodyLongerThanItMayBe()
     big.generatedSize = 1024 * 1024;
     big.announceLength = announced;
     server.setRoute("/x", big);
-    const QString path = m_dir.filePath(QTest::currentDataTag());
+    QTemporaryDir dir;
+    const QString path = dir.filePath("installer.exe");
     Calls calls;
     const auto download = IKvHTTPDownload::MallocHTTPDownload(text(server.url("/x")), text(path));
     download->Start(calls.completion(), 0);
@@ -420,8 +513,32 @@ void tst_KvHTTPDownload::bodyLongerThanItMayBe()
     }
     QCOMPARE(
         QString::fromStdString(calls.at(0)->Text()), "KvHTTPDownloadWin download error:Body longer than 65536 bytes");
-    QVERIFY(QFileInfo(path).size() <= 65536);
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(temporariesIn(dir.path()), QStringList());
     QVERIFY(LocalHttpServer::waitUntil([&] { return server.closedConnections() == 1; }));
+}
+
+void tst_KvHTTPDownload::leftoverTemporaryIsRemoved()
+{
+    // What a crash left: a temporary of this target goes; one of another target, a link named like one,
+    // and what the link points to stay.
+    LocalHttpServer server;
+    server.setBody("/x", "the new bytes");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("installer.exe");
+    plant(dir.filePath(".installer.exe.kvdownload-Ab12Cd"), "half an installer");
+    plant(dir.filePath(".other.exe.kvdownload-Ab12Cd"), "another's");
+    plant(dir.filePath("elsewhere"), "the user's bytes");
+    QVERIFY(QFile::link(dir.filePath("elsewhere"), dir.filePath(".installer.exe.kvdownload-link00")));
+    Calls calls;
+    const auto download = IKvHTTPDownload::MallocHTTPDownload(text(server.url("/x")), text(path));
+    download->Start(calls.completion(), 0);
+    QVERIFY(calls.waitFor(1));
+    QVERIFY2(calls.at(0)->Succeed(), qPrintable(describe(calls.at(0))));
+    QCOMPARE(contentOf(path), QByteArray("the new bytes"));
+    QCOMPARE(
+        temporariesIn(dir.path()), QStringList({ ".installer.exe.kvdownload-link00", ".other.exe.kvdownload-Ab12Cd" }));
+    QCOMPARE(contentOf(dir.filePath("elsewhere")), QByteArray("the user's bytes"));
 }
 
 void tst_KvHTTPDownload::writeFailureIsNeverSuccess()
@@ -459,6 +576,7 @@ void tst_KvHTTPDownload::writeFailureIsNeverSuccess()
         QCOMPARE(error->Code(), -1);
         QCOMPARE(QString::fromStdString(error->Title()), "Error");
         QCOMPARE(QString::fromStdString(error->Text()), "Failed to write file: File too large");
+        QCOMPARE(temporariesIn(m_dir.path()), QStringList());
     }
 }
 

@@ -5,6 +5,12 @@
 
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace Mirtavel;
 
 namespace
@@ -20,6 +26,45 @@ int viaVaList(const char *format, ...)
     va_end(args);
     return result;
 }
+// What a debugger sees: a child of this process seizes it (no stop), and the line is written while it is
+// attached. The tracer's answer of a moment ago is kept for a second, so the line waits that long.
+// 77: tracing is not permitted here.
+KV_SCENARIO(lineUnderTracer)
+{
+    ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+    int ready[2], hold[2];
+    CHECK(::pipe2(ready, O_CLOEXEC) == 0 && ::pipe2(hold, O_CLOEXEC) == 0);
+    const pid_t tracer = ::fork();
+    CHECK(tracer >= 0);
+    if (tracer == 0) {
+        ::close(ready[0]);
+        ::close(hold[1]);
+        const char seized = ::ptrace(PTRACE_SEIZE, ::getppid(), nullptr, nullptr) == 0 ? 'y' : 'n';
+        [[maybe_unused]] ssize_t ignored = ::write(ready[1], &seized, 1);
+        char none;
+        ignored = ::read(hold[0], &none, 1); // until the tracee closes its end; exiting detaches it
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    char seized = 'n';
+    const bool answered = ::read(ready[0], &seized, 1) == 1;
+    if (answered && seized == 'y') {
+        QThread::msleep(1100);
+        IKvLogConfig::Info("%s", "watched");
+    }
+    ::close(hold[1]);
+    int status = 0;
+    ::waitpid(tracer, &status, 0);
+    return answered && seized == 'y' ? 0 : 77;
+}
+
+KV_SCENARIO(oneLine)
+{
+    IKvLogConfig::Warning(std::string("seen?"));
+    IKvLogConfig::DebugPrintf("%s", "debug");
+    return 0;
+}
 } // namespace
 
 class tst_KvLogConfig : public QObject
@@ -31,6 +76,7 @@ private slots:
     void linesWithoutLogFile();
     void literalZeroTakesTheVariadicForm();
     void nullErrorSendsNothing();
+    void silentUnlessWatched();
 };
 
 void tst_KvLogConfig::linesWithoutLogFile_data()
@@ -115,5 +161,29 @@ void tst_KvLogConfig::nullErrorSendsNothing()
     QCOMPARE(capture.text(), QByteArray());
 }
 
-QTEST_GUILESS_MAIN(tst_KvLogConfig)
+void tst_KvLogConfig::silentUnlessWatched()
+{
+    QProcessEnvironment nobody = QProcessEnvironment::systemEnvironment();
+    nobody.remove("KV_DEBUG_OUTPUT");
+    const KvTest::ScenarioResult unwatched = KvTest::runScenario("oneLine", {}, nobody);
+    QVERIFY(unwatched.finished);
+    QCOMPARE(unwatched.exitCode, 0);
+    QCOMPARE(unwatched.err, QByteArray());
+    QCOMPARE(unwatched.out, QByteArray());
+
+    QProcessEnvironment asked = nobody;
+    asked.insert("KV_DEBUG_OUTPUT", "1");
+    const KvTest::ScenarioResult shown = KvTest::runScenario("oneLine", {}, asked);
+    QCOMPARE(shown.exitCode, 0);
+    QCOMPARE(shown.err, notice + "seen?\ndebug\n");
+
+    const KvTest::ScenarioResult traced = KvTest::runScenario("lineUnderTracer", {}, nobody);
+    QVERIFY(traced.finished);
+    if (traced.exitCode == 77)
+        QSKIP("a process may not trace another here");
+    QCOMPARE(traced.exitCode, 0);
+    QCOMPARE(traced.err, notice + "watched\n");
+}
+
+KV_TEST_MAIN(tst_KvLogConfig)
 #include "tst_KvLogConfig.moc"

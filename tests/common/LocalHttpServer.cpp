@@ -90,6 +90,7 @@ public:
         qint64 limit = 0;
         bool headersSent = false;
         bool held = false;
+        bool dripping = false; // a byte is out and the next one waits for its timer
     };
 
     explicit Engine(QThread *owner)
@@ -247,6 +248,10 @@ private:
         QTcpSocket *socket = connection->socket;
         if (!socket || !connection->answered)
             return;
+        if (connection->response.endlessHeaders) {
+            pumpEndlessHeaders(connection);
+            return;
+        }
         if (!connection->headersSent) {
             const Response &response = connection->response;
             QByteArray head
@@ -258,6 +263,23 @@ private:
             head += "Connection: close\r\n\r\n";
             socket->write(head);
             connection->headersSent = true;
+        }
+        if (connection->response.dripMs > 0) {
+            if (connection->dripping || connection->sent >= connection->limit)
+                return;
+            const QByteArray one = connection->response.generatedSize >= 0
+                ? generatedBytes(connection->sent, 1)
+                : connection->response.body.mid(connection->sent, 1);
+            socket->write(one);
+            ++connection->sent;
+            connection->dripping = true;
+            QTimer::singleShot(connection->response.dripMs, socket, [this, connection] {
+                if (!m_connections.contains(connection))
+                    return;
+                connection->dripping = false;
+                pump(connection);
+            });
+            return;
         }
         while (connection->sent < connection->limit && socket->bytesToWrite() < queueLimit) {
             const qint64 size = std::min(chunkSize, connection->limit - connection->sent);
@@ -271,6 +293,26 @@ private:
             return;
         if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() == 0)
             socket->disconnectFromHost();
+    }
+
+    // A header line of a kilobyte more every 10 ms, for as long as the client listens.
+    void pumpEndlessHeaders(Connection *connection)
+    {
+        QTcpSocket *socket = connection->socket;
+        if (!connection->headersSent) {
+            socket->write("HTTP/1.1 200 OK\r\nX-Endless: ");
+            connection->headersSent = true;
+        }
+        if (connection->dripping || socket->bytesToWrite() >= queueLimit)
+            return;
+        socket->write(QByteArray(1024, 'a'));
+        connection->dripping = true;
+        QTimer::singleShot(10, socket, [this, connection] {
+            if (!m_connections.contains(connection))
+                return;
+            connection->dripping = false;
+            pumpEndlessHeaders(connection);
+        });
     }
 
     QThread *m_owner;

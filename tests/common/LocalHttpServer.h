@@ -43,6 +43,8 @@ public:
         qint64 stallAfter = -1; // >= 0: this many body bytes sent, then nothing until release(); with 0 not
                                 // even the status line is sent
         bool reset = false; // the connection is reset (RST) as soon as the request has been read
+        int dripMs = 0; // > 0: the body goes out one byte every dripMs milliseconds
+        bool endlessHeaders = false; // the status line, then one header line that never ends
     };
 
     struct Request {

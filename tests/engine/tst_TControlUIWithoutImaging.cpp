@@ -24,6 +24,9 @@ private:
 private slots:
     void initTestCase()
     {
+#ifndef LV_TEST_HOOKS
+        QSKIP("the module's folder comes from LV_IMAGING_DIR only in a test build (LV_TEST_HOOKS)");
+#endif
         QVERIFY(sandbox.isValid());
         for (const char *name : { "home", "config", "cache", "nomodule", "tree" })
             QDir().mkpath(sandbox.filePath(name));

@@ -688,6 +688,10 @@ private slots:
     void throughTheModule()
     {
         const bool loadedLibrary = qEnvironmentVariableIsSet(ImagingLoader::folderVariable);
+#ifndef LV_TEST_HOOKS
+        if (loadedLibrary)
+            QSKIP("the program loads its module from LV_IMAGING_DIR only in a test build (LV_TEST_HOOKS)");
+#endif
         ImagingModule *module = ImagingLoader::instance().module();
         QVERIFY2(module, qPrintable(ImagingLoader::instance().errorString()));
         QCOMPARE(module == pictureModuleFor(&engineImagingHost(), ImagingModule::interfaceVersion), !loadedLibrary);

@@ -98,7 +98,6 @@ void tst_CustomProgressDialog::everyRequestCancelsOnce()
 
     // Every later request, of any kind, is only noted.
     for (Request again : { Canceled, Escape, TitleBar }) {
-        QTest::ignoreMessage(QtDebugMsg, "close...");
         request(again);
         QCOMPARE(cancelled.count(), 1);
         QVERIFY(dialog->isVisible());
@@ -119,7 +118,6 @@ void tst_CustomProgressDialog::programCloseIsAccepted()
     if (cancelling)
         dialog->onCancelClicked();
     QSignalSpy cancelled(dialog, &CustomProgressDialog::customCancelClicked);
-    QTest::ignoreMessage(QtDebugMsg, "Closed for other reason");
     QVERIFY(dialog->close());
     QVERIFY(!dialog->isVisible());
     QCOMPARE(cancelled.count(), 0);

@@ -46,6 +46,7 @@ private slots:
     void startsWithoutABus();
     void fatalSignalLeavesANote_data();
     void fatalSignalLeavesANote();
+    void idleStartSaysNothing();
 
 private:
     struct Run {
@@ -56,6 +57,8 @@ private:
     Run run(const QTemporaryDir &home, const QStringList &watchArguments, const QString &bus,
         const QString &asanOptions = QString());
     static QStringList logLines(const QString &dataFolder);
+    // An empty profile in home, the buses at bus.
+    static QProcessEnvironment profile(const QTemporaryDir &home, const QString &bus);
     bool privateBus() const { return qEnvironmentVariableIsSet("LV_PRIVATE_SESSION_BUS"); }
 
     QProcess m_xvfb;
@@ -93,8 +96,7 @@ void tst_Program::cleanupTestCase()
     }
 }
 
-tst_Program::Run tst_Program::run(
-    const QTemporaryDir &home, const QStringList &watchArguments, const QString &bus, const QString &asanOptions)
+QProcessEnvironment tst_Program::profile(const QTemporaryDir &home, const QString &bus)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *sub : { "home", "config", "data", "cache", "runtime" })
@@ -105,10 +107,17 @@ tst_Program::Run tst_Program::run(
     env.insert("XDG_DATA_HOME", home.filePath("data"));
     env.insert("XDG_CACHE_HOME", home.filePath("cache"));
     env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
-    env.insert("DISPLAY", m_display);
-    env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("DBUS_SESSION_BUS_ADDRESS", bus);
     env.insert("DBUS_SYSTEM_BUS_ADDRESS", bus);
+    return env;
+}
+
+tst_Program::Run tst_Program::run(
+    const QTemporaryDir &home, const QStringList &watchArguments, const QString &bus, const QString &asanOptions)
+{
+    QProcessEnvironment env = profile(home, bus);
+    env.insert("DISPLAY", m_display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
     // libxkbcommon-x11 hands strndup a keymap name that is not NUL-terminated within the given length,
     // which a sanitizer build's strict string checks report inside that library.
     env.insert("ASAN_OPTIONS",
@@ -218,6 +227,33 @@ void tst_Program::fatalSignalLeavesANote()
     const QString trace = text.section("trace:\n", 1);
     QVERIFY2(trace.count('\n') >= 3, qPrintable(text));
     QVERIFY(trace.contains("QuorixLokvista"));
+}
+
+void tst_Program::idleStartSaysNothing()
+{
+    // Started as a user starts it and left alone for six seconds: no line on either channel. The program's
+    // diagnostics go to its log file; the libraries' debugger output has nobody watching. No update server
+    // is set up, as in a build without one.
+    QTemporaryDir home;
+    QProcessEnvironment env = profile(home, noBus);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("KV_UPDATE_BASE_QUORIX", QString());
+    env.insert("KV_UPDATE_BASE_ZERPANI", QString());
+    env.remove("KV_DEBUG_OUTPUT");
+    // A Release build compiles its debug lines out (QT_NO_DEBUG_OUTPUT); a test build filters them instead.
+    env.insert("QT_LOGGING_RULES", "*.debug=false");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(LV_PROGRAM), QStringList());
+    QVERIFY(program.waitForStarted(60000));
+    QTest::qWait(6000);
+    QCOMPARE(program.state(), QProcess::Running);
+    const QByteArray out = program.readAllStandardOutput();
+    const QByteArray err = program.readAllStandardError();
+    program.kill();
+    program.waitForFinished(60000);
+    QVERIFY2(out.isEmpty(), out.constData());
+    QVERIFY2(err.isEmpty(), err.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_Program)

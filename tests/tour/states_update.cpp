@@ -1,8 +1,8 @@
 // The update windows, opened through the update service as the program opens them, against a local server:
 // the check's busy window, a download standing at 42 %, the up-to-date, "No Internet" and "not available in
 // this build" boxes, the window that offers QuorixLokvista 4.2.0 to a 4.0.0, the confirmation before
-// installing and the box of an installer that failed verification, in English and Japanese, and the
-// "No Internet" box in Portuguese.
+// installing, the box of a download that did not fit on the disk and the box of an installer that failed
+// verification, in English and Japanese, and the "No Internet" box in Portuguese.
 // Each state restores the service, the language, the endpoint setting and the application's icon.
 #include "LocalHttpServer.h"
 #include "PartialHttpReply.h"
@@ -206,6 +206,21 @@ void addStates(const QString &language)
     Tour::add("update-install" + suffix, [language](const Tour::Context &) {
         UpdateScene scene(language);
         scene.server.setBody(installer.toUtf8(), "#!/bin/sh\n");
+        scene.offer(scene.server.url(installer));
+        IKvUpdatesService::Shared()->BeginUpdatesWnd(nullptr);
+        click(infoWindow, "pushButtonInstall");
+        return grabShown(messageBox);
+    });
+
+    // A download that names its own reason: more than the disk holds.
+    Tour::add("update-download-nospace" + suffix, [language](const Tour::Context &) {
+        UpdateScene scene(language);
+        LocalHttpServer::Response huge;
+        huge.headers = { { "Content-Length", "4611686018427387904" } };
+        huge.announceLength = false;
+        huge.body = "MZ";
+        huge.stallAfter = 2;
+        scene.server.setRoute(installer.toUtf8(), huge);
         scene.offer(scene.server.url(installer));
         IKvUpdatesService::Shared()->BeginUpdatesWnd(nullptr);
         click(infoWindow, "pushButtonInstall");

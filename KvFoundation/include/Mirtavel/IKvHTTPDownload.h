@@ -2,6 +2,7 @@
 
 #include <Mirtavel/IKvError.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,17 +12,36 @@ namespace Mirtavel
 // One GET into one file, with progress and cancel. Threads, the query rule and the time-out are those of
 // IKvHTTPFetch.
 //
+// The body is written into a temporary beside the file (".<name>.kvdownload-XXXXXX", which the next download
+// of that file removes should a crash have left one) and renamed over the file only once all of it has
+// arrived and is on the disk. Every other end removes the temporary and leaves the file as it was.
+//
 // Every start ends with exactly one completion, except a cancelled one, which ends silently:
-// - the success record once every byte is written, flushed and the file closed;
-// - "Failed to open file for writing: %s" when the file cannot be opened (nothing is requested then);
-// - "Failed to write file: %s" when a write, the flush or the close fails (the download is stopped);
+// - the success record once every byte is written, flushed and the file in place;
+// - "Failed to open file for writing: %s" when the temporary cannot be made, or something other than a
+//   regular file stands at the save path (nothing is requested then);
+// - "Failed to write file: %s" when a write, the flush, the close or the rename fails (the download is
+//   stopped); code KvDownloadErrorNoSpace when the volume is full;
+// - "Not enough disk space: N needed, M free" (code KvDownloadErrorNoSpace) when a declared length N is more
+//   than the volume's free space less 64 MiB (M), or, without a declared length, once that space is gone
+//   (it is read again every 4 MiB written);
+// - "The download was cut short: N of M bytes" (code KvDownloadErrorCutShort) when fewer bytes than declared
+//   arrive, or none at all without a declared length;
+// - "The download stalled" (code KvDownloadErrorStalled) when less than 1 KiB arrives in 60 s after the
+//   headers; "No complete headers within 30 seconds" when the headers take longer than that;
 // - "KvHTTPDownloadWin download error:%s" with "Connection Refused Error", "Remote Host Closed Error" or
-//   "Unknown Error" (time-outs and HTTP error statuses included) for a network failure;
+//   "Unknown Error" (time-outs and HTTP error statuses included) for a network failure; an HTTP error status
+//   has the status (400 to 599) as its code, any other network failure -1;
+// - "KvHTTPDownloadWin download error:Body longer than %lld bytes" for a body past its declared length or
+//   past 4 GiB without one;
 // - "KvHTTPDownloadWin has get run" (title "waring") for a download still running when the same object is
 //   started again on the same thread: it is stopped and the new one starts. A start from another thread
 //   while one runs is refused with that record to its own callback.
-// The file is closed before the completion is called. A failed or cancelled download leaves in the file what
-// was written so far.
+// The file is in place before the completion is called.
+inline constexpr int32_t KvDownloadErrorNoSpace = 0x4E5350; // 'NSP'
+inline constexpr int32_t KvDownloadErrorCutShort = 0x435554; // 'CUT'
+inline constexpr int32_t KvDownloadErrorStalled = 0x53544C; // 'STL'
+
 class KVFOUNDATION_EXPORT IKvHTTPDownload
 {
 public:

@@ -65,6 +65,28 @@ QString sharedObjectPath(const QString &stem);
 // them every test process, and a running program of the user, share one block, and the machine is read.
 bool testHooks();
 
+// A variable of the environment set for as long as it lives, from "NAME=value"; nothing for an empty one.
+class ScopedVariable
+{
+public:
+    explicit ScopedVariable(const QByteArray &assignment)
+        : m_name(assignment.left(assignment.indexOf('=')))
+    {
+        if (!m_name.isEmpty())
+            qputenv(m_name.constData(), assignment.mid(m_name.size() + 1));
+    }
+    ~ScopedVariable()
+    {
+        if (!m_name.isEmpty())
+            qunsetenv(m_name.constData());
+    }
+    ScopedVariable(const ScopedVariable &) = delete;
+    ScopedVariable &operator=(const ScopedVariable &) = delete;
+
+private:
+    QByteArray m_name;
+};
+
 class LocaleFolder
 {
 public:
