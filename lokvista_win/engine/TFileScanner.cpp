@@ -13,6 +13,7 @@
 #include "FolderEntries.h"
 #include "IDriveProbe.h"
 #include "PoolTasks.h"
+#include "SharedConstants.h"
 #include "TLogger.h"
 
 #include <QDeadlineTimer>
@@ -218,6 +219,7 @@ void TFileScanner::run()
 {
     stopRequested = false;
     scannedCount = 0;
+    imageReported = false;
     VisitedFolders visited;
     for (const QString &root : std::as_const(roots)) {
         if (stopRequested)
@@ -310,10 +312,27 @@ void TFileScanner::handOver(RootWalk &walk, std::vector<FileChunkPointer> &chunk
             return;
         if (batch.count + chunk->count() > batchFiles)
             send();
+        if (reportImages && !imageReported)
+            lookForImage(*chunk);
         batch.add(std::move(chunk));
     }
     if (batch.count > 0 && !stopRequested)
         send();
+}
+
+// On the scanner's thread, not the listing workers': only the suffix of each name is looked at, and only
+// until the first picture.
+void TFileScanner::lookForImage(const FileChunk &chunk)
+{
+    for (qsizetype i = 0; i < chunk.count(); ++i) {
+        const QByteArrayView name = chunk.name(i);
+        const qsizetype dot = name.lastIndexOf('.');
+        if (dot < 0 || !isImageFile(QString::fromUtf8(name.sliced(dot))))
+            continue;
+        imageReported = true;
+        emit firstImageFound();
+        return;
+    }
 }
 
 void TFileScanner::worker(RootWalk &walk)

@@ -1,0 +1,176 @@
+#include "ImagingLoader.h"
+#include "LogSink.h"
+#include "PhotoFixture.h"
+#include "PxPreferences.h"
+#include "TControlUI.h"
+#include "TFileData.h"
+#include "TestTree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include <utility>
+
+// Scans with the similar-image stage and the picture module the program loads (not the linked code): the
+// module is loaded only once a scan meets a picture, and the same folder gives the same project every scan.
+class tst_TControlUIImages : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir sandbox;
+    TControlUI *ctl = nullptr;
+    // The program's log lines, the loaded module's included (they reach the program through its host).
+    struct Log final : ILogSink {
+        void write(const QString &line) override
+        {
+            const QMutexLocker locker(&mutex);
+            lines.append(line);
+        }
+        QString take()
+        {
+            const QMutexLocker locker(&mutex);
+            return std::exchange(lines, {}).join(QLatin1Char('\n'));
+        }
+        QMutex mutex;
+        QStringList lines;
+    } log;
+
+    // Whether the module's library is mapped into this process: what a user's memory pays for.
+    static bool moduleMapped()
+    {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(ImagingLoader::fileName().toUtf8());
+    }
+    bool scan(const QString &folder)
+    {
+        QSignalSpy done(ctl, &TControlUI::onAllComplate);
+        log.take();
+        ctl->startScan({ folder });
+        return done.wait(120000);
+    }
+
+private slots:
+    void cleanupTestCase() { setLogSink(nullptr); }
+    void initTestCase()
+    {
+        QVERIFY(sandbox.isValid());
+        for (const char *name : { "home", "config", "data", "cache" })
+            QDir().mkpath(sandbox.filePath(name));
+        qputenv("HOME", QFile::encodeName(sandbox.filePath("home")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(sandbox.filePath("config")));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(sandbox.filePath("cache")));
+        // Before anything makes the loader: the built library, as the program finds it.
+        qputenv(ImagingLoader::folderVariable, QByteArrayLiteral(LV_IMAGING_DIR));
+        setLogSink(&log);
+        ctl = TControlUI::instance();
+        QVERIFY(PxPreferences::instance()->generalPreferences->hasSimilar); // the default
+    }
+
+    // Must run first: once loaded, the module stays for the life of the process.
+    void pictureModuleOnlyForPictures()
+    {
+        const QString folder = sandbox.filePath("documents");
+        writeFile(folder + "/report.pdf", QByteArray(6000, 'r'));
+        writeFile(folder + "/notes.txt", QByteArray(3000, 'n'));
+        writeFile(folder + "/old/notes.txt", QByteArray(3000, 'n'));
+        // Named like a picture only inside its folder's name.
+        writeFile(folder + "/shots.jpg/readme", QByteArray(100, 'x'));
+        QSignalSpy unavailable(ctl, &TControlUI::similarUnavailable);
+        QSignalSpy progress(ctl, &TControlUI::processChange);
+        QSignalSpy found(ctl, &TControlUI::onDuplicateItemFound);
+        QVERIFY(scan(folder));
+        QVERIFY(!moduleMapped());
+        QVERIFY(!ImagingLoader::instance().loaded() && !ImagingLoader::instance().failed());
+        QCOMPARE(unavailable.size(), 0);
+        QCOMPARE(progress.constLast().constFirst().toDouble(), 100.0);
+        QCOMPARE(found.constLast(), (QList<QVariant> { 2, qint64(6000) }));
+        QString lines = log.take();
+        QVERIFY2(
+            lines.contains("[TControlUI]: The process of matching similar images ends normally."), qPrintable(lines));
+        QVERIFY2(!lines.contains("[TImageCompareThread]"), qPrintable(lines));
+
+        QVERIFY(writePhotoPairs(folder.toStdString()));
+        QVERIFY(scan(folder));
+        QVERIFY(moduleMapped());
+        QCOMPARE(unavailable.size(), 0);
+        QCOMPARE(progress.constLast().constFirst().toDouble(), 100.0);
+        lines = log.take();
+        QVERIFY2(lines.contains("[TImageCompareThread]: Start loading image data, number of images [4]..."),
+            qPrintable(lines));
+        QVERIFY2(
+            lines.contains("[TControlUI]: The process of matching similar images ends normally."), qPrintable(lines));
+    }
+
+    // Folders are walked, size groups matched and images compared on several threads: the groups, their
+    // order, keys, percentages and selections, and so the saved project, must not depend on which ran first.
+    void sameProjectEveryScan()
+    {
+        const QString folder = sandbox.filePath("photos");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writePhotoPairs(folder.toStdString()));
+        // A similar group that merges into the duplicate group of its first picture.
+        QVERIFY(QFile::copy(folder + "/p2.jpg", folder + "/p2 copy.jpg"));
+        // Two folders of the same files, and copies spread over folders the walk lists at once.
+        for (const char *name : { "album", "album again" }) {
+            writeFile(folder + "/" + name + "/a.dat", QByteArray(4000, 'a'));
+            writeFile(folder + "/" + name + "/b.dat", QByteArray(5000, 'b'));
+        }
+        for (int i = 0; i < 8; ++i)
+            writeFile(folder + QString("/spread %1/c.dat").arg(i), QByteArray(7000, 'c'));
+        PxGenernalPreferences *similar = PxPreferences::instance()->generalPreferences;
+        PxSelectionPreferences *selection = PxPreferences::instance()->selectionPreferences;
+        const bool wasSelected = similar->selectedSimilar;
+        const bool wasFolders = selection->scanDupDirectory;
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threadsBefore = pool->maxThreadCount();
+        const auto restore = qScopeGuard([&] {
+            similar->selectedSimilar = wasSelected;
+            selection->scanDupDirectory = wasFolders;
+            pool->setMaxThreadCount(threadsBefore);
+        });
+        similar->selectedSimilar = true;
+        selection->scanDupDirectory = true;
+
+        QByteArray first;
+        for (const int threads : { 1, 8 }) {
+            pool->setMaxThreadCount(threads);
+            for (int run = 0; run < 5; ++run) {
+                TFileData::instance()->clear();
+                QVERIFY(scan(folder));
+                QSignalSpy saved(ctl, &TControlUI::onSaveProjectComplated);
+                const QString project = sandbox.filePath(QString("scan-%1-%2.lvp").arg(threads).arg(run));
+                ctl->saveProject(project);
+                QVERIFY(saved.wait(60000));
+                QCOMPARE(saved.constFirst().constFirst().toInt(), 1);
+                // The scan's duration is the one thing allowed to differ.
+                const QString text = QString::fromUtf8(readFile(project))
+                                         .replace(QRegularExpression(QStringLiteral("scanTime=\"[^\"]*\"")), {});
+                const QByteArray bytes = text.toUtf8();
+                if (first.isEmpty()) {
+                    first = bytes;
+                    // The fixture shows what it is meant to: a merged group and a folder group.
+                    QVERIFY2(text.contains("p2 copy.jpg") && text.contains("_simlar_"), qPrintable(text));
+                    QVERIFY2(text.contains("album again<"), qPrintable(text));
+                    continue;
+                }
+                QVERIFY2(bytes == first,
+                    qPrintable(QString("%1 threads, scan %2:\n%3\nfirst:\n%4")
+                                   .arg(threads)
+                                   .arg(run + 1)
+                                   .arg(text, QString::fromUtf8(first))));
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_TControlUIImages)
+#include "tst_TControlUIImages.moc"
