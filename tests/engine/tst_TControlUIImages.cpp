@@ -13,7 +13,6 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 
@@ -26,7 +25,7 @@ class tst_TControlUIImages : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir sandbox;
+    TestTree sandbox;
     TControlUI *ctl = nullptr;
     // The program's log lines, the loaded module's included (they reach the program through its host).
     struct Log final : ILogSink {
@@ -63,11 +62,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(sandbox.isValid());
-        for (const char *name : { "home", "config", "data", "cache" })
-            QDir().mkpath(sandbox.filePath(name));
-        qputenv("HOME", QFile::encodeName(sandbox.filePath("home")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(sandbox.filePath("config")));
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(sandbox.filePath("cache")));
+        sandbox.becomeHome();
         // Before anything makes the loader: the built library, as the program finds it.
         qputenv(ImagingLoader::folderVariable, QByteArrayLiteral(LV_IMAGING_DIR));
         setLogSink(&log);
@@ -78,7 +73,7 @@ private slots:
     // Must run first: once loaded, the module stays for the life of the process.
     void pictureModuleOnlyForPictures()
     {
-        const QString folder = sandbox.filePath("documents");
+        const QString folder = sandbox.path("documents");
         writeFile(folder + "/report.pdf", QByteArray(6000, 'r'));
         writeFile(folder + "/notes.txt", QByteArray(3000, 'n'));
         writeFile(folder + "/old/notes.txt", QByteArray(3000, 'n'));
@@ -114,7 +109,7 @@ private slots:
     // order, keys, percentages and selections, and so the saved project, must not depend on which ran first.
     void sameProjectEveryScan()
     {
-        const QString folder = sandbox.filePath("photos");
+        const QString folder = sandbox.path("photos");
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(writePhotoPairs(folder.toStdString()));
         // A similar group that merges into the duplicate group of its first picture.
@@ -147,7 +142,7 @@ private slots:
                 TFileData::instance()->clear();
                 QVERIFY(scan(folder));
                 QSignalSpy saved(ctl, &TControlUI::onSaveProjectComplated);
-                const QString project = sandbox.filePath(QString("scan-%1-%2.lvp").arg(threads).arg(run));
+                const QString project = sandbox.path(QString("scan-%1-%2.lvp").arg(threads).arg(run));
                 ctl->saveProject(project);
                 QVERIFY(saved.wait(60000));
                 QCOMPARE(saved.constFirst().constFirst().toInt(), 1);
