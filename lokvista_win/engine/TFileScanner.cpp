@@ -6,7 +6,8 @@
 // that are not valid UTF-8, ignored paths, files outside the size limits or the suffix lists, and anything
 // that is not a regular file. Subfolders go back on the queue; files go to the scanner's thread, which hands
 // them on in batches (filesFound, each followed by progressUpdated), in each folder's listing order, then
-// emits scanFinished once.
+// emits scanFinished once. When asked (reportImages), the first picture handed on is announced once per run
+// (firstImageFound, before its batch).
 #include "TFileScanner.h"
 
 #include "ConfigKeys.h"
