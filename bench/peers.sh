@@ -43,11 +43,16 @@ no_picture_line() {
     : >"$runs.default"
     : >"$runs.off"
     "$BENCH" "$tree" >/dev/null # warm the cache
+    # Wall time of the whole process to the microsecond: a tenth of a second's scan is close to time's
+    # hundredths.
+    local start
     for _ in $(seq "$NOPIC_RUNS"); do
-        /usr/bin/time -f '%e' -o "$WORK/one.time" "$BENCH" "$tree" >"$WORK/nopic.txt" 2>/dev/null
-        cat "$WORK/one.time" >>"$runs.default"
-        /usr/bin/time -f '%e' -o "$WORK/one.time" "$BENCH" --similar off "$tree" >/dev/null 2>&1
-        cat "$WORK/one.time" >>"$runs.off"
+        start=$EPOCHREALTIME
+        "$BENCH" "$tree" >"$WORK/nopic.txt" 2>/dev/null
+        awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f\n", b - a }' >>"$runs.default"
+        start=$EPOCHREALTIME
+        "$BENCH" --similar off "$tree" >/dev/null 2>&1
+        awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f\n", b - a }' >>"$runs.off"
     done
     local on off
     on=$(median <"$runs.default")
