@@ -5,9 +5,9 @@
 //   1. Size groups of one file drop out; their images are kept for the similar-image stage.
 //   2. Size groups of two or more, heaviest first, in slices on the global pool (processSizeGroup): each file
 //      gets its key (sampled, whole content or name); an unreadable file, or one that changed while read, gets
-//      none and drops out; files that share a key form a group with its automatic selection, and the images
-//      left alone go to the similar-image stage. After each slice the matcher thread writes the slice's
-//      groups into the store under one lock, and a stop is looked at.
+//      none and drops out; files that share a key form a group, in path order, with its automatic selection,
+//      and the images left alone go to the similar-image stage (sorted once all are in). After each slice the
+//      matcher thread writes the slice's groups into the store under one lock, and a stop is looked at.
 //   3. With duplicate folders asked for, the folder pass (DuplicateFileFinder_folders.cpp).
 // Pool threads never touch the store; only the matcher thread writes it, in bulk.
 #include "DuplicateFileFinder_p.h"
