@@ -4,6 +4,9 @@
 # The two take turns, RUNS times (default 11); medians of the wall time and of the peak resident memory,
 # and their ratios:
 #   empty-folder scan / floor: time R (goal <= 3), peak memory R (goal <= 2)
+#   default empty-folder scan / floor: time R, peak memory R (goal <= 2)
+# The default scan runs on the default preferences, similar images on: a folder without a picture must
+# not pay for the picture module.
 # `taskset -c 0,1 bench/empty.sh` gives the two-core figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,15 +36,21 @@ measure() {
 # The first runs warm the page cache; they are not counted.
 measure warm "$SCAN" --method content --folders off --similar off "$WORK/empty"
 measure warm "$FLOOR"
+measure warm "$SCAN" "$WORK/empty"
 for _ in $(seq "$RUNS"); do
     measure scan "$SCAN" --method content --folders off --similar off "$WORK/empty"
     measure floor "$FLOOR"
+    measure default "$SCAN" "$WORK/empty"
 done
 scan_s=$(cut -d' ' -f1 "$WORK/scan" | median)
 floor_s=$(cut -d' ' -f1 "$WORK/floor" | median)
 scan_kib=$(cut -d' ' -f2 "$WORK/scan" | median)
 floor_kib=$(cut -d' ' -f2 "$WORK/floor" | median)
-echo "$(nproc) cores; medians of $RUNS runs"
+default_s=$(cut -d' ' -f1 "$WORK/default" | median)
+default_kib=$(cut -d' ' -f2 "$WORK/default" | median)
+echo "$(nproc) cores; load $(cut -d' ' -f1-3 /proc/loadavg); medians of $RUNS runs"
 echo "empty-folder scan: $scan_s s, $((scan_kib / 1024)) MiB peak; shared libraries $(ldd "$SCAN" | wc -l)"
 echo "floor (same Qt modules, no work): $floor_s s, $((floor_kib / 1024)) MiB peak; shared libraries $(ldd "$FLOOR" | wc -l)"
 echo "empty-folder scan / floor: time $(ratio "$scan_s" "$floor_s") (goal: at most 3.00), peak memory $(ratio "$scan_kib" "$floor_kib") (goal: at most 2.00)"
+echo "default empty-folder scan: $default_s s, $((default_kib / 1024)) MiB peak"
+echo "default empty-folder scan / floor: time $(ratio "$default_s" "$floor_s"), peak memory $(ratio "$default_kib" "$floor_kib") (goal: at most 2.00)"

@@ -37,6 +37,8 @@ Writes a tree of files under DIR (created; it must not exist or be empty).
   --large-size B      size of a large file in bytes (default 67108864)
                       every second large file is a copy of the one before it
   --seed S            seed of the generator (default 1)
+  --pictures on|off   off: no file gets a picture suffix (jpg png gif), the rest of the tree is the same
+                      (default on)
   --manifest FILE     also write FILE: one line per file, "<content id>\t<size>\t<path>"; copies share
                       the content id of their original, near copies get ids of their own
   --help              this text
@@ -70,6 +72,7 @@ struct Options {
     uint64_t large = 4;
     uint64_t largeSize = 64ull << 20;
     uint64_t seed = 1;
+    bool pictures = true;
     std::string manifest;
 };
 
@@ -139,7 +142,11 @@ Options parse(int argc, char **argv)
             o.largeSize = parseCount(v, "--large-size");
         else if (a == "--seed")
             o.seed = parseCount(v, "--seed");
-        else if (a == "--manifest")
+        else if (a == "--pictures") {
+            if (std::strcmp(v, "on") != 0 && std::strcmp(v, "off") != 0)
+                fail(std::string("bad value for --pictures (on or off): ") + v);
+            o.pictures = std::strcmp(v, "on") == 0;
+        } else if (a == "--manifest")
             o.manifest = v;
         else
             fail("unknown option " + a + " (see --help)");
@@ -215,9 +222,12 @@ int main(int argc, char **argv)
             fail("cannot create " + folders.back() + ": " + std::strerror(errno));
     }
 
-    static const char *const suffixes[]
+    static const char *const allSuffixes[]
         = { ".jpg", ".png", ".gif", ".txt", ".pdf", ".docx", ".mp3", ".wav", ".mp4", ".mkv", ".bin", ".dat", "" };
-    const uint64_t suffixCount = sizeof(suffixes) / sizeof(suffixes[0]);
+    const int pictureSuffixes = 3; // the first ones
+    // One draw per name either way, so that without pictures every other choice stays as it was.
+    const char *const *suffixes = o.pictures ? allSuffixes : allSuffixes + pictureSuffixes;
+    const uint64_t suffixCount = sizeof(allSuffixes) / sizeof(allSuffixes[0]) - (o.pictures ? 0 : pictureSuffixes);
     std::vector<FileRecord> files;
     files.reserve(o.files + o.large);
     std::unordered_set<std::string> usedNames; // "<folder>/<name>" of every ordinary file

@@ -7,11 +7,18 @@
 #
 #   bench/peers.sh [TREE]     TREE defaults to $TMPDIR/lokvista-bench-tree (made by gen_tree when missing)
 #
+# Last, the price of similar images where there is no picture: the default scan (similar images on) against
+# the same scan with similar images off, on a tree of 20,000 files none of which has a picture suffix
+# (goal: at most 1.10), medians of NOPIC_RUNS alternating runs. ONLY=no-pictures runs that line alone.
+#
 # Environment:
 #   BUILD_DIR    release build folder (default build)
 #   REPEAT       runs per program (default 3)
 #   GEN_ARGS     options for gen_tree (default: 200000 files of 100 B to 20 KB in 20000 folders)
 #   PEERS        peers to run (default "jdupes jdupes-Q fdupes rmlint")
+#   NOPIC_RUNS   alternating runs of the no-picture line (default 7)
+#   NOPIC_GEN_ARGS  options for gen_tree for that line's tree, beside TREE (default: 20000 files in 2000
+#                folders, --pictures off)
 #   BENCH_CONFIG_HOME  configuration folder whose "Quorix/Quorix Lokvista/preferences.cfg" the scan reads;
 #                by default a fresh one, so the scan runs on the default preferences as the peers do
 set -euo pipefail
@@ -25,23 +32,57 @@ REPEAT=${REPEAT:-3}
 GEN_ARGS=${GEN_ARGS:-$DEFAULT_GEN_ARGS}
 PEERS=${PEERS:-jdupes jdupes-Q fdupes rmlint}
 
+NOPIC_RUNS=${NOPIC_RUNS:-7}
+NOPIC_GEN_ARGS=${NOPIC_GEN_ARGS:---files 20000 --folders 2000 --min-size 100 --max-size 20480 --dup-share 0.1 --large 0 --seed 1 --pictures off}
+
+# The default scan against the scan with similar images off, on a tree without pictures, taking turns.
+no_picture_line() {
+    local tree="$TREE-nopictures" runs="$WORK/nopic"
+    (TREE=$tree GEN_ARGS=$NOPIC_GEN_ARGS BUILD_DIR=$BUILD_ABS ensure_tree)
+    tree=$(cd "$tree" && pwd)
+    : >"$runs.default"
+    : >"$runs.off"
+    "$BENCH" "$tree" >/dev/null # warm the cache
+    # Wall time of the whole process to the microsecond: a tenth of a second's scan is close to time's
+    # hundredths.
+    local start
+    for _ in $(seq "$NOPIC_RUNS"); do
+        start=$EPOCHREALTIME
+        "$BENCH" "$tree" >"$WORK/nopic.txt" 2>/dev/null
+        awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f\n", b - a }' >>"$runs.default"
+        start=$EPOCHREALTIME
+        "$BENCH" --similar off "$tree" >/dev/null 2>&1
+        awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f\n", b - a }' >>"$runs.off"
+    done
+    local on off
+    on=$(median <"$runs.default")
+    off=$(median <"$runs.off")
+    echo "tree without pictures: $tree, $(grep '^files walked' "$WORK/nopic.txt" | cut -d' ' -f3) files; $(nproc) cores; load $(cut -d' ' -f1-3 /proc/loadavg); medians of $NOPIC_RUNS alternating runs"
+    echo "default scan $on s / similar images off $off s: $(ratio "$on" "$off") (goal: at most 1.10)"
+}
+
 for tool in ${PEERS//jdupes-Q/jdupes} python3; do
     command -v "$tool" >/dev/null || { echo "peers.sh: $tool is missing (scripts/install-deps.sh)" >&2; exit 2; }
 done
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD_DIR" --target gen_tree bench_scan bench_walk floor_walk >/dev/null
+BUILD_ABS=$(cd "$BUILD_DIR" && pwd)
 BENCH="$PWD/$BUILD_DIR/bench/bench_scan"
 WALK_BENCH="$PWD/$BUILD_DIR/bench/bench_walk"
 FLOOR_BENCH="$PWD/$BUILD_DIR/bench/floor_walk"
-
-ensure_tree
-TREE=$(cd "$TREE" && pwd)
 
 WORK=$(mktemp -d -t lokvista-peers.XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 export XDG_CONFIG_HOME=${BENCH_CONFIG_HOME:-$WORK/config}
 mkdir -p "$XDG_CONFIG_HOME"
+if [ "${ONLY:-}" = no-pictures ]; then
+    no_picture_line
+    exit 0
+fi
+
+ensure_tree
+TREE=$(cd "$TREE" && pwd)
 
 
 # Groups as sorted lines of sorted, tab-joined paths: from the peers' blank-line blocks or the scan's JSON.
@@ -145,3 +186,4 @@ SAMPLED=$(cat "$WORK/sampled.time")
 WALK=$(cat "$WORK/walk.time")
 echo "sampled scan $SAMPLED s / walk alone $WALK s: $(ratio "$SAMPLED" "$WALK") (goal: at most 1.30)"
 grep -E '^seconds' "$WORK/sampled.txt" | sed 's/^/  last sampled run: /'
+no_picture_line

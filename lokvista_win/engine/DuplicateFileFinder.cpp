@@ -5,9 +5,9 @@
 //   1. Size groups of one file drop out; their images are kept for the similar-image stage.
 //   2. Size groups of two or more, heaviest first, in slices on the global pool (processSizeGroup): each file
 //      gets its key (sampled, whole content or name); an unreadable file, or one that changed while read, gets
-//      none and drops out; files that share a key form a group with its automatic selection, and the images
-//      left alone go to the similar-image stage. After each slice the matcher thread writes the slice's
-//      groups into the store under one lock, and a stop is looked at.
+//      none and drops out; files that share a key form a group, in path order, with its automatic selection,
+//      and the images left alone go to the similar-image stage (sorted once all are in). After each slice the
+//      matcher thread writes the slice's groups into the store under one lock, and a stop is looked at.
 //   3. With duplicate folders asked for, the folder pass (DuplicateFileFinder_folders.cpp).
 // Pool threads never touch the store; only the matcher thread writes it, in bulk.
 #include "DuplicateFileFinder_p.h"
@@ -163,6 +163,12 @@ void DuplicateFileFinder::processDuplicates()
         if (stopRequested)
             break;
     }
+    {
+        // Filled in the order the pool finished the size groups: sorted, the similar-image stage numbers the
+        // same images alike every scan.
+        QMutexLocker locker(&mutex);
+        uniqueImages.sort();
+    }
     emit progressUpdated(ProgressFileMatching, stopRequested ? 0.0 : 100.0);
     emit onFindItem(foundCount, foundSize);
 }
@@ -193,6 +199,31 @@ void DuplicateFileFinder::flushItems(WorkItem *begin, WorkItem *end)
         *item = WorkItem {};
     }
 }
+
+namespace
+{
+// The walk lists folders on several threads, so a size group's files arrive in any order: a group is kept
+// in path order, so that its first file, and with it its key, is the same every scan.
+void sortByPath(QStringList &paths, QList<qint64> &sizes)
+{
+    if (std::is_sorted(paths.cbegin(), paths.cend()))
+        return;
+    std::vector<int> order(size_t(paths.size()));
+    for (int i = 0; i < paths.size(); ++i)
+        order[size_t(i)] = i;
+    std::sort(order.begin(), order.end(), [&paths](int a, int b) { return paths.at(a) < paths.at(b); });
+    QStringList sortedPaths;
+    QList<qint64> sortedSizes;
+    sortedPaths.reserve(paths.size());
+    sortedSizes.reserve(paths.size());
+    for (int i : order) {
+        sortedPaths.append(paths.at(i));
+        sortedSizes.append(sizes.value(i, -1));
+    }
+    paths = std::move(sortedPaths);
+    sizes = std::move(sortedSizes);
+}
+} // namespace
 
 void DuplicateFileFinder::processSizeGroup(WorkItem &item)
 {
@@ -238,6 +269,7 @@ void DuplicateFileFinder::processSizeGroup(WorkItem &item)
             paths.reserve(bucket.files.size());
             for (const FilePath &path : std::as_const(bucket.files))
                 paths.append(path.toString());
+            sortByPath(paths, bucket.sizes);
             // The same file reported twice (overlapping roots) is still one file.
             QStringList once = GroupRules::eachPathOnce(paths);
             if (once.size() != paths.size()) {

@@ -48,9 +48,11 @@ void DuplicateFileFinder::processDirectories()
     TFileData *store = TFileData::instance();
     QSet<QString> prunedGroups;
     for (auto it = folderSignatures.cbegin(); it != folderSignatures.cend(); ++it) {
-        const QStringList &same = it.value();
-        if (same.size() < 2)
+        if (it.value().size() < 2)
             continue;
+        // Signed in the order the pool finished them: sorted, the group and its key are the same every scan.
+        QStringList same = it.value();
+        same.sort();
         QList<DirGroupEntry> entries;
         for (const QString &folder : same) {
             const FolderRecord &record = folderRecords[folder];

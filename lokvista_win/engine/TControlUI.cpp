@@ -5,14 +5,16 @@
 //   DuplicateFileFinder (own thread and the pool): progressUpdated -> duplicateProcess -> processChange,
 //       onFindItem -> onDuplicateItemFound, scanFinished -> duplicateComplated, which starts the
 //       similar-image stage when it is enabled.
-//   The similar-image stage (the picture module, loaded in the background from the scan's start; own thread
-//       and the pool), through SimilarStageRelay: progressReported -> similarProcess -> processChange,
-//       finishedReported -> similarComplaged. Without the module: similarUnavailable, and the scan ends.
+//   The similar-image stage (the picture module, loaded in the background from the walk's firstImageFound
+//       on; own thread and the pool), through SimilarStageRelay: progressReported -> similarProcess ->
+//       processChange, finishedReported -> similarComplaged. Without the module: similarUnavailable, and the
+//       scan ends. A walk that found no picture ends the stage as an empty run would, without the module.
 //   After the last enabled stage (or a stop): onAllComplate, once. The one-second timer sends onUpdateTimer
 //   while the scan runs. Project opening and saving report through TOpenSaveThread's three signals.
 // Every connection is queued: the stages emit from their own threads, the slots run here.
 #include "TControlUI.h"
 
+#include "ConfigKeys.h"
 #include "ImagingLoader.h"
 #include "PxPreferences.h"
 #include "SharedConstants.h"
@@ -80,6 +82,7 @@ TControlUI::TControlUI()
     connect(&fileScanner, &TFileScanner::progressUpdated, this, &TControlUI::updateScanning, Qt::QueuedConnection);
     connect(&fileScanner, &TFileScanner::scanFinished, this, &TControlUI::scanComplated, Qt::QueuedConnection);
     connect(&fileScanner, &TFileScanner::filesFound, this, &TControlUI::processFiles, Qt::QueuedConnection);
+    connect(&fileScanner, &TFileScanner::firstImageFound, this, &TControlUI::imageFound, Qt::QueuedConnection);
     connect(&duplicateMatcher, &DuplicateFileFinder::progressUpdated, this, &TControlUI::duplicateProcess);
     connect(&duplicateMatcher, &DuplicateFileFinder::scanFinished, this, &TControlUI::duplicateComplated);
     connect(&duplicateMatcher, &DuplicateFileFinder::onFindItem, this, &TControlUI::duplicateFindItem);
@@ -120,9 +123,10 @@ void TControlUI::startScan(const QStringList &folders)
         similarPriority = preferences->selectionPreferences->mapPriority;
         similarPriorityGiven = true;
     }
-    // The picture module loads while the files are walked and matched.
-    if (preferences->generalPreferences->hasSimilar)
-        ImagingLoader::instance().loadInBackground();
+    // The picture module loads from the walk's first picture on, while the files are walked and matched; a
+    // scan without a picture never pays for it.
+    imageSeen = false;
+    fileScanner.reportImages = preferences->generalPreferences->hasSimilar;
 
     splog_d(QStringLiteral("[TControlUI]: Start Scan: [%1]...").arg(folders.join(QLatin1Char(';'))));
     fileScanner.roots = folders;
@@ -252,6 +256,10 @@ void TControlUI::duplicateComplated()
                     .arg(elapsedText()));
         similarStarted = elapsedTimer.nsecsElapsed();
         currentStatus = SimilarFile;
+        if (!imageSeen) {
+            similarWithoutImages();
+            return;
+        }
         similarWaiting = true;
         if (ImagingLoader::instance().loaded())
             startSimilar();
@@ -279,6 +287,24 @@ void TControlUI::imagingReady(bool ok)
     Q_UNUSED(ok);
     if (similarWaiting)
         startSimilar();
+}
+
+void TControlUI::imageFound()
+{
+    imageSeen = true;
+    if (threadStatus == Starting && PxPreferences::instance()->generalPreferences->hasSimilar)
+        ImagingLoader::instance().loadInBackground();
+}
+
+void TControlUI::similarWithoutImages()
+{
+    // As the stage reports an empty run: each of its passes complete, then its end, queued as its own is.
+    updateProgress(ProgressImageLoading, 100);
+    updateProgress(ProgressImageComparing, 100);
+    if (similarConfig.value(ConfigKey::Similar::isAddFeatures).toBool(false))
+        updateProgress(ProgressFeatureMatching, 100);
+    QMetaObject::invokeMethod(
+        this, [this] { similarComplaged(0, 0); }, Qt::QueuedConnection);
 }
 
 void TControlUI::startSimilar()

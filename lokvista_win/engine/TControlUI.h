@@ -99,6 +99,8 @@ public slots:
     void similarProcess(int progressType, int value);
     void similarComplaged(int count, qlonglong size);
     void imagingReady(bool ok);
+    // The walk found its first picture: the picture module starts loading.
+    void imageFound();
 
 private:
     TControlUI();
@@ -111,6 +113,8 @@ private:
     void finish();
     QString elapsedText() const;
     void startSimilar();
+    // The similar-image stage of a scan whose walk found no picture, without the picture module.
+    void similarWithoutImages();
 
     TFileScanner fileScanner;
     DuplicateFileFinder duplicateMatcher;
@@ -122,6 +126,8 @@ private:
     bool similarPriorityGiven = false;
     // The stage is to start once the module has loaded.
     bool similarWaiting = false;
+    // The walk of this scan has found a picture.
+    bool imageSeen = false;
     QHash<qint64, QList<FileMeta>> sizeGroups;
     int walkedFiles = 0;
     CurrentStatus currentStatus = static_cast<CurrentStatus>(0);

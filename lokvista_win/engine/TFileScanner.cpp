@@ -6,13 +6,15 @@
 // that are not valid UTF-8, ignored paths, files outside the size limits or the suffix lists, and anything
 // that is not a regular file. Subfolders go back on the queue; files go to the scanner's thread, which hands
 // them on in batches (filesFound, each followed by progressUpdated), in each folder's listing order, then
-// emits scanFinished once.
+// emits scanFinished once. When asked (reportImages), the first picture handed on is announced once per run
+// (firstImageFound, before its batch).
 #include "TFileScanner.h"
 
 #include "ConfigKeys.h"
 #include "FolderEntries.h"
 #include "IDriveProbe.h"
 #include "PoolTasks.h"
+#include "SharedConstants.h"
 #include "TLogger.h"
 
 #include <QDeadlineTimer>
@@ -218,6 +220,7 @@ void TFileScanner::run()
 {
     stopRequested = false;
     scannedCount = 0;
+    imageReported = false;
     VisitedFolders visited;
     for (const QString &root : std::as_const(roots)) {
         if (stopRequested)
@@ -310,10 +313,27 @@ void TFileScanner::handOver(RootWalk &walk, std::vector<FileChunkPointer> &chunk
             return;
         if (batch.count + chunk->count() > batchFiles)
             send();
+        if (reportImages && !imageReported)
+            lookForImage(*chunk);
         batch.add(std::move(chunk));
     }
     if (batch.count > 0 && !stopRequested)
         send();
+}
+
+// On the scanner's thread, not the listing workers': only the suffix of each name is looked at, and only
+// until the first picture.
+void TFileScanner::lookForImage(const FileChunk &chunk)
+{
+    for (qsizetype i = 0; i < chunk.count(); ++i) {
+        const QByteArrayView name = chunk.name(i);
+        const qsizetype dot = name.lastIndexOf('.');
+        if (dot < 0 || !isImageFile(QString::fromUtf8(name.sliced(dot))))
+            continue;
+        imageReported = true;
+        emit firstImageFound();
+        return;
+    }
 }
 
 void TFileScanner::worker(RootWalk &walk)

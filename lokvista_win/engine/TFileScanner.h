@@ -38,6 +38,8 @@ public:
     QStringList ignoreFileTypes;
     bool skipHiddenSystem = true;
     int scanFileType = 0;
+    // Whether firstImageFound is wanted this run (the similar-image stage is on); set before start().
+    bool reportImages = false;
     std::atomic_bool stopRequested { false };
     std::atomic_int scannedCount { 0 };
 
@@ -48,6 +50,9 @@ signals:
     void filesFound(FoundFiles files, int driveType);
     void progressUpdated(int scannedCount);
     void scanFinished();
+    // Once per run, before the batch holding the first file that isImageFile accepts: the picture module
+    // is loaded only for a scan that has a picture.
+    void firstImageFound();
 
 protected:
     void run() override;
@@ -61,6 +66,9 @@ private:
     void worker(RootWalk &walk);
     void reportFound(RootWalk &walk);
     void handOver(RootWalk &walk, std::vector<FileChunkPointer> &chunks);
+    void lookForImage(const FileChunk &chunk);
+
+    bool imageReported = false; // scanner thread only
     void processDir(RootWalk &walk, const Folder &folder, Listing &listing);
     bool takeEntry(RootWalk &walk, const Folder &folder, Listing &listing, int fd, const char *name);
 };

@@ -183,10 +183,16 @@ void TOpenSaveThread::writeGroups(QXmlStreamWriter &writer)
         }
         writer.writeEndElement();
     };
-    for (auto it = tables.fileGroups.cbegin(); it != tables.fileGroups.cend(); ++it)
-        writeGroup(it.key(), it.value());
-    for (auto it = tables.dirGroups.cbegin(); it != tables.dirGroups.cend(); ++it)
-        writeGroup(it.key(), folders.value(it.key()));
+    // By key: a hash's order changes with its seed and the order the stages' threads filled it, and the same
+    // scan is to give the same file.
+    QStringList fileKeys = tables.fileGroups.keys();
+    fileKeys.sort();
+    for (const QString &key : std::as_const(fileKeys))
+        writeGroup(key, tables.fileGroups.value(key));
+    QStringList folderKeys = tables.dirGroups.keys();
+    folderKeys.sort();
+    for (const QString &key : std::as_const(folderKeys))
+        writeGroup(key, folders.value(key));
     writer.writeEndElement();
 }
 

@@ -10,7 +10,8 @@
 //      their bits where the threshold is tight enough, else swept. Groups are grown from the similar
 //      pairs, each member similar to all others; groups of one drop out. Pairs, percentages and groups
 //      are those of one sequential loop over the rows, whatever the pool's timing.
-//   3. orbFeatureMatch (when asked): members whose feature points do not match the group's first image drop.
+//   3. orbFeatureMatch (when asked): members whose feature points do not match the group's first image drop;
+//      the matching index is seeded, so a pair gets the same answer on any thread, every run.
 //   4. buildSimilarGroups (ImageCompareThread_output.cpp): "path_simlar_P" entries into the store, merged
 //      into the head's duplicate group, with the selection of the preferences.
 // A stop is seen within one image, pair or group in every pass, so the controller's wait is short. A pass

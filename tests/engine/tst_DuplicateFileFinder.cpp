@@ -315,7 +315,8 @@ private slots:
         finder.setData(sizeGroupsOf(files));
         finder.start();
         QVERIFY(finder.wait(60000));
-        const QString key = md5HexUpper(files.first());
+        // A group is kept in path order, whatever order the walk reported it in: "a (1).dat" comes first.
+        const QString key = md5HexUpper(files[1]);
         TFileData::ReadLocker locker(&TFileData::instance()->lock);
         QCOMPARE(TFileData::instance()->selection.contains(key), hasSelection);
         QCOMPARE(TFileData::instance()->selection.value(key).size(), selected);

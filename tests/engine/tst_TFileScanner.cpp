@@ -38,7 +38,7 @@ struct Report {
     QHash<QString, qint64> files; // relative path -> key
     QStringList duplicates; // paths reported more than once
     QList<int> driveTypes;
-    QStringList events; // "F" per file, "P<n>", "S" in arrival order on this thread
+    QStringList events; // "F" per file, "P<n>", "I" (first image), "S" in arrival order on this thread
     QList<int> batches; // files per filesFound
     QStringList order; // relative paths in arrival order
     int finished = 0;
@@ -72,6 +72,9 @@ Report walk(TFileScanner &scanner, const QString &base)
     QObject::connect(
         &scanner, &TFileScanner::progressUpdated, &context,
         [&](int count) { report.events.append(QStringLiteral("P%1").arg(count)); }, Qt::QueuedConnection);
+    QObject::connect(
+        &scanner, &TFileScanner::firstImageFound, &context, [&] { report.events.append(QStringLiteral("I")); },
+        Qt::QueuedConnection);
     QObject::connect(
         &scanner, &TFileScanner::scanFinished, &context,
         [&] {
@@ -115,6 +118,8 @@ private slots:
     void namesThatAreNotUtf8();
     void signalOrderOverTwoRoots();
     void largeFolderInListingOrder();
+    void firstImageFound_data();
+    void firstImageFound();
     void stopDuringWalk();
     void destroyWhileRunning();
 
@@ -487,6 +492,39 @@ void tst_TFileScanner::largeFolderInListingOrder()
     QCOMPARE(report.order, listed);
     for (const QString &path : std::as_const(report.order))
         QCOMPARE(report.files.value(path), QFileInfo(dir.filePath(path)).size());
+}
+
+void tst_TFileScanner::firstImageFound_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<int>("reports");
+    QTest::newRow("no picture, a folder named like one")
+        << QStringList { "a.txt", "b.pdf", "shots.jpg/readme", "png" } << true << 0;
+    QTest::newRow("two pictures, one report") << QStringList { "a.txt", "x/PHOTO.JPG", "y/z.png" } << true << 1;
+    QTest::newRow("not asked for") << QStringList { "p.jpg" } << false << 0;
+}
+
+// The controller loads the picture module at this report, so it must come for a picture only, once, and
+// before the walk's end.
+void tst_TFileScanner::firstImageFound()
+{
+    QFETCH(QStringList, names);
+    QFETCH(bool, asked);
+    QFETCH(int, reports);
+    QTemporaryDir dir;
+    for (const QString &name : std::as_const(names))
+        writeFile(dir.filePath(name), "x");
+    TFileScanner scanner;
+    scanner.setConfig({});
+    scanner.reportImages = asked;
+    scanner.roots = { dir.path() };
+    for (int run = 0; run < 2; ++run) {
+        const Report report = walk(scanner, dir.path());
+        QCOMPARE(report.files.size(), names.size());
+        QCOMPARE(report.events.count("I"), reports);
+        QCOMPARE(report.events.constLast(), QStringLiteral("S"));
+    }
 }
 
 void tst_TFileScanner::stopDuringWalk()

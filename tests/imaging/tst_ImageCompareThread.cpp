@@ -16,9 +16,11 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -162,6 +164,14 @@ Grouped sequentialReference(const ImageCompareThread &stage, const FeatureSet &s
         groups.append(group);
     }
     return named(groups);
+}
+
+QString joined(const QList<int> &values)
+{
+    QStringList texts;
+    for (int value : values)
+        texts << QString::number(value);
+    return texts.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -742,6 +752,44 @@ private slots:
         const QStringList sized = log.lines.filter(QStringLiteral("setMaxCache"));
         QCOMPARE(sized.size(), 1);
         QVERIFY2(sized.first().contains(QStringLiteral("maxMemoryUsage: 435 MB")), qPrintable(sized.first()));
+    }
+
+    // Feature-point confirmation builds an LSH index per pair, whose hash functions came from each pool
+    // thread's own generator: pairs near the threshold were confirmed in some runs and not in others. Ten
+    // runs at one thread and ten at eight give one answer, groups, members, order and percentages.
+    void sameGroupsEveryRun()
+    {
+        QTemporaryDir photos;
+        QVERIFY(photos.isValid() && writePhotoPairs(photos.path().toStdString()));
+        QStringList images;
+        for (const char *name : { "p1.jpg", "p1-small.jpg", "p2.jpg", "p2-half.jpg" })
+            images << photos.filePath(name);
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int before = pool->maxThreadCount();
+        const auto restore = qScopeGuard([&] { pool->setMaxThreadCount(before); });
+
+        QList<QMap<QString, QStringList>> runs;
+        QList<int> counts;
+        for (const int threads : { 1, 8 }) {
+            pool->setMaxThreadCount(threads);
+            for (int i = 0; i < 10; ++i) {
+                store().clear();
+                ImageCompareThread stage;
+                stage.setConfig(config(0, 55, true)); // the defaults: histograms, feature points at 50 %
+                stage.uniqueImages = images;
+                counts << run(stage).first;
+                // Written under their keys in any order: compared by key, each group's entries in order.
+                QMap<QString, QStringList> groups;
+                TFileData::ReadLocker locker(&store().lock);
+                for (auto it = store().fileGroups.cbegin(); it != store().fileGroups.cend(); ++it)
+                    groups.insert(it.key(), it.value());
+                runs << groups;
+            }
+        }
+        QVERIFY2(counts.count(counts.first()) == counts.size(),
+            qPrintable(QStringLiteral("images grouped per run: %1").arg(joined(counts))));
+        for (int i = 1; i < runs.size(); ++i)
+            QCOMPARE(runs.at(i), runs.first());
     }
 
     void groupingEndsAtAStop()
