@@ -1,10 +1,12 @@
 // Walks a tree with the scan's first stage and measures how long it takes until every file has reached
 // the receiving thread, filed by size as the scan controller files it.
 //
-//   bench_walk ROOT [--repeat N]
+//   bench_walk ROOT [--repeat N] [--hidden]
 //
+// --hidden includes hidden files and folders (the scan skips them by default), as other tools read a tree.
 // Prints one line per run, then the median, files per second and the peak resident memory.
 
+#include "ConfigKeys.h"
 #include "TFileScanner.h"
 
 #include <QCoreApplication>
@@ -46,8 +48,9 @@ int main(int argc, char **argv)
         repeat = std::max(1, args.at(repeatAt + 1).toInt());
         args.remove(repeatAt, 2);
     }
+    const bool hidden = args.removeAll(QStringLiteral("--hidden")) > 0;
     if (args.size() != 1 || args.first().startsWith("-")) {
-        std::fprintf(stderr, "usage: bench_walk ROOT [--repeat N]\n");
+        std::fprintf(stderr, "usage: bench_walk ROOT [--repeat N] [--hidden]\n");
         return 2;
     }
 
@@ -60,7 +63,7 @@ int main(int argc, char **argv)
         files = 0;
         bytes = 0;
         TFileScanner scanner;
-        scanner.setConfig(QJsonObject {});
+        scanner.setConfig(QJsonObject { { ConfigKey::Common::ignoreSystemHidden, !hidden } });
         scanner.roots = args;
         QEventLoop loop;
         QObject::connect(
