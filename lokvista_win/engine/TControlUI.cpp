@@ -13,6 +13,7 @@
 // Every connection is queued: the stages emit from their own threads, the slots run here.
 #include "TControlUI.h"
 
+#include "IMemoryInfo.h"
 #include "ImagingLoader.h"
 #include "PxPreferences.h"
 #include "SharedConstants.h"
@@ -68,6 +69,7 @@ TControlUI *TControlUI::instance()
 TControlUI::TControlUI()
     : tickTimer(new QTimer(this))
 {
+    limitThreadHeaps();
     tickTimer->setInterval(1000);
     connect(tickTimer, &QTimer::timeout, this, &TControlUI::updateTimer);
     connect(&openSaveThread, SIGNAL(openProjectComplated(int, int, qint64)), this,
