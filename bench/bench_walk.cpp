@@ -4,7 +4,8 @@
 //   bench_walk ROOT [--repeat N] [--hidden]
 //
 // --hidden includes hidden files and folders (the scan skips them by default), as other tools read a tree.
-// Prints one line per run, then the median, files per second and the peak resident memory.
+// Prints one line per run (with the time the receiving thread spent filing by size), then the median, files
+// per second and the peak resident memory.
 
 #include "ConfigKeys.h"
 #include "TFileScanner.h"
@@ -60,6 +61,7 @@ int main(int argc, char **argv)
     qint64 bytes = 0;
     for (int run = 0; run < repeat; ++run) {
         QHash<qlonglong, QList<Found>> bySize;
+        double filing = 0; // seconds the receiving thread spent filing by size
         files = 0;
         bytes = 0;
         TFileScanner scanner;
@@ -69,6 +71,8 @@ int main(int argc, char **argv)
         QObject::connect(
             &scanner, &TFileScanner::filesFound, &app,
             [&](const FoundFiles &found, int driveType) {
+                QElapsedTimer filingClock;
+                filingClock.start();
                 for (const FileChunkPointer &chunk : found.chunks) {
                     for (qsizetype i = 0; i < chunk->count(); ++i) {
                         const qlonglong key = chunk->sizes[size_t(i)];
@@ -77,6 +81,7 @@ int main(int argc, char **argv)
                         bytes += key;
                     }
                 }
+                filing += filingClock.nsecsElapsed() / 1e9;
             },
             Qt::QueuedConnection);
         QObject::connect(&scanner, &TFileScanner::scanFinished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -86,8 +91,9 @@ int main(int argc, char **argv)
         loop.exec();
         seconds.push_back(timer.nsecsElapsed() / 1e9);
         scanner.wait();
-        std::printf("run %d: %lld files, %.1f MiB, %lld sizes, %.3f s\n", run + 1, static_cast<long long>(files),
-            bytes / 1048576.0, static_cast<long long>(bySize.size()), seconds.back());
+        std::printf("run %d: %lld files, %.1f MiB, %lld sizes, %.3f s (filing by size: %.3f s)\n", run + 1,
+            static_cast<long long>(files), bytes / 1048576.0, static_cast<long long>(bySize.size()), seconds.back(),
+            filing);
         std::fflush(stdout);
     }
     std::sort(seconds.begin(), seconds.end());

@@ -26,7 +26,7 @@ ensure_tree
 
 # find and the walk take turns, so a change in the machine's load hits both alike.
 compare() { # $1: label; the rest: a command prefix such as "taskset -c 0,1"
-    local label=$1 finds="" walks="" floors="" line="" output="" walked=""
+    local label=$1 finds="" walks="" floors="" filings="" line="" output="" walked=""
     shift
     for _ in $(seq "$REPEAT"); do
         finds+="$( { /usr/bin/time -f '%e' "$@" find "$TREE" -type f -printf '%s\n' >/dev/null; } 2>&1) "
@@ -35,6 +35,7 @@ compare() { # $1: label; the rest: a command prefix such as "taskset -c 0,1"
         line=$(echo "$output" | tail -1)
         walks+="$(echo "$line" | awk '{print $3}') "
         walked=$(echo "$output" | awk '/^run / {print $3}')
+        filings+="$(echo "$output" | sed -n 's/.*filing by size: \([0-9.]*\) s.*/\1/p') "
         if [ "$walked" != "$FILES" ]; then
             echo "walk.sh: the walk found $walked files, the tree holds $FILES; no ratio" >&2
             exit 1
@@ -46,8 +47,8 @@ compare() { # $1: label; the rest: a command prefix such as "taskset -c 0,1"
     walk_median=$(echo "$walks" | tr ' ' '\n' | grep . | median)
     echo "$label: find $finds| floor $floors| walk $walks"
     echo "$label: $(echo "$line" | sed 's/.*files\/s, //')"
-    printf '%s: find median %.3f s, floor walk median %.3f s, walk median %.3f s\n' "$label" "$find_median" \
-        "$floor_median" "$walk_median"
+    printf '%s: find median %.3f s, floor walk median %.3f s, walk median %.3f s (filing by size on the receiving thread %.3f s)\n' \
+        "$label" "$find_median" "$floor_median" "$walk_median" "$(echo "$filings" | tr ' ' '\n' | grep . | median)"
     printf '%s: walk/floor %s (goal: at most 1.50), walk/find %s; load %s\n' "$label" \
         "$(ratio "$walk_median" "$floor_median")" "$(ratio "$walk_median" "$find_median")" "$(load)"
 }
