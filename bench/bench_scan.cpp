@@ -1,11 +1,12 @@
 // Runs one whole scan through the scan controller on the folders given, without a window, and prints
 // the time of each stage, the files walked, the groups found and the peak memory.
 //
-//   bench_scan [--method sampled|name|content] [--folders on|off] [--similar on|off] [--json FILE]
-//              [--save FILE] [--stop-after SECONDS] FOLDER...
+//   bench_scan [--method sampled|name|content] [--folders on|off] [--similar on|off] [--hidden on|off]
+//              [--json FILE] [--save FILE] [--stop-after SECONDS] FOLDER...
 //
 // Every other setting comes from the preferences, read from "preferences.cfg" in the data folder as the
-// program reads it (nothing is written back). With --json the result store is written after the scan;
+// program reads it (nothing is written back); --hidden on includes hidden files and folders, as other
+// tools read a tree. With --json the result store is written after the scan;
 // with --save the scan is also saved as a project file, through the controller as the program saves it.
 // --stop-after presses Stop that long after the start and prints how long stop() blocked.
 // The daily log is written where and as the program writes it, so a run pays what logging costs; its growth
@@ -36,7 +37,8 @@
 namespace
 {
 const char usage[] = "usage: bench_scan [--method sampled|name|content] [--folders on|off] [--similar on|off]\n"
-                     "                  [--json FILE] [--save FILE] [--stop-after SECONDS] FOLDER...\n";
+                     "                  [--hidden on|off] [--json FILE] [--save FILE] [--stop-after SECONDS] "
+                     "FOLDER...\n";
 
 long peakRssKiB()
 {
@@ -130,6 +132,10 @@ int main(int argc, char **argv)
             if (!onOff(args.at(++i), &flag))
                 return std::fputs(usage, stderr), 2;
             preferences->generalPreferences->hasSimilar = flag;
+        } else if (arg == QLatin1String("--hidden") && hasValue) {
+            if (!onOff(args.at(++i), &flag))
+                return std::fputs(usage, stderr), 2;
+            preferences->ignoreListPreferences->HideSystemFile = !flag;
         } else if (arg == QLatin1String("--json") && hasValue) {
             jsonPath = args.at(++i);
         } else if (arg == QLatin1String("--stop-after") && hasValue) {

@@ -1,10 +1,13 @@
 // Walks a tree with the scan's first stage and measures how long it takes until every file has reached
 // the receiving thread, filed by size as the scan controller files it.
 //
-//   bench_walk ROOT [--repeat N]
+//   bench_walk ROOT [--repeat N] [--hidden]
 //
-// Prints one line per run, then the median, files per second and the peak resident memory.
+// --hidden includes hidden files and folders (the scan skips them by default), as other tools read a tree.
+// Prints one line per run (with the time the receiving thread spent filing by size), then the median, files
+// per second and the peak resident memory.
 
+#include "ConfigKeys.h"
 #include "TFileScanner.h"
 
 #include <QCoreApplication>
@@ -46,8 +49,9 @@ int main(int argc, char **argv)
         repeat = std::max(1, args.at(repeatAt + 1).toInt());
         args.remove(repeatAt, 2);
     }
+    const bool hidden = args.removeAll(QStringLiteral("--hidden")) > 0;
     if (args.size() != 1 || args.first().startsWith("-")) {
-        std::fprintf(stderr, "usage: bench_walk ROOT [--repeat N]\n");
+        std::fprintf(stderr, "usage: bench_walk ROOT [--repeat N] [--hidden]\n");
         return 2;
     }
 
@@ -57,15 +61,18 @@ int main(int argc, char **argv)
     qint64 bytes = 0;
     for (int run = 0; run < repeat; ++run) {
         QHash<qlonglong, QList<Found>> bySize;
+        double filing = 0; // seconds the receiving thread spent filing by size
         files = 0;
         bytes = 0;
         TFileScanner scanner;
-        scanner.setConfig(QJsonObject {});
+        scanner.setConfig(QJsonObject { { ConfigKey::Common::ignoreSystemHidden, !hidden } });
         scanner.roots = args;
         QEventLoop loop;
         QObject::connect(
             &scanner, &TFileScanner::filesFound, &app,
             [&](const FoundFiles &found, int driveType) {
+                QElapsedTimer filingClock;
+                filingClock.start();
                 for (const FileChunkPointer &chunk : found.chunks) {
                     for (qsizetype i = 0; i < chunk->count(); ++i) {
                         const qlonglong key = chunk->sizes[size_t(i)];
@@ -74,6 +81,7 @@ int main(int argc, char **argv)
                         bytes += key;
                     }
                 }
+                filing += filingClock.nsecsElapsed() / 1e9;
             },
             Qt::QueuedConnection);
         QObject::connect(&scanner, &TFileScanner::scanFinished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -83,8 +91,9 @@ int main(int argc, char **argv)
         loop.exec();
         seconds.push_back(timer.nsecsElapsed() / 1e9);
         scanner.wait();
-        std::printf("run %d: %lld files, %.1f MiB, %lld sizes, %.3f s\n", run + 1, static_cast<long long>(files),
-            bytes / 1048576.0, static_cast<long long>(bySize.size()), seconds.back());
+        std::printf("run %d: %lld files, %.1f MiB, %lld sizes, %.3f s (filing by size: %.3f s)\n", run + 1,
+            static_cast<long long>(files), bytes / 1048576.0, static_cast<long long>(bySize.size()), seconds.back(),
+            filing);
         std::fflush(stdout);
     }
     std::sort(seconds.begin(), seconds.end());

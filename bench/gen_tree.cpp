@@ -1,6 +1,7 @@
 // Writes a seeded, deterministic tree of files for the benchmarks: the same options give the same
 // folders, names, sizes and bytes on every machine, so figures of different runs can be compared.
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -40,11 +41,18 @@ Writes a tree of files under DIR (created; it must not exist or be empty).
   --pictures on|off   off: no file gets a picture suffix (jpg png gif), the rest of the tree is the same
                       (default on)
   --manifest FILE     also write FILE: one line per file, "<content id>\t<size>\t<path>"; copies share
-                      the content id of their original, near copies get ids of their own
+                      the content id of their original (hard links too), near copies get ids of their own
+  --home              a tree shaped like a home folder instead of a random one: visible folders
+                      (Documents, Pictures, Music, Projects...) beside dot-folders (.cache, .config,
+                      .local/share, and a .git/objects with its 256 fan-out folders in every project),
+                      about a third of the files under dot-folders and a few dot-files elsewhere, deep
+                      chains beside wide folders, empty files, hard links, and many files of a few common
+                      sizes with different contents
   --help              this text
 
 Suffixes are spread over images, documents, audio, video and others (jpg png gif txt pdf docx mp3 wav
-mp4 mkv bin dat and files without a suffix). Nothing is hidden, nothing is a link.
+mp4 mkv bin dat and files without a suffix). Without --home nothing is hidden, nothing is empty and
+nothing is a link.
 )";
 
 // splitmix64: tiny and fully specified, unlike the standard distributions.
@@ -74,7 +82,15 @@ struct Options {
     uint64_t seed = 1;
     bool pictures = true;
     std::string manifest;
+    bool home = false;
 };
+
+// Shares of a home tree's files, beside --dup-share and --near-share.
+constexpr double homeLinkShare = 0.02;
+constexpr double homeEmptyShare = 0.02;
+constexpr double homeCommonSizeShare = 0.35;
+constexpr double homeHiddenShare = 0.30; // files placed under dot-folders
+constexpr double homeDotFileShare = 0.03; // dot-files among the others
 
 struct FileRecord {
     uint32_t folder;
@@ -83,6 +99,7 @@ struct FileRecord {
     uint64_t contentId;
     int64_t changedByte; // -1: none
     std::string name;
+    int64_t linkOf = -1; // a hard link of this earlier file, written by link()
 };
 
 [[noreturn]] void fail(const std::string &message)
@@ -118,6 +135,10 @@ Options parse(int argc, char **argv)
         if (a == "--help") {
             std::fputs(usage, stdout);
             std::exit(0);
+        }
+        if (a == "--home") {
+            o.home = true;
+            continue;
         }
         if (i + 1 >= argc)
             fail("missing value for " + a + " (see --help)");
@@ -155,13 +176,95 @@ Options parse(int argc, char **argv)
         fail("--root is required (see --help)");
     if (o.minSize > o.maxSize)
         fail("--min-size is above --max-size");
-    if (o.dupShare + o.nearShare > 1.0)
-        fail("--dup-share and --near-share add up to more than 1");
+    if (o.dupShare + o.nearShare + (o.home ? homeLinkShare + homeEmptyShare : 0.0) > 1.0)
+        fail("--dup-share and --near-share add up to more than 1 (less the links and empty files of --home)");
     if (o.folders > 0xFFFFFFFEu)
         fail("too many folders");
     while (o.root.size() > 1 && o.root.back() == '/')
         o.root.pop_back();
     return o;
+}
+
+struct Layout {
+    std::vector<std::string> folders; // 0 is the root
+    std::vector<uint32_t> visible; // --home: folders with no dot-folder on their path
+    std::vector<uint32_t> hidden; // --home: folders under a dot-folder, fan-out folders aside
+    std::vector<uint32_t> objects; // --home: the .git/objects fan-out folders
+    std::vector<bool> underDot; // per folder: a dot-folder is on its path
+
+    bool isObjectFolder(uint32_t folder) const { return std::binary_search(objects.begin(), objects.end(), folder); }
+    bool isHidden(uint32_t folder, const std::string &name) const
+    {
+        return (folder < underDot.size() && underDot[folder]) || name[0] == '.';
+    }
+};
+
+uint32_t addFolder(Layout &layout, uint32_t parent, const std::string &name)
+{
+    layout.folders.push_back(layout.folders[parent] + "/" + name);
+    if (::mkdir(layout.folders.back().c_str(), 0755) != 0)
+        fail("cannot create " + layout.folders.back() + ": " + std::strerror(errno));
+    const bool dot = name[0] == '.' || (parent < layout.underDot.size() && layout.underDot[parent]);
+    layout.underDot.resize(layout.folders.size() - 1, false);
+    layout.underDot.push_back(dot);
+    return uint32_t(layout.folders.size() - 1);
+}
+
+// A home: fixed top folders, a few repositories with their object fan-out, then the rest hung below the
+// folder made just before on the same side now and then (deep chains), else below any earlier one (wide).
+void makeHomeFolders(Rng &rng, uint64_t count, Layout &l)
+{
+    l.underDot.assign(1, false);
+    for (const char *top : { "Documents", "Pictures", "Music", "Videos", "Downloads", "Desktop" })
+        l.visible.push_back(addFolder(l, 0, top));
+    const uint32_t projects = addFolder(l, 0, "Projects");
+    l.visible.push_back(projects);
+    for (const char *top : { ".cache", ".config", ".thunderbird" })
+        l.hidden.push_back(addFolder(l, 0, top));
+    const uint32_t local = addFolder(l, 0, ".local");
+    l.hidden.push_back(local);
+    l.hidden.push_back(addFolder(l, local, "share"));
+    char name[64];
+    const uint64_t repositories = std::max<uint64_t>(1, count / 10 / 258);
+    for (uint64_t r = 0; r < repositories; ++r) {
+        std::snprintf(name, sizeof(name), "project%03" PRIu64, r);
+        const uint32_t project = addFolder(l, projects, name);
+        l.visible.push_back(project);
+        l.visible.push_back(addFolder(l, project, "src"));
+        const uint32_t git = addFolder(l, project, ".git");
+        l.hidden.push_back(git);
+        const uint32_t objects = addFolder(l, git, "objects");
+        for (unsigned x = 0; x < 256; ++x) {
+            std::snprintf(name, sizeof(name), "%02x", x);
+            l.objects.push_back(addFolder(l, objects, name));
+        }
+    }
+    uint32_t lastVisible = l.visible.back(), lastHidden = l.hidden.back();
+    for (uint64_t i = l.folders.size(); i <= count; ++i) {
+        const bool underDot = rng.unit() < 1.0 / 3;
+        std::vector<uint32_t> &side = underDot ? l.hidden : l.visible;
+        const uint32_t parent = rng.unit() < 0.3 ? (underDot ? lastHidden : lastVisible) : side[rng.below(side.size())];
+        // Now and then a dot-folder among the visible ones (.thumbnails, .venv): all below it is hidden.
+        const bool dot = !underDot && rng.unit() < 0.02;
+        std::snprintf(name, sizeof(name), "%sd%06" PRIu64, dot ? "." : "", i);
+        const uint32_t made = addFolder(l, parent, name);
+        (underDot || dot ? l.hidden : l.visible).push_back(made);
+        (underDot || dot ? lastHidden : lastVisible) = made;
+    }
+}
+
+// The folder of a home's next file; dotName (when given) says whether it gets a dot-name of its own.
+uint32_t homeFolder(Rng &rng, const Layout &l, bool *dotName)
+{
+    const double u = rng.unit();
+    if (u < homeHiddenShare) {
+        if (!l.objects.empty() && rng.unit() < 0.4)
+            return l.objects[rng.below(l.objects.size())];
+        return l.hidden[rng.below(l.hidden.size())];
+    }
+    if (dotName)
+        *dotName = u < homeHiddenShare + homeDotFileShare;
+    return l.visible[rng.below(l.visible.size())];
 }
 
 void writeContent(const std::string &path, uint64_t size, uint64_t contentSeed, int64_t changedByte)
@@ -210,17 +313,21 @@ int main(int argc, char **argv)
     }
 
     Rng rng { o.seed };
-    // Folder 0 is the root; folder i hangs below a random earlier one.
-    std::vector<std::string> folders { o.root };
-    folders.reserve(o.folders + 1);
+    Layout layout;
+    layout.folders.push_back(o.root);
+    layout.folders.reserve(o.folders + 1);
     char name[64];
-    for (uint64_t i = 1; i <= o.folders; ++i) {
-        const uint64_t parent = rng.below(i);
-        std::snprintf(name, sizeof(name), "/d%06" PRIu64, i);
-        folders.push_back(folders[parent] + name);
-        if (::mkdir(folders.back().c_str(), 0755) != 0)
-            fail("cannot create " + folders.back() + ": " + std::strerror(errno));
+    if (o.home) {
+        makeHomeFolders(rng, o.folders, layout);
+    } else {
+        // Folder i hangs below a random earlier one.
+        for (uint64_t i = 1; i <= o.folders; ++i) {
+            const uint64_t parent = rng.below(i);
+            std::snprintf(name, sizeof(name), "d%06" PRIu64, i);
+            addFolder(layout, uint32_t(parent), name);
+        }
     }
+    const std::vector<std::string> &folders = layout.folders;
 
     static const char *const allSuffixes[]
         = { ".jpg", ".png", ".gif", ".txt", ".pdf", ".docx", ".mp3", ".wav", ".mp4", ".mkv", ".bin", ".dat", "" };
@@ -228,31 +335,47 @@ int main(int argc, char **argv)
     // One draw per name either way, so that without pictures every other choice stays as it was.
     const char *const *suffixes = o.pictures ? allSuffixes : allSuffixes + pictureSuffixes;
     const uint64_t suffixCount = sizeof(allSuffixes) / sizeof(allSuffixes[0]) - (o.pictures ? 0 : pictureSuffixes);
+    // A home holds many files of a few sizes (blocks, caches, fixed records) whose contents differ.
+    static const uint64_t commonSizes[] = { 512, 1024, 2048, 4096, 8192, 16384 };
+    const uint64_t commonCount = sizeof(commonSizes) / sizeof(commonSizes[0]);
     std::vector<FileRecord> files;
     files.reserve(o.files + o.large);
     std::unordered_set<std::string> usedNames; // "<folder>/<name>" of every ordinary file
-    uint64_t copies = 0, nearCopies = 0;
+    uint64_t copies = 0, nearCopies = 0, links = 0, empties = 0, hiddenFiles = 0;
     const uint64_t folderCount = folders.size();
+    const auto otherFolder = [&](uint32_t original) {
+        uint32_t folder = original;
+        for (int tries = 0; folder == original && tries < 16; ++tries)
+            folder = homeFolder(rng, layout, nullptr);
+        return folder;
+    };
+    // A copy of a copy may land in its original's folder: then it gets a name of its own.
+    const auto claimName = [&](FileRecord &f, uint64_t i) {
+        while (!usedNames.insert(std::to_string(f.folder) + "/" + f.name).second)
+            f.name = "copy" + std::to_string(i) + "_" + f.name;
+    };
     for (uint64_t i = 0; i < o.files; ++i) {
         const double kind = rng.unit();
         FileRecord f;
-        f.folder = uint32_t(rng.below(folderCount));
+        bool dotName = false;
+        f.folder = o.home ? homeFolder(rng, layout, &dotName) : uint32_t(rng.below(folderCount));
         f.changedByte = -1;
         if (!files.empty() && kind < o.dupShare) {
             const FileRecord &original = files[rng.below(files.size())];
             f = original;
             f.changedByte = original.changedByte;
+            f.linkOf = -1;
             // Same name, other folder; with a single folder the copy gets a name of its own.
-            if (folderCount > 1) {
+            if (o.home) {
+                f.folder = otherFolder(original.folder);
+            } else if (folderCount > 1) {
                 f.folder = uint32_t(rng.below(folderCount - 1));
                 if (f.folder >= original.folder)
                     ++f.folder;
             } else {
                 f.name = "copy" + std::to_string(i) + "_" + original.name;
             }
-            // A copy of a copy may land in its original's folder: then it gets a name of its own.
-            while (!usedNames.insert(std::to_string(f.folder) + "/" + f.name).second)
-                f.name = "copy" + std::to_string(i) + "_" + f.name;
+            claimName(f, i);
             ++copies;
         } else if (!files.empty() && kind < o.dupShare + o.nearShare) {
             const FileRecord &original = files[rng.below(files.size())];
@@ -263,15 +386,39 @@ int main(int argc, char **argv)
             std::snprintf(name, sizeof(name), "n%07" PRIu64, i);
             f.name = name + std::string(suffixes[rng.below(suffixCount)]);
             ++nearCopies;
+        } else if (o.home && !files.empty() && kind < o.dupShare + o.nearShare + homeLinkShare) {
+            const uint64_t target = rng.below(files.size());
+            const FileRecord &original = files[target];
+            f = original;
+            f.linkOf = original.linkOf >= 0 ? original.linkOf : int64_t(target);
+            f.folder = otherFolder(original.folder);
+            claimName(f, i);
+            ++links;
         } else {
-            f.size = o.minSize + rng.below(o.maxSize - o.minSize + 1);
+            const bool empty = o.home && kind < o.dupShare + o.nearShare + homeLinkShare + homeEmptyShare;
+            if (empty)
+                f.size = 0;
+            else if (o.home && rng.unit() < homeCommonSizeShare)
+                f.size = std::clamp(commonSizes[rng.below(commonCount)], o.minSize, o.maxSize);
+            else
+                f.size = o.minSize + rng.below(o.maxSize - o.minSize + 1);
             f.contentSeed = rng.next();
             f.contentId = i;
-            std::snprintf(name, sizeof(name), "f%07" PRIu64, i);
-            f.name = name + std::string(suffixes[rng.below(suffixCount)]);
+            if (o.home && layout.isObjectFolder(f.folder)) {
+                // Named by a hash, as a repository's objects are.
+                std::snprintf(name, sizeof(name), "%016" PRIx64 "%016" PRIx64 "%06" PRIx64, rng.next(), rng.next(),
+                    rng.below(1u << 24));
+                f.name = name;
+            } else {
+                std::snprintf(name, sizeof(name), "%sf%07" PRIu64, dotName ? "." : "", i);
+                f.name = name + std::string(suffixes[rng.below(suffixCount)]);
+            }
+            empties += empty;
         }
         if (f.contentId == i)
             usedNames.insert(std::to_string(f.folder) + "/" + f.name);
+        if (o.home && layout.isHidden(f.folder, f.name))
+            ++hiddenFiles;
         files.push_back(f);
     }
     for (uint64_t i = 0; i < o.large; ++i) {
@@ -294,6 +441,8 @@ int main(int argc, char **argv)
             f.contentSeed = rng.next();
             f.contentId = o.files + i;
         }
+        if (o.home && layout.isHidden(f.folder, f.name))
+            ++hiddenFiles;
         files.push_back(f);
     }
 
@@ -306,8 +455,15 @@ int main(int argc, char **argv)
     uint64_t bytes = 0;
     for (const FileRecord &f : files) {
         const std::string path = folders[f.folder] + "/" + f.name;
-        writeContent(path, f.size, f.contentSeed, f.changedByte);
-        bytes += f.size;
+        if (f.linkOf >= 0) {
+            const FileRecord &target = files[size_t(f.linkOf)];
+            const std::string targetPath = folders[target.folder] + "/" + target.name;
+            if (::link(targetPath.c_str(), path.c_str()) != 0)
+                fail("cannot link " + path + " to " + targetPath + ": " + std::strerror(errno));
+        } else {
+            writeContent(path, f.size, f.contentSeed, f.changedByte);
+            bytes += f.size;
+        }
         if (manifest)
             std::fprintf(manifest, "%" PRIu64 "\t%" PRIu64 "\t%s\n", f.contentId, f.size, path.c_str());
     }
@@ -315,8 +471,9 @@ int main(int argc, char **argv)
         fail("cannot write " + o.manifest);
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("gen_tree: %zu files (%" PRIu64 " copies, %" PRIu64 " near copies), %" PRIu64
-                " folders, %.1f MiB in %.1f s under %s\n",
-        files.size(), copies + o.large / 2, nearCopies, o.folders, bytes / 1048576.0, seconds, o.root.c_str());
+    std::printf("gen_tree: %zu files (%" PRIu64 " copies, %" PRIu64 " near copies, %" PRIu64 " hard links, %" PRIu64
+                " empty, %" PRIu64 " hidden), %zu folders, %.1f MiB in %.1f s under %s\n",
+        files.size(), copies + o.large / 2, nearCopies, links, empties, hiddenFiles, folders.size() - 1,
+        bytes / 1048576.0, seconds, o.root.c_str());
     return 0;
 }

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Whole-scan benchmark beside jdupes (also with -Q, hashes without the byte-for-byte check), fdupes and
 # rmlint (Debian packages) on the same generated tree, warm cache, and beside its floor: a parallel walk
-# that reads and hashes every byte (floor_walk --read, a lean process). The peers compare whole contents, so the
-# whole-content mode must find exactly their groups; the sampled mode is timed against the walk alone
-# (bench_walk). Figures are medians of REPEAT runs; `taskset -c 0,1 bench/peers.sh` gives the two-core ones.
+# that reads and hashes every byte (floor_walk --read, a lean process). The scan includes hidden files, as the
+# peers read them, and must walk exactly the files the tree holds; its groups must equal the generator's
+# record of the copies it made (empty files left out: they never form a group), which a peer need not match
+# (jdupes keeps hard links apart, for one). The sampled mode is timed against the walk alone (bench_walk).
+# The programs take turns, REPEAT rounds, so a change in the machine's load hits all alike; figures are
+# medians. `taskset -c 0,1 bench/peers.sh` gives the two-core ones.
 #
 #   bench/peers.sh [TREE]     TREE defaults to $TMPDIR/lokvista-bench-tree (made by gen_tree when missing)
 #
@@ -13,20 +16,21 @@
 #
 # Environment:
 #   BUILD_DIR    release build folder (default build)
-#   REPEAT       runs per program (default 3)
-#   GEN_ARGS     options for gen_tree (default: 200000 files of 100 B to 20 KB in 20000 folders)
+#   REPEAT       rounds (default 7)
+#   GEN_ARGS     options for gen_tree (default: a home-like tree of 200000 files; $RANDOM_GEN_ARGS of
+#                bench/common.sh is the random tree of earlier figures)
 #   PEERS        peers to run (default "jdupes jdupes-Q fdupes rmlint")
 #   NOPIC_RUNS   alternating runs of the no-picture line (default 7)
 #   NOPIC_GEN_ARGS  options for gen_tree for that line's tree, beside TREE (default: 20000 files in 2000
 #                folders, --pictures off)
 #   BENCH_CONFIG_HOME  configuration folder whose "Quorix/Quorix Lokvista/preferences.cfg" the scan reads;
-#                by default a fresh one, so the scan runs on the default preferences as the peers do
+#                by default a fresh one, so the scan runs on the default preferences (hidden files aside)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 TREE=${1:-${TMPDIR:-/tmp}/lokvista-bench-tree}
 BUILD_DIR=${BUILD_DIR:-build}
-REPEAT=${REPEAT:-3}
+REPEAT=${REPEAT:-7}
 # shellcheck source=bench/common.sh
 . bench/common.sh
 GEN_ARGS=${GEN_ARGS:-$DEFAULT_GEN_ARGS}
@@ -93,6 +97,13 @@ kind, path = sys.argv[1], sys.argv[2]
 groups = []
 if kind == "json":
     groups = [g["entries"] for g in json.load(open(path))["groups"]]
+elif kind == "manifest":
+    by_content = {}
+    for line in open(path, encoding="utf-8", errors="surrogateescape"):
+        content, size, file = line.rstrip("\n").split("\t", 2)
+        if int(size) > 0:
+            by_content.setdefault(content, []).append(file)
+    groups = list(by_content.values())
 else:
     block = []
     for line in open(path, encoding="utf-8", errors="surrogateescape"):
@@ -109,69 +120,89 @@ for line in sorted("\t".join(sorted(g)) for g in groups if len(g) > 1):
 PY
 }
 
-# run NAME OUTPUT COMMAND...: REPEAT timed runs, the median wall time in $WORK/NAME.time and the median
-# peak resident memory (KiB) in $WORK/NAME.rss.
-run() {
+# once NAME OUTPUT COMMAND...: one timed run, its wall time and peak resident memory (KiB) appended to
+# $WORK/NAME.runs.
+once() {
     local name=$1 out=$2
     shift 2
-    : >"$WORK/$name.runs"
-    for _ in $(seq "$REPEAT"); do
-        /usr/bin/time -f '%e %M' -o "$WORK/one.time" "$@" >"$out" 2>"$WORK/$name.err"
-        cat "$WORK/one.time" >>"$WORK/$name.runs"
-    done
-    cut -d' ' -f1 "$WORK/$name.runs" | median >"$WORK/$name.time"
-    cut -d' ' -f2 "$WORK/$name.runs" | median >"$WORK/$name.rss"
+    /usr/bin/time -f '%e %M' -o "$WORK/one.time" "$@" >"$out" 2>"$WORK/$name.err"
+    cat "$WORK/one.time" >>"$WORK/$name.runs"
+}
+# The medians of NAME's runs: wall time in $WORK/NAME.time, peak memory in $WORK/NAME.rss.
+medians() {
+    cut -d' ' -f1 "$WORK/$1.runs" | median >"$WORK/$1.time"
+    cut -d' ' -f2 "$WORK/$1.runs" | median >"$WORK/$1.rss"
 }
 
-FILES=$(find "$TREE" -type f | wc -l)
+FILES=$(tree_files)
 BYTES=$(du -sb "$TREE" | cut -f1)
 find "$TREE" -type f -print0 | xargs -0 cat >/dev/null # warm the cache
-echo "tree: $TREE, $FILES files, $((BYTES / 1048576)) MiB; $(nproc) cores; medians of $REPEAT runs"
+echo "tree: $TREE, $FILES files, $((BYTES / 1048576)) MiB; $(nproc) cores; medians of $REPEAT rounds; load $(load)"
+canonical manifest "$TREE.manifest" >"$WORK/record.groups"
 
+SCAN=("$BENCH" --method content --folders off --similar off --hidden on)
 cd "$WORK"
+for _ in $(seq "$REPEAT"); do
+    for peer in $PEERS; do
+        case $peer in
+        jdupes) once jdupes "$WORK/jdupes.out" jdupes -r -q "$TREE" ;;
+        jdupes-Q) once jdupes-Q "$WORK/jdupes-Q.out" jdupes -r -q -Q "$TREE" ;;
+        fdupes) once fdupes "$WORK/fdupes.out" fdupes -r -q "$TREE" ;;
+        rmlint) once rmlint /dev/null rmlint "$TREE" -T df -o "fdupes:$WORK/rmlint.out" ;;
+        *) echo "peers.sh: unknown peer $peer" >&2; exit 2 ;;
+        esac
+    done
+    # Timed without the JSON dump (a benchmark artefact, not work of the scan); one more run writes it.
+    once content "$WORK/content.txt" "${SCAN[@]}" "$TREE"
+    once floor /dev/null "$FLOOR_BENCH" "$TREE" --read
+    # Sampled mode: the scan's own clock (start to end of the scan, no process start) against the walk alone.
+    "$BENCH" --method sampled --folders off --similar off --hidden on "$TREE" >"$WORK/sampled.txt"
+    awk '/^seconds:/ { gsub(",", ""); print $11 }' "$WORK/sampled.txt" >>"$WORK/sampled.runs"
+    "$WALK_BENCH" "$TREE" --repeat 1 --hidden | awk '/median/ {print $3}' >>"$WORK/walk.runs"
+done
+for name in $PEERS content floor; do
+    medians "$name"
+done
 for peer in $PEERS; do
-    case $peer in
-    jdupes) run jdupes "$WORK/jdupes.out" jdupes -r -q "$TREE" ;;
-    jdupes-Q) run jdupes-Q "$WORK/jdupes-Q.out" jdupes -r -q -Q "$TREE" ;;
-    fdupes) run fdupes "$WORK/fdupes.out" fdupes -r -q "$TREE" ;;
-    rmlint) run rmlint /dev/null rmlint "$TREE" -T df -o "fdupes:$WORK/rmlint.out" ;;
-    *) echo "peers.sh: unknown peer $peer" >&2; exit 2 ;;
-    esac
     canonical blocks "$WORK/$peer.out" >"$WORK/$peer.groups"
 done
-
-# Timed without the JSON dump (a benchmark artefact, not work of the scan); one more run writes it.
-run content "$WORK/content.txt" "$BENCH" --method content --folders off --similar off "$TREE"
-"$BENCH" --method content --folders off --similar off --json "$WORK/content.json" "$TREE" >/dev/null
+"${SCAN[@]}" --json "$WORK/content.json" "$TREE" >/dev/null
 canonical json "$WORK/content.json" >"$WORK/content.groups"
+median <"$WORK/sampled.runs" >"$WORK/sampled.time"
+median <"$WORK/walk.runs" >"$WORK/walk.time"
 
-run floor /dev/null "$FLOOR_BENCH" "$TREE" --read
-
-# Sampled mode: the scan's own clock (start to end of the scan, no process start) against the walk alone.
-for _ in $(seq "$REPEAT"); do
-    "$BENCH" --method sampled --folders off --similar off "$TREE" >"$WORK/sampled.txt"
-    awk '/^seconds:/ { gsub(",", ""); print $11 }' "$WORK/sampled.txt"
-done | median >"$WORK/sampled.time"
-"$WALK_BENCH" "$TREE" --repeat "$REPEAT" | awk '/median/ {print $3}' >"$WORK/walk.time"
+# Equal work first: a ratio against peers that read other files says nothing.
+WALKED=$(awk -F': ' '/^files walked:/ {print $2}' "$WORK/content.txt")
+SAMPLED_WALKED=$(awk -F': ' '/^files walked:/ {print $2}' "$WORK/sampled.txt")
+if [ "$WALKED" != "$FILES" ] || [ "$SAMPLED_WALKED" != "$FILES" ]; then
+    echo "peers.sh: the scan walked $WALKED files (sampled: $SAMPLED_WALKED), the tree holds $FILES; no ratio" >&2
+    exit 1
+fi
+if ! cmp -s "$WORK/content.groups" "$WORK/record.groups"; then
+    echo "peers.sh: the whole-content groups differ from the generator's record:" >&2
+    diff "$WORK/record.groups" "$WORK/content.groups" | head -5 >&2
+    exit 1
+fi
 
 CONTENT=$(cat "$WORK/content.time")
 FASTEST=""
-printf '%-22s %9s %8s  %s\n' program seconds groups "same groups as whole-content scan"
+printf '%-22s %9s %8s  %s\n' program seconds groups "same groups as the generator's record"
 for peer in $PEERS; do
     t=$(cat "$WORK/$peer.time")
     same=no
-    cmp -s "$WORK/$peer.groups" "$WORK/content.groups" && same=yes
+    cmp -s "$WORK/$peer.groups" "$WORK/record.groups" && same=yes
     printf '%-22s %9.3f %8d  %s\n' "$peer" "$t" "$(wc -l <"$WORK/$peer.groups")" "$same"
     if [ -z "$FASTEST" ] || awk -v a="$t" -v b="$FASTEST" 'BEGIN { exit !(a < b) }'; then
         FASTEST=$t
         FASTEST_NAME=$peer
     fi
 done
-printf '%-22s %9.3f %8d\n' "scan, whole content" "$CONTENT" "$(wc -l <"$WORK/content.groups")"
+printf '%-22s %9.3f %8d  %s\n' "scan, whole content" "$CONTENT" "$(wc -l <"$WORK/content.groups")" yes
+echo "files: $FILES in the tree, $WALKED walked by the scan; load at the end $(load)"
 grep -E '^(seconds|peak)' "$WORK/content.txt" | sed 's/^/  last run: /'
 echo "whole content / fastest peer ($FASTEST_NAME): $(ratio "$CONTENT" "$FASTEST") (goal: at most 0.50)"
 if [ -f "$WORK/jdupes-Q.time" ]; then
-    echo "whole content / jdupes -Q: $(ratio "$CONTENT" "$(cat "$WORK/jdupes-Q.time")") (goal: at most 0.50; 0.60 on 20,000 files)"
+    echo "whole content / jdupes -Q: $(ratio "$CONTENT" "$(cat "$WORK/jdupes-Q.time")") (goal: at most 0.50)"
 fi
 # Memory against jdupes as run (-Q changes what it reads, not what it keeps).
 for name in jdupes jdupes-Q; do
@@ -184,6 +215,6 @@ FLOOR=$(cat "$WORK/floor.time")
 echo "whole content / read floor ($FLOOR s): $(ratio "$CONTENT" "$FLOOR") (goal: at most 2.00)"
 SAMPLED=$(cat "$WORK/sampled.time")
 WALK=$(cat "$WORK/walk.time")
-echo "sampled scan $SAMPLED s / walk alone $WALK s: $(ratio "$SAMPLED" "$WALK") (goal: at most 1.30)"
+echo "sampled scan $SAMPLED s / walk alone $WALK s: $(ratio "$SAMPLED" "$WALK") (goal: at most 1.30 on the random tree, where few files share a size)"
 grep -E '^seconds' "$WORK/sampled.txt" | sed 's/^/  last sampled run: /'
 no_picture_line

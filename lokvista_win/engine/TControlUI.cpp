@@ -15,6 +15,7 @@
 #include "TControlUI.h"
 
 #include "ConfigKeys.h"
+#include "IMemoryInfo.h"
 #include "ImagingLoader.h"
 #include "PxPreferences.h"
 #include "SharedConstants.h"
@@ -70,6 +71,7 @@ TControlUI *TControlUI::instance()
 TControlUI::TControlUI()
     : tickTimer(new QTimer(this))
 {
+    limitThreadHeaps();
     tickTimer->setInterval(1000);
     connect(tickTimer, &QTimer::timeout, this, &TControlUI::updateTimer);
     connect(&openSaveThread, SIGNAL(openProjectComplated(int, int, qint64)), this,

@@ -15,6 +15,10 @@ public:
 };
 
 IMemoryInfo &memoryInfo();
+// Caps the heaps the allocator makes for threads. A scan allocates on a dozen threads at once, and by default
+// each gets a heap of its own that keeps what it freed for itself: a tenth of a large scan's peak memory.
+// Call it before the threads start.
+void limitThreadHeaps();
 // nullptr restores the real one; the caller keeps ownership.
 void setMemoryInfoOverride(IMemoryInfo *fake);
 // The Linux reader over another file system root ("/proc/meminfo", "/proc/self/cgroup" and "/sys/fs/cgroup"

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include <malloc.h>
+
 namespace
 {
 QByteArray readSmallFile(const QString &name)
@@ -100,6 +102,12 @@ IMemoryInfo &memoryInfo()
         return *fake;
     static MemoryInfoLinux real { QString() };
     return real;
+}
+
+void limitThreadHeaps()
+{
+    // Four rather than one: threads that share a heap wait on its lock.
+    mallopt(M_ARENA_MAX, 4);
 }
 
 void setMemoryInfoOverride(IMemoryInfo *fake)
