@@ -58,6 +58,9 @@ private slots:
     void cleanupTestCase() { setLogSink(nullptr); }
     void initTestCase()
     {
+#ifndef LV_TEST_HOOKS
+        QSKIP("the program loads its module from LV_IMAGING_DIR only in a test build (LV_TEST_HOOKS)");
+#endif
         QVERIFY(sandbox.isValid());
         sandbox.becomeHome();
         // Before anything makes the loader: the built library, as the program finds it.
