@@ -106,7 +106,9 @@ IMemoryInfo &memoryInfo()
 
 void limitThreadHeaps()
 {
-    // Four rather than one: threads that share a heap wait on its lock.
+    // Threads that share a heap wait on its lock: on eight cores four heaps cost a whole-content scan of a
+    // home about a seventh more time for a seventh less peak memory, eight no time for a sixteenth less. Memory is
+    // where the scan is closer to its bounds.
     mallopt(M_ARENA_MAX, 4);
 }
 
