@@ -215,6 +215,6 @@ FLOOR=$(cat "$WORK/floor.time")
 echo "whole content / read floor ($FLOOR s): $(ratio "$CONTENT" "$FLOOR") (goal: at most 2.00)"
 SAMPLED=$(cat "$WORK/sampled.time")
 WALK=$(cat "$WORK/walk.time")
-echo "sampled scan $SAMPLED s / walk alone $WALK s: $(ratio "$SAMPLED" "$WALK") (goal: at most 1.30 on the random tree, where few files share a size)"
+echo "sampled scan $SAMPLED s / walk alone $WALK s: $(ratio "$SAMPLED" "$WALK") (goal: at most 1.30)"
 grep -E '^seconds' "$WORK/sampled.txt" | sed 's/^/  last sampled run: /'
 no_picture_line
