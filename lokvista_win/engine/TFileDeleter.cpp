@@ -28,7 +28,7 @@ namespace
 const QString fileFailedText = QStringLiteral("Deletion failed.");
 const QString folderFailedText = QStringLiteral("Folder deletion failed.");
 
-// The Part's sentence, then the system's reason when there is one.
+// The fixed sentence, then the system's reason when there is one.
 QString failedText(const QString &sentence, const QString &reason)
 {
     if (reason.isEmpty())

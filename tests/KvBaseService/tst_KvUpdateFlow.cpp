@@ -250,7 +250,7 @@ void tst_KvUpdateFlow::answers()
 
 void tst_KvUpdateFlow::failedDownload()
 {
-    // No connection: the box of the Part (a failure with a reason of its own has its own box, below).
+    // No connection: the "No Internet" box (a failure with a reason of its own has its own box, below).
     offerFrom(LocalHttpServer::refusedUrl(QString::fromLatin1(installerPath)));
     QVERIFY(install());
     QWidget *box = waitForWindow(messageBox);

@@ -226,7 +226,7 @@ void tst_TFileDeleter::refusesWithCode_data()
     QTest::addColumn<QString>("message");
 
     const QString notFile = "Target is not a file.";
-    // The Part's sentence, then the reason.
+    // The fixed sentence, then the reason.
     const QString failed = "Deletion failed. %1.";
     const QString folderFailed = "Folder deletion failed. %1.";
     const QString noTarget = "The target folder cannot be created";
@@ -587,7 +587,7 @@ void tst_TFileDeleter::longNameToTrashFailsAtOnce()
     const DeleteResult result = TFileDeleter::deleteFile(path, TFileDeleter::MoveToTrash, QString());
     QVERIFY(!result.success);
     QCOMPARE(result.errorCode, int(TFileDeleter::OtherFailure));
-    // The trash's own reason follows the Part's sentence.
+    // The trash's own reason follows the fixed sentence.
     QVERIFY2(result.message.startsWith("Deletion failed. The name is 255 bytes long"), qPrintable(result.message));
     QCOMPARE(readFile(path), QByteArray("payload"));
     QVERIFY(logText().contains("RecycleBin Delete Failed"));

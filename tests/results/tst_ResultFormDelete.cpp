@@ -584,7 +584,7 @@ void tst_ResultFormDelete::aFailedBatchSaysSo()
     QTRY_COMPARE(labelText(*window, "lab_select"), QString("2"));
 }
 
-// A trash that refuses one file, with the system's words, and moves the other: the boxes keep the Part's texts
+// A trash that refuses one file, with the system's words, and moves the other: the boxes keep their fixed texts
 // and carry the words in their details; the log counts files removed and failed.
 void tst_ResultFormDelete::trashFailureCarriesItsReason()
 {
