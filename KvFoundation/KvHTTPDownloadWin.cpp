@@ -383,8 +383,7 @@ bool KvHTTPDownloadWin::StartDowload(const std::string &fullUrl, const Completio
         }
         const qint64 usable = run->file->UsableBytes();
         if (usable >= 0 && declared > usable) {
-            run->Abandon(downloadError(KvDownloadErrorNoSpace,
-                "Not enough disk space: " + std::to_string(declared) + " needed, " + std::to_string(usable) + " free"));
+            run->Abandon(downloadError(KvDownloadErrorNoSpace, KvFileWriter::NoSpaceText(declared, usable)));
             Advance(weak, run);
         }
     });

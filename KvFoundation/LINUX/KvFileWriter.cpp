@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -200,6 +199,11 @@ void KvFileWriter::WaitEnded()
     m_changed.wait(lock, [this] { return m_ended; });
 }
 
+std::string KvFileWriter::NoSpaceText(qint64 needed, qint64 free)
+{
+    return "Not enough disk space: " + std::to_string(needed) + " needed, " + std::to_string(free) + " free";
+}
+
 int KvFileWriter::CheckSpace(int fd, qint64 written)
 {
     struct statvfs volume;
@@ -208,11 +212,8 @@ int KvFileWriter::CheckSpace(int fd, qint64 written)
     const qint64 room = usable(volume);
     if (room > 0)
         return 0;
-    char text[128];
-    std::snprintf(text, sizeof text, "Not enough disk space: %lld needed, %lld free",
-        static_cast<long long>(written + spaceCheckStep), static_cast<long long>(room));
     std::lock_guard<std::mutex> lock(m_lock);
-    m_failure = text;
+    m_failure = NoSpaceText(written + spaceCheckStep, room);
     m_noSpace = true;
     return ENOSPC;
 }

@@ -39,6 +39,8 @@ public:
     // The bytes a download may still use on the target's volume: its free space (f_bavail) less
     // reserveBytes, at least 0; -1 when the volume cannot be asked.
     qint64 UsableBytes() const;
+    // "Not enough disk space: N needed, M free", the words of every download that stops for its volume.
+    static std::string NoSpaceText(qint64 needed, qint64 free);
 
     // Starts the thread. It first waits for previous (an earlier writer of the same target) to end, then
     // writes what is pushed. notify is called on the writer's thread when room was wanted and the queue fell
