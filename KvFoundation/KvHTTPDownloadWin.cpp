@@ -434,14 +434,16 @@ std::shared_ptr<const IKvError> KvHTTPDownloadWin::DownloadFinished(Run &run, bo
                 const qint64 total = run.received + reply->bytesAvailable();
                 const qint64 declared = declaredLength(reply);
                 const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                // Qt ends a body cut off before its length with "remote host closed", and one whose chunk size
-                // it cannot read with success: neither is a whole body. A body without a declared length has no
-                // end to check but its first byte, and an empty one is never an installer.
+                // Qt ends a body cut off before its length with "remote host closed", or with success when it
+                // sees the closed socket before the close is reported, and one whose chunk size it cannot read
+                // with success: none is a whole body. A body without a declared length has no end to check but
+                // its first byte, and an empty one is never an installer.
                 if (error != QNetworkReply::NoError && status >= 400 && status <= 599)
                     run.record
                         = downloadError(status, std::string("KvHTTPDownloadWin download error:") + errorName(error));
                 else if (run.headersSeen
-                    && (declared >= 0 ? total < declared && error == QNetworkReply::RemoteHostClosedError
+                    && (declared >= 0 ? total < declared
+                                && (error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::NoError)
                                       : total == 0 && error == QNetworkReply::NoError))
                     run.record = cutShort(total, declared);
                 else if (error != QNetworkReply::NoError)
