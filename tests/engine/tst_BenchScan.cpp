@@ -130,12 +130,16 @@ private slots:
             qPrintable(output + bench.readAllStandardError()));
         QVERIFY2(output.contains("files walked: 1000"), qPrintable(output));
 
+        // A run across midnight continues in the next day's file.
         const QFileInfoList logs
             = QDir(config + "/Quorix/Quorix Lokvista/Log").entryInfoList({ "log_*.log" }, QDir::Files);
-        QCOMPARE(logs.size(), 1);
-        QFile log(logs.first().absoluteFilePath());
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QByteArray text = log.readAll();
+        QVERIFY(logs.size() == 1 || logs.size() == 2);
+        QByteArray text;
+        for (const QFileInfo &info : logs) {
+            QFile log(info.absoluteFilePath());
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            text += log.readAll();
+        }
         QVERIFY2(text.size() < 100 * 1024, qPrintable(QString("%1 bytes\n%2").arg(text.size()).arg(output)));
         QVERIFY(text.contains("Histogram matching process completed"));
         QVERIFY2(output.contains("log written: "), qPrintable(output));
