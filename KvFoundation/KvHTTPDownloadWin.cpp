@@ -438,13 +438,15 @@ std::shared_ptr<const IKvError> KvHTTPDownloadWin::DownloadFinished(Run &run, bo
                 // sees the closed socket before the close is reported, and one whose chunk size it cannot read
                 // with success: none is a whole body. A body without a declared length has no end to check but
                 // its first byte, and an empty one is never an installer.
+                const bool serverClosed
+                    = error == QNetworkReply::NoError || error == QNetworkReply::RemoteHostClosedError;
+                const bool cut = run.headersSeen
+                    && (declared >= 0 ? total < declared && serverClosed
+                                      : total == 0 && error == QNetworkReply::NoError);
                 if (error != QNetworkReply::NoError && status >= 400 && status <= 599)
                     run.record
                         = downloadError(status, std::string("KvHTTPDownloadWin download error:") + errorName(error));
-                else if (run.headersSeen
-                    && (declared >= 0 ? total < declared
-                                && (error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::NoError)
-                                      : total == 0 && error == QNetworkReply::NoError))
+                else if (cut)
                     run.record = cutShort(total, declared);
                 else if (error != QNetworkReply::NoError)
                     run.record = downloadError(

@@ -48,7 +48,7 @@ scan_kib=$(cut -d' ' -f2 "$WORK/scan" | median)
 floor_kib=$(cut -d' ' -f2 "$WORK/floor" | median)
 default_s=$(cut -d' ' -f1 "$WORK/default" | median)
 default_kib=$(cut -d' ' -f2 "$WORK/default" | median)
-echo "$(nproc) cores; load $(cut -d' ' -f1-3 /proc/loadavg); medians of $RUNS runs"
+echo "$(nproc) cores; load $(load); medians of $RUNS runs"
 echo "empty-folder scan: $scan_s s, $((scan_kib / 1024)) MiB peak; shared libraries $(ldd "$SCAN" | wc -l)"
 echo "floor (same Qt modules, no work): $floor_s s, $((floor_kib / 1024)) MiB peak; shared libraries $(ldd "$FLOOR" | wc -l)"
 echo "empty-folder scan / floor: time $(ratio "$scan_s" "$floor_s") (goal: at most 3.00), peak memory $(ratio "$scan_kib" "$floor_kib") (goal: at most 2.00)"

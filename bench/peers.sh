@@ -50,18 +50,19 @@ no_picture_line() {
     # Wall time of the whole process to the microsecond: a tenth of a second's scan is close to time's
     # hundredths.
     local start
+    since() { awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f\n", b - a }'; }
     for _ in $(seq "$NOPIC_RUNS"); do
         start=$EPOCHREALTIME
         "$BENCH" "$tree" >"$WORK/nopic.txt" 2>/dev/null
-        awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f\n", b - a }' >>"$runs.default"
+        since >>"$runs.default"
         start=$EPOCHREALTIME
         "$BENCH" --similar off "$tree" >/dev/null 2>&1
-        awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f\n", b - a }' >>"$runs.off"
+        since >>"$runs.off"
     done
     local on off
     on=$(median <"$runs.default")
     off=$(median <"$runs.off")
-    echo "tree without pictures: $tree, $(grep '^files walked' "$WORK/nopic.txt" | cut -d' ' -f3) files; $(nproc) cores; load $(cut -d' ' -f1-3 /proc/loadavg); medians of $NOPIC_RUNS alternating runs"
+    echo "tree without pictures: $tree, $(grep '^files walked' "$WORK/nopic.txt" | cut -d' ' -f3) files; $(nproc) cores; load $(load); medians of $NOPIC_RUNS alternating runs"
     echo "default scan $on s / similar images off $off s: $(ratio "$on" "$off") (goal: at most 1.10)"
 }
 

@@ -2,6 +2,7 @@
 
 #include "KvPosixFile.h"
 
+#include <Mirtavel/IKvFileProvider.h>
 #include <Mirtavel/IKvLogConfig.h>
 
 #include <QString>
@@ -43,16 +44,11 @@ namespace
         return bytes > reserve() ? bytes - reserve() : 0;
     }
 
+    // The folder a path names its file in: "." for a bare name.
     std::string folderOf(const std::string &path)
     {
-        const std::string::size_type slash = path.rfind('/');
-        return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    }
-
-    std::string nameOf(const std::string &path)
-    {
-        const std::string::size_type slash = path.rfind('/');
-        return slash == std::string::npos ? path : path.substr(slash + 1);
+        const std::string folder = IKvFileProvider::RemoveLastPathComponent(path);
+        return folder.empty() ? "." : folder;
     }
 
     // What a download that never ended (a crash, a power cut) left beside its target: regular files only.
@@ -82,12 +78,14 @@ std::shared_ptr<KvFileWriter> KvFileWriter::Open(const std::string &path, int *e
         *error = S_ISDIR(status.st_mode) ? EISDIR : S_ISLNK(status.st_mode) ? ELOOP : EEXIST;
         return nullptr;
     }
-    const std::string folder = folderOf(path);
-    const std::string prefix = "." + nameOf(path) + temporaryMark;
-    if (nameOf(path).empty()) {
+    // A path that ends in a separator (or is empty) names a folder, never a file.
+    const std::string name = IKvFileProvider::LastPathComponent(path);
+    if (name.empty() || name.back() == '/') {
         *error = EISDIR;
         return nullptr;
     }
+    const std::string folder = folderOf(path);
+    const std::string prefix = "." + name + temporaryMark;
     removeLeftovers(folder, prefix);
     // mkostemp: O_CREAT | O_EXCL, so never through a link or into anything that was there; mode 0600.
     std::string temporary = folder + "/" + prefix + "XXXXXX";

@@ -3,10 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-// The freedesktop trash. An item goes to the trash of its own volume, and its .trashinfo keeps the original
-// path escaped as the format asks, so a desktop's restore brings back the exact name, whatever bytes it holds.
-// A name too long to be recorded for a restore (above 232 bytes) fails at once, with the reason; the item stays
-// where it was. Any thread; never blocks on anything but the file system.
 // What stands in for the trash while a test sets it: failures the system gives only on some volumes or to some
 // users (a trash refused on an internal mount) become reproducible.
 class ITrash
@@ -16,6 +12,10 @@ public:
     virtual bool moveToTrash(const QByteArray &nativePath, QString *error) = 0;
 };
 
+// The freedesktop trash. An item goes to the trash of its own volume, and its .trashinfo keeps the original
+// path escaped as the format asks, so a desktop's restore brings back the exact name, whatever bytes it holds.
+// A name too long to be recorded for a restore (above 232 bytes) fails at once, with the reason; the item stays
+// where it was. Any thread; never blocks on anything but the file system.
 namespace Trash
 {
 // True when path (a file, a folder, or a link itself) is in the trash; otherwise *error says why.
