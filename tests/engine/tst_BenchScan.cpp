@@ -146,6 +146,44 @@ private slots:
 #endif
     }
 
+    // Stop pressed within 10 ms, while the picture module is loading since the walk's first picture, then
+    // the process ends: the load is waited for before the log and the other static objects go. Every run
+    // exits cleanly, under the sanitizers too.
+    void stopAtOnceThenExit()
+    {
+#ifndef LV_BENCH_SCAN
+        QSKIP("the benchmarks are not built");
+#else
+        QTemporaryDir root;
+        cv::RNG rng(5);
+        for (int i = 0; i < 40; ++i) {
+            cv::Mat picture(32, 48, CV_8UC3);
+            rng.fill(picture, cv::RNG::UNIFORM, 0, 256);
+            const QString name = root.filePath(QString("photos/%1/%2.jpg").arg(i % 4).arg(i));
+            QDir().mkpath(QFileInfo(name).absolutePath());
+            QVERIFY(cv::imwrite(name.toStdString(), picture));
+        }
+        const QString config = root.filePath("config");
+        QSettings settings(config + "/Quorix/Quorix Lokvista/preferences.cfg", QSettings::IniFormat);
+        settings.setValue("Common/MinFileSize", 1);
+        settings.sync();
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", config);
+        env.insert("HOME", root.filePath("home"));
+        for (int run = 0; run < 20; ++run) {
+            QProcess bench;
+            bench.setProcessEnvironment(env);
+            bench.start(LV_BENCH_SCAN, { "--similar", "on", "--stop-after", "0.01", root.filePath("photos") });
+            QVERIFY(bench.waitForFinished(120000));
+            const QString output = QString::fromUtf8(bench.readAllStandardOutput() + bench.readAllStandardError());
+            QVERIFY2(bench.exitStatus() == QProcess::NormalExit && bench.exitCode() == 0,
+                qPrintable(QString("run %1: %2").arg(run).arg(output)));
+            QVERIFY2(output.contains("stop: returned"), qPrintable(output));
+        }
+#endif
+    }
+
     void badArguments()
     {
 #ifndef LV_BENCH_SCAN
