@@ -1,10 +1,9 @@
 #include "ImageFixtures.h"
 #include "ImagingLoader.h"
-#include "LogSink.h"
+#include "LogLines.h"
 #include "PictureReader.h"
 
 #include <QDir>
-#include <QMutex>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,31 +85,6 @@ void tst_ImagingLoader::loadsTheBuiltModule()
     QCOMPARE(image.size(), QSize(150, 50));
 }
 
-namespace
-{
-// The loader's log lines while it lives.
-class LogLines final : public ILogSink
-{
-public:
-    LogLines() { setLogSink(this); }
-    ~LogLines() { releaseLogSink(this); }
-    void write(const QString &line) override
-    {
-        const QMutexLocker locker(&mutex);
-        lines.append(line);
-    }
-    QStringList all()
-    {
-        const QMutexLocker locker(&mutex);
-        return lines;
-    }
-
-private:
-    QMutex mutex;
-    QStringList lines;
-};
-} // namespace
-
 // A damaged install: the system's loader would map pages past the end of the file and die of SIGBUS.
 void tst_ImagingLoader::moduleCutShortIsRefused_data()
 {
@@ -144,7 +118,7 @@ void tst_ImagingLoader::moduleCutShortIsRefused()
     QVERIFY2(loader.errorString().startsWith(expected), qPrintable(loader.errorString()));
     QCOMPARE(unavailable.size(), 1);
     // One line, as for the other refusals, and nothing of the module ran.
-    QCOMPARE(log.all(), QStringList { QStringLiteral("[ImagingLoader]: ") + loader.errorString() });
+    QCOMPARE(log.taken(), QStringList { QStringLiteral("[ImagingLoader]: ") + loader.errorString() });
 }
 
 void tst_ImagingLoader::qtReaderLooksLikeTheModule_data()

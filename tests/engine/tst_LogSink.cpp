@@ -1,10 +1,8 @@
 // The log sink of the core: lines reach the installed sink, and a sink that goes away (the program's log
 // among the static destructors, while threads still log) is never called again, nor while it is being
 // destroyed.
-#include "LogSink.h"
+#include "LogLines.h"
 
-#include <QMutex>
-#include <QStringList>
 #include <QTest>
 
 #include <atomic>
@@ -14,27 +12,6 @@
 
 namespace
 {
-// Released in its destructor, before its members go, as the program's log is.
-class Recorder final : public ILogSink
-{
-public:
-    ~Recorder() { releaseLogSink(this); }
-    void write(const QString &line) override
-    {
-        const QMutexLocker locker(&mutex);
-        lines.append(line);
-    }
-    QStringList taken()
-    {
-        const QMutexLocker locker(&mutex);
-        return std::exchange(lines, {});
-    }
-
-private:
-    QMutex mutex;
-    QStringList lines;
-};
-
 // Holds the line being written until it is let go.
 class SlowSink final : public ILogSink
 {
@@ -62,29 +39,22 @@ private slots:
 
     void linesAfterTheSinkWentAreDropped()
     {
-        auto gone = std::make_unique<Recorder>();
-        setLogSink(gone.get());
+        auto gone = std::make_unique<LogLines>();
         splog_d(QStringLiteral("before"));
         QCOMPARE(gone->taken(), QStringList { "before" });
         // Freed memory: under AddressSanitizer a call into it would be reported.
         gone.reset();
         splog_d(QStringLiteral("after"));
 
-        Recorder next;
-        setLogSink(&next);
+        LogLines next;
         splog_d(QStringLiteral("to the next one"));
         QCOMPARE(next.taken(), QStringList { "to the next one" });
     }
 
     void releasingAnotherSinkKeepsTheInstalledOne()
     {
-        Recorder installed;
-        setLogSink(&installed);
-        {
-            Recorder other;
-        }
-        auto replaced = std::make_unique<Recorder>();
-        setLogSink(replaced.get());
+        LogLines installed;
+        auto replaced = std::make_unique<LogLines>();
         setLogSink(&installed);
         replaced.reset();
         splog_d(QStringLiteral("kept"));

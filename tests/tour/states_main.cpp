@@ -126,17 +126,23 @@ QString makeUniqueTree(const QString &root)
     return tree;
 }
 
+// Lets the real scan run until the window is in the mode (for 30 s at the most), and a little more.
+void settleInMode(MainWindow &window, int mode)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (window.scanMode() != mode && clock.elapsed() < 30000)
+        Tour::settle(20);
+    Tour::settle(100);
+}
+
 // Adds the folder, presses Scan and lets the real scan run to its end. A results window that opened by
 // itself is closed again, which brings the main window back.
 void scanToTheEnd(MainWindow &window, const QString &folder)
 {
     window.addFolder(folder);
     window.findChild<QPushButton *>(QStringLiteral("btn_scan"))->click();
-    QElapsedTimer clock;
-    clock.start();
-    while (window.scanMode() != MainWindow::ModeFinished && clock.elapsed() < 30000)
-        Tour::settle(20);
-    Tour::settle(100);
+    settleInMode(window, MainWindow::ModeFinished);
     for (QWidget *other : QApplication::topLevelWidgets()) {
         if (other != &window && other->isVisible())
             other->close();
@@ -271,11 +277,7 @@ TOUR_STATE("main-stopped-at-once", [](const Tour::Context &ctx) {
         window.addFolder(folder);
     window.findChild<QPushButton *>(QStringLiteral("btn_scan"))->click();
     window.findChild<QPushButton *>(QStringLiteral("btn_add"))->click();
-    QElapsedTimer clock;
-    clock.start();
-    while (window.scanMode() != MainWindow::ModeIdle && clock.elapsed() < 30000)
-        Tour::settle(20);
-    Tour::settle(100);
+    settleInMode(window, MainWindow::ModeIdle);
     return Tour::grab(&window);
 });
 
