@@ -4,7 +4,7 @@
 
 // Where the log lines of this copy of the core go. The program installs its daily log file (TLogger); the
 // picture module, a library with a core of its own, installs one that hands its lines to the program's host.
-// Until a sink is installed the process's default drops every line, as the log does before it is set up.
+// Until a sink is installed, and after it is released, the process's default drops every line.
 class ILogSink
 {
 public:
@@ -13,10 +13,15 @@ public:
     virtual void write(const QString &line) = 0;
 
 protected:
+    // A sink that may be installed while it is destroyed calls releaseLogSink(this) first, before any of
+    // its members goes: threads may still log while static destructors run.
     ~ILogSink() = default;
 };
 
 // The sink lives as long as it is installed; nullptr puts the default back. Any thread.
 void setLogSink(ILogSink *sink);
-// One log line, simplified to a single line; any thread.
+// Puts the default back if sink is installed, then waits for the lines being written at that moment (the
+// sink's own included): after it returns, nothing calls into sink. Never from inside a sink's write.
+void releaseLogSink(ILogSink *sink);
+// One log line, simplified to a single line; any thread. Dropped when no sink is installed.
 void splog_d(const QString &text);

@@ -17,6 +17,11 @@ TLogger &TLogger::instance()
     return logger;
 }
 
+TLogger::~TLogger()
+{
+    releaseLogSink(this);
+}
+
 void TLogger::init(const QString &baseDir)
 {
     const QString logDir = baseDir + QStringLiteral("/Log");

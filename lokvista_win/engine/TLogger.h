@@ -12,7 +12,8 @@ class logger;
 }
 
 // The program's one log front end: a daily file "log_YYYY-MM-DD.log" in the data folder's "Log" folder,
-// installed as the process's log sink (splog_d) once it is set up.
+// installed as the process's log sink (splog_d) once it is set up. It goes with the static destructors, while
+// threads may still log: from then on their lines are dropped.
 class TLogger final : public ILogSink
 {
 public:
@@ -26,6 +27,7 @@ public:
 
 private:
     TLogger() = default;
+    ~TLogger();
     std::shared_ptr<spdlog::logger> m_logger;
 };
 

@@ -13,6 +13,10 @@ public:
         : host(host)
     {
     }
+    // Destroyed with the static destructors of the process (the library is never unloaded).
+    ~HostLogSink() { releaseLogSink(this); }
+    HostLogSink(const HostLogSink &) = delete;
+    HostLogSink &operator=(const HostLogSink &) = delete;
     void write(const QString &line) override { host->log(line); }
 
 private:

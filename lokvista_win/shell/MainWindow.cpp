@@ -180,10 +180,12 @@ MainWindow::~MainWindow()
         QApplication::setQuitOnLastWindowClosed(true);
 
     // The event loop may have ended without closeEvent (or a project was being opened): a stage or the
-    // project thread could still write into the preferences or the store that are about to go.
+    // project thread could still write into the preferences or the store that are about to go, and the
+    // picture module, loading since the walk's first picture, logs when it is loaded.
     TControlUI *controller = TControlUI::instance();
     controller->stop();
     controller->openSaveThread.wait();
+    ImagingLoader::instance().waitForBackgroundLoad();
 
     // The update service lives on after the window; its handler must not reach a window that is gone.
     if (m_servicesStarted)

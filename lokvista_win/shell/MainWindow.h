@@ -117,6 +117,10 @@ private:
     void updateFolderCount();
     // Moves the folder list's current icon into sight without selecting it.
     void makeCurrent(int row);
+    // The list's place and selection mode follow its count; the last icon becomes the current one.
+    void placeFolderList();
+    // Back to the folders as they were about to be scanned, idle: a stopped scan that found nothing.
+    void returnToFolders();
     void startScan();
 
     void initSystemMenu();
@@ -164,7 +168,8 @@ private:
     int m_resultState = NoResults;
     int m_scanMode = ModeIdle;
     bool m_autoShowResults = true;
-    // The running scan was ended by Stop: its completion keeps the percentage reached.
+    // The running scan was ended by Stop: its completion keeps the percentage reached and, with nothing
+    // found, goes back to the folders rather than claim that there are no duplicates.
     bool m_stoppedByUser = false;
     QMenu *m_sysMenu = nullptr;
     QAction *m_actOpenProject = nullptr;

@@ -102,14 +102,26 @@ void MainWindow::addFolder(const QString &path)
     auto *item = new QStandardItem(
         QIcon(QPixmap::fromImage(getFileIcon(QFileInfo(path).absoluteFilePath()))), displayNameOf(path));
     m_folderModel->appendRow(item);
+    placeFolderList();
+}
 
-    const int count = m_folders.size();
+void MainWindow::placeFolderList()
+{
+    const int count = m_folderModel->rowCount();
     const QRect list = ui->listview_path->geometry();
     ui->listview_path->move(count == 1 ? 150 : count == 2 ? 100 : 50, list.y());
     ui->listview_path->setSelectionMode(
         count >= 4 ? QAbstractItemView::SingleSelection : QAbstractItemView::NoSelection);
-    makeCurrent(m_folderModel->rowCount() - 1);
+    makeCurrent(count - 1);
     updateFolderCount();
+}
+
+void MainWindow::returnToFolders()
+{
+    ui->stackedWidget->setCurrentIndex(0);
+    m_resultState = NoResults;
+    setScanMode(ModeIdle);
+    placeFolderList();
 }
 
 void MainWindow::chooseFolder()
@@ -242,7 +254,13 @@ void MainWindow::startScan()
                 nested.append(m_folders.at(j));
         }
     }
-    for (auto it = nested.crbegin(); it != nested.crend(); ++it)
-        m_folders.removeOne(*it);
+    // The list's rows go with them: a scan stopped before it found anything comes back to this list.
+    for (auto it = nested.crbegin(); it != nested.crend(); ++it) {
+        const qsizetype row = m_folders.indexOf(*it);
+        if (row < 0)
+            continue;
+        m_folders.removeAt(row);
+        m_folderModel->removeRow(int(row));
+    }
     TControlUI::instance()->startScan(m_folders);
 }

@@ -209,6 +209,9 @@ void MainWindow::allThreadComplate()
         // Folder groups are not in the counts the stages sent: recount everything.
         if (!store->snapshot().dirGroups.isEmpty())
             updateStatistics();
+    } else if (m_stoppedByUser) {
+        // Not everything was compared: "no duplicates" would be a claim the scan never reached.
+        returnToFolders();
     } else {
         m_resultState = NothingFound;
         ui->stackedWidget->setCurrentIndex(2);

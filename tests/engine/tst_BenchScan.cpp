@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <array>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -32,6 +33,28 @@ private:
         return QFileInfo(path).absoluteFilePath();
     }
 
+    // A private home under root for the benchmark, whose preferences scan files from 1 byte on (the
+    // program's default leaves out files under 1 KB); its configuration folder is root/config.
+    static QProcessEnvironment programEnvironment(const QString &root)
+    {
+        QSettings settings(root + "/config/Quorix/Quorix Lokvista/preferences.cfg", QSettings::IniFormat);
+        settings.setValue("Common/MinFileSize", 1);
+        settings.sync();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", root + "/config");
+        env.insert("HOME", root + "/home");
+        return env;
+    }
+
+    // A picture of random pixels, its folder made; the suffix names the format.
+    static bool writePicture(const QString &path, cv::RNG &rng, bool grey)
+    {
+        cv::Mat picture(48, 64, grey ? CV_8UC1 : CV_8UC3);
+        rng.fill(picture, cv::RNG::UNIFORM, 0, 256);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        return cv::imwrite(path.toStdString(), picture);
+    }
+
 private slots:
     void scanOfASmallTree()
     {
@@ -47,17 +70,8 @@ private slots:
         write("C/small1.txt", "tiny");
         write("D/small2.txt", "tiny");
 
-        // The benchmark reads the program's preferences: files under 1 KB are not scanned.
-        const QString config = sandbox.filePath("config");
-        QSettings settings(config + "/Quorix/Quorix Lokvista/preferences.cfg", QSettings::IniFormat);
-        settings.setValue("Common/MinFileSize", 1);
-        settings.sync();
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", config);
-        env.insert("HOME", sandbox.filePath("home"));
         QProcess bench;
-        bench.setProcessEnvironment(env);
+        bench.setProcessEnvironment(programEnvironment(sandbox.path()));
         const QString json = sandbox.filePath("out.json");
         bench.start(LV_BENCH_SCAN,
             { "--method", "content", "--folders", "on", "--similar", "off", "--json", json, sandbox.filePath("tree") });
@@ -107,22 +121,11 @@ private slots:
         cv::RNG rng(77);
         for (int i = 0; i < 1000; ++i) {
             const bool grey = i % 2 == 0;
-            cv::Mat picture(48, 64, grey ? CV_8UC1 : CV_8UC3);
-            rng.fill(picture, cv::RNG::UNIFORM, 0, 256);
-            const QString name = root.filePath(QString("%1/%2.png").arg(grey ? "grey" : "colour").arg(i));
-            QDir().mkpath(QFileInfo(name).absolutePath());
-            QVERIFY(cv::imwrite(name.toStdString(), picture));
+            QVERIFY(writePicture(root.filePath(QString("%1/%2.png").arg(grey ? "grey" : "colour").arg(i)), rng, grey));
         }
         const QString config = root.filePath("config");
-        QSettings settings(config + "/Quorix/Quorix Lokvista/preferences.cfg", QSettings::IniFormat);
-        settings.setValue("Common/MinFileSize", 1);
-        settings.sync();
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", config);
-        env.insert("HOME", root.filePath("home"));
         QProcess bench;
-        bench.setProcessEnvironment(env);
+        bench.setProcessEnvironment(programEnvironment(root.path()));
         bench.start(LV_BENCH_SCAN, { "--similar", "on", root.filePath("grey"), root.filePath("colour") });
         QVERIFY(bench.waitForFinished(300000));
         const QString output = QString::fromUtf8(bench.readAllStandardOutput());
@@ -143,6 +146,39 @@ private slots:
         QVERIFY2(text.size() < 100 * 1024, qPrintable(QString("%1 bytes\n%2").arg(text.size()).arg(output)));
         QVERIFY(text.contains("Histogram matching process completed"));
         QVERIFY2(output.contains("log written: "), qPrintable(output));
+#endif
+    }
+
+    // Stop pressed within 10 ms, while the picture module is loading since the walk's first picture, then
+    // the process ends: the load is waited for before the log and the other static objects go. Every run
+    // exits cleanly, under the sanitizers too.
+    void stopAtOnceThenExit()
+    {
+#ifndef LV_BENCH_SCAN
+        QSKIP("the benchmarks are not built");
+#else
+        QTemporaryDir root;
+        cv::RNG rng(5);
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(writePicture(root.filePath(QString("photos/%1/%2.jpg").arg(i % 4).arg(i)), rng, false));
+        const QProcessEnvironment env = programEnvironment(root.path());
+        // Four at a time, as many as the machine has room for under a sanitizer.
+        constexpr int runs = 24;
+        constexpr int together = 4;
+        for (int first = 0; first < runs; first += together) {
+            std::array<QProcess, together> benches;
+            for (QProcess &bench : benches) {
+                bench.setProcessEnvironment(env);
+                bench.start(LV_BENCH_SCAN, { "--similar", "on", "--stop-after", "0.01", root.filePath("photos") });
+            }
+            for (QProcess &bench : benches) {
+                QVERIFY(bench.waitForFinished(120000));
+                const QString output = QString::fromUtf8(bench.readAllStandardOutput() + bench.readAllStandardError());
+                QVERIFY2(bench.exitStatus() == QProcess::NormalExit && bench.exitCode() == 0,
+                    qPrintable(QString("runs from %1: %2").arg(first).arg(output)));
+                QVERIFY2(output.contains("stop: returned"), qPrintable(output));
+            }
+        }
 #endif
     }
 

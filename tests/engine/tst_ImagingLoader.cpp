@@ -1,5 +1,6 @@
 #include "ImageFixtures.h"
 #include "ImagingLoader.h"
+#include "LogLines.h"
 #include "PictureReader.h"
 
 #include <QDir>
@@ -18,6 +19,8 @@ private slots:
     void missingModuleIsReported_data();
     void missingModuleIsReported();
     void loadsTheBuiltModule();
+    void moduleCutShortIsRefused_data();
+    void moduleCutShortIsRefused();
     void qtReaderLooksLikeTheModule_data();
     void qtReaderLooksLikeTheModule();
     void fifoNeverBlocks();
@@ -33,6 +36,9 @@ void tst_ImagingLoader::missingModuleIsReported_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("no module") << QByteArray() << QStringLiteral("was not found in");
     QTest::newRow("not a library") << QByteArray("not an ELF file") << QStringLiteral("could not be loaded");
+    QTest::newRow("cut inside the ELF identification") << QByteArray("\x7f"
+                                                                     "ELF\x02\x01")
+                                                       << QStringLiteral("is cut short: it holds 6 bytes");
 }
 
 void tst_ImagingLoader::missingModuleIsReported()
@@ -77,6 +83,42 @@ void tst_ImagingLoader::loadsTheBuiltModule()
     QVERIFY(fixtures::writeImage(file("wide.png"), fixtures::pattern(300, 100)));
     const QImage image = module->readPicture(file("wide.png"), 150);
     QCOMPARE(image.size(), QSize(150, 50));
+}
+
+// A damaged install: the system's loader would map pages past the end of the file and die of SIGBUS.
+void tst_ImagingLoader::moduleCutShortIsRefused_data()
+{
+    QTest::addColumn<qint64>("keep"); // bytes kept; -1: all but the last
+    QTest::addColumn<QString>("part");
+    QTest::newRow("inside the ELF header") << qint64(40) << "ELF header";
+    QTest::newRow("inside the program headers") << qint64(100) << "program headers";
+    QTest::newRow("one page: inside the segments") << qint64(4096) << "loadable segments";
+    QTest::newRow("all but the last byte") << qint64(-1) << "section headers";
+}
+
+void tst_ImagingLoader::moduleCutShortIsRefused()
+{
+    QFETCH(qint64, keep);
+    QFETCH(QString, part);
+    QTemporaryDir folder;
+    const QString module = QDir(folder.path()).filePath(ImagingLoader::fileName());
+    QVERIFY(QFile::copy(QDir(LV_IMAGING_DIR).filePath(ImagingLoader::fileName()), module));
+    QFile file(module);
+    const qint64 whole = file.size();
+    const qint64 kept = keep < 0 ? whole - 1 : keep;
+    QVERIFY(file.resize(kept));
+
+    LogLines log;
+    ImagingLoader loader({ folder.path() });
+    QSignalSpy unavailable(&loader, &ImagingLoader::unavailable);
+    QVERIFY(!loader.module());
+    QVERIFY(loader.failed());
+    const QString expected
+        = QStringLiteral("%1 is cut short: it holds %2 bytes, its %3 end at byte ").arg(module).arg(kept).arg(part);
+    QVERIFY2(loader.errorString().startsWith(expected), qPrintable(loader.errorString()));
+    QCOMPARE(unavailable.size(), 1);
+    // One line, as for the other refusals, and nothing of the module ran.
+    QCOMPARE(log.taken(), QStringList { QStringLiteral("[ImagingLoader]: ") + loader.errorString() });
 }
 
 void tst_ImagingLoader::qtReaderLooksLikeTheModule_data()

@@ -52,6 +52,7 @@ private slots:
     void progressSlots();
     void scanToTheEnd_data();
     void scanToTheEnd();
+    void stopDuringScan_data();
     void stopDuringScan();
     void resultsWindowAndBack();
     void closePaths_data();
@@ -444,26 +445,67 @@ void tst_MainWindow::scanToTheEnd()
     QCOMPARE(text(window, "lab_findSize"), formatFileSize(2 * (4096 + 700)));
 }
 
+void tst_MainWindow::stopDuringScan_data()
+{
+    QTest::addColumn<bool>("afterFirstDuplicates");
+    QTest::newRow("at once: nothing found yet") << false;
+    QTest::newRow("once duplicates are found") << true;
+}
+
+// The tree holds duplicates either way: a stop before they are found must not claim there are none.
 void tst_MainWindow::stopDuringScan()
 {
+    QFETCH(bool, afterFirstDuplicates);
     QTemporaryDir tree;
     for (int i = 0; i < 400; ++i)
-        writeFile(tree.filePath(QStringLiteral("d%1/f%2.bin").arg(i % 20).arg(i)), QByteArray(64 + i, char(i)));
+        writeFile(
+            tree.filePath(QStringLiteral("d%1/f%2.bin").arg(i % 20).arg(i)), QByteArray(64 + i % 200, char(i % 200)));
 
     MainWindow window(QStringList { "QuorixLokvista" });
+    window.show();
     window.addFolder(tree.path());
     QSignalSpy done(TControlUI::instance(), &TControlUI::onAllComplate);
+    auto *plus = child<QPushButton>(window, "btn_add");
+    bool pressed = false;
+    const auto press = [&] {
+        pressed = true;
+        QTest::mouseClick(plus, Qt::LeftButton);
+        // Stop returns once the stage has ended: the controller is stopped before the button changes.
+        QCOMPARE(TControlUI::instance()->threadStatus, TControlUI::Stoped);
+        QCOMPARE(window.scanMode(), 4);
+        QCOMPARE(text(window, "btn_add"), QStringLiteral("New Scan"));
+    };
+    if (afterFirstDuplicates) {
+        connect(TControlUI::instance(), &TControlUI::onDuplicateItemFound, &window, [&](int number) {
+            if (number > 0 && !pressed)
+                press();
+        });
+    }
     QTest::mouseClick(child<QPushButton>(window, "btn_scan"), Qt::LeftButton);
-    QTest::mouseClick(child<QPushButton>(window, "btn_add"), Qt::LeftButton);
-
-    // Stop returns once the stage has ended: the controller is stopped before the button changes.
-    QCOMPARE(TControlUI::instance()->threadStatus, TControlUI::Stoped);
-    QCOMPARE(window.scanMode(), 4);
-    QCOMPARE(text(window, "btn_add"), QStringLiteral("New Scan"));
+    if (!afterFirstDuplicates)
+        press();
     QVERIFY(done.wait(60000));
-    QCOMPARE(window.scanMode(), 4);
-    // Stopped in the walk, which reports no percentage: the ring stays where it stood.
+    QVERIFY(pressed);
+    QCOMPARE(TFileData::instance()->hasResults(), afterFirstDuplicates);
+    if (afterFirstDuplicates) {
+        // What was found is shown as after a whole scan.
+        QCOMPARE(window.scanMode(), 4);
+        QCOMPARE(window.resultState(), 1);
+        QVERIFY(window.resultWindowOpen());
+        return;
+    }
+    // Back to the folders it was about to scan, ready for Scan again; the ring stays where it stood as the
+    // walk, which reports no percentage, left it.
+    QCOMPARE(page(window), 0);
+    QCOMPARE(window.scanMode(), 1);
+    QCOMPARE(window.resultState(), 0);
+    QCOMPARE(window.folders(), QStringList { tree.path() });
+    QVERIFY(child<QLabel>(window, "lab_number")->isVisible());
+    QCOMPARE(text(window, "btn_add"), QString());
+    QCOMPARE(text(window, "btn_scan"), QStringLiteral("Scan"));
+    QVERIFY(child<QPushButton>(window, "btn_scan")->isEnabled());
     QCOMPARE(text(window, "lab_progress"), QStringLiteral("0.00%"));
+    QVERIFY(window.autoShowResults());
 }
 
 void tst_MainWindow::resultsWindowAndBack()

@@ -1,6 +1,6 @@
 // The main window: the folder page empty (in three languages), with one and four folders, a scan under
-// way, a scan stopped in the similar-image stage, a finished scan (also in Japanese, whose "New Scan" is wider than the
-// plus button), no duplicates, and the boxes of the folder rules and of closing.
+// way, a scan stopped in the similar-image stage or at once, a finished scan (also in Japanese, whose "New Scan" is
+// wider than the plus button), no duplicates, and the boxes of the folder rules and of closing.
 #include "IKeepAwake.h"
 #include "LanguageGlobals.h"
 #include "MainWindow.h"
@@ -126,17 +126,23 @@ QString makeUniqueTree(const QString &root)
     return tree;
 }
 
+// Lets the real scan run until the window is in the mode (for 30 s at the most), and a little more.
+void settleInMode(MainWindow &window, int mode)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (window.scanMode() != mode && clock.elapsed() < 30000)
+        Tour::settle(20);
+    Tour::settle(100);
+}
+
 // Adds the folder, presses Scan and lets the real scan run to its end. A results window that opened by
 // itself is closed again, which brings the main window back.
 void scanToTheEnd(MainWindow &window, const QString &folder)
 {
     window.addFolder(folder);
     window.findChild<QPushButton *>(QStringLiteral("btn_scan"))->click();
-    QElapsedTimer clock;
-    clock.start();
-    while (window.scanMode() != MainWindow::ModeFinished && clock.elapsed() < 30000)
-        Tour::settle(20);
-    Tour::settle(100);
+    settleInMode(window, MainWindow::ModeFinished);
     for (QWidget *other : QApplication::topLevelWidgets()) {
         if (other != &window && other->isVisible())
             other->close();
@@ -259,6 +265,19 @@ TOUR_STATE("main-stopped-similar", [](const Tour::Context &ctx) {
             other->close();
     }
     Tour::settle(100);
+    return Tour::grab(&window);
+});
+
+// Stop pressed at once: nothing was found yet, so the window is back at the folders it was about to scan
+// (the one below another chosen folder was dropped when the scan started), ready for Scan again.
+TOUR_STATE("main-stopped-at-once", [](const Tour::Context &ctx) {
+    Scene scene;
+    MainWindow &window = scene.window;
+    for (const QString &folder : makeFolders(ctx.dataDir, { "Documents", "Pictures/2024", "Pictures" }))
+        window.addFolder(folder);
+    window.findChild<QPushButton *>(QStringLiteral("btn_scan"))->click();
+    window.findChild<QPushButton *>(QStringLiteral("btn_add"))->click();
+    settleInMode(window, MainWindow::ModeIdle);
     return Tour::grab(&window);
 });
 

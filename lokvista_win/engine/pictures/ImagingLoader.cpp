@@ -1,16 +1,18 @@
 #include "ImagingLoader.h"
 
+#include "ElfFileCheck.h"
 #include "ImagingHost.h"
+#include "RegularFile.h"
 #include "TLogger.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
-#include <QThread>
 
 #include <atomic>
-#include <optional>
+#include <exception>
+#include <system_error>
 
 namespace
 {
@@ -25,6 +27,26 @@ bool folderFromEnvironment()
 #else
     return false;
 #endif
+}
+
+// The loader whose background load runs on this thread: a receiver of its ready that waits for the load
+// would wait for itself.
+thread_local const ImagingLoader *loadingOnThisThread = nullptr;
+
+// The program's load must not outlive the application object: after it the static objects go, the log and
+// the engine's host among them, and the load logs and reaches the host.
+void waitForProgramsLoad()
+{
+    ImagingLoader::instance().waitForBackgroundLoad();
+}
+
+// The module's file before the system maps it: missing bytes there would kill the process (SIGBUS).
+QString damageOf(const QString &path)
+{
+    RegularFile file;
+    if (!file.openForReading(path))
+        return QStringLiteral("could not be read: %1").arg(file.errorText());
+    return elfFileProblem(file);
 }
 } // namespace
 
@@ -44,6 +66,11 @@ ImagingLoader::ImagingLoader(const QStringList &folders, QObject *parent)
     : QObject(parent)
     , folders(folders)
 {
+}
+
+ImagingLoader::~ImagingLoader()
+{
+    waitForBackgroundLoad();
 }
 
 QString ImagingLoader::fileName()
@@ -106,23 +133,56 @@ QString ImagingLoader::errorString()
     return error;
 }
 
+std::optional<bool> ImagingLoader::outcome()
+{
+    const std::lock_guard<std::mutex> lock(stateMutex);
+    if (!tried)
+        return std::nullopt;
+    return result != nullptr;
+}
+
 void ImagingLoader::loadInBackground()
 {
     std::optional<bool> ok;
     {
-        const std::lock_guard<std::mutex> lock(stateMutex);
-        if (!tried)
-            ok = std::nullopt;
-        else
-            ok = result != nullptr;
+        const std::lock_guard<std::mutex> lock(threadMutex);
+        ok = outcome();
+        // A load under way sets the outcome read here before it emits: its ready answers this request too.
+        if (!ok && backgroundStarted)
+            return;
+        if (!ok) {
+            try {
+                backgroundLoad = std::thread([this] {
+                    loadingOnThisThread = this;
+                    emit ready(attempt(nullptr) != nullptr);
+                });
+                backgroundStarted = true;
+                if (this == &instance())
+                    qAddPostRoutine(&waitForProgramsLoad);
+                return;
+            } catch (const std::system_error &e) {
+                splog_d(QStringLiteral("[ImagingLoader]: No thread to load on (%1): loading here.").arg(e.what()));
+            }
+        }
     }
-    if (ok) {
-        emit ready(*ok);
+    if (!ok)
+        ok = attempt(nullptr) != nullptr;
+    emit ready(*ok);
+}
+
+void ImagingLoader::waitForBackgroundLoad()
+{
+    if (loadingOnThisThread == this)
         return;
+    const std::lock_guard<std::mutex> join(joinMutex);
+    {
+        const std::lock_guard<std::mutex> lock(threadMutex);
+        if (!backgroundStarted)
+            return;
     }
-    QThread *thread = QThread::create([this] { emit ready(attempt(nullptr) != nullptr); });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    // Written only when it started, under threadMutex, which the test above has taken since.
+    if (backgroundLoad.joinable())
+        backgroundLoad.join();
 }
 
 ImagingModule *ImagingLoader::attempt(bool *madeNow)
@@ -136,12 +196,18 @@ ImagingModule *ImagingLoader::attempt(bool *madeNow)
     }
     QString why;
     ImagingModule *made = nullptr;
-    if (ImagingModuleFactory factory = linkedFactory.load(); factory && usesLinked()) {
-        made = factory(&engineImagingHost(), ImagingModule::interfaceVersion);
-        if (!made)
-            why = QStringLiteral("The linked picture module is of another build.");
-    } else {
-        made = loadFromFolders(&why);
+    try {
+        if (ImagingModuleFactory factory = linkedFactory.load(); factory && usesLinked()) {
+            made = factory(&engineImagingHost(), ImagingModule::interfaceVersion);
+            if (!made)
+                why = QStringLiteral("The linked picture module is of another build.");
+        } else {
+            made = loadFromFolders(&why);
+        }
+    } catch (const std::exception &e) {
+        // Counted as tried: a load on a thread of its own must end with an outcome and its ready.
+        made = nullptr;
+        why = QStringLiteral("The picture module could not be loaded: %1").arg(QString::fromUtf8(e.what()));
     }
     if (!made)
         splog_d(QStringLiteral("[ImagingLoader]: %1").arg(why));
@@ -166,6 +232,10 @@ ImagingModule *ImagingLoader::loadFromFolders(QString *why)
         looked.append(QDir::toNativeSeparators(folder));
         if (!QFileInfo(path).isFile())
             continue;
+        if (const QString damage = damageOf(path); !damage.isEmpty()) {
+            *why = QStringLiteral("%1 %2.").arg(path, damage);
+            return nullptr;
+        }
         QLibrary library(path);
         // Objects of the module live as long as the process.
         library.setLoadHints(QLibrary::PreventUnloadHint);

@@ -7,6 +7,8 @@
 #include <QStringList>
 
 #include <mutex>
+#include <optional>
+#include <thread>
 
 // Finds and loads the picture module once, at its first use: next to the program (a test build also looks
 // in the build tree the program was built in). Loading takes a moment (the module brings the large picture libraries),
@@ -19,6 +21,8 @@ public:
     static ImagingLoader &instance();
     // A loader looking in folders, in order (the program's one uses defaultFolders()).
     explicit ImagingLoader(const QStringList &folders, QObject *parent = nullptr);
+    // Waits for its background load.
+    ~ImagingLoader() override;
 
     static QString fileName();
     // In a test build (LV_TEST_HOOKS): the folder named by this variable alone when it is set (none for a
@@ -37,8 +41,12 @@ public:
     // Whether an attempt was made and failed.
     bool failed();
     QString errorString();
-    // Loads on a thread of its own, then emits ready; at once when the attempt was made already.
+    // Loads on a thread of its own, then emits ready; at once when the attempt was made already. While a
+    // load runs, its ready answers every request.
     void loadInBackground();
+    // Returns once no background load runs. The program's loader is waited for when the application object
+    // goes, before the program's static objects (its log among them) do; any other when it is destroyed.
+    void waitForBackgroundLoad();
 
 signals:
     // From the loading thread.
@@ -49,6 +57,8 @@ private:
     ImagingModule *attempt(bool *madeNow);
     bool usesLinked();
     ImagingModule *loadFromFolders(QString *why);
+    // Whether the attempt was made, and with which outcome.
+    std::optional<bool> outcome();
 
     const QStringList folders;
     // Held through the one attempt; the state below has a lock of its own, so that asking for it never
@@ -58,4 +68,10 @@ private:
     bool tried = false;
     ImagingModule *result = nullptr;
     QString error;
+    // At most one background load per loader: started under threadMutex, joined under joinMutex by
+    // whichever waiter comes first (the others wait for that join).
+    std::mutex threadMutex;
+    bool backgroundStarted = false;
+    std::mutex joinMutex;
+    std::thread backgroundLoad;
 };
