@@ -4,6 +4,7 @@
 // that only a whole body turns into the file, bodies the server encoded unasked, the temporary's name and
 // lock, the file's mode, and a second start on a running object. How a reply's end reads is checked as a
 // table of plain values beside them.
+#include "EncodedBodies.h"
 #include "KvDownloadEnd.h"
 #include "KvTestSupport.h"
 #include "LocalHttpServer.h"
@@ -29,7 +30,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 using namespace Mirtavel;
 
@@ -104,35 +104,6 @@ void plant(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
-}
-
-// A megabyte that compresses to about half: letters from a seeded generator, so each run sends the same bytes.
-QByteArray halfCompressible()
-{
-    QByteArray bytes(1024 * 1024, Qt::Uninitialized);
-    quint32 state = 12345;
-    for (char &byte : bytes) {
-        state = state * 1664525u + 1013904223u;
-        byte = char('a' + (state >> 28));
-    }
-    return bytes;
-}
-
-// bytes as a gzip stream (16 + window bits) or a zlib stream (window bits alone).
-QByteArray compressed(const QByteArray &bytes, int windowBits)
-{
-    z_stream stream {};
-    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return {};
-    QByteArray out(int(deflateBound(&stream, uLong(bytes.size()))), Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
-    stream.avail_in = uInt(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef *>(out.data());
-    stream.avail_out = uInt(out.size());
-    const int result = deflate(&stream, Z_FINISH);
-    out.resize(int(stream.total_out));
-    deflateEnd(&stream);
-    return result == Z_STREAM_END ? out : QByteArray();
 }
 
 mode_t modeOf(const QString &path)
