@@ -106,6 +106,14 @@ void plant(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// A download of the server's "/x" into path, started; the object must outlive its completion.
+std::shared_ptr<IKvHTTPDownload> startDownload(const LocalHttpServer &server, const QString &path, Calls &calls)
+{
+    const auto download = IKvHTTPDownload::MallocHTTPDownload(text(server.url("/x")), text(path));
+    download->Start(calls.completion(), 0);
+    return download;
+}
+
 mode_t modeOf(const QString &path)
 {
     struct stat status;
@@ -529,8 +537,7 @@ void tst_KvHTTPDownload::encodedBodyIsDecoded()
     QTemporaryDir dir;
     const QString path = dir.filePath("installer.exe");
     Calls calls;
-    const auto download = IKvHTTPDownload::MallocHTTPDownload(text(server.url("/x")), text(path));
-    download->Start(calls.completion(), 0);
+    const auto download = startDownload(server, path, calls);
     QVERIFY(calls.waitFor(1));
     QVERIFY2(calls.at(0)->Succeed(), qPrintable(describe(calls.at(0))));
     QVERIFY(contentOf(path) == halfCompressible());
@@ -743,13 +750,11 @@ void tst_KvHTTPDownload::liveTemporaryOfAnotherDownloadStays()
     QTemporaryDir dir;
     const QString path = dir.filePath("t");
     Calls first, second;
-    const auto running = IKvHTTPDownload::MallocHTTPDownload(text(server.url("/x")), text(path));
-    running->Start(first.completion(), 0);
+    const auto running = startDownload(server, path, first);
     QVERIFY(server.waitForRequests(1));
     const QStringList live = temporariesIn(dir.path());
     QCOMPARE(live.size(), 1);
-    const auto later = IKvHTTPDownload::MallocHTTPDownload(text(server.url("/x")), text(path));
-    later->Start(second.completion(), 0);
+    const auto later = startDownload(server, path, second);
     QVERIFY(second.waitFor(1));
     QVERIFY2(second.at(0)->Succeed(), qPrintable(describe(second.at(0))));
     QCOMPARE(temporariesIn(dir.path()), live);
@@ -779,8 +784,7 @@ void tst_KvHTTPDownload::longNameIsShortened()
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
     Calls calls;
-    const auto download = IKvHTTPDownload::MallocHTTPDownload(text(server.url("/x")), text(path));
-    download->Start(calls.completion(), 0);
+    const auto download = startDownload(server, path, calls);
     QVERIFY(server.waitForRequests(1));
     const QStringList temporaries = temporariesIn(dir.path());
     QCOMPARE(temporaries.size(), 1);
@@ -826,8 +830,7 @@ void tst_KvHTTPDownload::modeOfTheFile()
     const mode_t before = ::umask(mode_t(mask));
     const auto restore = qScopeGuard([before] { ::umask(before); });
     Calls calls;
-    const auto download = IKvHTTPDownload::MallocHTTPDownload(text(server.url("/x")), text(path));
-    download->Start(calls.completion(), 0);
+    const auto download = startDownload(server, path, calls);
     QVERIFY(calls.waitFor(1));
     QVERIFY2(calls.at(0)->Succeed(), qPrintable(describe(calls.at(0))));
     QCOMPARE(contentOf(path), QByteArray("new bytes"));
