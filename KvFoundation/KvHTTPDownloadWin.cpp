@@ -5,14 +5,15 @@
 // A run ends when both sides are done: the reply finished and the file renamed over the target (or removed),
 // every write and the close checked. Only a whole body reaches the target: a write failure, a full volume, a
 // body cut short or past its bound, a stall, headers that never end and a cancel all remove the temporary.
-// A failure is reported once, never as a cancel. A cancel and a time-out both end the reply with Qt's cancel
-// code, so the run keeps a flag: only a cancel stays silent.
+// The body is asked for as it is: Qt, asked to decompress, drops the declared length the cut check needs. A
+// server that encodes it anyway has it decoded by the writer, whose stream must end. A failure is reported
+// once, never as a cancel; how a reply's end reads is KvDownloadEnd's table.
 #include "KvHTTPDownloadWin.h"
 
+#include "KvDownloadEnd.h"
+#include "KvErrorAt.h"
 #include "KvFileWriter.h"
 #include "KvHTTPShared.h"
-
-#include <Mirtavel/IKvLogConfig.h>
 
 #include <QEventLoop>
 #include <QList>
@@ -76,31 +77,21 @@ namespace
         return declared && length >= 0 ? length : -1;
     }
 
-    // Records of the finished handler carry its name, as the network's failures do.
-    std::shared_ptr<const IKvError> downloadError(int code, const std::string &text)
-    {
-        return IKvError::MallocError(__FILE__, __LINE__, "DownloadFinished", code, "Error", "%s", text.c_str());
-    }
-
-    std::shared_ptr<const IKvError> cutShort(qint64 received, qint64 declared)
-    {
-        char text[160];
-        if (declared >= 0)
-            std::snprintf(text, sizeof text, "The download was cut short: %lld of %lld bytes",
-                static_cast<long long>(received), static_cast<long long>(declared));
-        else
-            std::snprintf(text, sizeof text, "The download was cut short: %lld bytes of an undeclared length",
-                static_cast<long long>(received));
-        return downloadError(KvDownloadErrorCutShort, text);
-    }
-
-    std::shared_ptr<const IKvError> writeFailure(const KvFileWriter &file)
+    std::shared_ptr<const IKvError> writeFailure(const KvFileWriter &file, qint64 received, qint64 declared)
     {
         const std::string failure = file.Failure();
+        switch (file.Fault()) {
+        case KvFileWriter::BodyFault::CutShort:
+            return KvDownload::CutShort(received, declared);
+        case KvFileWriter::BodyFault::Damaged:
+            return KvDownload::DownloadError(KvErrFailure, "KvHTTPDownloadWin download error:" + failure);
+        case KvFileWriter::BodyFault::None:
+            break;
+        }
         if (!file.FailedForSpace())
-            return downloadError(KvErrFailure, "Failed to write file: " + failure);
+            return KvDownload::DownloadError(KvErrFailure, "Failed to write file: " + failure);
         // The writer's own words when it stopped for the reserve, else the system's for a full volume.
-        return downloadError(KvDownloadErrorNoSpace,
+        return KvDownload::DownloadError(KvDownloadErrorNoSpace,
             failure.rfind("Not enough disk space", 0) == 0 ? failure : "Failed to write file: " + failure);
     }
 
@@ -116,9 +107,26 @@ namespace
 #endif
         return undeclaredLimit;
     }
+
+    // The body's encoding, lower case; "" when it is the body as it is.
+    std::string encodingOf(QNetworkReply *reply)
+    {
+        const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+        return encoding == "identity" ? std::string() : encoding.toStdString();
+    }
 } // namespace
 
 struct KvHTTPDownloadWin::Run {
+    // Where a run stands; each handler looks here first, as every step of the run moves it on.
+    enum class Phase {
+        AwaitingHeaders, // the request is out
+        Receiving, // headers seen: the body is read while the writer has room
+        CancelAsked, // Cancel() aborts the reply: its end is silent
+        Finishing, // the reply has ended or was given up: the writer renames or removes the temporary
+        Cancelled, // ended by the cancel: the writer removes the temporary, nobody is told
+        Ended,
+    };
+
     QThread *thread = nullptr;
     QNetworkReply *reply = nullptr;
     std::shared_ptr<KvFileWriter> file;
@@ -126,11 +134,7 @@ struct KvHTTPDownloadWin::Run {
     QEventLoop *loop = nullptr; // the worker's private loop; null on the application thread
     QList<QMetaObject::Connection> connections;
     std::shared_ptr<Mailbox> mailbox = std::make_shared<Mailbox>();
-    bool cancelled = false;
-    bool networkDone = false;
-    bool silent = false; // cancelled: no completion
-    bool ended = false;
-    bool headersSeen = false;
+    Phase phase = Phase::AwaitingHeaders;
     qint64 received = 0; // body bytes handed to the file
     qint64 receivedAtTick = 0; // what had arrived at the stall timer's last tick
     QTimer *headersTimer = nullptr; // children of the reply
@@ -144,6 +148,8 @@ struct KvHTTPDownloadWin::Run {
             file->Stop();
     }
 
+    bool NetworkDone() const { return phase == Phase::Finishing || phase == Phase::Cancelled || phase == Phase::Ended; }
+
     void DisconnectReply()
     {
         for (const QMetaObject::Connection &connection : std::as_const(connections))
@@ -156,15 +162,44 @@ struct KvHTTPDownloadWin::Run {
     {
         DisconnectReply();
         reply->abort();
-        networkDone = true;
+        phase = Phase::Finishing;
         record = std::move(failure);
         file->Stop();
+    }
+
+    // A body past its bound: the reply stops at once and the temporary goes, as after an error.
+    bool PastLimit(qint64 more)
+    {
+        const qint64 limit = bodyLimit(reply);
+        if (received + more <= limit)
+            return false;
+        Abandon(KvDownload::TooLong(limit));
+        return true;
+    }
+
+    // Before the body's first byte goes to the file. A body the server encoded though it was asked for it as
+    // it is gets decoded, and nobody knows its decoded length; an error status's body is dropped whatever its
+    // encoding. Read here, not with the first headers, which may be a redirect's. False when abandoned.
+    bool BeginBody()
+    {
+        const std::string encoding = encodingOf(reply);
+        if (encoding.empty() || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400)
+            return true;
+        std::unique_ptr<KvBodyDecoder> decoder = KvBodyDecoder::ForEncoding(encoding);
+        if (!decoder) {
+            Abandon(KvDownload::DownloadError(
+                KvErrFailure, "KvHTTPDownloadWin download error:The body is encoded as " + encoding));
+            return false;
+        }
+        file->Decode(std::move(decoder));
+        file->WatchSpace();
+        return true;
     }
 
     // Ends the run without a record: no handler of it runs again, and the writer drops what it holds.
     void Stop()
     {
-        ended = true;
+        phase = Phase::Ended;
         mailbox->Close();
         DisconnectReply();
         if (reply) {
@@ -182,18 +217,6 @@ struct KvHTTPDownloadWin::Run {
 
 namespace
 {
-    const char *errorName(QNetworkReply::NetworkError error)
-    {
-        switch (error) {
-        case QNetworkReply::ConnectionRefusedError:
-            return "Connection Refused Error";
-        case QNetworkReply::RemoteHostClosedError:
-            return "Remote Host Closed Error";
-        default:
-            return "Unknown Error";
-        }
-    }
-
     std::shared_ptr<const IKvError> alreadyRunning()
     {
         return KV_ERROR(KvErrFailure, "waring", "%s", "KvHTTPDownloadWin has get run");
@@ -303,13 +326,15 @@ bool KvHTTPDownloadWin::StartDowload(const std::string &fullUrl, const Completio
     run->file = KvFileWriter::Open(m_savePath, &error);
     if (!run->file) {
         char text[256];
-        const auto record = KV_ERROR(
-            KvErrFailure, "Error", "Failed to open file for writing: %s", strerror_r(error, text, sizeof text));
+        const auto record = KV_ERROR_AT("StartDowload", KvErrFailure, "Error", "Failed to open file for writing: %s",
+            strerror_r(error, text, sizeof text));
         if (completion)
             completion(record);
         return false;
     }
-    QNetworkReply *reply = manager.get(KvHTTP::MakeRequest(fullUrl, timeout));
+    QNetworkRequest request = KvHTTP::MakeRequest(fullUrl, timeout);
+    request.setRawHeader("Accept-Encoding", "identity");
+    QNetworkReply *reply = manager.get(request);
     reply->setReadBufferSize(replyBuffer);
     run->reply = reply;
     run->mailbox->target = reply;
@@ -321,77 +346,99 @@ bool KvHTTPDownloadWin::StartDowload(const std::string &fullUrl, const Completio
     const std::weak_ptr<KvHTTPDownloadWin> weak = weak_from_this();
     const std::weak_ptr<Run> weakRun = run;
     const std::shared_ptr<Mailbox> mailbox = run->mailbox;
-    const bool started = run->file->Start(std::exchange(m_lastWriter, run->file), [weak, weakRun, mailbox] {
-        mailbox->Post([weak, weakRun] {
-            if (const auto news = weakRun.lock())
-                Advance(weak, news);
-        });
-    });
+    const bool started = run->file->Start(std::exchange(m_lastWriter, run->file),
+        [weak, weakRun, mailbox] { mailbox->Post([weak, weakRun] { OnWriterNews(weak, weakRun); }); });
+    ConnectReply(weak, run);
+    if (!started) { // no writer thread: it has ended, failed, and says so through the run
+        Advance(weak, run);
+        return run->phase != Run::Phase::Ended;
+    }
+    return true;
+}
+
+void KvHTTPDownloadWin::ConnectReply(const std::weak_ptr<KvHTTPDownloadWin> &weak, const std::shared_ptr<Run> &run)
+{
+    QNetworkReply *reply = run->reply;
     run->connections << QObject::connect(reply, &QNetworkReply::readyRead, [weak, run] { Advance(weak, run); });
-    run->connections << QObject::connect(
-        reply, &QNetworkReply::downloadProgress, [weak](qint64 received, qint64 total) {
-            if (total <= 0)
-                return;
-            ProgressCallback progress;
-            if (const auto self = weak.lock())
-                progress = self->m_progress;
-            if (progress)
-                progress(float(received) * 100.0f / float(total));
-        });
+    run->connections << QObject::connect(reply, &QNetworkReply::downloadProgress,
+        [weak](qint64 received, qint64 total) { OnProgress(weak, received, total); });
     run->connections << QObject::connect(reply, &QNetworkReply::finished, [weak, run] { Advance(weak, run); });
+    run->connections << QObject::connect(reply, &QNetworkReply::metaDataChanged, [weak, run] { OnHeaders(weak, run); });
 
     // From the request to complete headers.
     run->headersTimer = new QTimer(reply);
     run->headersTimer->setSingleShot(true);
-    const std::chrono::seconds headersBound = timeBound("KV_TEST_DOWNLOAD_HEADERS", headersSeconds);
-    run->connections << QObject::connect(run->headersTimer, &QTimer::timeout, [weak, run, headersBound] {
-        if (run->ended || run->networkDone || run->headersSeen)
-            return;
-        run->Abandon(downloadError(
-            KvErrFailure, "No complete headers within " + std::to_string(headersBound.count()) + " seconds"));
-        Advance(weak, run);
-    });
-    run->headersTimer->start(headersBound);
+    run->connections << QObject::connect(
+        run->headersTimer, &QTimer::timeout, [weak, run] { OnHeadersTimeout(weak, run); });
+    run->headersTimer->start(timeBound("KV_TEST_DOWNLOAD_HEADERS", headersSeconds));
     // From the headers on, a window in which too little arrived ends the body.
     run->stallTimer = new QTimer(reply);
     run->stallTimer->setInterval(timeBound("KV_TEST_DOWNLOAD_STALL", stallSeconds));
-    run->connections << QObject::connect(run->stallTimer, &QTimer::timeout, [weak, run] {
-        if (run->ended || run->networkDone)
-            return;
-        const qint64 arrived = run->received + run->reply->bytesAvailable();
-        // Bytes held back by a writer without room are the disk's delay, not the server's.
-        if (arrived - run->receivedAtTick < stallBytes && !run->file->WantsRoom()) {
-            run->Abandon(downloadError(KvDownloadErrorStalled, "The download stalled"));
-            Advance(weak, run);
-            return;
-        }
-        run->receivedAtTick = arrived;
-    });
-    run->connections << QObject::connect(reply, &QNetworkReply::metaDataChanged, [weak, run] {
-        if (run->ended || run->networkDone || run->headersSeen)
-            return;
-        run->headersSeen = true;
-        run->headersTimer->stop();
-        run->receivedAtTick = run->received;
-        run->stallTimer->start();
-        // A declared length is checked against the volume before its first byte is written; without one the
-        // writer reads the free space again as the body grows.
-        const qint64 declared = declaredLength(run->reply);
-        if (declared < 0) {
-            run->file->WatchSpace();
-            return;
-        }
-        const qint64 usable = run->file->UsableBytes();
-        if (usable >= 0 && declared > usable) {
-            run->Abandon(downloadError(KvDownloadErrorNoSpace, KvFileWriter::NoSpaceText(declared, usable)));
-            Advance(weak, run);
-        }
-    });
-    if (!started) { // no writer thread: it has ended, failed, and says so through the run
-        Advance(weak, run);
-        return !run->ended;
+    run->connections << QObject::connect(run->stallTimer, &QTimer::timeout, [weak, run] { OnStallTick(weak, run); });
+}
+
+void KvHTTPDownloadWin::OnWriterNews(const std::weak_ptr<KvHTTPDownloadWin> &object, const std::weak_ptr<Run> &run)
+{
+    if (const std::shared_ptr<Run> news = run.lock())
+        Advance(object, news);
+}
+
+void KvHTTPDownloadWin::OnProgress(const std::weak_ptr<KvHTTPDownloadWin> &object, qint64 received, qint64 total)
+{
+    if (total <= 0)
+        return;
+    ProgressCallback progress;
+    if (const auto self = object.lock())
+        progress = self->m_progress;
+    if (progress)
+        progress(float(received) * 100.0f / float(total));
+}
+
+void KvHTTPDownloadWin::OnHeaders(const std::weak_ptr<KvHTTPDownloadWin> &object, const std::shared_ptr<Run> &run)
+{
+    if (run->phase != Run::Phase::AwaitingHeaders)
+        return;
+    run->phase = Run::Phase::Receiving;
+    run->headersTimer->stop();
+    run->receivedAtTick = run->received;
+    run->stallTimer->start();
+    // A declared length is checked against the volume before its first byte is written; without one the
+    // writer reads the free space again as the body grows.
+    const qint64 declared = declaredLength(run->reply);
+    if (declared < 0) {
+        run->file->WatchSpace();
+        return;
     }
-    return true;
+    const qint64 usable = run->file->UsableBytes();
+    if (usable >= 0 && declared > usable) {
+        run->Abandon(KvDownload::DownloadError(KvDownloadErrorNoSpace, KvFileWriter::NoSpaceText(declared, usable)));
+        Advance(object, run);
+    }
+}
+
+void KvHTTPDownloadWin::OnHeadersTimeout(
+    const std::weak_ptr<KvHTTPDownloadWin> &object, const std::shared_ptr<Run> &run)
+{
+    if (run->phase != Run::Phase::AwaitingHeaders)
+        return;
+    const std::chrono::seconds bound = timeBound("KV_TEST_DOWNLOAD_HEADERS", headersSeconds);
+    run->Abandon(KvDownload::DownloadError(
+        KvErrFailure, "No complete headers within " + std::to_string(bound.count()) + " seconds"));
+    Advance(object, run);
+}
+
+void KvHTTPDownloadWin::OnStallTick(const std::weak_ptr<KvHTTPDownloadWin> &object, const std::shared_ptr<Run> &run)
+{
+    if (run->NetworkDone())
+        return;
+    const qint64 arrived = run->received + run->reply->bytesAvailable();
+    // Bytes held back by a writer without room are the disk's delay, not the server's.
+    if (arrived - run->receivedAtTick < stallBytes && !run->file->WantsRoom()) {
+        run->Abandon(KvDownload::DownloadError(KvDownloadErrorStalled, "The download stalled"));
+        Advance(object, run);
+        return;
+    }
+    run->receivedAtTick = arrived;
 }
 
 void KvHTTPDownloadWin::Advance(const std::weak_ptr<KvHTTPDownloadWin> &object, const std::shared_ptr<Run> &run)
@@ -408,84 +455,82 @@ void KvHTTPDownloadWin::Advance(const std::weak_ptr<KvHTTPDownloadWin> &object, 
 std::shared_ptr<const IKvError> KvHTTPDownloadWin::DownloadFinished(Run &run, bool *ended)
 {
     *ended = false;
-    if (run.ended || !run.reply)
+    if (run.phase == Run::Phase::Ended || !run.reply)
         return nullptr;
     QNetworkReply *reply = run.reply;
-    // A body past its bound: the reply stops at once and the temporary goes, as after an error.
-    const auto tooLong = [&run, reply](qint64 more) {
-        const qint64 limit = bodyLimit(reply);
-        if (run.received + more <= limit)
-            return false;
-        run.Abandon(downloadError(
-            KvErrFailure, "KvHTTPDownloadWin download error:Body longer than " + std::to_string(limit) + " bytes"));
-        return true;
-    };
-    if (!run.networkDone) {
+    if (!run.NetworkDone()) {
         if (!run.file->Failure().empty()) {
             // The file refused the bytes: the reply stops at once, and its abort is no cancel.
-            run.Abandon(writeFailure(*run.file));
+            run.Abandon(writeFailure(*run.file, run.received, declaredLength(reply)));
         } else if (reply->isFinished()) {
-            run.networkDone = true;
-            const QNetworkReply::NetworkError error = reply->error();
-            if (error == QNetworkReply::OperationCanceledError && run.cancelled) {
-                run.silent = true;
-                run.file->Stop();
-            } else if (!tooLong(reply->bytesAvailable())) {
-                const qint64 total = run.received + reply->bytesAvailable();
-                const qint64 declared = declaredLength(reply);
-                const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                // Qt ends a body cut off before its length with "remote host closed", or with success when it
-                // sees the closed socket before the close is reported, and one whose chunk size it cannot read
-                // with success: none is a whole body. A body without a declared length has no end to check but
-                // its first byte, and an empty one is never an installer.
-                const bool serverClosed
-                    = error == QNetworkReply::NoError || error == QNetworkReply::RemoteHostClosedError;
-                const bool cut = run.headersSeen
-                    && (declared >= 0 ? total < declared && serverClosed
-                                      : total == 0 && error == QNetworkReply::NoError);
-                if (error != QNetworkReply::NoError && status >= 400 && status <= 599)
-                    run.record
-                        = downloadError(status, std::string("KvHTTPDownloadWin download error:") + errorName(error));
-                else if (cut)
-                    run.record = cutShort(total, declared);
-                else if (error != QNetworkReply::NoError)
-                    run.record = downloadError(
-                        KvErrFailure, std::string("KvHTTPDownloadWin download error:") + errorName(error));
-                if (run.record) {
-                    run.file->Stop();
-                } else {
-                    run.received = total;
-                    run.file->Push(reply->readAll());
-                    run.file->Finish();
-                }
-            }
+            ReplyEnded(run);
         } else {
             // While the writer has room the reply is read; otherwise the writer's news comes back here.
             while (reply->bytesAvailable() > 0 && !run.file->WantsRoom()) {
                 QByteArray bytes = reply->read(chunk);
-                if (tooLong(bytes.size()))
+                if (run.PastLimit(bytes.size()) || (run.received == 0 && !run.BeginBody()))
                     break;
                 run.received += bytes.size();
                 run.file->Push(std::move(bytes));
             }
-            if (!run.networkDone)
+            if (!run.NetworkDone())
                 return nullptr;
         }
     }
     // The file is closed before anyone hears of the end; a cancel has nobody to tell.
-    if (!run.silent && !run.file->Ended())
+    const bool silent = run.phase == Run::Phase::Cancelled;
+    if (!silent && !run.file->Ended())
         return nullptr;
     std::shared_ptr<const IKvError> record = run.record;
-    if (!record && !run.silent)
-        record = run.file->Failure().empty() ? KV_SUCCEED() : writeFailure(*run.file);
+    if (!record && !silent)
+        record = run.file->Failure().empty() ? KV_SUCCEED_AT("DownloadFinished")
+                                             : writeFailure(*run.file, run.received, declaredLength(reply));
     EndRun(run);
     *ended = true;
     return record;
 }
 
+void KvHTTPDownloadWin::ReplyEnded(Run &run)
+{
+    QNetworkReply *reply = run.reply;
+    KvDownload::ReplyEnd end;
+    end.error = reply->error();
+    end.cancelAsked = run.phase == Run::Phase::CancelAsked;
+    end.headersSeen = run.phase != Run::Phase::AwaitingHeaders;
+    end.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    end.declared = declaredLength(reply);
+    end.received = run.received + reply->bytesAvailable();
+    end.limit = bodyLimit(reply);
+    const KvDownload::Outcome outcome = KvDownload::Decide(end);
+    switch (outcome) {
+    case KvDownload::Outcome::Cancelled:
+        run.phase = Run::Phase::Cancelled;
+        run.file->Stop();
+        return;
+    case KvDownload::Outcome::TooLong:
+        run.Abandon(KvDownload::RecordOf(outcome, end));
+        return;
+    case KvDownload::Outcome::Whole: {
+        QByteArray rest = reply->readAll();
+        if (run.received == 0 && !rest.isEmpty() && !run.BeginBody())
+            return;
+        run.phase = Run::Phase::Finishing;
+        run.received = end.received;
+        run.file->Push(std::move(rest));
+        run.file->Finish();
+        return;
+    }
+    default:
+        run.phase = Run::Phase::Finishing;
+        run.record = KvDownload::RecordOf(outcome, end);
+        run.file->Stop();
+        return;
+    }
+}
+
 void KvHTTPDownloadWin::EndRun(Run &run)
 {
-    run.ended = true;
+    run.phase = Run::Phase::Ended;
     Forget(run); // before the reply is let go: a cancel from another thread posts to it
     run.mailbox->Close();
     run.DisconnectReply();
@@ -503,7 +548,10 @@ void KvHTTPDownloadWin::Cancel()
     const auto cancel = [](const std::shared_ptr<Run> &run) {
         if (!run->reply)
             return;
-        run->cancelled = true;
+        // A reply that already ended otherwise keeps its outcome: its abort does nothing.
+        const bool running = !run->reply->isFinished() || run->reply->error() == QNetworkReply::OperationCanceledError;
+        if (running && (run->phase == Run::Phase::AwaitingHeaders || run->phase == Run::Phase::Receiving))
+            run->phase = Run::Phase::CancelAsked;
         run->reply->abort();
     };
     std::shared_ptr<Run> run;

@@ -46,12 +46,22 @@ private:
     // Opens the file and issues the request; true when a reply is coming.
     bool StartDowload(const std::string &fullUrl, const CompletionCallback &completion, int timeout,
         QNetworkAccessManager &manager, QEventLoop *loop);
+    // The reply's and the timers' handlers. Each holds the object only weakly and the run it serves, never
+    // the object itself: a completion may release the object while its reply is still emitting.
+    static void ConnectReply(const std::weak_ptr<KvHTTPDownloadWin> &weak, const std::shared_ptr<Run> &run);
+    static void OnWriterNews(const std::weak_ptr<KvHTTPDownloadWin> &object, const std::weak_ptr<Run> &run);
+    static void OnProgress(const std::weak_ptr<KvHTTPDownloadWin> &object, qint64 received, qint64 total);
+    static void OnHeaders(const std::weak_ptr<KvHTTPDownloadWin> &object, const std::shared_ptr<Run> &run);
+    static void OnHeadersTimeout(const std::weak_ptr<KvHTTPDownloadWin> &object, const std::shared_ptr<Run> &run);
+    static void OnStallTick(const std::weak_ptr<KvHTTPDownloadWin> &object, const std::shared_ptr<Run> &run);
+    // Runs DownloadFinished on the run's thread and calls the completion when the run has ended.
+    static void Advance(const std::weak_ptr<KvHTTPDownloadWin> &object, const std::shared_ptr<Run> &run);
     // Moves the run on after news of its reply or its file. When the run has ended, *ended is set and the
     // record to report is returned (null after a cancel).
     std::shared_ptr<const IKvError> DownloadFinished(Run &run, bool *ended);
+    // The reply has finished: its end, as KvDownloadEnd reads it, moves the run on to its file's end.
+    static void ReplyEnded(Run &run);
     void EndRun(Run &run);
-    // Runs DownloadFinished on the run's thread and calls the completion when the run has ended.
-    static void Advance(const std::weak_ptr<KvHTTPDownloadWin> &object, const std::shared_ptr<Run> &run);
     std::shared_ptr<Run> RunningRun() const;
     void Forget(const Run &run);
 

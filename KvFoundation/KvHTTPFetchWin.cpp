@@ -5,6 +5,8 @@
 // that called it.
 #include "KvHTTPFetchWin.h"
 
+#include "KvBodyDecoder.h"
+#include "KvErrorAt.h"
 #include "KvHTTPShared.h"
 
 #include <Mirtavel/IKvLogConfig.h>
@@ -23,6 +25,41 @@ namespace
     // Why a bounded reply was aborted: its finished handler reports this in place of the cancel.
     constexpr char tooLargeProperty[] = "kvReplyTooLarge";
     constexpr char deadlineProperty[] = "kvReplyDeadline";
+
+    // A body the server encoded though it was asked for it as it is (Qt, asked to decompress, would drop the
+    // declared length by which it knows a cut body): decoded here, and whole only when its stream ends. Null
+    // with *bytes decoded, else the failure.
+    std::shared_ptr<const IKvError> decodeBody(const QNetworkReply &reply, qint64 most, QByteArray *bytes)
+    {
+        const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+        if (encoding.isEmpty() || encoding == "identity")
+            return nullptr;
+        const auto decoder = KvBodyDecoder::ForEncoding(encoding.toStdString());
+        if (!decoder)
+            return KV_ERROR_AT("ReplyFinished", KvErrFailure, "Error", "The reply is encoded as %s, which is not read",
+                encoding.constData());
+        QByteArray decoded;
+        std::string damage;
+        const int error = decoder->Feed(
+            bytes->constData(), size_t(bytes->size()),
+            [&decoded, most](const char *piece, size_t length) {
+                if (qint64(decoded.size()) + qint64(length) > most)
+                    return EFBIG;
+                decoded.append(piece, qsizetype(length));
+                return 0;
+            },
+            &damage);
+        if (error == EFBIG)
+            return KV_ERROR_AT("ReplyFinished", KvErrFailure, "Error", "The reply is larger than %lld bytes",
+                static_cast<long long>(most));
+        if (error != 0)
+            return KV_ERROR_AT("ReplyFinished", KvErrFailure, "Error", "%s", damage.c_str());
+        if (!decoder->Ended())
+            return KV_ERROR_AT("ReplyFinished", KvErrFailure, "Error", "%s",
+                "The reply was cut short: its encoding ends before its stream does");
+        *bytes = std::move(decoded);
+        return nullptr;
+    }
 } // namespace
 
 std::shared_ptr<IKvHTTPFetch> IKvHTTPFetch::MallocHTTPFetch(const std::string &url, HTTPFetchMethod method)
@@ -90,7 +127,8 @@ std::shared_ptr<const IKvError> KvHTTPFetchWin::Start(Callback callback, int tim
 void KvHTTPFetchWin::Request(const std::string &fullUrl, const std::shared_ptr<const IKvData> &body,
     const Callback &callback, int timeout, QNetworkAccessManager &manager, QEventLoop *loop)
 {
-    const QNetworkRequest request = KvHTTP::MakeRequest(fullUrl, timeout);
+    QNetworkRequest request = KvHTTP::MakeRequest(fullUrl, timeout);
+    request.setRawHeader("Accept-Encoding", "identity");
     QNetworkReply *reply;
     if (m_method == HTTPFetchMethodGet) {
         reply = manager.get(request);
@@ -165,7 +203,12 @@ void KvHTTPFetchWin::ReplyFinished(const std::weak_ptr<KvHTTPFetchWin> &object, 
         QByteArray bytes = reply->readAll();
         if (taken)
             bytes = std::move(taken->append(bytes));
-        if (quint64(bytes.size()) >= IKvData::KvMaxDataSize) {
+        qint64 most = qint64(IKvData::KvMaxDataSize) - 1;
+        if (const auto self = object.lock(); self && self->m_maxReplySize > 0)
+            most = self->m_maxReplySize;
+        if (auto failure = decodeBody(*reply, most, &bytes)) {
+            error = std::move(failure);
+        } else if (quint64(bytes.size()) >= IKvData::KvMaxDataSize) {
             error = KV_ERROR(KvErrFailure, "Error", "The reply (%lld bytes) does not fit in one buffer",
                 static_cast<long long>(bytes.size()));
         } else {

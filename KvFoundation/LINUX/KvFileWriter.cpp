@@ -2,6 +2,10 @@
 
 #include "KvPosixFile.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
 #include <Mirtavel/IKvFileProvider.h>
 #include <Mirtavel/IKvLogConfig.h>
 
@@ -12,6 +16,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <thread>
@@ -51,21 +56,116 @@ namespace
         return folder.empty() ? "." : folder;
     }
 
-    // What a download that never ended (a crash, a power cut) left beside its target: regular files only.
-    // A download of the same target still running elsewhere loses its temporary and fails at its rename.
+    // mkostemp's letters, the six that end every temporary's name.
+    constexpr size_t randomLength = 6;
+    bool isRandomLetter(char c)
+    {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    }
+
+    // ".<name>.kvdownload-", the name shortened when the temporary's whole name would pass the folder's limit:
+    // cut where a character starts and followed by a hash of the whole name, so two long names that begin
+    // alike still get prefixes of their own, and the next download of the same target finds its leftovers.
+    std::string temporaryPrefix(const std::string &folder, const std::string &name)
+    {
+        long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+        if (limit <= 0)
+            limit = NAME_MAX;
+        const size_t fixed = 1 + std::strlen(temporaryMark) + randomLength;
+        if (name.size() + fixed <= size_t(limit))
+            return "." + name + temporaryMark;
+        std::uint32_t hash = 2166136261u; // FNV-1a
+        for (const unsigned char c : name)
+            hash = (hash ^ c) * 16777619u;
+        char tag[16];
+        std::snprintf(tag, sizeof tag, "~%08x", static_cast<unsigned>(hash));
+        const size_t tagLength = std::strlen(tag);
+        size_t keep = size_t(limit) > fixed + tagLength ? size_t(limit) - fixed - tagLength : 0;
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+            --keep;
+        return "." + name.substr(0, keep) + tag + temporaryMark;
+    }
+
+    bool madeAsTemporary(const char *entry, const std::string &prefix)
+    {
+        const size_t length = std::strlen(entry);
+        return length == prefix.size() + randomLength && std::strncmp(entry, prefix.c_str(), prefix.size()) == 0
+            && std::all_of(entry + prefix.size(), entry + length, isRandomLetter);
+    }
+
+    // A running writer holds its temporary's lock: only one nobody holds was left by a download that never
+    // ended (a crash, a power cut). Regular files only, and the one that was locked, not what took its name.
+    void removeIfAbandoned(int folder, const char *entry)
+    {
+        const int fd = ::openat(folder, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat opened;
+        struct stat named;
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev
+            && named.st_ino == opened.st_ino)
+            ::unlinkat(folder, entry, 0);
+        ::close(fd);
+    }
+
     void removeLeftovers(const std::string &folder, const std::string &prefix)
     {
         DIR *dir = ::opendir(folder.c_str());
         if (!dir)
             return;
         while (const dirent *entry = ::readdir(dir)) {
-            if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0)
-                continue;
-            struct stat status;
-            if (::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
-                ::unlinkat(::dirfd(dir), entry->d_name, 0);
+            if (madeAsTemporary(entry->d_name, prefix))
+                removeIfAbandoned(::dirfd(dir), entry->d_name);
         }
         ::closedir(dir);
+    }
+
+    // A new temporary, locked before anyone may take it for a leftover; -1 with errno set when none could be
+    // made. A clean-up that got to it first removes it: one that lost its name is made again.
+    int makeLockedTemporary(const std::string &pattern, std::string *temporary)
+    {
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            *temporary = pattern;
+            // mkostemp: O_CREAT | O_EXCL, so never through a link or into anything that was there; mode 0600.
+            const int fd = ::mkostemp(temporary->data(), O_CLOEXEC);
+            if (fd < 0)
+                return -1;
+            struct stat status;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &status) == 0 && status.st_nlink > 0)
+                return fd;
+            ::close(fd);
+        }
+        errno = EAGAIN;
+        return -1;
+    }
+
+    mode_t currentUmask()
+    {
+        // /proc says it without changing it; umask() can only be read by setting it, for every thread at once.
+        if (FILE *status = std::fopen("/proc/self/status", "re")) {
+            char line[256];
+            unsigned mask = 0;
+            bool found = false;
+            while (!found && std::fgets(line, sizeof line, status))
+                found = std::sscanf(line, "Umask: %o", &mask) == 1;
+            std::fclose(status);
+            if (found)
+                return mode_t(mask);
+        }
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        return mask;
+    }
+
+    // A download that replaces a file keeps its permissions (never its set-id bits: the bytes are new); a new
+    // file gets what the umask leaves of 0666, as any file a program creates.
+    mode_t modeFor(const std::string &target)
+    {
+        struct stat status;
+        if (::lstat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+            return status.st_mode & 0777;
+        return 0666 & ~currentUmask();
     }
 } // namespace
 
@@ -85,20 +185,28 @@ std::shared_ptr<KvFileWriter> KvFileWriter::Open(const std::string &path, int *e
         return nullptr;
     }
     const std::string folder = folderOf(path);
-    const std::string prefix = "." + name + temporaryMark;
+    const std::string prefix = temporaryPrefix(folder, name);
     removeLeftovers(folder, prefix);
-    // mkostemp: O_CREAT | O_EXCL, so never through a link or into anything that was there; mode 0600.
-    std::string temporary = folder + "/" + prefix + "XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    std::string temporary;
+    const int fd = makeLockedTemporary(folder + "/" + prefix + "XXXXXX", &temporary);
     if (fd < 0) {
         *error = errno;
         return nullptr;
     }
-    return std::make_shared<KvFileWriter>(fd, std::move(temporary), path);
+    // A second descriptor of the same open file keeps the lock from the close until the rename or removal.
+    const int lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (lockFd < 0) {
+        *error = errno;
+        ::unlink(temporary.c_str());
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_shared<KvFileWriter>(fd, lockFd, std::move(temporary), path);
 }
 
-KvFileWriter::KvFileWriter(int fd, std::string temporary, std::string target)
+KvFileWriter::KvFileWriter(int fd, int lockFd, std::string temporary, std::string target)
     : m_fd(fd)
+    , m_lockFd(lockFd)
     , m_temporary(std::move(temporary))
     , m_target(std::move(target))
 {
@@ -109,6 +217,7 @@ KvFileWriter::~KvFileWriter()
     if (m_fd >= 0) { // never started
         ::close(m_fd);
         ::unlink(m_temporary.c_str());
+        ::close(m_lockFd);
     }
 }
 
@@ -216,17 +325,49 @@ int KvFileWriter::CheckSpace(int fd, qint64 written)
     return ENOSPC;
 }
 
-void KvFileWriter::Run(std::shared_ptr<KvFileWriter> previous)
+void KvFileWriter::Decode(std::unique_ptr<KvBodyDecoder> decoder)
 {
-    if (previous) {
-        previous->WaitEnded();
-        previous.reset();
-    }
-    KvPosixFile file(std::exchange(m_fd, -1));
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_decoder = std::move(decoder);
+}
+
+KvFileWriter::BodyFault KvFileWriter::Fault() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_bodyFault;
+}
+
+int KvFileWriter::FailForBody(BodyFault fault, std::string text)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_bodyFault = fault;
+    m_failure = std::move(text);
+    return EPROTO;
+}
+
+int KvFileWriter::WriteBody(KvBodyDecoder *decoder, int fd, const QByteArray &bytes, qint64 *written)
+{
+    const auto write = [this, fd, written](const char *data, size_t length) {
+        int error = KvWriteFully(fd, data, length);
+        *written += qint64(length);
+        if (!error && m_watchSpace && *written >= m_nextSpaceCheck) {
+            m_nextSpaceCheck = *written + spaceCheckStep;
+            error = CheckSpace(fd, *written);
+        }
+        return error;
+    };
+    if (!decoder)
+        return write(bytes.constData(), size_t(bytes.size()));
+    std::string damage;
+    const int error = decoder->Feed(bytes.constData(), size_t(bytes.size()), write, &damage);
+    return error < 0 ? FailForBody(BodyFault::Damaged, std::move(damage)) : error;
+}
+
+int KvFileWriter::WriteQueue(int fd, bool *finished)
+{
     int error = 0;
-    bool finished = false;
     qint64 written = 0;
-    qint64 nextSpaceCheck = spaceCheckStep;
+    KvBodyDecoder *decoder = nullptr;
     for (;;) {
         QByteArray bytes;
         bool notify = false;
@@ -234,18 +375,14 @@ void KvFileWriter::Run(std::shared_ptr<KvFileWriter> previous)
             std::unique_lock<std::mutex> lock(m_lock);
             m_changed.wait(lock, [this, error] { return error || m_stopped || m_finishing || !m_queue.empty(); });
             if (error || m_stopped || m_queue.empty()) {
-                finished = !error && !m_stopped;
+                *finished = !error && !m_stopped;
                 break; // failed, stopped, or finished with everything written
             }
             bytes = std::move(m_queue.front());
             m_queue.pop_front();
+            decoder = m_decoder.get();
         }
-        error = KvWriteFully(file.fd(), bytes.constData(), size_t(bytes.size()));
-        written += bytes.size();
-        if (!error && m_watchSpace && written >= nextSpaceCheck) {
-            nextSpaceCheck = written + spaceCheckStep;
-            error = CheckSpace(file.fd(), written);
-        }
+        error = WriteBody(decoder, fd, bytes, &written);
         {
             std::lock_guard<std::mutex> lock(m_lock);
             m_queued -= bytes.size();
@@ -257,6 +394,25 @@ void KvFileWriter::Run(std::shared_ptr<KvFileWriter> previous)
         if (notify && !error && m_notify)
             m_notify();
     }
+    // Every byte arrived, yet an encoded stream that never ended is a body cut short.
+    if (*finished && decoder && !decoder->Ended()) {
+        *finished = false;
+        error = FailForBody(BodyFault::CutShort, "The body's encoding ends before its stream does");
+    }
+    return error;
+}
+
+void KvFileWriter::Run(std::shared_ptr<KvFileWriter> previous)
+{
+    if (previous) {
+        previous->WaitEnded();
+        previous.reset();
+    }
+    KvPosixFile file(std::exchange(m_fd, -1));
+    bool finished = false;
+    int error = WriteQueue(file.fd(), &finished);
+    if (finished && ::fchmod(file.fd(), modeFor(m_target)) != 0)
+        IKvLogConfig::Warning("KvFileWriter: the download's mode could not be set (%d)", errno);
     // On the disk before it has the target's name: a crash never leaves a target with a hole in it.
     if (finished && ::fsync(file.fd()) != 0)
         error = errno;
@@ -267,6 +423,7 @@ void KvFileWriter::Run(std::shared_ptr<KvFileWriter> previous)
         error = errno;
     if (!finished || error)
         ::unlink(m_temporary.c_str());
+    ::close(std::exchange(m_lockFd, -1));
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (error && m_failure.empty()) {
@@ -276,6 +433,7 @@ void KvFileWriter::Run(std::shared_ptr<KvFileWriter> previous)
         }
         m_queue.clear();
         m_queued = 0;
+        m_decoder.reset();
         m_ended = true;
         m_changed.notify_all();
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KvBodyDecoder.h"
+
 #include <QByteArray>
 
 #include <atomic>
@@ -26,12 +28,17 @@ public:
     // How often (in bytes written) such a body reads the free space again.
     static constexpr qint64 spaceCheckStep = 4 * 1024 * 1024;
 
+    // What made an encoded body unfit, beside the disk's failures.
+    enum class BodyFault { None, CutShort, Damaged };
+
     // Prepares a download into path. Anything but a regular file at path (a link planted there, a FIFO, a
     // folder, a device) is refused; a regular file stays until the rename. The temporary is created anew
-    // (exclusive, never through a link) as ".<name>.kvdownload-XXXXXX" in the same folder, after removing
-    // what a download that never ended left there under that name. Null with *error set (errno).
+    // (exclusive, never through a link) as ".<name>.kvdownload-XXXXXX" in the same folder (the name cut and
+    // tagged with its hash when the whole would be too long for the folder), and locked (flock) until it is
+    // renamed or removed. Before, what a download that never ended left there under exactly such a name
+    // goes, unless another writer holds it. Null with *error set (errno).
     static std::shared_ptr<KvFileWriter> Open(const std::string &path, int *error);
-    KvFileWriter(int fd, std::string temporary, std::string target);
+    KvFileWriter(int fd, int lockFd, std::string temporary, std::string target);
     KvFileWriter(const KvFileWriter &) = delete;
     KvFileWriter &operator=(const KvFileWriter &) = delete;
     ~KvFileWriter();
@@ -54,7 +61,11 @@ public:
     // From now on free space is read every spaceCheckStep bytes, and writing fails when the usable space is
     // gone: for a body whose length nobody declared.
     void WatchSpace() { m_watchSpace = true; }
-    // The rest is written, the file flushed and closed, then renamed over the target.
+    // The bytes pushed from now on are encoded: what is written is what the decoder makes of them, and a
+    // stream that has not ended when the writer finishes is a body cut short. Before the first push.
+    void Decode(std::unique_ptr<KvBodyDecoder> decoder);
+    // The rest is written, the file given the old file's mode (or the umask's default), flushed and closed,
+    // then renamed over the target.
     void Finish();
     // What is queued is dropped, then the temporary closed and removed.
     void Stop();
@@ -64,14 +75,23 @@ public:
     std::string Failure() const;
     // Whether that failure is a volume without room (ENOSPC, or the free space ran below the reserve).
     bool FailedForSpace() const;
+    // Whether that failure is the encoded body's, not the disk's.
+    BodyFault Fault() const;
 
 private:
     void Run(std::shared_ptr<KvFileWriter> previous);
     void WaitEnded();
+    // Writes until the queue is finished, stopped or a write fails; the errno of the failure, or 0.
+    int WriteQueue(int fd, bool *finished);
+    int WriteBody(KvBodyDecoder *decoder, int fd, const QByteArray &bytes, qint64 *written);
+    // Sets the failure to the body's; EPROTO.
+    int FailForBody(BodyFault fault, std::string text);
     // The usable space is read again when due; non-zero (ENOSPC) when it is gone, with the failure set.
     int CheckSpace(int fd, qint64 written);
 
     int m_fd;
+    int m_lockFd; // holds the temporary's lock until it is renamed or removed
+    qint64 m_nextSpaceCheck = spaceCheckStep; // the writer's thread only
     const std::string m_temporary;
     const std::string m_target;
     std::function<void()> m_notify;
@@ -86,5 +106,7 @@ private:
     bool m_ended = false;
     std::string m_failure;
     bool m_noSpace = false;
+    BodyFault m_bodyFault = BodyFault::None;
+    std::unique_ptr<KvBodyDecoder> m_decoder;
 };
 } // namespace Mirtavel

@@ -169,6 +169,18 @@ bool KvShareMemoryLinux::open(unsigned int size)
     }
     m_blockName = perUser(stem);
     m_lockName = perUser(stem + "Semaphore");
+    bool first = false;
+    if (!registerUser(&first))
+        return false;
+    if (!mapBlock(size, first) || !mapSemaphore(size, first))
+        return false;
+    setUpLock(m_register, F_UNLCK);
+    m_size = size;
+    return true;
+}
+
+bool KvShareMemoryLinux::registerUser(bool *first)
+{
     bool created = false;
     for (;;) {
         m_register = openPrivate(m_blockName + ".lock", 0, &created);
@@ -186,47 +198,58 @@ bool KvShareMemoryLinux::open(unsigned int size)
     }
     m_registeredBy = getpid();
     // Nobody else registered: whatever stands under these names was left by users that died.
-    const bool first = ::flock(m_register, LOCK_EX | LOCK_NB) == 0;
-    if (first) {
+    *first = ::flock(m_register, LOCK_EX | LOCK_NB) == 0;
+    if (*first) {
         shm_unlink(m_blockName.c_str());
         shm_unlink(m_lockName.c_str());
     }
     while (::flock(m_register, LOCK_SH) != 0 && errno == EINTR) { }
+    return true;
+}
 
-    const auto fail = [&](const char *format, int error) {
-        IKvLogConfig::Info(format, error);
-        if (first) {
-            shm_unlink(m_blockName.c_str());
-            shm_unlink(m_lockName.c_str());
-        }
-        setUpLock(m_register, F_UNLCK);
-        return false;
-    };
+bool KvShareMemoryLinux::failOpen(const char *format, int error, bool first)
+{
+    IKvLogConfig::Info(format, error);
+    if (first) {
+        shm_unlink(m_blockName.c_str());
+        shm_unlink(m_lockName.c_str());
+    }
+    setUpLock(m_register, F_UNLCK);
+    return false;
+}
 
+bool KvShareMemoryLinux::mapBlock(unsigned int size, bool first)
+{
+    bool created = false;
     const int block = openPrivate(m_blockName, off_t(size), &created);
     if (block < 0)
-        return fail("KvShareMemoryWin::Could not create file mapping object (%d)\n", -block);
+        return failOpen("KvShareMemoryWin::Could not create file mapping object (%d)\n", -block, first);
     // Touching a page past the end of the object would kill the process: a block smaller than asked is
     // refused before it is mapped.
     if (sizeOf(block) < off_t(size)) {
         ::close(block);
-        return fail("KvShareMemoryWin::Could not map view of file(%d)\n", EINVAL);
+        return failOpen("KvShareMemoryWin::Could not map view of file(%d)\n", EINVAL, first);
     }
     m_view = static_cast<unsigned char *>(mapShared(block, size));
     const int mapError = errno;
     if (!m_view) {
         ::close(block);
-        return fail("KvShareMemoryWin::Could not map view of file(%d)\n", mapError);
+        return failOpen("KvShareMemoryWin::Could not map view of file(%d)\n", mapError, first);
     }
     m_blockFd = block;
+    return true;
+}
 
+bool KvShareMemoryLinux::mapSemaphore(unsigned int size, bool first)
+{
+    bool created = false;
     const int lock = openPrivate(m_lockName, off_t(sizeof(sem_t)), &created);
     if (lock < 0 || sizeOf(lock) < off_t(sizeof(sem_t))) {
         if (lock >= 0)
             ::close(lock);
         ::munmap(m_view, size);
         m_view = nullptr;
-        return fail("KvShareMemoryWin::Could not create semaphore(%d)\n", lock < 0 ? -lock : EINVAL);
+        return failOpen("KvShareMemoryWin::Could not create semaphore(%d)\n", lock < 0 ? -lock : EINVAL, first);
     }
     m_semaphore = static_cast<sem_t *>(mapShared(lock, sizeof(sem_t)));
     const int semaphoreError = errno;
@@ -238,10 +261,8 @@ bool KvShareMemoryLinux::open(unsigned int size)
         m_semaphore = nullptr;
         ::munmap(m_view, size);
         m_view = nullptr;
-        return fail("KvShareMemoryWin::Could not create semaphore(%d)\n", error);
+        return failOpen("KvShareMemoryWin::Could not create semaphore(%d)\n", error, first);
     }
-    setUpLock(m_register, F_UNLCK);
-    m_size = size;
     return true;
 }
 

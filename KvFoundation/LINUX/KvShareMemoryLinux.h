@@ -43,6 +43,12 @@ public:
 
 private:
     bool open(unsigned int size);
+    // Opens the users' register and holds it shared; *first when nobody else holds it.
+    bool registerUser(bool *first);
+    bool mapBlock(unsigned int size, bool first);
+    bool mapSemaphore(unsigned int size, bool first);
+    // Logs the failure, removes what a first user made and lets the register go; false.
+    bool failOpen(const char *format, int error, bool first);
     void close();
 
     unsigned char *m_view = nullptr;

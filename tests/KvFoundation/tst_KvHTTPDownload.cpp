@@ -1,7 +1,11 @@
 // Downloads from the local server on 127.0.0.1 into real files: the bytes, the progress, the three error
 // names, cancels, files that cannot be opened or written, what may stand at the save path, bodies past their
 // bound, the bounds a hostile server meets (free space, cut bodies, stalls, endless headers), the temporary
-// that only a whole body turns into the file, and a second start on a running object.
+// that only a whole body turns into the file, bodies the server encoded unasked, the temporary's name and
+// lock, the file's mode, and a second start on a running object. How a reply's end reads is checked as a
+// table of plain values beside them.
+#include "EncodedBodies.h"
+#include "KvDownloadEnd.h"
 #include "KvTestSupport.h"
 #include "LocalHttpServer.h"
 
@@ -22,6 +26,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,6 +106,20 @@ void plant(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// A download of the server's "/x" into path, started; the object must outlive its completion.
+std::shared_ptr<IKvHTTPDownload> startDownload(const LocalHttpServer &server, const QString &path, Calls &calls)
+{
+    const auto download = IKvHTTPDownload::MallocHTTPDownload(text(server.url("/x")), text(path));
+    download->Start(calls.completion(), 0);
+    return download;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat status;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : mode_t(-1);
+}
+
 // Should the code under test block opening the FIFO for writing, a reader opened after two seconds sets it
 // free, so the fault shows as a failure and not as a test that never ends.
 class FifoRescue
@@ -145,8 +164,12 @@ class tst_KvHTTPDownload : public QObject
 private slots:
     void bytesArriveExactly();
     void progressOnlyWithATotal();
+    void replyEnd_data();
+    void replyEnd();
     void failuresKeepTheOldFile_data();
     void failuresKeepTheOldFile();
+    void encodedBodyIsDecoded_data();
+    void encodedBodyIsDecoded();
     void cancel();
     void fileThatCannotBeOpened();
     void savePath_data();
@@ -154,6 +177,11 @@ private slots:
     void bodyLongerThanItMayBe_data();
     void bodyLongerThanItMayBe();
     void leftoverTemporaryIsRemoved();
+    void liveTemporaryOfAnotherDownloadStays();
+    void longNameIsShortened_data();
+    void longNameIsShortened();
+    void modeOfTheFile_data();
+    void modeOfTheFile();
     void writeFailureIsNeverSuccess();
     void secondStartStopsTheFirst();
     void onOtherThreads();
@@ -246,6 +274,95 @@ void tst_KvHTTPDownload::progressOnlyWithATotal()
     QCOMPARE(calls.count(), 0); // the cancelled one stays silent
 }
 
+void tst_KvHTTPDownload::replyEnd_data()
+{
+    QTest::addColumn<QNetworkReply::NetworkError>("error");
+    QTest::addColumn<bool>("cancelAsked");
+    QTest::addColumn<bool>("headersSeen");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("declared");
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text"); // of the record, "" for none
+    using O = KvDownload::Outcome;
+    const QString prefix = QStringLiteral("KvHTTPDownloadWin download error:");
+    const auto none = QNetworkReply::NoError;
+    const auto cancelCode = QNetworkReply::OperationCanceledError;
+    const auto closed = QNetworkReply::RemoteHostClosedError;
+    const qint64 undeclared = -1;
+
+    QTest::newRow("whole, declared") << none << false << true << 200 << 100LL << 100LL << int(O::Whole) << 0 << "";
+    QTest::newRow("whole, undeclared") << none << false << true << 200 << undeclared << 5LL << int(O::Whole) << 0 << "";
+    QTest::newRow("cancel") << cancelCode << true << true << 200 << 100LL << 10LL << int(O::Cancelled) << 0 << "";
+    QTest::newRow("cancel before the headers")
+        << cancelCode << true << false << 0 << undeclared << 0LL << int(O::Cancelled) << 0 << "";
+    QTest::newRow("cancel of a body past its bound")
+        << cancelCode << true << true << 200 << 100LL << 101LL << int(O::Cancelled) << 0 << "";
+    // The same code without a cancel is Qt's time-out.
+    QTest::newRow("time-out") << cancelCode << false << true << 200 << 100LL << 10LL << int(O::NetworkError) << -1
+                              << prefix + "Unknown Error";
+    QTest::newRow("cancel after a whole reply")
+        << none << true << true << 200 << 100LL << 100LL << int(O::Whole) << 0 << "";
+    QTest::newRow("404") << QNetworkReply::ContentNotFoundError << false << true << 404 << 17LL << 17LL
+                         << int(O::HttpStatus) << 404 << prefix + "Unknown Error";
+    QTest::newRow("500 cut short: the status first")
+        << QNetworkReply::InternalServerError << false << true << 500 << 100LL << 10LL << int(O::HttpStatus) << 500
+        << prefix + "Unknown Error";
+    QTest::newRow("cut, the close reported")
+        << closed << false << true << 200 << 100LL << 10LL << int(O::CutShort) << KvDownloadErrorCutShort
+        << "The download was cut short: 10 of 100 bytes";
+    QTest::newRow("cut, the close seen first")
+        << none << false << true << 200 << 100LL << 10LL << int(O::CutShort) << KvDownloadErrorCutShort
+        << "The download was cut short: 10 of 100 bytes";
+    QTest::newRow("cut by another failure") << QNetworkReply::ProtocolFailure << false << true << 200 << 100LL << 10LL
+                                            << int(O::NetworkError) << -1 << prefix + "Unknown Error";
+    QTest::newRow("undeclared and empty")
+        << none << false << true << 200 << undeclared << 0LL << int(O::CutShort) << KvDownloadErrorCutShort
+        << "The download was cut short: 0 bytes of an undeclared length";
+    QTest::newRow("undeclared and empty, no headers (not HTTP)")
+        << none << false << false << 0 << undeclared << 0LL << int(O::Whole) << 0 << "";
+    QTest::newRow("undeclared and empty, closed") << closed << false << true << 200 << undeclared << 0LL
+                                                  << int(O::NetworkError) << -1 << prefix + "Remote Host Closed Error";
+    QTest::newRow("refused") << QNetworkReply::ConnectionRefusedError << false << false << 0 << undeclared << 0LL
+                             << int(O::NetworkError) << -1 << prefix + "Connection Refused Error";
+    QTest::newRow("past its bound") << none << false << true << 200 << 100LL << 101LL << int(O::TooLong) << -1
+                                    << prefix + "Body longer than 100 bytes";
+}
+
+void tst_KvHTTPDownload::replyEnd()
+{
+    QFETCH(QNetworkReply::NetworkError, error);
+    QFETCH(bool, cancelAsked);
+    QFETCH(bool, headersSeen);
+    QFETCH(int, status);
+    QFETCH(qint64, declared);
+    QFETCH(qint64, received);
+    QFETCH(int, outcome);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    KvDownload::ReplyEnd end;
+    end.error = error;
+    end.cancelAsked = cancelAsked;
+    end.headersSeen = headersSeen;
+    end.status = status;
+    end.declared = declared;
+    end.received = received;
+    end.limit = declared >= 0 ? declared : 1000;
+    const KvDownload::Outcome decided = KvDownload::Decide(end);
+    QCOMPARE(int(decided), outcome);
+    const auto record = KvDownload::RecordOf(decided, end);
+    if (text.isEmpty()) {
+        QVERIFY(!record);
+        return;
+    }
+    QVERIFY(record);
+    QCOMPARE(record->Code(), code);
+    QCOMPARE(QString::fromStdString(record->Text()), text);
+    QCOMPARE(QString::fromStdString(record->Title()), "Error");
+    QCOMPARE(QString::fromStdString(record->Function()), "DownloadFinished");
+}
+
 void tst_KvHTTPDownload::failuresKeepTheOldFile_data()
 {
     QTest::addColumn<LocalHttpServer::Response>("response");
@@ -307,6 +424,31 @@ void tst_KvHTTPDownload::failuresKeepTheOldFile_data()
     chunk.body = "FFFFFFFFFFFFFFFF\r\nMZ the installer";
     QTest::newRow("malformed chunk size") << chunk << false << 0 << none << KvDownloadErrorCutShort
                                           << exact("The download was cut short: 0 bytes of an undeclared length");
+    // A server that encodes the body though it was asked for it as it is, then stops halfway: the bytes on the
+    // wire fall short of the declared length, or, without one, the stream never ends.
+    const QByteArray gzip = compressed(halfCompressible(), 16 + MAX_WBITS);
+    const qint64 half = gzip.size() / 2;
+    LocalHttpServer::Response gzipCut;
+    gzipCut.headers = { { "Content-Encoding", "gzip" } };
+    gzipCut.body = gzip;
+    gzipCut.closeAfter = half;
+    QTest::newRow("gzip cut at half, its length declared")
+        << gzipCut << false << 0 << none << KvDownloadErrorCutShort
+        << exact(QStringLiteral("The download was cut short: %1 of %2 bytes").arg(half).arg(gzip.size()));
+    gzipCut.announceLength = false;
+    QTest::newRow("gzip cut at half, no length")
+        << gzipCut << false << 0 << none << KvDownloadErrorCutShort
+        << exact(QStringLiteral("The download was cut short: %1 bytes of an undeclared length").arg(half));
+    LocalHttpServer::Response damaged;
+    damaged.headers = { { "Content-Encoding", "gzip" } };
+    damaged.body = gzip.left(10) + "\x07" + QByteArray(1000, 'x'); // after gzip's header, a reserved block type
+    QTest::newRow("gzip damaged") << damaged << false << 0 << none << -1
+                                  << exact(prefix + "The body's encoding is damaged: ") + ".+";
+    LocalHttpServer::Response brotli;
+    brotli.headers = { { "Content-Encoding", "br" } };
+    brotli.body = "not read here";
+    QTest::newRow("an encoding not read here")
+        << brotli << false << 0 << none << -1 << exact(prefix + "The body is encoded as br");
 
     // Servers that keep the download waiting.
     LocalHttpServer::Response drip; // 5 bytes a second, far below 1 KiB a window
@@ -361,6 +503,46 @@ void tst_KvHTTPDownload::failuresKeepTheOldFile()
     // asks again once after a reset).
     if (!refused)
         QVERIFY(LocalHttpServer::waitUntil([&] { return server.closedConnections() == server.requestCount(); }));
+}
+
+void tst_KvHTTPDownload::encodedBodyIsDecoded_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("announceLength");
+    const QByteArray plain = halfCompressible();
+    const QByteArray gzip = compressed(plain, 16 + MAX_WBITS);
+    QTest::newRow("gzip, its length declared") << QByteArray("gzip") << gzip << true;
+    QTest::newRow("gzip, no length") << QByteArray("gzip") << gzip << false;
+    QTest::newRow("gzip in two members") << QByteArray(
+        "gzip") << compressed(plain.left(1000), 16 + MAX_WBITS) + compressed(plain.mid(1000), 16 + MAX_WBITS)
+                                         << true;
+    QTest::newRow("deflate, zlib-wrapped") << QByteArray("deflate") << compressed(plain, MAX_WBITS) << true;
+    QTest::newRow("identity") << QByteArray("identity") << plain << true;
+}
+
+void tst_KvHTTPDownload::encodedBodyIsDecoded()
+{
+    // Qt, asked to decompress, would drop the declared length: the body is asked for as it is, and one a
+    // server encodes anyway still arrives as the file it encodes.
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, announceLength);
+    LocalHttpServer server;
+    LocalHttpServer::Response response;
+    response.headers = { { "Content-Encoding", encoding } };
+    response.body = body;
+    response.announceLength = announceLength;
+    server.setRoute("/x", response);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("installer.exe");
+    Calls calls;
+    const auto download = startDownload(server, path, calls);
+    QVERIFY(calls.waitFor(1));
+    QVERIFY2(calls.at(0)->Succeed(), qPrintable(describe(calls.at(0))));
+    QVERIFY(contentOf(path) == halfCompressible());
+    QCOMPARE(server.requests().first().header("Accept-Encoding"), QByteArray("identity"));
+    QCOMPARE(temporariesIn(dir.path()), QStringList());
 }
 
 void tst_KvHTTPDownload::cancel()
@@ -521,7 +703,7 @@ void tst_KvHTTPDownload::bodyLongerThanItMayBe()
 void tst_KvHTTPDownload::leftoverTemporaryIsRemoved()
 {
     // What a crash left: a temporary of this target goes; one of another target, a link named like one,
-    // and what the link points to stay.
+    // what the link points to, names that only begin like one, and one another writer holds stay.
     LocalHttpServer server;
     server.setBody("/x", "the new bytes");
     QTemporaryDir dir;
@@ -530,15 +712,129 @@ void tst_KvHTTPDownload::leftoverTemporaryIsRemoved()
     plant(dir.filePath(".other.exe.kvdownload-Ab12Cd"), "another's");
     plant(dir.filePath("elsewhere"), "the user's bytes");
     QVERIFY(QFile::link(dir.filePath("elsewhere"), dir.filePath(".installer.exe.kvdownload-link00")));
+    const QStringList lookAlikes
+        = { ".installer.exe.kvdownload-", ".installer.exe.kvdownload-Ab12C", ".installer.exe.kvdownload-Ab12Cd7",
+              ".installer.exe.kvdownload-Ab_2Cd", ".installer.exe.kvdownload-my notes.txt" };
+    for (const QString &name : lookAlikes)
+        plant(dir.filePath(name), "the user's notes");
+    const QString held = ".installer.exe.kvdownload-Held00";
+    plant(dir.filePath(held), "another writer's");
+    const int holder = ::open(QFile::encodeName(dir.filePath(held)).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(holder >= 0 && ::flock(holder, LOCK_EX) == 0);
+    const auto release = qScopeGuard([holder] { ::close(holder); });
     Calls calls;
     const auto download = IKvHTTPDownload::MallocHTTPDownload(text(server.url("/x")), text(path));
     download->Start(calls.completion(), 0);
     QVERIFY(calls.waitFor(1));
     QVERIFY2(calls.at(0)->Succeed(), qPrintable(describe(calls.at(0))));
     QCOMPARE(contentOf(path), QByteArray("the new bytes"));
-    QCOMPARE(
-        temporariesIn(dir.path()), QStringList({ ".installer.exe.kvdownload-link00", ".other.exe.kvdownload-Ab12Cd" }));
+    QStringList kept = lookAlikes;
+    kept << held << ".installer.exe.kvdownload-link00"
+         << ".other.exe.kvdownload-Ab12Cd";
+    kept.sort();
+    QStringList left = temporariesIn(dir.path());
+    left.sort();
+    QCOMPARE(left, kept);
+    for (const QString &name : lookAlikes)
+        QCOMPARE(contentOf(dir.filePath(name)), QByteArray("the user's notes"));
     QCOMPARE(contentOf(dir.filePath("elsewhere")), QByteArray("the user's bytes"));
+}
+
+void tst_KvHTTPDownload::liveTemporaryOfAnotherDownloadStays()
+{
+    // Two downloads of one file: the later one's clean-up finds the earlier one's temporary locked and leaves
+    // it, so both end whole.
+    LocalHttpServer server;
+    server.queueResponse("/x", LocalHttpServer::heldResponse("the first"));
+    server.setBody("/x", "the second");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t");
+    Calls first, second;
+    const auto running = startDownload(server, path, first);
+    QVERIFY(server.waitForRequests(1));
+    const QStringList live = temporariesIn(dir.path());
+    QCOMPARE(live.size(), 1);
+    const auto later = startDownload(server, path, second);
+    QVERIFY(second.waitFor(1));
+    QVERIFY2(second.at(0)->Succeed(), qPrintable(describe(second.at(0))));
+    QCOMPARE(temporariesIn(dir.path()), live);
+    server.release();
+    QVERIFY(first.waitFor(1));
+    QVERIFY2(first.at(0)->Succeed(), qPrintable(describe(first.at(0))));
+    QCOMPARE(contentOf(path), QByteArray("the first"));
+    QCOMPARE(temporariesIn(dir.path()), QStringList());
+}
+
+void tst_KvHTTPDownload::longNameIsShortened_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("240 ASCII characters") << QString(240, 'a');
+    QTest::newRow("120 two-byte characters") << QString(120, QChar(0xE9));
+    QTest::newRow("255 bytes, the most a name may be") << QString(251, 'b') + ".exe";
+}
+
+void tst_KvHTTPDownload::longNameIsShortened()
+{
+    // A temporary name 19 bytes longer than the target's would pass the 255-byte limit: it is cut where a
+    // character starts, and the next download of the same target still knows its leftover.
+    QFETCH(QString, name);
+    LocalHttpServer server;
+    server.queueResponse("/x", LocalHttpServer::heldResponse());
+    server.setBody("/x", "the installer");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    Calls calls;
+    const auto download = startDownload(server, path, calls);
+    QVERIFY(server.waitForRequests(1));
+    const QStringList temporaries = temporariesIn(dir.path());
+    QCOMPARE(temporaries.size(), 1);
+    const QByteArray temporary = QFile::encodeName(temporaries.first());
+    QVERIFY(temporary.size() <= 255);
+    QCOMPARE(QFile::decodeName(temporary), temporaries.first()); // whole characters only
+    download->Cancel();
+    QVERIFY(LocalHttpServer::waitUntil([&] { return temporariesIn(dir.path()).isEmpty(); }));
+
+    plant(dir.filePath(temporaries.first()), "what a crash left");
+    download->Start(calls.completion(), 0);
+    QVERIFY(calls.waitFor(1));
+    QVERIFY2(calls.at(0)->Succeed(), qPrintable(describe(calls.at(0))));
+    QCOMPARE(contentOf(path), QByteArray("the installer"));
+    QCOMPARE(temporariesIn(dir.path()), QStringList());
+}
+
+void tst_KvHTTPDownload::modeOfTheFile_data()
+{
+    QTest::addColumn<int>("oldMode"); // -1: no old file
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("old 0640 kept") << 0640 << 022 << 0640;
+    QTest::newRow("old 0755 kept") << 0755 << 077 << 0755;
+    QTest::newRow("old set-id bits dropped") << 06755 << 022 << 0755;
+    QTest::newRow("new, umask 022") << -1 << 022 << 0644;
+    QTest::newRow("new, umask 027") << -1 << 027 << 0640;
+}
+
+void tst_KvHTTPDownload::modeOfTheFile()
+{
+    QFETCH(int, oldMode);
+    QFETCH(int, mask);
+    QFETCH(int, mode);
+    LocalHttpServer server;
+    server.setBody("/x", "new bytes");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("installer.exe");
+    if (oldMode >= 0) {
+        plant(path, "old bytes");
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(oldMode)), 0);
+    }
+    const mode_t before = ::umask(mode_t(mask));
+    const auto restore = qScopeGuard([before] { ::umask(before); });
+    Calls calls;
+    const auto download = startDownload(server, path, calls);
+    QVERIFY(calls.waitFor(1));
+    QVERIFY2(calls.at(0)->Succeed(), qPrintable(describe(calls.at(0))));
+    QCOMPARE(contentOf(path), QByteArray("new bytes"));
+    QCOMPARE(int(modeOf(path)), mode);
 }
 
 void tst_KvHTTPDownload::writeFailureIsNeverSuccess()

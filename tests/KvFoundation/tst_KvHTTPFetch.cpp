@@ -1,5 +1,6 @@
 // HTTP requests against the local server on 127.0.0.1 and against a port nobody listens on, with the real
 // Qt Network classes, started on the application thread and from other threads.
+#include "EncodedBodies.h"
 #include "LocalHttpServer.h"
 
 #include <Mirtavel/IKvHTTPFetch.h>
@@ -80,6 +81,7 @@ private slots:
     void fullUrl();
     void getAndPostAsTheServerSawThem();
     void emptyBodyGivesAnEmptyBuffer();
+    void encodedBodyIsDecoded();
     void failures_data();
     void failures();
     void bounds_data();
@@ -190,6 +192,23 @@ void tst_KvHTTPFetch::emptyBodyGivesAnEmptyBuffer()
     QVERIFY(answers.at(0).error->Succeed());
 }
 
+void tst_KvHTTPFetch::encodedBodyIsDecoded()
+{
+    // Asked for as it is, a body a server gzips anyway still arrives as what it encodes.
+    LocalHttpServer server;
+    LocalHttpServer::Response response;
+    response.headers = { { "Content-Encoding", "gzip" } };
+    response.body = compressed(halfCompressible(), 16 + MAX_WBITS);
+    server.setRoute("/x", response);
+    Answers answers;
+    const auto fetch = IKvHTTPFetch::MallocHTTPFetch(text(server.url("/x")), HTTPFetchMethodGet);
+    fetch->Start(answers.callback(), 0);
+    QVERIFY(answers.waitFor(1));
+    QVERIFY2(answers.at(0).error->Succeed(), answers.at(0).error->Text().c_str());
+    QVERIFY(bytesOf(answers.at(0).data) == halfCompressible());
+    QCOMPARE(server.requests().first().header("Accept-Encoding"), QByteArray("identity"));
+}
+
 void tst_KvHTTPFetch::failures_data()
 {
     QTest::addColumn<LocalHttpServer::Response>("response");
@@ -215,6 +234,20 @@ void tst_KvHTTPFetch::failures_data()
         << stalled << false << 1 << "within 1 s: the request timed out";
     QTest::newRow("no answer at all, time-out 1 s") << silent << false << 1 << "within 1 s: the request timed out";
     QTest::newRow("reset") << reset << false << 0 << "closed";
+    // A server that encodes the body though it was asked for it as it is, then stops halfway: the bytes on the
+    // wire fall short of the declared length, or, without one, the stream never ends.
+    LocalHttpServer::Response gzipCut;
+    gzipCut.headers = { { "Content-Encoding", "gzip" } };
+    gzipCut.body = compressed(halfCompressible(), 16 + MAX_WBITS);
+    gzipCut.closeAfter = gzipCut.body.size() / 2;
+    QTest::newRow("gzip cut at half, its length declared") << gzipCut << false << 0 << "closed";
+    gzipCut.announceLength = false;
+    QTest::newRow("gzip cut at half, no length")
+        << gzipCut << false << 0 << "The reply was cut short: its encoding ends before its stream does";
+    LocalHttpServer::Response brotli;
+    brotli.headers = { { "Content-Encoding", "br" } };
+    brotli.body = "not read here";
+    QTest::newRow("an encoding not read here") << brotli << false << 0 << "The reply is encoded as br";
 }
 
 void tst_KvHTTPFetch::failures()

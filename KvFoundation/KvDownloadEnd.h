@@ -1,0 +1,42 @@
+#pragma once
+
+// How a download's reply ended, decided from plain values: what the network said and what arrived. Kept
+// apart from the reply and the file so that every way a reply can end reads as one table.
+
+#include <Mirtavel/IKvError.h>
+#include <Mirtavel/IKvHTTPDownload.h>
+
+#include <QNetworkReply>
+
+#include <memory>
+
+namespace Mirtavel::KvDownload
+{
+struct ReplyEnd {
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    bool cancelAsked = false; // Cancel() aborted the reply (a time-out ends it with the same code)
+    bool headersSeen = false;
+    int status = 0; // the HTTP status, 0 without one
+    qint64 declared = -1; // Content-Length, -1 without one
+    qint64 received = 0; // body bytes, those still in the reply included
+    qint64 limit = 0; // the most the body may bring
+};
+
+enum class Outcome {
+    Whole, // the body goes to the file
+    Cancelled, // silent: nobody is told
+    TooLong,
+    HttpStatus, // an error status: its code is the status
+    CutShort,
+    NetworkError,
+};
+
+Outcome Decide(const ReplyEnd &end);
+// The record for the outcome, function "DownloadFinished"; null for Whole and Cancelled.
+std::shared_ptr<const IKvError> RecordOf(Outcome outcome, const ReplyEnd &end);
+
+// The records the handlers make as the body comes, all of the finished handler's name.
+std::shared_ptr<const IKvError> DownloadError(int code, const std::string &text);
+std::shared_ptr<const IKvError> CutShort(qint64 received, qint64 declared);
+std::shared_ptr<const IKvError> TooLong(qint64 limit);
+} // namespace Mirtavel::KvDownload
