@@ -153,6 +153,20 @@ inline QByteArray pngChunk(const char *type, const QByteArray &data)
     return chunk + body + crc;
 }
 
+// The PNG of the picture with an iCCP chunk after IHDR holding a bare 132-byte profile header, which libpng
+// checks and reports on standard error ("libpng warning: iCCP: ..."), under OpenCV and under Qt.
+inline QByteArray pngWithBadProfile(const cv::Mat &image)
+{
+    const QByteArray png = encode(image, ".png");
+    QByteArray profile(132, '\0');
+    qToBigEndian<quint32>(quint32(profile.size()), profile.data());
+    profile.replace(12, 4, "mntr").replace(16, 4, "RGB ").replace(20, 4, "XYZ ").replace(36, 4, "acsp");
+    // qCompress puts the length in front of a zlib stream, which is what the chunk holds.
+    const QByteArray iccp = pngChunk("iCCP", QByteArray("icc\0\0", 5) + qCompress(profile).mid(4));
+    // The signature and IHDR (8 + 25 bytes) come first.
+    return png.left(33) + iccp + png.mid(33);
+}
+
 // A zlib stream of count zero bytes: one fixed-Huffman block of a literal and back-references of 258.
 inline QByteArray zlibZeros(quint64 count)
 {

@@ -1,5 +1,7 @@
 // Runs the whole-scan benchmark program once on a small tree and checks what it writes.
 
+#include "ImageFixtures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -143,6 +145,72 @@ private slots:
         QVERIFY2(text.size() < 100 * 1024, qPrintable(QString("%1 bytes\n%2").arg(text.size()).arg(output)));
         QVERIFY(text.contains("Histogram matching process completed"));
         QVERIFY2(output.contains("log written: "), qPrintable(output));
+#endif
+    }
+
+    // Files named like pictures that are none, a real PNG with a colour profile libpng complains about and a
+    // JPEG named .png: the scan reads the two real ones, not the others, and says nothing on the terminal (the
+    // debug lines are filtered, as a Release build compiles them out).
+    void falsePicturesLeaveTheTerminalQuiet()
+    {
+#ifndef LV_BENCH_SCAN
+        QSKIP("the benchmarks are not built");
+#else
+        QTemporaryDir root;
+        const QString tree = root.filePath("tree");
+        const auto put = [&](const QString &name, const QByteArray &bytes) {
+            const QString path = tree + "/" + name;
+            QDir().mkpath(tree);
+            if (!fixtures::writeBytes(path, bytes))
+                qFatal("cannot write %s", qPrintable(path));
+            return path;
+        };
+        QByteArray noise(4000, '\0');
+        cv::RNG rng(11);
+        rng.fill(cv::Mat(1, int(noise.size()), CV_8UC1, noise.data()), cv::RNG::UNIFORM, 0, 256);
+        const QString textNamedPng = put("note.png", QByteArray("This is a note, not a picture.\n").repeated(40));
+        const QString noiseNamedJpg = put("noise.jpg", noise);
+        put("empty.gif", QByteArray());
+        const cv::Mat photo = fixtures::pattern(320, 240, 5);
+        const QString profile = put("profile.png", fixtures::pngWithBadProfile(photo));
+        const QString jpegNamedPng
+            = put("photo.png", fixtures::encode(photo, ".jpg", { cv::IMWRITE_JPEG_QUALITY, 95 }));
+
+        const QString config = root.filePath("config");
+        QSettings settings(config + "/Quorix/Quorix Lokvista/preferences.cfg", QSettings::IniFormat);
+        settings.setValue("Common/MinFileSize", 0);
+        settings.sync();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", config);
+        env.insert("HOME", root.filePath("home"));
+        env.insert("QT_LOGGING_RULES", "*.debug=false");
+        QProcess bench;
+        bench.setProcessEnvironment(env);
+        const QString json = root.filePath("out.json");
+        bench.start(LV_BENCH_SCAN, { "--similar", "on", "--json", json, tree });
+        QVERIFY(bench.waitForFinished(120000));
+        const QByteArray err = bench.readAllStandardError();
+        QVERIFY2(bench.exitStatus() == QProcess::NormalExit && bench.exitCode() == 0, err.constData());
+        QVERIFY2(err.isEmpty(), err.constData());
+
+        // The two real pictures are one similar group; the false ones are in none.
+        QFile file(json);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonArray groups = QJsonDocument::fromJson(file.readAll()).object().value("groups").toArray();
+        QCOMPARE(groups.size(), 1);
+        QStringList entries;
+        for (const QJsonValue &entry : groups.at(0).toObject().value("entries").toArray())
+            entries << entry.toString().section("_simlar", 0, 0);
+        entries.sort();
+        QCOMPARE(entries, (QStringList { jpegNamedPng, profile }));
+        QByteArray log;
+        for (const QFileInfo &info : QDir(config + "/Quorix/Quorix Lokvista/Log").entryInfoList({ "log_*.log" })) {
+            QFile day(info.absoluteFilePath());
+            QVERIFY(day.open(QIODevice::ReadOnly));
+            log += day.readAll();
+        }
+        for (const QString &path : { textNamedPng, noiseNamedJpg })
+            QVERIFY2(log.contains(("[TReadImage]: QImageReader failed. File: " + path).toUtf8()), log.constData());
 #endif
     }
 
