@@ -775,12 +775,16 @@ void tst_ResultForm::falsePicturesShowQuietly()
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(childVariable, "1");
         env.insert("QT_LOGGING_RULES", "*.debug=false");
+        // The child sets up its own screen, as this process did.
+        env.insert("QT_QPA_PLATFORM", "offscreen");
         QProcess run;
         run.setProcessEnvironment(env);
         run.start(QCoreApplication::applicationFilePath(), { QString::fromLatin1(QTest::currentTestFunction()) });
         QVERIFY(run.waitForFinished(120000));
-        const QByteArray err = run.readAllStandardError();
+        QByteArray err = run.readAllStandardError();
         QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, run.readAllStandardOutput() + err);
+        // The offscreen platform's own remark on every window shown; a desktop's platform has no such line.
+        err.replace("This plugin does not support propagateSizeHints()\n", "");
         QVERIFY2(err.isEmpty(), err.constData());
         return;
     }
