@@ -167,6 +167,17 @@ inline QByteArray pngWithBadProfile(const cv::Mat &image)
     return png.left(33) + iccp + png.mid(33);
 }
 
+// The IHDR chunk of an 8-bit picture; colourType 0 is grey, 2 RGB.
+inline QByteArray pngIhdr(quint32 width, quint32 height, char colourType = 2)
+{
+    QByteArray ihdr(13, '\0');
+    qToBigEndian<quint32>(width, ihdr.data());
+    qToBigEndian<quint32>(height, ihdr.data() + 4);
+    ihdr[8] = 8; // bit depth
+    ihdr[9] = colourType;
+    return pngChunk("IHDR", ihdr);
+}
+
 // A zlib stream of count zero bytes: one fixed-Huffman block of a literal and back-references of 258.
 inline QByteArray zlibZeros(quint64 count)
 {
@@ -209,13 +220,8 @@ inline QByteArray zlibZeros(quint64 count)
 // A complete, valid grey PNG of width x height zero pixels: small on disk, huge once decoded.
 inline QByteArray pngBomb(int width, int height)
 {
-    QByteArray ihdr(13, '\0');
-    qToBigEndian<quint32>(quint32(width), ihdr.data());
-    qToBigEndian<quint32>(quint32(height), ihdr.data() + 4);
-    ihdr[8] = 8; // bit depth
-    ihdr[9] = 0; // grey
     const QByteArray idat = zlibZeros(quint64(width + 1) * quint64(height));
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", idat)
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngIhdr(quint32(width), quint32(height), 0) + pngChunk("IDAT", idat)
         + pngChunk("IEND", QByteArray());
 }
 

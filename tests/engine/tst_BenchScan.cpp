@@ -34,6 +34,20 @@ private:
         return QFileInfo(path).absoluteFilePath();
     }
 
+    // The benchmark's environment: its data folder under root, and in the preferences it reads the smallest
+    // file size scanned (KB).
+    static QProcessEnvironment benchEnvironment(const QString &root, int minFileSize)
+    {
+        const QString config = root + "/config";
+        QSettings settings(config + "/Quorix/Quorix Lokvista/preferences.cfg", QSettings::IniFormat);
+        settings.setValue("Common/MinFileSize", minFileSize);
+        settings.sync();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", config);
+        env.insert("HOME", root + "/home");
+        return env;
+    }
+
 private slots:
     void scanOfASmallTree()
     {
@@ -50,16 +64,8 @@ private slots:
         write("D/small2.txt", "tiny");
 
         // The benchmark reads the program's preferences: files under 1 KB are not scanned.
-        const QString config = sandbox.filePath("config");
-        QSettings settings(config + "/Quorix/Quorix Lokvista/preferences.cfg", QSettings::IniFormat);
-        settings.setValue("Common/MinFileSize", 1);
-        settings.sync();
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", config);
-        env.insert("HOME", sandbox.filePath("home"));
         QProcess bench;
-        bench.setProcessEnvironment(env);
+        bench.setProcessEnvironment(benchEnvironment(sandbox.path(), 1));
         const QString json = sandbox.filePath("out.json");
         bench.start(LV_BENCH_SCAN,
             { "--method", "content", "--folders", "on", "--similar", "off", "--json", json, sandbox.filePath("tree") });
@@ -116,15 +122,8 @@ private slots:
             QVERIFY(cv::imwrite(name.toStdString(), picture));
         }
         const QString config = root.filePath("config");
-        QSettings settings(config + "/Quorix/Quorix Lokvista/preferences.cfg", QSettings::IniFormat);
-        settings.setValue("Common/MinFileSize", 1);
-        settings.sync();
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", config);
-        env.insert("HOME", root.filePath("home"));
         QProcess bench;
-        bench.setProcessEnvironment(env);
+        bench.setProcessEnvironment(benchEnvironment(root.path(), 1));
         bench.start(LV_BENCH_SCAN, { "--similar", "on", root.filePath("grey"), root.filePath("colour") });
         QVERIFY(bench.waitForFinished(300000));
         const QString output = QString::fromUtf8(bench.readAllStandardOutput());
@@ -177,12 +176,7 @@ private slots:
             = put("photo.png", fixtures::encode(photo, ".jpg", { cv::IMWRITE_JPEG_QUALITY, 95 }));
 
         const QString config = root.filePath("config");
-        QSettings settings(config + "/Quorix/Quorix Lokvista/preferences.cfg", QSettings::IniFormat);
-        settings.setValue("Common/MinFileSize", 0);
-        settings.sync();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", config);
-        env.insert("HOME", root.filePath("home"));
+        QProcessEnvironment env = benchEnvironment(root.path(), 0);
         env.insert("QT_LOGGING_RULES", "*.debug=false");
         QProcess bench;
         bench.setProcessEnvironment(env);

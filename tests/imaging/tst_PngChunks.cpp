@@ -10,16 +10,6 @@ namespace
 {
 const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
 
-QByteArray ihdr(quint32 width, quint32 height)
-{
-    QByteArray data(13, '\0');
-    qToBigEndian<quint32>(width, data.data());
-    qToBigEndian<quint32>(height, data.data() + 4);
-    data[8] = 8; // bit depth
-    data[9] = 2; // RGB
-    return fixtures::pngChunk("IHDR", data);
-}
-
 // A chunk whose CRC no longer matches its data.
 QByteArray damaged(QByteArray chunk)
 {
@@ -44,7 +34,7 @@ private slots:
         QTest::addColumn<bool>("whole");
         QTest::addColumn<QByteArray>("out"); // empty: the bytes as they came
 
-        const QByteArray head = signature + ihdr(1, 1);
+        const QByteArray head = signature + fixtures::pngIhdr(1, 1);
         QTest::newRow("no profile") << head + text + idat + iend << true << QByteArray();
         QTest::newRow("profile left out") << head + iccp + idat + iend << true << head + idat + iend;
         QTest::newRow("every profile left out")
@@ -55,10 +45,11 @@ private slots:
             << head + iccp + idat + iend + "trailer" << true << head + idat + iend + "trailer";
         QTest::newRow("critical chunk with a wrong CRC") << head + iccp + damaged(idat) + iend << false << QByteArray();
         QTest::newRow("IHDR with a wrong CRC")
-            << signature + damaged(ihdr(1, 1)) + idat + iend << false << QByteArray();
+            << signature + damaged(fixtures::pngIhdr(1, 1)) + idat + iend << false << QByteArray();
         QTest::newRow("no IEND") << head + iccp + idat << false << QByteArray();
         QTest::newRow("no image data") << head + iccp + iend << false << QByteArray();
-        QTest::newRow("IHDR not first") << signature + text + ihdr(1, 1) + idat + iend << false << QByteArray();
+        QTest::newRow("IHDR not first") << signature + text + fixtures::pngIhdr(1, 1) + idat + iend << false
+                                        << QByteArray();
         QByteArray huge = head + iccp + idat + iend;
         qToBigEndian<quint32>(0xfffffff0u, huge.data() + head.size());
         QTest::newRow("length past the end") << huge << false << QByteArray();
@@ -108,10 +99,10 @@ private slots:
     {
         QTest::addColumn<QByteArray>("head");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("IHDR") << signature + ihdr(4000, 3000) << QSize(4000, 3000);
-        QTest::newRow("IHDR cut short") << (signature + ihdr(4000, 3000)).left(23) << QSize();
-        QTest::newRow("width 0") << signature + ihdr(0, 3000) << QSize();
-        QTest::newRow("height past 2^31 - 1") << signature + ihdr(10, 0x80000000u) << QSize();
+        QTest::newRow("IHDR") << signature + fixtures::pngIhdr(4000, 3000) << QSize(4000, 3000);
+        QTest::newRow("IHDR cut short") << (signature + fixtures::pngIhdr(4000, 3000)).left(23) << QSize();
+        QTest::newRow("width 0") << signature + fixtures::pngIhdr(0, 3000) << QSize();
+        QTest::newRow("height past 2^31 - 1") << signature + fixtures::pngIhdr(10, 0x80000000u) << QSize();
         QTest::newRow("other chunk first") << signature + text << QSize();
         QTest::newRow("not PNG") << QByteArray(40, 'x') << QSize();
     }
