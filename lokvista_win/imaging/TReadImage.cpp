@@ -9,15 +9,19 @@
 // whose full-size coefficients exceed the budget is refused at every scale. A JPEG is also decoded at the
 // smallest scale that still fills the box it is read for. Each decode first takes its pixels from the shared
 // budget (DecodePixels), so eight pool threads never hold eight huge pictures at once. PNG and WebP keep
-// their alpha through the decode; read() lays it over white, readAsQImage() hands it on.
+// their alpha through the decode; read() lays it over white, readAsQImage() hands it on. A PNG reaches the
+// decoders from memory without its iCCP chunks, and a damaged one reaches none (PngChunks.h): libpng would
+// report either on standard error.
 #include "TReadImage.h"
 
 #include "ImagingHostAccess.h"
 #include "LogSink.h"
+#include "PngChunks.h"
 #include "RegularFile.h"
 #include "SharedConstants.h"
 #include "TReadImage_p.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -166,6 +170,21 @@ bool readWholeFile(const QString &path, QByteArray &buffer)
     return true;
 }
 
+// A PNG without what makes libpng print on standard error (PngChunks.h). A damaged one is never handed to
+// the decoder: false, with the line its failed decode logs.
+bool cleanPng(const QString &path, QByteArray &buffer)
+{
+    if (!pngchunks::hasSignature(buffer))
+        return true;
+    pngchunks::Cleaned png = pngchunks::cleaned(buffer);
+    if (!png.whole) {
+        splog_d(QString("[TImageRead]: imdecode returned empty: %1").arg(path));
+        return false;
+    }
+    buffer = std::move(png.bytes);
+    return true;
+}
+
 // The cv::imdecode flags for the picture the header describes, read for a box x box box; *denom gets the
 // JPEG scale denominator, 0 when the picture is too large to decode at all (cv::IMREAD_UNCHANGED is -1:
 // no flag value can say so).
@@ -201,7 +220,7 @@ cv::Mat TReadImage::decodeWhole(const QString &path, int *width, int *height, co
         height = &localHeight;
     try {
         QByteArray buffer;
-        if (!readWholeFile(path, buffer))
+        if (!readWholeFile(path, buffer) || !cleanPng(path, buffer))
             return {};
         const ImageHeader header
             = probeImageHeader(reinterpret_cast<const uchar *>(buffer.constData()), size_t(buffer.size()));
@@ -260,6 +279,8 @@ struct ByName {
     std::string name; // of the checked, open regular file
     ImageHeader header;
     int box = TReadImage::boxSide;
+    // A PNG is decoded from these bytes instead of by name (see cleanPng); empty for other formats.
+    QByteArray png;
 };
 
 constexpr qint64 unknownPixels = qint64(TReadImage::boxSide) * TReadImage::boxSide;
@@ -268,7 +289,9 @@ cv::Mat openCvRead(const ByName &in, int flags, int scale, int *width, int *heig
 {
     const qint64 pixels = in.header.sizeKnown() ? in.header.pixels() / (scale * scale) : unknownPixels;
     const TReadImage::DecodePixels share(pixels);
-    cv::Mat image = cv::imread(in.name, flags);
+    cv::Mat image = in.png.isEmpty()
+        ? cv::imread(in.name, flags)
+        : cv::imdecode(cv::Mat(1, int(in.png.size()), CV_8UC1, const_cast<char *>(in.png.constData())), flags);
     if (!image.empty()) {
         *width = image.cols * scale;
         *height = image.rows * scale;
@@ -289,8 +312,17 @@ cv::Mat reducedRead(const ByName &in, int *width, int *height)
 // Qt's reader, scaled to the box while it decodes where the plug-in can.
 cv::Mat qtRead(const ByName &in, int *width, int *height)
 {
-    // Qt picks the plug-in by the suffix first, which the reopened name has not: it is handed over.
-    QImageReader reader(QString::fromStdString(in.name), QFileInfo(in.path).suffix().toLatin1());
+    // The format comes from the content: the reopened name has no suffix, and a forced one would hand a
+    // text file named "x.png" to libpng, which says so on standard error.
+    QByteArray png = in.png;
+    QBuffer buffer(&png);
+    QImageReader reader;
+    if (png.isEmpty()) {
+        reader.setFileName(QString::fromStdString(in.name));
+    } else {
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+    }
     QSize size = reader.size();
     if (size.width() >= 0 && size.height() >= 0) {
         *width = size.width();
@@ -384,6 +416,22 @@ cv::Mat tryAttempt(const Attempt &attempt, const ByName &in, int *width, int *he
     splog_d(QString(attempt.otherError).arg(in.path));
     return {};
 }
+
+// The PNG's bytes for the decoders, cleaned as the whole-file decode cleans them; false for a damaged PNG.
+// One too large to hold is left to the decoders by name.
+bool readPng(const RegularFile &file, ByName &in)
+{
+    QByteArray bytes;
+    try {
+        if (file.size() > TReadImage::maxFileBytes || !file.readAll(bytes, TReadImage::maxFileBytes))
+            return true;
+    } catch (const std::bad_alloc &) {
+        return true;
+    }
+    pngchunks::Cleaned png = pngchunks::cleaned(bytes);
+    in.png = std::move(png.bytes);
+    return png.whole;
+}
 } // namespace
 
 // BGR, or BGRA when the picture has an alpha channel (Format_ARGB32 lies in memory as B, G, R, A).
@@ -421,9 +469,14 @@ cv::Mat TReadImage::decodeByName(const QString &path, int *width, int *height, c
         splog_d(QString("[TReadImage]: Cannot open file: %1 (%2)").arg(path, file.errorText()));
         return {};
     }
-    ByName in { path, QFile::encodeName(file.reopenablePath()).toStdString(), probeImageFile(file), request.box };
+    ByName in { path, QFile::encodeName(file.reopenablePath()).toStdString(), probeImageFile(file), request.box, {} };
     if (coefficientsTooLarge(in.header, path, "[TReadImage]"))
         return {};
+    if (in.header.format == ImageHeader::Png && !readPng(file, in)) {
+        // Every decoder below would fail on it, and say so on standard error.
+        splog_d(QString("[TReadImage]: QImageReader failed. File: %1").arg(path));
+        return {};
+    }
     for (const Attempt &attempt : attempts) {
         if (!attempt.allowed(in.header))
             continue;

@@ -1,5 +1,6 @@
 #include "ImageLoadTask.h"
 
+#include "ContentImageReader.h"
 #include "IFileIconSource.h"
 #include "PictureReader.h"
 #include "SharedConstants.h"
@@ -72,7 +73,8 @@ std::shared_ptr<const IThumbnailReader> defaultThumbnailReader()
 
 QImage readScaledImage(QSize box, const QString &path)
 {
-    QImageReader reader(path);
+    ContentImageReader content(path);
+    QImageReader &reader = content.reader();
     reader.setAutoTransform(true);
     if (!reader.canRead()) {
         qDebug() << "QImageReader can't read file:" << path;

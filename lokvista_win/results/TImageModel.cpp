@@ -4,6 +4,7 @@
 // GUI thread only; group rows are built on the global pool from copies of the store's tables.
 #include "TImageModel.h"
 
+#include "ContentImageReader.h"
 #include "GroupEntry.h"
 #include "ImageLoadTask.h"
 #include "SharedConstants.h"
@@ -12,7 +13,6 @@
 
 #include <QFileInfo>
 #include <QIcon>
-#include <QImageReader>
 #include <QSet>
 #include <QtConcurrent>
 
@@ -62,7 +62,7 @@ QString dateTextOf(const QString &path)
 QString resolutionTextOf(const QString &path)
 {
     if (QFileInfo(path).isFile()) {
-        const QSize size = QImageReader(path).size();
+        const QSize size = ContentImageReader::storedSize(path);
         if (size.width() >= 1 && size.height() >= 1)
             return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
     }

@@ -153,6 +153,31 @@ inline QByteArray pngChunk(const char *type, const QByteArray &data)
     return chunk + body + crc;
 }
 
+// The PNG of the picture with an iCCP chunk after IHDR holding a bare 132-byte profile header, which libpng
+// checks and reports on standard error ("libpng warning: iCCP: ..."), under OpenCV and under Qt.
+inline QByteArray pngWithBadProfile(const cv::Mat &image)
+{
+    const QByteArray png = encode(image, ".png");
+    QByteArray profile(132, '\0');
+    qToBigEndian<quint32>(quint32(profile.size()), profile.data());
+    profile.replace(12, 4, "mntr").replace(16, 4, "RGB ").replace(20, 4, "XYZ ").replace(36, 4, "acsp");
+    // qCompress puts the length in front of a zlib stream, which is what the chunk holds.
+    const QByteArray iccp = pngChunk("iCCP", QByteArray("icc\0\0", 5) + qCompress(profile).mid(4));
+    // The signature and IHDR (8 + 25 bytes) come first.
+    return png.left(33) + iccp + png.mid(33);
+}
+
+// The IHDR chunk of an 8-bit picture; colourType 0 is grey, 2 RGB.
+inline QByteArray pngIhdr(quint32 width, quint32 height, char colourType = 2)
+{
+    QByteArray ihdr(13, '\0');
+    qToBigEndian<quint32>(width, ihdr.data());
+    qToBigEndian<quint32>(height, ihdr.data() + 4);
+    ihdr[8] = 8; // bit depth
+    ihdr[9] = colourType;
+    return pngChunk("IHDR", ihdr);
+}
+
 // A zlib stream of count zero bytes: one fixed-Huffman block of a literal and back-references of 258.
 inline QByteArray zlibZeros(quint64 count)
 {
@@ -195,13 +220,8 @@ inline QByteArray zlibZeros(quint64 count)
 // A complete, valid grey PNG of width x height zero pixels: small on disk, huge once decoded.
 inline QByteArray pngBomb(int width, int height)
 {
-    QByteArray ihdr(13, '\0');
-    qToBigEndian<quint32>(quint32(width), ihdr.data());
-    qToBigEndian<quint32>(quint32(height), ihdr.data() + 4);
-    ihdr[8] = 8; // bit depth
-    ihdr[9] = 0; // grey
     const QByteArray idat = zlibZeros(quint64(width + 1) * quint64(height));
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", idat)
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngIhdr(quint32(width), quint32(height), 0) + pngChunk("IDAT", idat)
         + pngChunk("IEND", QByteArray());
 }
 

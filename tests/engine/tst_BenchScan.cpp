@@ -1,5 +1,7 @@
 // Runs the whole-scan benchmark program once on a small tree and checks what it writes.
 
+#include "ImageFixtures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -33,15 +35,16 @@ private:
         return QFileInfo(path).absoluteFilePath();
     }
 
-    // A private home under root for the benchmark, whose preferences scan files from 1 byte on (the
-    // program's default leaves out files under 1 KB); its configuration folder is root/config.
-    static QProcessEnvironment programEnvironment(const QString &root)
+    // The benchmark's environment: its data folder under root, and in the preferences it reads the smallest
+    // file size scanned (KB).
+    static QProcessEnvironment benchEnvironment(const QString &root, int minFileSize)
     {
-        QSettings settings(root + "/config/Quorix/Quorix Lokvista/preferences.cfg", QSettings::IniFormat);
-        settings.setValue("Common/MinFileSize", 1);
+        const QString config = root + "/config";
+        QSettings settings(config + "/Quorix/Quorix Lokvista/preferences.cfg", QSettings::IniFormat);
+        settings.setValue("Common/MinFileSize", minFileSize);
         settings.sync();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", root + "/config");
+        env.insert("XDG_CONFIG_HOME", config);
         env.insert("HOME", root + "/home");
         return env;
     }
@@ -70,8 +73,9 @@ private slots:
         write("C/small1.txt", "tiny");
         write("D/small2.txt", "tiny");
 
+        // The benchmark reads the program's preferences: files under 1 KB are not scanned.
         QProcess bench;
-        bench.setProcessEnvironment(programEnvironment(sandbox.path()));
+        bench.setProcessEnvironment(benchEnvironment(sandbox.path(), 1));
         const QString json = sandbox.filePath("out.json");
         bench.start(LV_BENCH_SCAN,
             { "--method", "content", "--folders", "on", "--similar", "off", "--json", json, sandbox.filePath("tree") });
@@ -125,7 +129,7 @@ private slots:
         }
         const QString config = root.filePath("config");
         QProcess bench;
-        bench.setProcessEnvironment(programEnvironment(root.path()));
+        bench.setProcessEnvironment(benchEnvironment(root.path(), 1));
         bench.start(LV_BENCH_SCAN, { "--similar", "on", root.filePath("grey"), root.filePath("colour") });
         QVERIFY(bench.waitForFinished(300000));
         const QString output = QString::fromUtf8(bench.readAllStandardOutput());
@@ -161,7 +165,7 @@ private slots:
         cv::RNG rng(5);
         for (int i = 0; i < 40; ++i)
             QVERIFY(writePicture(root.filePath(QString("photos/%1/%2.jpg").arg(i % 4).arg(i)), rng, false));
-        const QProcessEnvironment env = programEnvironment(root.path());
+        const QProcessEnvironment env = benchEnvironment(root.path(), 1);
         // Four at a time, as many as the machine has room for under a sanitizer.
         constexpr int runs = 24;
         constexpr int together = 4;
@@ -179,6 +183,67 @@ private slots:
                 QVERIFY2(output.contains("stop: returned"), qPrintable(output));
             }
         }
+#endif
+    }
+
+    // Files named like pictures that are none, a real PNG with a colour profile libpng complains about and a
+    // JPEG named .png: the scan reads the two real ones, not the others, and says nothing on the terminal (the
+    // debug lines are filtered, as a Release build compiles them out).
+    void falsePicturesLeaveTheTerminalQuiet()
+    {
+#ifndef LV_BENCH_SCAN
+        QSKIP("the benchmarks are not built");
+#else
+        QTemporaryDir root;
+        const QString tree = root.filePath("tree");
+        const auto put = [&](const QString &name, const QByteArray &bytes) {
+            const QString path = tree + "/" + name;
+            QDir().mkpath(tree);
+            if (!fixtures::writeBytes(path, bytes))
+                qFatal("cannot write %s", qPrintable(path));
+            return path;
+        };
+        QByteArray noise(4000, '\0');
+        cv::RNG rng(11);
+        rng.fill(cv::Mat(1, int(noise.size()), CV_8UC1, noise.data()), cv::RNG::UNIFORM, 0, 256);
+        const QString textNamedPng = put("note.png", QByteArray("This is a note, not a picture.\n").repeated(40));
+        const QString noiseNamedJpg = put("noise.jpg", noise);
+        put("empty.gif", QByteArray());
+        const cv::Mat photo = fixtures::pattern(320, 240, 5);
+        const QString profile = put("profile.png", fixtures::pngWithBadProfile(photo));
+        const QString jpegNamedPng
+            = put("photo.png", fixtures::encode(photo, ".jpg", { cv::IMWRITE_JPEG_QUALITY, 95 }));
+
+        const QString config = root.filePath("config");
+        QProcessEnvironment env = benchEnvironment(root.path(), 0);
+        env.insert("QT_LOGGING_RULES", "*.debug=false");
+        QProcess bench;
+        bench.setProcessEnvironment(env);
+        const QString json = root.filePath("out.json");
+        bench.start(LV_BENCH_SCAN, { "--similar", "on", "--json", json, tree });
+        QVERIFY(bench.waitForFinished(120000));
+        const QByteArray err = bench.readAllStandardError();
+        QVERIFY2(bench.exitStatus() == QProcess::NormalExit && bench.exitCode() == 0, err.constData());
+        QVERIFY2(err.isEmpty(), err.constData());
+
+        // The two real pictures are one similar group; the false ones are in none.
+        QFile file(json);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonArray groups = QJsonDocument::fromJson(file.readAll()).object().value("groups").toArray();
+        QCOMPARE(groups.size(), 1);
+        QStringList entries;
+        for (const QJsonValue &entry : groups.at(0).toObject().value("entries").toArray())
+            entries << entry.toString().section("_simlar", 0, 0);
+        entries.sort();
+        QCOMPARE(entries, (QStringList { jpegNamedPng, profile }));
+        QByteArray log;
+        for (const QFileInfo &info : QDir(config + "/Quorix/Quorix Lokvista/Log").entryInfoList({ "log_*.log" })) {
+            QFile day(info.absoluteFilePath());
+            QVERIFY(day.open(QIODevice::ReadOnly));
+            log += day.readAll();
+        }
+        for (const QString &path : { textNamedPng, noiseNamedJpg })
+            QVERIFY2(log.contains(("[TReadImage]: QImageReader failed. File: " + path).toUtf8()), log.constData());
 #endif
     }
 

@@ -2,6 +2,7 @@
 // loading, the opener's placement, check boxes, rules under a show filter, categories, search, sort, the
 // similarity slider, hide and ignore, the totals, the overview's legend, the view modes with the preview, and
 // the incomplete-scan notice. Removals are in tst_ResultFormDelete, the reveal in tst_ResultFormReveal.
+#include "ImageFixtures.h"
 #include "ResultFormFixtures.h"
 #include "ResultsFixtures.h"
 
@@ -13,8 +14,10 @@
 #include "TPieChart.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -76,6 +79,7 @@ private slots:
     void previewOfAFifoNeverWaits();
     void overviewLegend();
     void viewModesAndPreview();
+    void falsePicturesShowQuietly();
     void incompleteScanNotice();
 };
 
@@ -758,6 +762,62 @@ void tst_ResultForm::viewModesAndPreview()
     resultsfixtures::waitForPools();
     QTest::qWait(50);
     QCOMPARE(shownColour(), baseColour(20));
+}
+
+// The grid, the table and the preview over files named like pictures that are none, a PNG with a colour
+// profile libpng complains about and a JPEG named .png: nothing on the terminal. The window runs in a child
+// process with Qt's own message output, which writes to standard error as the program's does (this test's
+// handler would take the messages into its log); debug lines are filtered, as a Release build drops them.
+void tst_ResultForm::falsePicturesShowQuietly()
+{
+    const char *childVariable = "LV_QUIET_PICTURES_CHILD";
+    if (!qEnvironmentVariableIsSet(childVariable)) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(childVariable, "1");
+        env.insert("QT_LOGGING_RULES", "*.debug=false");
+        // The child sets up its own screen, as this process did.
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.start(QCoreApplication::applicationFilePath(), { QString::fromLatin1(QTest::currentTestFunction()) });
+        QVERIFY(run.waitForFinished(120000));
+        QByteArray err = run.readAllStandardError();
+        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, run.readAllStandardOutput() + err);
+        // The offscreen platform's own remark on every window shown; a desktop's platform has no such line.
+        err.replace("This plugin does not support propagateSizeHints()\n", "");
+        QVERIFY2(err.isEmpty(), err.constData());
+        return;
+    }
+    qInstallMessageHandler(nullptr);
+    const cv::Mat photo = fixtures::pattern(320, 240, 5);
+    writeBytes(at("note.png"), QByteArray("This is a note, not a picture.\n").repeated(40));
+    writeBytes(at("noise.jpg"), QByteArray(4000, '\x9c'));
+    writeBytes(at("empty.gif"), QByteArray());
+    writeBytes(at("profile.png"), fixtures::pngWithBadProfile(photo));
+    writeBytes(at("photo.png"), fixtures::encode(photo, ".jpg"));
+    const QStringList files { at("note.png"), at("noise.jpg"), at("empty.gif"), at("profile.png"), at("photo.png") };
+    fillStore({ { "PICTURES", files } }, {});
+    const auto window = openLoaded();
+    QVERIFY(window);
+    QVERIFY(resultsfixtures::waitForPools(20000));
+    // Each file in the table, and so in the preview, one after another.
+    QTest::mouseClick(child<QPushButton>(*window, "btn_right_flow"), Qt::LeftButton);
+    auto *table = child<QTableView>(*window, "tableView");
+    TImageModel *rows = window->imageRows();
+    QHash<QString, QString> resolution;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        table->setCurrentIndex(rows->index(row, 0));
+        QVERIFY(resultsfixtures::waitForPools(20000));
+        QCoreApplication::processEvents();
+        const QModelIndex index = rows->index(row, 0);
+        resolution.insert(
+            index.data(TImageModel::PathRole).toString(), index.data(TImageModel::ResolutionRole).toString());
+    }
+    QCOMPARE(resolution.size(), files.size());
+    for (const QString &path : files) {
+        const bool real = path == at("profile.png") || path == at("photo.png");
+        QCOMPARE(resolution.value(path), real ? QStringLiteral("320x240") : QStringLiteral("-x-"));
+    }
 }
 
 void tst_ResultForm::incompleteScanNotice()

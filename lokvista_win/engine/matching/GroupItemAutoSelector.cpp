@@ -1,5 +1,6 @@
 #include "GroupItemAutoSelector.h"
 
+#include "ContentImageReader.h"
 #include "GroupEntry.h"
 #include "GroupRules.h"
 #include "PoolTasks.h"
@@ -11,7 +12,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
-#include <QImageReader>
 #include <QStringView>
 
 #include <algorithm>
@@ -48,7 +48,7 @@ qint64 pixelKey(const QString &path)
 {
     if (!QFileInfo(path).isFile())
         return 1;
-    const QSize size = QImageReader(path).size();
+    const QSize size = ContentImageReader::storedSize(path);
     return qint64(size.width()) * qint64(size.height());
 }
 

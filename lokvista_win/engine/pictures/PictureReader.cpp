@@ -1,8 +1,8 @@
 #include "PictureReader.h"
 
+#include "ContentImageReader.h"
 #include "DecodeBudget.h"
 #include "ImagingLoader.h"
-#include "RegularFile.h"
 #include "SharedConstants.h"
 
 #include <QFileInfo>
@@ -42,12 +42,9 @@ bool picture::needsModule(const QString &path)
 QImage picture::readWithQt(const QString &path, int box)
 {
     box = std::clamp(box, 1, int(ImagingModule::boxSide));
-    // A FIFO or a device named like a picture would hold the reader for ever: the checked, open regular
-    // file is read by its reopenable name, with its suffix for Qt to pick the plug-in by.
-    const RegularFile file(path);
-    if (!file.isOpen())
-        return {};
-    QImageReader reader(file.reopenablePath(), QFileInfo(path).suffix().toLatin1());
+    // A FIFO or a device named like a picture would hold the reader for ever: only a regular file is read.
+    ContentImageReader content(path);
+    QImageReader &reader = content.reader();
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
     const bool jpeg = isJpeg(reader);
