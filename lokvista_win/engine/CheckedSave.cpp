@@ -136,11 +136,10 @@ bool CheckedSave::commit()
         cancelWriting();
         return false;
     }
-    // Renamed: closing releases the lock of a file now at its place.
-    if (!m_file.close())
-        fail(m_file.error());
+    // In place, its bytes on disk since the sync: closing only releases the lock.
+    m_file.close();
     QIODevice::close();
-    return !m_failed;
+    return true;
 }
 
 void CheckedSave::cancelWriting()

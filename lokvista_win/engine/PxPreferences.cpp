@@ -62,6 +62,7 @@ bool sameValue(const QVariant &back, const QVariant &meant)
 QString mismatchIn(const QString &path, const QHash<QString, QVariant> &meant, const QStringList &mapKeys)
 {
     QSettings back(path, QSettings::IniFormat);
+    back.allKeys();
     if (back.status() != QSettings::NoError)
         return QStringLiteral("the written file cannot be read back");
     for (auto it = meant.cbegin(); it != meant.cend(); ++it) {
@@ -396,9 +397,11 @@ QString scratchCopy(const QString &folder, const QByteArray &bytes, int *error)
     return scratch.path();
 }
 
+// QSettings parses a group only when it is first asked for: every key is asked for.
 bool parsesAsSettings(const QString &path)
 {
     const QSettings settings(path, QSettings::IniFormat);
+    settings.allKeys();
     return settings.status() == QSettings::NoError;
 }
 } // namespace

@@ -742,7 +742,12 @@ private slots:
         QFETCH(QByteArray, bytes);
         delete PxPreferences::instance();
         QVERIFY(writeBytes(m_expectedFile, bytes));
-        QCOMPARE(QSettings(m_expectedFile, QSettings::IniFormat).status(), QSettings::FormatError);
+        {
+            // QSettings parses a group when it is first asked for.
+            const QSettings damaged(m_expectedFile, QSettings::IniFormat);
+            damaged.allKeys();
+            QCOMPARE(damaged.status(), QSettings::FormatError);
+        }
 
         LogLines log;
         prefs()->ignoreListPreferences->MinFileSize = 7;
@@ -750,9 +755,10 @@ private slots:
         QVERIFY2(prefs()->save(&error), qPrintable(error));
         QVERIFY(log.contains("cannot be read as settings"));
         QSettings written(m_expectedFile, QSettings::IniFormat);
-        QCOMPARE(written.status(), QSettings::NoError);
         QCOMPARE(written.value("Common/MinFileSize").toString(), QString("7"));
         QCOMPARE(written.value("Similar_images/SimilarityValue").toString(), QString("55"));
+        written.allKeys();
+        QCOMPARE(written.status(), QSettings::NoError);
         QVERIFY(!rawFile().contains("junk"));
         QCOMPARE(settingsFolderEntries(), QStringList({ "preferences.cfg" }));
     }
