@@ -119,15 +119,37 @@ bool PxPreferencesDialog::refusedWhileScanning()
     return true;
 }
 
-bool PxPreferencesDialog::storeWorkingCopies(QString *error)
+bool PxPreferencesDialog::storeWorkingCopies()
 {
     PxPreferences *preferences = PxPreferences::instance();
+    // What is in use now, put back when the file cannot take the new values: a setting the program cannot
+    // keep is never used. Never reloaded from the file, which differs from the object between saves.
+    const PxGenernalPreferences similar(*preferences->generalPreferences);
+    PxIgnoreListPreferences general;
+    general = *preferences->ignoreListPreferences;
+    PxSelectionPreferences duplicates;
+    duplicates = *preferences->selectionPreferences;
+
     preferences->setSimilarPreferences(m_similarPage.preferences);
     // Keeps the singleton's OpenFolder, SaveFolder and deleteException: they belong to the project
     // dialogs and to deletion, never to this window.
     *preferences->ignoreListPreferences = m_generalPage.preferences;
     *preferences->selectionPreferences = m_duplicatesPage.preferences;
-    return preferences->save(error);
+    QString error;
+    if (preferences->save(&error))
+        return true;
+
+    preferences->setSimilarPreferences(similar);
+    *preferences->ignoreListPreferences = general;
+    *preferences->selectionPreferences = duplicates;
+    // The window stays open with the entries it shows, so the button can be tried again once there is room.
+    QMessageBox box(QMessageBox::Warning, tr("Settings not saved"),
+        tr("The settings could not be saved to %1: %2. The previous settings are kept.")
+            .arg(QDir::toNativeSeparators(preferences->settingsFile), error),
+        QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    return false;
 }
 
 void PxPreferencesDialog::on_btnOK_clicked()
@@ -136,18 +158,8 @@ void PxPreferencesDialog::on_btnOK_clicked()
         return;
     if (!m_generalPage.checkMinMaxValue())
         return;
-    QString error;
-    if (!storeWorkingCopies(&error)) {
-        // The window stays open with the user's entries, so OK can be tried again once there is room.
-        QMessageBox box(QMessageBox::Warning, tr("Settings not saved"),
-            tr("The settings could not be saved to %1: %2. The previous settings are kept.")
-                .arg(QDir::toNativeSeparators(PxPreferences::instance()->settingsFile), error),
-            QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-        return;
-    }
-    close();
+    if (storeWorkingCopies())
+        close();
 }
 
 void PxPreferencesDialog::on_btnCancel_clicked()

@@ -51,9 +51,9 @@ public slots:
 private:
     // A scan that is starting or paused reads the singleton: refuse with a box and say so.
     bool refusedWhileScanning();
-    // Similar images, then General, then Duplicate files; then the file. False when the file could not be
-    // written (*error, may be null, says why).
-    bool storeWorkingCopies(QString *error = nullptr);
+    // Similar images, then General, then Duplicate files; then the file. When the file cannot be written,
+    // the preferences get back the values they had before, a box says why, and the result is false.
+    bool storeWorkingCopies();
     void fitContentWidth();
 
     std::unique_ptr<Ui::Perferences> ui;

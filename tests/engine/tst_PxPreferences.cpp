@@ -1,7 +1,11 @@
 #include "PxPreferences.h"
 
+#include "CheckedSave.h"
+#include "Fifo.h"
 #include "IVolumeList.h"
 #include "LimitedWrites.h"
+#include "LogSink.h"
+#include "RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +13,7 @@
 #include <QJsonArray>
 #include <QMetaEnum>
 #include <QMetaProperty>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
@@ -17,8 +22,13 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 namespace
 {
@@ -46,6 +56,28 @@ QStringList sorted(QStringList list)
     list.sort();
     return list;
 }
+
+// The log lines written while it lives.
+class LogLines : public ILogSink
+{
+public:
+    LogLines() { setLogSink(this); }
+    ~LogLines() { setLogSink(nullptr); }
+    void write(const QString &line) override
+    {
+        QMutexLocker locker(&m_mutex);
+        lines << line;
+    }
+    bool contains(const QString &part)
+    {
+        QMutexLocker locker(&m_mutex);
+        return std::any_of(lines.cbegin(), lines.cend(), [&part](const QString &line) { return line.contains(part); });
+    }
+    QStringList lines;
+
+private:
+    QMutex m_mutex;
+};
 
 // A value of the property's type that differs from current.
 QVariant otherValue(const QMetaProperty &property, const QVariant &current)
@@ -121,6 +153,17 @@ private:
         delete PxPreferences::instance();
         QFile::remove(m_expectedFile);
     }
+    static bool writeBytes(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    }
+    QStringList settingsFolderEntries() const
+    {
+        QStringList names = QDir(QFileInfo(m_expectedFile).path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        names.sort();
+        return names;
+    }
     static QByteArray readBytes(const QString &path)
     {
         QFile file(path);
@@ -161,7 +204,6 @@ private slots:
     void failedWriteKeepsThePreviousFile()
     {
         if (limitedwrites::inLimitedChild()) {
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("writing .*preferences.cfg failed"));
             prefs()->ignoreListPreferences->SaveFolder = "/a/new/project.dupproj";
             prefs()->save();
             return;
@@ -198,8 +240,6 @@ private slots:
         QFETCH(bool, saved);
         const QStringList ignored = ignoredFolders(folders);
         if (limitedwrites::inLimitedChild()) {
-            if (!saved)
-                QTest::ignoreMessage(QtWarningMsg, QRegularExpression("writing .*preferences.cfg failed"));
             prefs()->ignoreListPreferences->IgnorePathFile = ignored;
             QString error;
             QCOMPARE(prefs()->save(&error), saved);
@@ -251,10 +291,9 @@ private slots:
 
         const QStringList ignored = ignoredFolders(40);
         prefs()->ignoreListPreferences->IgnorePathFile = ignored;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("writing .*preferences.cfg failed"));
         QString error;
         QVERIFY(!prefs()->save(&error));
-        QVERIFY(!error.isEmpty());
+        QCOMPARE(error, writeErrorText(ENOSPC));
         QCOMPARE(readBytes(file), before);
         QCOMPARE(QDir(volume).entryList(QDir::Files | QDir::Hidden), QStringList({ "filler", "preferences.cfg" }));
 
@@ -650,15 +689,133 @@ private slots:
         QCOMPARE(written.value("Common/TrashFolder").toString(), QString("/elsewhere"));
     }
 
-    void failedWriteIsLogged()
+    // A failed save is the log's business and the settings window's, never the terminal's.
+    void failedWriteIsLoggedOnly()
     {
         QFile blocker(m_home.filePath("blocker2"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         prefs()->settingsFile = m_home.filePath("blocker2/preferences.cfg");
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[PxPreferences\\]: writing .* failed"));
-        prefs()->save();
-        prefs()->settingsFile = m_expectedFile;
+        const auto restore = qScopeGuard([this] { prefs()->settingsFile = m_expectedFile; });
+        LogLines log;
+        QTest::failOnWarning(QRegularExpression(".*"));
+        QString error;
+        QVERIFY(!prefs()->save(&error));
+        QCOMPARE(error, errnoText(ENOTDIR));
+        QCOMPARE(log.lines.size(), 1);
+        QVERIFY2(log.lines[0].contains("[PxPreferences]: writing " + prefs()->settingsFile + " failed: "),
+            qPrintable(log.lines[0]));
+    }
+
+    // The reasons a user can act on in words of our own (translated), the system's text for the rest.
+    void writeErrorTexts_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ENOSPC") << ENOSPC << "there is no space left on the volume";
+        QTest::newRow("EDQUOT") << EDQUOT << "the disk quota is used up";
+        QTest::newRow("EFBIG") << EFBIG << "the file is larger than the system allows";
+        QTest::newRow("EACCES") << EACCES << "permission was denied";
+        QTest::newRow("EPERM") << EPERM << "permission was denied";
+        QTest::newRow("EROFS") << EROFS << "the volume is read-only";
+        QTest::newRow("EIO") << EIO << "the disk reported a read or write error";
+        QTest::newRow("ENOTDIR: the system's") << ENOTDIR << errnoText(ENOTDIR);
+        QTest::newRow("ENAMETOOLONG: the system's") << ENAMETOOLONG << errnoText(ENAMETOOLONG);
+    }
+    void writeErrorTexts()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QCOMPARE(writeErrorText(code), text);
+    }
+
+    // A file QSettings cannot parse made every save fail; the next save now replaces it by the values in use.
+    void damagedFileIsReplaced_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("a line without a key") << QByteArray("[Common]\nMaxFileSize=5\njunk line\n");
+        QTest::newRow("a 5-byte word") << QByteArray("keep\n");
+        QTest::newRow("100 NUL bytes") << QByteArray(100, '\0');
+    }
+    void damagedFileIsReplaced()
+    {
+        QFETCH(QByteArray, bytes);
+        delete PxPreferences::instance();
+        QVERIFY(writeBytes(m_expectedFile, bytes));
+        {
+            // QSettings parses a group when it is first asked for.
+            const QSettings damaged(m_expectedFile, QSettings::IniFormat);
+            damaged.allKeys();
+            QCOMPARE(damaged.status(), QSettings::FormatError);
+        }
+
+        LogLines log;
+        prefs()->ignoreListPreferences->MinFileSize = 7;
+        QString error;
+        QVERIFY2(prefs()->save(&error), qPrintable(error));
+        QVERIFY(log.contains("cannot be read as settings"));
+        QSettings written(m_expectedFile, QSettings::IniFormat);
+        QCOMPARE(written.value("Common/MinFileSize").toString(), QString("7"));
+        QCOMPARE(written.value("Similar_images/SimilarityValue").toString(), QString("55"));
+        written.allKeys();
+        QCOMPARE(written.status(), QSettings::NoError);
+        QVERIFY(!rawFile().contains("junk"));
+        QCOMPARE(settingsFolderEntries(), QStringList({ "preferences.cfg" }));
+    }
+
+    // A FIFO at the path: no open that waits for a writer or a reader, the defaults in use, the FIFO left.
+    void fifoAtThePathIsLeftAlone()
+    {
+        wipe();
+        QVERIFY(makeFifo(m_expectedFile));
+        LogLines log;
+        qulonglong maximum = 0;
+        bool saved = true;
+        const bool ended = endsWithoutAWriter(
+            [&] {
+                PxPreferences *preferences = PxPreferences::instance();
+                maximum = preferences->ignoreListPreferences->MaxFileSize;
+                preferences->ignoreListPreferences->MaxFileSize = 9;
+                saved = preferences->save();
+                delete preferences;
+            },
+            { m_expectedFile });
+        QVERIFY(ended);
+        QCOMPARE(maximum, 100000ULL);
+        QVERIFY(!saved);
+        QCOMPARE(FileStatus::of(m_expectedFile).kind, FileStatus::Other);
+        QVERIFY(log.contains("is no regular file"));
+        QVERIFY(QFile::remove(m_expectedFile));
+    }
+
+    // Leftovers of a save that was killed go at the next save; a temporary another writer holds stays, and so
+    // does every name that only looks like one.
+    void staleTemporariesAreRemoved()
+    {
+        const QString folder = QFileInfo(m_expectedFile).path();
+        const QStringList stale { ".preferences.cfg.a1B2c3", ".preferences.cfg.Zz9Yy8.lock",
+            ".preferences.cfg.Qq1Ww2.check" };
+        const QStringList others { ".preferences.cfg.notes", ".preferences.cfg.a1B2c3.txt", "preferences.cfg.a1B2c3",
+            ".other.cfg.a1B2c3" };
+        for (const QString &name : stale + others)
+            QVERIFY(writeBytes(folder + "/" + name, "x"));
+        const QString held = folder + "/.preferences.cfg.HeLd42";
+        QVERIFY(writeBytes(held, "x"));
+        const int fd = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+
+        QVERIFY(prefs()->save());
+        QStringList expected = others + QStringList { ".preferences.cfg.HeLd42", "preferences.cfg" };
+        expected.sort();
+        QCOMPARE(settingsFolderEntries(), expected);
+
+        ::close(fd);
+        QVERIFY(prefs()->save());
+        expected.removeOne(".preferences.cfg.HeLd42");
+        QCOMPARE(settingsFolderEntries(), expected);
+        for (const QString &name : others)
+            QVERIFY(QFile::remove(folder + "/" + name));
     }
 };
 

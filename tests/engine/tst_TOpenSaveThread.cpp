@@ -1,3 +1,4 @@
+#include "CheckedSave.h"
 #include "LimitedWrites.h"
 #include "ProjectRules.h"
 #include "SharedHelpers.h"
@@ -684,7 +685,8 @@ private slots:
 
         QCOMPARE(flag, 0);
         QCOMPARE(readFile(target), before);
-        QCOMPARE(QDir(dir.path()).entryList({ "keep.dupproj*" }, QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(
+            QDir(dir.path()).entryList({ "keep.dupproj*", ".keep.dupproj*" }, QDir::Files | QDir::Hidden).size(), 1);
         QCOMPARE(save(dir.filePath("no/such/folder/x.dupproj")), 0);
         QString error;
         QCOMPARE(save(target, 0, "00:00:00", &error), 1);
@@ -709,7 +711,8 @@ private slots:
         const limitedwrites::ChildRun run = limitedwrites::runInLimitedChild(16, environment);
         QVERIFY2(run.exitCode == 0, run.output.constData());
         QCOMPARE(readFile(target), before);
-        QCOMPARE(QDir(dir.path()).entryList({ "small.dupproj*" }, QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(
+            QDir(dir.path()).entryList({ "small.dupproj*", ".small.dupproj*" }, QDir::Files | QDir::Hidden).size(), 1);
     }
 
     // The same on a real full volume, where a tmpfs can be mounted.
@@ -732,7 +735,7 @@ private slots:
 
         QString error;
         QCOMPARE(save(target, 0, "00:00:00", &error), 0);
-        QCOMPARE(error, QString::fromLocal8Bit(strerror(ENOSPC)));
+        QCOMPARE(error, writeErrorText(ENOSPC));
         QCOMPARE(readFile(target), before);
         QCOMPARE(QDir(volume).entryList(QDir::Files | QDir::Hidden), QStringList({ "filler", "small.dupproj" }));
     }

@@ -3,6 +3,7 @@
 #include "MainWindowFixtures.h"
 #include "SettingsTestSupport.h"
 
+#include "CheckedSave.h"
 #include "Fifo.h"
 #include "LimitedWrites.h"
 #include "PxPreferences.h"
@@ -24,6 +25,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cerrno>
 
 using namespace mainwindowfixtures;
 
@@ -171,8 +173,8 @@ void tst_MainWindowProjects::closeSavingOntoAFullDisk()
             }
         });
         replace.start(5);
-        // The failure's box carries the save's reason in its details (what Qt kept of it here; on a full volume,
-        // "No space left on device").
+        // The failure's box carries the save's reason in its details, in the user's words for what they can act
+        // on: here a file past the size limit, on a full volume the one for no space.
         QString details;
         const ModalScript::Step keepDetails = [&details](QWidget *w) {
             if (auto *box = qobject_cast<QMessageBox *>(w))
@@ -186,7 +188,7 @@ void tst_MainWindowProjects::closeSavingOntoAFullDisk()
         QVERIFY2(
             script.seen.at(2).startsWith("The scan results could not be saved to:"), qPrintable(script.seen.at(2)));
         QVERIFY(script.seen.at(2).contains(path));
-        QVERIFY(!details.isEmpty());
+        QCOMPARE(details, writeErrorText(EFBIG));
         QVERIFY(window.isVisible());
         QVERIFY(TControlUI::instance()->projectPath.isEmpty());
         QVERIFY(TFileData::instance()->hasResults());

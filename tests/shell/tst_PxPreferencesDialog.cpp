@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -31,6 +32,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include <sys/mount.h>
 
 using namespace SettingsTest;
 
@@ -48,6 +51,31 @@ public:
 };
 
 enum class Button { OK, Default };
+
+// Every property of the three preference objects, by "class/property".
+QVariantMap valuesInUse(const PxPreferences &preferences)
+{
+    QVariantMap values;
+    for (const QObject *object : std::initializer_list<const QObject *> {
+             preferences.generalPreferences, preferences.ignoreListPreferences, preferences.selectionPreferences }) {
+        const QMetaObject *meta = object->metaObject();
+        for (int i = 0; i < meta->propertyCount(); ++i) {
+            values.insert(
+                QString("%1/%2").arg(meta->className(), meta->property(i).name()), meta->property(i).read(object));
+        }
+    }
+    return values;
+}
+
+// Leaves no byte free on the volume, in a file named "filler".
+void fillVolume(const QString &volume)
+{
+    QFile filler(volume + "/filler");
+    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(512, 'f');
+    while (filler.write(block) == block.size()) { }
+    while (filler.write("f", 1) == 1) { }
+}
 
 // The controls under root whose text does not fit in them: an option narrower than its text, a one-line label
 // narrower than its text, a wrapped label shorter than its lines.
@@ -130,6 +158,8 @@ private slots:
     void okWritesExactlyTheEditedKeys();
     void okThatCannotSaveSaysSoAndStaysOpen();
     void defaultRewritesAtOnceAndKeepsTheLists();
+    void failedSaveChangesNothingInUse_data();
+    void failedSaveChangesNothingInUse();
     void screenHeightDecidesMarginsAndHeight_data();
     void screenHeightDecidesMarginsAndHeight();
     void retranslateReachesEveryPage();
@@ -335,7 +365,6 @@ void tst_PxPreferencesDialog::okThatCannotSaveSaysSoAndStaysOpen()
     open(dialog);
     clickIndicator(find<QRadioButton>(&dialog, "rbRemovePermanently"));
     ModalDriver driver;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("writing .*preferences.cfg failed"));
     QTest::mouseClick(find<QPushButton>(&dialog, "btnOK"), Qt::LeftButton);
     QCOMPARE(driver.boxes.size(), 1);
     QCOMPARE(driver.boxes[0].icon, QMessageBox::Warning);
@@ -346,6 +375,7 @@ void tst_PxPreferencesDialog::okThatCannotSaveSaysSoAndStaysOpen()
     QVERIFY(dialog.isVisible());
     QVERIFY(find<QRadioButton>(&dialog, "rbRemovePermanently")->isChecked());
     QCOMPARE(fileNow(), m_before);
+    QCOMPARE(preferences->ignoreListPreferences->RemovealMethod, PxIgnoreListPreferences::moveToFolder);
 
     preferences->settingsFile = m_config.preferencesFile();
     QTest::mouseClick(find<QPushButton>(&dialog, "btnOK"), Qt::LeftButton);
@@ -391,6 +421,67 @@ void tst_PxPreferencesDialog::defaultRewritesAtOnceAndKeepsTheLists()
 
     QTest::mouseClick(find<QPushButton>(&dialog, "btnCancel"), Qt::LeftButton);
     QCOMPARE(fileNow(), afterDefault);
+    // And in use: Cancel undoes nothing that Default saved.
+    QCOMPARE(PxPreferences::instance()->ignoreListPreferences->MinFileSize, 0ULL);
+    QCOMPARE(PxPreferences::instance()->generalPreferences->SimilarityValue, 55.0f);
+    QCOMPARE(PxPreferences::instance()->selectionPreferences->scanMethod, PxSelectionPreferences::scanContent);
+}
+
+void tst_PxPreferencesDialog::failedSaveChangesNothingInUse_data()
+{
+    QTest::addColumn<Button>("button");
+    QTest::newRow("OK") << Button::OK;
+    QTest::newRow("Default") << Button::Default;
+}
+
+// On a volume without room (a tmpfs of 64 KiB, filled), in German: OK or Default says why in the user's
+// language, and the preferences in use stay exactly as before the click, also a change made without a save;
+// after Cancel the save at exit, with room again, writes those values.
+void tst_PxPreferencesDialog::failedSaveChangesNothingInUse()
+{
+    QFETCH(Button, button);
+    const QString volume = m_config.path("tmpfs");
+    QVERIFY(QDir().mkpath(volume));
+    if (::mount("tmpfs", QFile::encodeName(volume).constData(), "tmpfs", 0, "size=64k") != 0)
+        QSKIP("no tmpfs can be mounted here: mounting needs the right to mount (CAP_SYS_ADMIN)");
+    const auto unmount = qScopeGuard([&volume] { ::umount2(QFile::encodeName(volume).constData(), MNT_DETACH); });
+    PxPreferences *preferences = PxPreferences::instance();
+    preferences->settingsFile = volume + "/preferences.cfg";
+    QVERIFY(preferences->save());
+    fillVolume(volume);
+    preferences->ignoreListPreferences->appendIgnorePaths({ "/srv/added/without/a/save" });
+    const QVariantMap before = valuesInUse(*preferences);
+
+    switchLanguage(5);
+    QCoreApplication::installTranslator(&translatorApp);
+    const auto english = qScopeGuard([] {
+        QCoreApplication::removeTranslator(&translatorApp);
+        switchLanguage(1);
+    });
+    PxPreferencesDialog dialog;
+    open(dialog);
+    typeInto(find<QSpinBox>(&dialog, "sbMinimumFileSize"), "7");
+    ModalDriver driver;
+    QTest::mouseClick(find<QPushButton>(&dialog, button == Button::OK ? "btnOK" : "btnDefault"), Qt::LeftButton);
+    QCOMPARE(driver.boxes.size(), 1);
+    QCOMPARE(driver.boxes[0].icon, QMessageBox::Warning);
+    QCOMPARE(driver.boxes[0].title, QString("Einstellungen nicht gespeichert"));
+    QVERIFY2(driver.boxes[0].text.contains(": auf dem Datenträger ist kein Platz mehr frei."),
+        qPrintable(driver.boxes[0].text));
+    QVERIFY(dialog.isVisible());
+    // The window shows what the button asked for: the user's entry, or the defaults.
+    QCOMPARE(find<QSpinBox>(&dialog, "sbMinimumFileSize")->value(), button == Button::OK ? 7 : 0);
+    QCOMPARE(valuesInUse(*preferences), before);
+
+    QTest::mouseClick(find<QPushButton>(&dialog, "btnCancel"), Qt::LeftButton);
+    QCOMPARE(valuesInUse(*preferences), before);
+    QVERIFY(QFile::remove(volume + "/filler"));
+    const QString file = preferences->settingsFile;
+    delete preferences;
+    QSettings written(file, QSettings::IniFormat);
+    QCOMPARE(written.value("Common/MinFileSize").toString(), QString("16"));
+    QCOMPARE(written.value("Similar_images/SimilarityValue").toString(), QString("70"));
+    QVERIFY(written.value("Common/IgnorePathFile").toStringList().contains("/srv/added/without/a/save"));
 }
 
 void tst_PxPreferencesDialog::screenHeightDecidesMarginsAndHeight_data()

@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -85,6 +84,7 @@ bool TOpenSaveThread::saveProject(QString filepath, qlonglong count, QString tim
     wait();
     tsan::acquire(this);
     m_saveError.clear();
+    m_saveErrno = 0;
     saveMode = true;
     openMode = false;
     savePath = filepath;
@@ -97,7 +97,7 @@ bool TOpenSaveThread::saveProject(QString filepath, qlonglong count, QString tim
 QString TOpenSaveThread::saveError() const
 {
     tsan::acquire(const_cast<TOpenSaveThread *>(this));
-    return m_saveError;
+    return m_saveErrno != 0 ? writeErrorText(m_saveErrno) : m_saveError;
 }
 
 void TOpenSaveThread::run()
@@ -127,13 +127,14 @@ void TOpenSaveThread::run()
 
 void TOpenSaveThread::saveDocument()
 {
-    // QSaveFile writes beside the target and renames only after every byte is on disk (checked before the
-    // commit), so a failed save leaves the previous project as it was.
-    QSaveFile file(savePath);
+    // Written beside the target and renamed only after every byte is on disk, so a failed save leaves the
+    // previous project as it was; the writer keeps the system's error number for the box.
+    CheckedSave file(savePath);
     if (!file.open(QIODevice::WriteOnly)) {
-        m_saveError = file.errorString();
+        m_saveErrno = file.error();
+        m_saveError = file.errorText();
         qDebug() << "Failed to WriteOnly.";
-        splog_d(QStringLiteral("Failed to WriteOnly! file=%1").arg(savePath));
+        splog_d(QStringLiteral("Failed to WriteOnly! file=%1, error=%2").arg(savePath, m_saveError));
         reportSaved(0);
         return;
     }
@@ -148,13 +149,12 @@ void TOpenSaveThread::saveDocument()
     writer.writeEndElement();
     writer.writeEndDocument();
 
-    QString error = file.errorString();
-    if (writer.hasError())
+    if (writer.hasError() || !file.commit()) {
         file.cancelWriting();
-    if (writer.hasError() || !commitChecked(file, &error)) {
-        m_saveError = error;
-        qDebug() << "Failed to write project." << error;
-        splog_d(QStringLiteral("Failed to write project! file=%1, error=%2").arg(savePath, error));
+        m_saveErrno = file.error();
+        m_saveError = file.errorText();
+        qDebug() << "Failed to write project." << m_saveError;
+        splog_d(QStringLiteral("Failed to write project! file=%1, error=%2").arg(savePath, m_saveError));
         reportSaved(0);
         return;
     }

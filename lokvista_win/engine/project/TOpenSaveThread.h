@@ -27,7 +27,8 @@ public:
     Q_INVOKABLE bool saveProject(QString filepath, qlonglong count, QString time);
     // Any thread. An open stops within a file or a chunk and reports nothing; the store stays as it was.
     void cancelOpen() { cancelRequested = true; }
-    // After a save reported 0: the system's reason ("No space left on device"); empty after a save that worked.
+    // After a save reported 0: the reason, in the user's language where the system gave one ("there is no space
+    // left on the volume"); empty after a save that worked.
     // Read once the thread has ended.
     QString saveError() const;
 
@@ -78,6 +79,7 @@ private:
 
     std::atomic_bool cancelRequested { false }; // cleared when an open starts
     QString m_saveError;
+    int m_saveErrno = 0; // errno of a failed save's write; 0 where none was given
 
     // One open: the keys and canonical paths already given to a group. A file or key stands in one group
     // only, so two groups can never together select every copy of a file.

@@ -15,13 +15,19 @@
 #include <QMetaProperty>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
 #include <QVector>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -56,6 +62,7 @@ bool sameValue(const QVariant &back, const QVariant &meant)
 QString mismatchIn(const QString &path, const QHash<QString, QVariant> &meant, const QStringList &mapKeys)
 {
     QSettings back(path, QSettings::IniFormat);
+    back.allKeys();
     if (back.status() != QSettings::NoError)
         return QStringLiteral("the written file cannot be read back");
     for (auto it = meant.cbegin(); it != meant.cend(); ++it) {
@@ -279,9 +286,23 @@ void PxPreferences::locateSettingsFile()
         QDir().mkpath(folder);
     settingsFile = folder + QStringLiteral("preferences.cfg");
 
-    QFile probe(settingsFile);
-    if (probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        probe.close();
+    // Never blocks: a FIFO without a reader refuses a non-blocking open at once, one with a reader is seen by
+    // fstat. Anything but a regular file is left as it is, and the program runs on the defaults.
+    const int fd = ::open(QFile::encodeName(settingsFile).constData(),
+        O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int error = fd >= 0 ? 0 : errno;
+    struct stat st;
+    const bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (fd >= 0)
+        ::close(fd);
+    if (regular)
+        return;
+    // ENXIO: a FIFO nobody reads, or a socket; EISDIR: a folder.
+    if (fd >= 0 || error == ENXIO || error == EISDIR) {
+        m_refused = true;
+        splog_d(QStringLiteral("[PxPreferences]: %1 is no regular file (a FIFO, a device, a socket or a folder): it is "
+                               "left as it is, and the defaults are used")
+                    .arg(settingsFile));
         return;
     }
     QString fallback = settingsFile;
@@ -307,53 +328,106 @@ void PxPreferences::registerTypes()
 
 bool PxPreferences::save(QString *error)
 {
-    QString reason;
-    const bool saved = writeChecked(&reason);
+    SaveFailure failure;
+    const bool saved = writeChecked(failure);
     if (!saved) {
-        const QString text = QStringLiteral("[PxPreferences]: writing %1 failed: %2").arg(settingsFile, reason);
-        splog_d(text);
-        qWarning("%s", qPrintable(text));
+        const QString detail = failure.code != 0 ? errnoText(failure.code) : failure.detail;
+        splog_d(QStringLiteral("[PxPreferences]: writing %1 failed: %2").arg(settingsFile, detail));
     }
-    if (error)
-        *error = saved ? QString() : reason;
+    if (error) {
+        if (saved)
+            error->clear();
+        else if (failure.code != 0)
+            *error = writeErrorText(failure.code);
+        else
+            *error = failure.notRegular ? tr("it is not a regular file") : tr("the file was not written completely");
+    }
     return saved;
 }
 
-bool PxPreferences::writeChecked(QString *reason)
+bool PxPreferences::writeChecked(SaveFailure &failure)
 {
-    // QSettings reports no error when the volume fills during its write and leaves a cut or empty file: it
-    // writes into a private temporary beside the file, whose keys are read back and compared with what was
-    // meant, and only then do its bytes replace the file, by a checked save. Any failure leaves the file as
-    // it was.
+    // The text is composed by QSettings in a scratch copy and checked there (composeSettings); then our own
+    // writer puts it in place, so a failure on the settings' volume is known by the system's own reason. Any
+    // failure leaves the file as it was.
     registerTypes();
     QByteArray previous;
     if (QFileInfo::exists(settingsFile)) {
         const RegularFile old(settingsFile);
         if (!old.isOpen() || !old.readAll(previous, maxSettingsBytes)) {
-            *reason = old.isOpen() ? QStringLiteral("the file is too large or cannot be read") : old.errorText();
+            failure.notRegular = old.isNotRegular();
+            failure.code = failure.notRegular ? 0 : old.error();
+            failure.detail = old.errorText();
             return false;
         }
     }
-    const QString folder = QFileInfo(settingsFile).absolutePath();
-    RegularFile temporary;
-    if (!temporary.createTemporary(folder, QStringLiteral(".preferences.cfg."))) {
-        *reason = temporary.errorText();
+    QByteArray bytes;
+    if (!composeSettings(previous, bytes, failure))
+        return false;
+    if (!writeFileChecked(settingsFile, bytes, &failure.code)) {
+        failure.detail = QStringLiteral("the file on disk is not as long as what was written");
         return false;
     }
-    const QString written = temporary.path();
+    return true;
+}
+
+namespace
+{
+// Where the settings are composed before they are written: a folder of memory where the system offers one,
+// so that only our own writer writes on the settings' volume; else beside the file.
+QString scratchFolder(const QString &settingsFolder)
+{
+    const QFileInfo memory(QStringLiteral("/dev/shm"));
+    return memory.isDir() && memory.isWritable() ? memory.absoluteFilePath() : settingsFolder;
+}
+
+// A scratch file holding bytes; its path, or an empty one with *error set.
+QString scratchCopy(const QString &folder, const QByteArray &bytes, int *error)
+{
+    RegularFile scratch;
+    if (!scratch.createTemporary(folder, QStringLiteral(".lokvista-preferences."))) {
+        *error = scratch.error();
+        return QString();
+    }
+    if (!scratch.writeAll(bytes) || !scratch.close()) {
+        *error = scratch.error();
+        QFile::remove(scratch.path());
+        return QString();
+    }
+    return scratch.path();
+}
+
+// QSettings parses a group only when it is first asked for: every key is asked for.
+bool parsesAsSettings(const QString &path)
+{
+    const QSettings settings(path, QSettings::IniFormat);
+    settings.allKeys();
+    return settings.status() == QSettings::NoError;
+}
+} // namespace
+
+bool PxPreferences::composeSettings(const QByteArray &previous, QByteArray &bytes, SaveFailure &failure)
+{
+    const QString folder = scratchFolder(QFileInfo(settingsFile).absolutePath());
+    // Keys of other programs' versions stay, as when QSettings writes the file itself; a file that does not
+    // parse would make QSettings refuse every save, so it is replaced by the values in use.
+    QString written = scratchCopy(folder, previous, &failure.code);
+    if (!written.isEmpty() && !previous.isEmpty() && !parsesAsSettings(written)) {
+        splog_d(QStringLiteral("[PxPreferences]: %1 cannot be read as settings: it is replaced by the settings in use")
+                    .arg(settingsFile));
+        QFile::remove(written);
+        written = scratchCopy(folder, QByteArray(), &failure.code);
+    }
+    if (written.isEmpty()) {
+        failure.detail = QStringLiteral("no scratch copy can be made in %1").arg(folder);
+        return false;
+    }
     // Read back under a name no QSettings has seen: under the one it wrote, its cache answers for the disk.
     const QString checked = written + QStringLiteral(".check");
-    const auto removeTemporaries = [&] {
+    const auto removeScratch = qScopeGuard([&] {
         QFile::remove(written);
         QFile::remove(checked);
-    };
-    // Keys of other programs' versions stay, as when QSettings writes the file itself.
-    if (!temporary.writeAll(previous) || !temporary.close()) {
-        *reason = temporary.errorText();
-        removeTemporaries();
-        return false;
-    }
-
+    });
     QHash<QString, QVariant> meant;
     QStringList mapKeys;
     {
@@ -363,29 +437,33 @@ bool PxPreferences::writeChecked(QString *reason)
         saveObject(settings, QStringLiteral("Similar_images"), generalPreferences, &meant, &mapKeys);
         settings.sync();
         if (settings.status() != QSettings::NoError) {
-            *reason = QStringLiteral("the settings could not be written (status %1)").arg(int(settings.status()));
-            removeTemporaries();
+            failure.detail = QStringLiteral("QSettings could not write its copy in %1 (status %2)")
+                                 .arg(folder)
+                                 .arg(int(settings.status()));
             return false;
         }
     }
-    QByteArray bytes;
     if (!QFile::rename(written, checked)) {
-        *reason = QStringLiteral("the written file cannot be renamed");
-        removeTemporaries();
+        failure.detail = QStringLiteral("the copy in %1 cannot be renamed").arg(folder);
         return false;
     }
-    *reason = mismatchIn(checked, meant, mapKeys);
-    if (reason->isEmpty()) {
-        const RegularFile result(checked);
-        if (!result.isOpen() || !result.readAll(bytes, maxSettingsBytes))
-            *reason = result.isOpen() ? QStringLiteral("the written file cannot be read") : result.errorText();
+    failure.detail = mismatchIn(checked, meant, mapKeys);
+    if (!failure.detail.isEmpty())
+        return false;
+    const RegularFile result(checked);
+    if (!result.isOpen() || !result.readAll(bytes, maxSettingsBytes)) {
+        failure.code = result.error();
+        failure.detail = QStringLiteral("the copy cannot be read");
+        return false;
     }
-    removeTemporaries();
-    return reason->isEmpty() && writeFileChecked(settingsFile, bytes, reason);
+    return true;
 }
 
 void PxPreferences::load()
 {
+    // A path that is no regular file is never opened by QSettings: a FIFO would block the start.
+    if (m_refused)
+        return;
     registerTypes();
     QSettings settings(settingsFile, QSettings::IniFormat);
     loadObject(settings, QStringLiteral("Common"), ignoreListPreferences);

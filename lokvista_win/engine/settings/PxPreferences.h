@@ -191,7 +191,7 @@ public:
     ~PxPreferences() override;
 
     // Writes "preferences.cfg" or leaves it byte for byte as it was: false then, logged, and *error (may be
-    // null) says why.
+    // null) says why in the user's language. A file that does not parse is replaced by the values in use.
     bool save(QString *error = nullptr);
     void setSimilarPreferences(const PxGenernalPreferences &other);
 
@@ -205,11 +205,21 @@ private:
     void locateSettingsFile();
     void load();
     static void registerTypes();
-    bool writeChecked(QString *reason);
+    struct SaveFailure {
+        int code = 0; // errno of the call that failed; 0 where no call did
+        bool notRegular = false;
+        QString detail; // for the log, where code is 0
+    };
+    bool writeChecked(SaveFailure &failure);
+    // The INI text of the three objects over the keys of previous, composed by QSettings in a scratch copy and
+    // read back there.
+    bool composeSettings(const QByteArray &previous, QByteArray &bytes, SaveFailure &failure);
     // meant and mapKeys (may be null) gather what was written: "group/key" -> value, and the keys of "map".
     static void saveObject(QSettings &settings, const QString &group, const QObject *object,
         QHash<QString, QVariant> *meant = nullptr, QStringList *mapKeys = nullptr);
     static void loadObject(QSettings &settings, const QString &group, QObject *object);
 
     static PxPreferences *m_instance;
+    // The path holds no regular file (a FIFO, say): never read, and every save fails.
+    bool m_refused = false;
 };

@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es_ES" sourcelanguage="en_US">
 <context>
+    <name>CheckedSave</name>
+    <message>
+        <source>there is no space left on the volume</source>
+        <translation>no queda espacio libre en el volumen</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation>se ha agotado la cuota de disco</translation>
+    </message>
+    <message>
+        <source>the file is larger than the system allows</source>
+        <translation>el archivo supera el tamaño que permite el sistema</translation>
+    </message>
+    <message>
+        <source>permission was denied</source>
+        <translation>se ha denegado el acceso</translation>
+    </message>
+    <message>
+        <source>the volume is read-only</source>
+        <translation>el volumen es de solo lectura</translation>
+    </message>
+    <message>
+        <source>the disk reported a read or write error</source>
+        <translation>el disco informó de un error de lectura o escritura</translation>
+    </message>
+</context>
+<context>
     <name>CustomProgressDialog</name>
     <message>
         <source>Deleting, please wait...</source>
@@ -400,6 +427,17 @@
     <message>
         <source>Error</source>
         <translation>Error</translation>
+    </message>
+</context>
+<context>
+    <name>PxPreferences</name>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>no es un archivo normal</translation>
+    </message>
+    <message>
+        <source>the file was not written completely</source>
+        <translation>el archivo no se escribió por completo</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR" sourcelanguage="en_US">
 <context>
+    <name>CheckedSave</name>
+    <message>
+        <source>there is no space left on the volume</source>
+        <translation>il n'y a plus d'espace libre sur le volume</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation>le quota de disque est épuisé</translation>
+    </message>
+    <message>
+        <source>the file is larger than the system allows</source>
+        <translation>le fichier dépasse la taille autorisée par le système</translation>
+    </message>
+    <message>
+        <source>permission was denied</source>
+        <translation>l'accès a été refusé</translation>
+    </message>
+    <message>
+        <source>the volume is read-only</source>
+        <translation>le volume est en lecture seule</translation>
+    </message>
+    <message>
+        <source>the disk reported a read or write error</source>
+        <translation>le disque a signalé une erreur de lecture ou d'écriture</translation>
+    </message>
+</context>
+<context>
     <name>CustomProgressDialog</name>
     <message>
         <source>Deleting, please wait...</source>
@@ -400,6 +427,17 @@
     <message>
         <source>Error</source>
         <translation>Erreur</translation>
+    </message>
+</context>
+<context>
+    <name>PxPreferences</name>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>ce n'est pas un fichier ordinaire</translation>
+    </message>
+    <message>
+        <source>the file was not written completely</source>
+        <translation>le fichier n'a pas été entièrement écrit</translation>
     </message>
 </context>
 <context>

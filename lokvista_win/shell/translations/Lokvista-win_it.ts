@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="it_IT" sourcelanguage="en_US">
 <context>
+    <name>CheckedSave</name>
+    <message>
+        <source>there is no space left on the volume</source>
+        <translation>non c'è più spazio libero sul volume</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation>la quota del disco è esaurita</translation>
+    </message>
+    <message>
+        <source>the file is larger than the system allows</source>
+        <translation>il file supera la dimensione consentita dal sistema</translation>
+    </message>
+    <message>
+        <source>permission was denied</source>
+        <translation>l'accesso è stato negato</translation>
+    </message>
+    <message>
+        <source>the volume is read-only</source>
+        <translation>il volume è di sola lettura</translation>
+    </message>
+    <message>
+        <source>the disk reported a read or write error</source>
+        <translation>il disco ha segnalato un errore di lettura o scrittura</translation>
+    </message>
+</context>
+<context>
     <name>CustomProgressDialog</name>
     <message>
         <source>Deleting, please wait...</source>
@@ -400,6 +427,17 @@
     <message>
         <source>Error</source>
         <translation>Errore</translation>
+    </message>
+</context>
+<context>
+    <name>PxPreferences</name>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>non è un file normale</translation>
+    </message>
+    <message>
+        <source>the file was not written completely</source>
+        <translation>il file non è stato scritto completamente</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="pt_BR" sourcelanguage="en_US">
 <context>
+    <name>CheckedSave</name>
+    <message>
+        <source>there is no space left on the volume</source>
+        <translation>não há mais espaço livre no volume</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation>a cota de disco se esgotou</translation>
+    </message>
+    <message>
+        <source>the file is larger than the system allows</source>
+        <translation>o arquivo é maior do que o sistema permite</translation>
+    </message>
+    <message>
+        <source>permission was denied</source>
+        <translation>o acesso foi negado</translation>
+    </message>
+    <message>
+        <source>the volume is read-only</source>
+        <translation>o volume é somente leitura</translation>
+    </message>
+    <message>
+        <source>the disk reported a read or write error</source>
+        <translation>o disco informou um erro de leitura ou gravação</translation>
+    </message>
+</context>
+<context>
     <name>CustomProgressDialog</name>
     <message>
         <source>Deleting, please wait...</source>
@@ -400,6 +427,17 @@
     <message>
         <source>Error</source>
         <translation>Erro</translation>
+    </message>
+</context>
+<context>
+    <name>PxPreferences</name>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>não é um arquivo comum</translation>
+    </message>
+    <message>
+        <source>the file was not written completely</source>
+        <translation>o arquivo não foi gravado por completo</translation>
     </message>
 </context>
 <context>
