@@ -50,6 +50,17 @@ void applyRemoval(QHash<QString, QStringList> &fileGroups, QHash<QString, QList<
     }
 }
 
+Dropped dropWithSelection(QHash<QString, QStringList> &groups, QHash<QString, QStringList> &selection,
+    const QString &key, const std::function<bool(const QString &)> &drop)
+{
+    const Dropped dropped = dropEntries<QString>(groups, key, drop);
+    if (dropped.groupGone)
+        selection.remove(key);
+    else
+        dropEntries<QString>(selection, key, drop);
+    return dropped;
+}
+
 Dropped dropPath(QHash<QString, QStringList> &fileGroups, QHash<QString, QList<DirGroupEntry>> &dirGroups,
     QHash<QString, QStringList> &selection, const QString &key, const QString &path)
 {

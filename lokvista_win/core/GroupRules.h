@@ -56,11 +56,15 @@ template <typename Entry> bool keepGroup(QHash<QString, QList<Entry>> &groups, c
     return false;
 }
 
-// What a removal (or a project opening) made of the keys in scope takes their place: each table takes the key's
-// group from result where it still stands (keepGroup) and loses it otherwise, and the selection takes result's
-// entry for the key or goes with none. A key left with no group in either table keeps no selected path: a
-// selection result still holds for it goes (the worker keeps what failed in a group it dropped, and a group
-// that is not shown must not be counted or removed by the next batch). Keys outside scope stay.
+// What a removal, an ignored group or a project opening made of the keys in scope takes their place. Its three
+// callers, through TFileData::applyRemoval: the results window after each removal (the worker's result and
+// scope), the results window when the user ignores a group (an empty result: the key leaves every table), and
+// TOpenSaveThread when a project opens (the keys it read). Each table takes the key's group from result where it
+// still stands (keepGroup) and loses it otherwise, and the selection takes result's entry for the key or goes
+// with none. A key left with no group in either table keeps no selected path: a selection result still holds
+// for it goes (the worker keeps what failed in a group it dropped, and a group that is not shown must not be
+// counted or removed by the next batch). An empty selection is taken as it is, group or none: a project's group
+// with one file left opens as no group and an empty selection under its key. Keys outside scope stay.
 void applyRemoval(QHash<QString, QStringList> &fileGroups, QHash<QString, QList<DirGroupEntry>> &dirGroups,
     QHash<QString, QStringList> &selection, const GroupTables &result, const QStringList &scope);
 
@@ -86,6 +90,13 @@ Dropped dropEntries(
     result.groupGone = keepGroup(groups, key, std::move(group));
     return result;
 }
+
+// The entries for which drop is true leave the key's group and its selection, as the folder pass takes the files
+// of a duplicate folder out of their file groups. A group left below two entries goes with its selection; a
+// selection left with fewer than two paths goes too, so a group whose single selected copy lay elsewhere is
+// chosen afresh by the user rather than half kept.
+Dropped dropWithSelection(QHash<QString, QStringList> &groups, QHash<QString, QStringList> &selection,
+    const QString &key, const std::function<bool(const QString &)> &drop);
 
 // The entries of path (and of its similar-image forms) leave the key's group, whichever table holds it; a
 // group left below two entries goes with its selection, otherwise path itself leaves the selection.

@@ -1,8 +1,8 @@
 #pragma once
 
-// The numbers of the selection and comparison settings as "preferences.cfg" stores them and the scan stages
-// read them from their settings blocks. The preferences' own enums take their values from here, so the
-// picture module reads the settings without the preferences' classes.
+// The numbers of the selection, comparison and removal settings as "preferences.cfg" stores them and the scan
+// stages and the deleter read them. The preferences' own enums take their values from here, so the picture
+// module and the deleter read the settings without the preferences' classes.
 namespace SettingValue
 {
 // Which entries of a group a scan selects for removal.
@@ -23,5 +23,12 @@ enum AlgorithmHint : int {
     AlgorithmSmart = 0,
     AlgorithmHistogram = 1,
     AlgorithmPhash = 2,
+};
+
+// How the copies a user selected are removed.
+enum RemovalMethod : int {
+    MoveToTrash = 0,
+    RemovePermanently = 1,
+    MoveToFolder = 2,
 };
 } // namespace SettingValue

@@ -176,11 +176,3 @@ void TFileData::applyRemoval(const GroupTables &result, const QStringList &scope
     WriteLocker locker(&lock);
     GroupRules::applyRemoval(fileGroups, dirGroups, selection, result, scope);
 }
-
-void TFileData::replaceGroups(const GroupTables &tables)
-{
-    WriteLocker locker(&lock);
-    fileGroups = tables.fileGroups;
-    dirGroups = tables.dirGroups;
-    selection = tables.selection;
-}

@@ -62,8 +62,6 @@ public:
     // rule of GroupRules::applyRemoval: each key's group where it still stands, and its selection only while it
     // does. Other keys stay.
     void applyRemoval(const GroupTables &result, const QStringList &scope);
-    // All three tables become those of tables.
-    void replaceGroups(const GroupTables &tables);
 
     // Drop-ins for QReadLocker / QWriteLocker on `lock`, visible to ThreadSanitizer.
     using ReadLocker = tsan::ReadLocker;

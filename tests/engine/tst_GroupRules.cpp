@@ -153,6 +153,37 @@ private slots:
         QTEST(dropped.groupGone, "gone");
     }
 
+    // The folder pass takes a duplicate folder's files out of their groups, from the selection too.
+    void dropWithSelection_data()
+    {
+        QTest::addColumn<Table>("groups");
+        QTest::addColumn<Table>("selection");
+        QTest::addColumn<Table>("groupsAfter");
+        QTest::addColumn<Table>("selectionAfter");
+        QTest::addColumn<bool>("gone");
+
+        QTest::newRow("the selection keeps two paths")
+            << Table { { "K", { "/x/1", "/y/1", "/z/1", "/w/1" } } } << Table { { "K", { "/x/1", "/y/1", "/z/1" } } }
+            << Table { { "K", { "/y/1", "/z/1", "/w/1" } } } << Table { { "K", { "/y/1", "/z/1" } } } << false;
+        QTest::newRow("a selection left with one path goes, the group stays")
+            << Table { { "K", { "/x/1", "/y/1", "/z/1" } } } << Table { { "K", { "/x/1", "/y/1" } } }
+            << Table { { "K", { "/y/1", "/z/1" } } } << Table {} << false;
+        QTest::newRow("a group left with one entry goes with its selection")
+            << Table { { "K", { "/x/1", "/y/1" } } } << Table { { "K", { "/y/1" } } } << Table {} << Table {} << true;
+        QTest::newRow("other keys stay") << Table { { "K", { "/x/1", "/y/1" } }, { "L", { "/x/2", "/y/2" } } }
+                                         << Table { { "L", { "/y/2" } } } << Table { { "L", { "/x/2", "/y/2" } } }
+                                         << Table { { "L", { "/y/2" } } } << true;
+    }
+    void dropWithSelection()
+    {
+        QFETCH(Table, groups);
+        QFETCH(Table, selection);
+        const auto inX = [](const QString &path) { return path.startsWith("/x/"); };
+        QTEST(GroupRules::dropWithSelection(groups, selection, "K", inX).groupGone, "gone");
+        QTEST(groups, "groupsAfter");
+        QTEST(selection, "selectionAfter");
+    }
+
     void dropEntriesKeepsOtherGroups()
     {
         Table groups { { "A", { "/x/1", "/y/1", "/z/1" } }, { "B", { "/x/2", "/y/2" } }, { "C", { "/x/3", "/y/3" } } };

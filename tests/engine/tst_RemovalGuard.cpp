@@ -3,6 +3,7 @@
 #include "RemovalGuard.h"
 #include "TestTree.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -191,7 +192,7 @@ private slots:
         const GroupPlan plan = RemovalGuard::planGroup(at({ "a", "big" }), at({ "a", "big" }), RemovalGuard::FileGroup);
         QVERIFY(plan.wholeGroup);
         QCOMPARE(RemovalGuard::verifyFile(tree.path("a"), false, plan, nullptr), QString());
-        QCOMPARE(RemovalGuard::verifyFolder(tree.path("d3"), plan, nullptr), QString());
+        QCOMPARE(RemovalGuard::verifyFolder(tree.path("d3"), nullptr, plan, nullptr), QString());
     }
 
     void verifyFolder_data()
@@ -213,7 +214,63 @@ private slots:
         QFETCH(QString, refusal);
         const GroupPlan plan = RemovalGuard::planGroup(at(group), at({ removed }), RemovalGuard::FolderGroup);
         QVERIFY2(plan.refusal.isEmpty(), qPrintable(plan.refusal));
-        const QString reason = RemovalGuard::verifyFolder(tree.path(removed), plan, nullptr);
+        const QString reason = RemovalGuard::verifyFolder(tree.path(removed), nullptr, plan, nullptr);
+        if (refusal.isEmpty())
+            QVERIFY2(reason.isEmpty(), qPrintable(reason));
+        else
+            QVERIFY2(reason.contains(refusal), qPrintable(reason));
+    }
+
+    // A folder to remove must still hold what was matched, judged from its listing before any byte is read: the
+    // comparison is cancelled from the start, so a row that reached it would refuse as cancelled.
+    void verifyFolderEntries_data()
+    {
+        QTest::addColumn<QString>("change"); // made to the folder "copy" after it was matched
+        QTest::addColumn<QString>("refusal"); // a word of the reason; empty when the folder may go
+        QTest::newRow("as matched: the bytes come next") << ""
+                                                         << "cancelled";
+        QTest::newRow("a file added") << "add"
+                                      << "changed since it was matched: it holds 3 files";
+        QTest::newRow("a file grew") << "grow"
+                                     << "2 files of 7 bytes, the group entry 2 files of 6 bytes";
+        QTest::newRow("a subfolder made") << "subfolder"
+                                          << "subfolder: sub";
+        QTest::newRow("a hidden file added") << "hidden"
+                                             << "hidden file: .h";
+        QTest::newRow("gone: the deleter tells") << "remove"
+                                                 << "";
+        QTest::newRow("a file now: the deleter tells") << "file"
+                                                       << "";
+    }
+    void verifyFolderEntries()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, refusal);
+        TestTree own;
+        for (const QString folder : { "kept", "copy" }) {
+            own.write(folder + "/f", "same");
+            own.write(folder + "/g", "xy");
+        }
+        const DirGroupEntry matched { own.path("copy"), 2, 6 };
+        const GroupPlan plan
+            = RemovalGuard::planGroup(own.paths({ "kept", "copy" }), { own.path("copy") }, RemovalGuard::FolderGroup);
+        QVERIFY2(plan.refusal.isEmpty(), qPrintable(plan.refusal));
+
+        QDir copy(own.path("copy"));
+        if (change == "add")
+            own.write("copy/h", "z");
+        else if (change == "grow")
+            own.write("copy/g", "xyz");
+        else if (change == "subfolder")
+            QVERIFY(copy.mkdir("sub"));
+        else if (change == "hidden")
+            own.write("copy/.h");
+        else if (change == "remove" || change == "file")
+            QVERIFY(copy.removeRecursively());
+        if (change == "file")
+            own.write("copy", "a file where the folder was");
+        std::atomic_bool cancel { true };
+        const QString reason = RemovalGuard::verifyFolder(own.path("copy"), &matched, plan, &cancel);
         if (refusal.isEmpty())
             QVERIFY2(reason.isEmpty(), qPrintable(reason));
         else

@@ -174,7 +174,7 @@ private slots:
                 const QString first = it->constFirst().path;
                 chosen.selection[it.key()] = { first.endsWith(" copy") ? first : it->constLast().path };
             }
-            TFileData::instance()->replaceGroups(chosen);
+            TFileData::instance()->applyRemoval(chosen, chosen.dirGroups.keys());
             removeAndCheck(method, 1);
             QVERIFY(QFileInfo::exists(tree + "/album/a.dat") && QFileInfo::exists(tree + "/album copy/a.dat"));
             QVERIFY(!QFileInfo::exists(tree + "/same copy"));

@@ -189,8 +189,8 @@ private slots:
         QVERIFY(!store().selection.contains("D"));
     }
 
-    // What a removal hands back for the keys it worked on. The result's selection is the worker's: it keeps
-    // what failed, even for a group it dropped.
+    // What a removal, an ignored group or a project opening hands back for the keys it worked on. The result's
+    // selection is the worker's: it keeps what failed, even for a group it dropped.
     void applyRemoval_data()
     {
         QTest::addColumn<GroupTables>("result");
@@ -199,52 +199,73 @@ private slots:
         QTest::addColumn<QStringList>("selectedG");
         QTest::addColumn<QStringList>("groupD");
         QTest::addColumn<QStringList>("selectedD");
+        QTest::addColumn<QStringList>("selectionKeys"); // an empty selection list counts as a key
 
         const QStringList fullG { "/a/x.jpg", "/b/x.jpg", "/c/x.jpg_simlar_87", "/c/y.jpg" };
         const QStringList allD { "/d1", "/d2", "/d3" };
+        const QStringList both { "D", "G" };
+        const QStringList onlyD { "D" };
+        const QStringList onlyG { "G" };
         GroupTables removedOne;
         removedOne.fileGroups.insert("G", { "/a/x.jpg", "/c/x.jpg_simlar_87", "/c/y.jpg" });
         removedOne.selection.insert("G", { "/c/x.jpg" });
         QTest::newRow("an entry removed, the group stands")
             << removedOne << QStringList { "G" } << removedOne.fileGroups.value("G") << QStringList { "/c/x.jpg" }
-            << allD << QStringList { "/d2" };
+            << allD << QStringList { "/d2" } << both;
 
         GroupTables failedAll = removedOne;
         failedAll.fileGroups["G"] = fullG;
         failedAll.selection["G"] = QStringList { "/b/x.jpg", "/c/x.jpg" };
         QTest::newRow("every removal failed: the selection stays")
             << failedAll << QStringList { "G" } << fullG << QStringList { "/b/x.jpg", "/c/x.jpg" } << allD
-            << QStringList { "/d2" };
+            << QStringList { "/d2" } << both;
 
         GroupTables groupGone;
         groupGone.selection.insert("G", { "/c/x.jpg" });
         QTest::newRow("the group went, its failed selection with it")
-            << groupGone << QStringList { "G" } << QStringList() << QStringList() << allD << QStringList { "/d2" };
+            << groupGone << QStringList { "G" } << QStringList() << QStringList() << allD << QStringList { "/d2" }
+            << onlyD;
 
         GroupTables oneLeft;
         oneLeft.fileGroups.insert("G", { "/a/x.jpg" });
         oneLeft.selection.insert("G", { "/a/x.jpg" });
-        QTest::newRow("one entry left: no group")
-            << oneLeft << QStringList { "G" } << QStringList() << QStringList() << allD << QStringList { "/d2" };
+        QTest::newRow("one entry left: no group") << oneLeft << QStringList { "G" } << QStringList() << QStringList()
+                                                  << allD << QStringList { "/d2" } << onlyD;
+
+        // A project's group with one file left opens as no group with an empty selection under its key.
+        GroupTables emptySelection;
+        emptySelection.selection.insert("G", {});
+        QTest::newRow("no group, an empty selection: the empty selection stays")
+            << emptySelection << QStringList { "G" } << QStringList() << QStringList() << allD << QStringList { "/d2" }
+            << both;
 
         GroupTables folders;
         folders.dirGroups.insert("D", { { "/d1", 2, 20 }, { "/d3", 2, 20 } });
         QTest::newRow("a folder removed, the folder group stands")
             << folders << QStringList { "D" } << fullG << QStringList { "/b/x.jpg", "/c/x.jpg" }
-            << QStringList { "/d1", "/d3" } << QStringList();
+            << QStringList { "/d1", "/d3" } << QStringList() << onlyG;
 
         GroupTables foldersGone;
         foldersGone.dirGroups.insert("D", { { "/d1", 2, 20 } });
         foldersGone.selection.insert("D", { "/d2" });
         QTest::newRow("a folder group below two goes with its selection")
             << foldersGone << QStringList { "D" } << fullG << QStringList { "/b/x.jpg", "/c/x.jpg" } << QStringList()
-            << QStringList();
+            << QStringList() << onlyG;
+
+        GroupTables everything;
+        everything.fileGroups.insert("G", { "/n/1", "/n/2" });
+        everything.dirGroups.insert("D", { { "/e1", 1, 5 }, { "/e2", 1, 5 } });
+        everything.selection.insert("G", { "/n/2" });
+        QTest::newRow("every key in scope: the tables become the result's")
+            << everything << QStringList { "G", "D" } << QStringList { "/n/1", "/n/2" } << QStringList { "/n/2" }
+            << QStringList { "/e1", "/e2" } << QStringList() << onlyG;
 
         QTest::newRow("keys outside the scope stay")
             << GroupTables() << QStringList { "Z" } << fullG << QStringList { "/b/x.jpg", "/c/x.jpg" } << allD
-            << QStringList { "/d2" };
+            << QStringList { "/d2" } << both;
         QTest::newRow("an ignored group: every table loses the key")
-            << GroupTables() << QStringList { "G" } << QStringList() << QStringList() << allD << QStringList { "/d2" };
+            << GroupTables() << QStringList { "G" } << QStringList() << QStringList() << allD << QStringList { "/d2" }
+            << onlyD;
     }
     void applyRemoval()
     {
@@ -256,10 +277,11 @@ private slots:
         store().applyRemoval(result, scope);
         QTEST(store().groupFiles("G"), "groupG");
         QCOMPARE(store().selectedFiles("G"), selectedG);
-        QCOMPARE(store().selection.contains("G"), !selectedG.isEmpty());
         QTEST(store().groupFiles("D"), "groupD");
         QCOMPARE(store().selectedFiles("D"), selectedD);
-        QCOMPARE(store().selection.contains("D"), !selectedD.isEmpty());
+        QStringList keys = store().selection.keys();
+        keys.sort();
+        QTEST(keys, "selectionKeys");
         QVERIFY(!store().fileGroups.contains("Z") && !store().selection.contains("Z"));
     }
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +13,11 @@
 
 #include <atomic>
 #include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +80,51 @@ void run(Outcome &out, TImageDeleteWorker *worker, const std::function<void(TIma
     delete worker;
 }
 
+// Holds the first opening of one file in the kernel until the test has acted: a fanotify permission event
+// keeps the opening thread waiting until it is answered, so what the test does meanwhile happens, without any
+// timing, while that thread is in the middle of its work. Needs CAP_SYS_ADMIN; isValid() is false without it.
+class OpenGate
+{
+public:
+    explicit OpenGate(const QString &file)
+        : m_group(::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_LARGEFILE | O_CLOEXEC))
+    {
+        if (m_group >= 0
+            && ::fanotify_mark(m_group, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, QFile::encodeName(file).constData())
+                != 0)
+            close();
+    }
+    ~OpenGate() { close(); }
+    bool isValid() const { return m_group >= 0; }
+
+    // Waits up to a minute for the file to be opened, runs act while the opening waits, then lets it and every
+    // later opening through. False when nobody opened the file.
+    bool holdFirstOpening(const std::function<void()> &act)
+    {
+        pollfd ready { m_group, POLLIN, 0 };
+        fanotify_event_metadata event {};
+        if (::poll(&ready, 1, 60000) != 1 || ::read(m_group, &event, sizeof event) != ssize_t(sizeof event))
+            return false;
+        act();
+        const fanotify_response allow { event.fd, FAN_ALLOW };
+        const bool answered = ::write(m_group, &allow, sizeof allow) == ssize_t(sizeof allow);
+        ::close(event.fd);
+        close();
+        return answered;
+    }
+
+private:
+    // Closing the group lets every opening it holds through.
+    void close()
+    {
+        if (m_group >= 0)
+            ::close(m_group);
+        m_group = -1;
+    }
+
+    int m_group;
+};
+
 QList<int> oneTo(int n)
 {
     QList<int> values;
@@ -106,6 +157,7 @@ private slots:
     void bytesAreVerified();
     void foldersAreVerifiedFileByFile_data();
     void foldersAreVerifiedFileByFile();
+    void folderChangedDuringComparisonStays();
 
 private:
     QString p(const QString &relative) const { return m_work + QLatin1Char('/') + relative; }
@@ -574,6 +626,41 @@ void tst_TImageDeleteWorker::foldersAreVerifiedFileByFile()
         QCOMPARE(out.failures.size(), 1);
         QCOMPARE(out.failures.constFirst().errorCode, int(TFileDeleter::NotVerified));
         QCOMPARE(readFile(work + "/copy/one.dat"), content(changedOffset));
+    }
+}
+
+// The deleter lists a folder once more right before it goes: a file added while the folder's bytes are compared
+// with the kept folder's keeps it in place, whatever the method, and the failure names what it holds now.
+void tst_TImageDeleteWorker::folderChangedDuringComparisonStays()
+{
+    for (int method : { 0, 1, 2 }) {
+        const QString work = p(QStringLiteral("m%1").arg(method));
+        const DirGroupEntry kept = makeFolder(work + "/kept");
+        const DirGroupEntry copy = makeFolder(work + "/copy");
+        OpenGate gate(kept.path + "/one.jpg");
+        if (!gate.isValid())
+            QSKIP(qPrintable("holding a file's opening needs fanotify's permission events: " + qt_error_string()));
+        bool held = false;
+        std::thread adder([&] { held = gate.holdFirstOpening([&] { writeFile(copy.path + "/late.jpg", "added"); }); });
+        // Joined on every way out: a failed check returns early.
+        const auto joinAdder = qScopeGuard([&adder] {
+            if (adder.joinable())
+                adder.join();
+        });
+        auto *worker = new TImageDeleteWorker(
+            {}, { { "D", { kept, copy } } }, { { "D", { copy.path } } }, method, work + "/out");
+        Outcome out;
+        run(out, worker);
+        adder.join();
+        QVERIFY2(held, "the kept folder's files were never compared");
+        QCOMPARE(readFile(copy.path + "/late.jpg"), QByteArray("added"));
+        QCOMPARE(readFile(copy.path + "/one.jpg"), QByteArray("1111"));
+        QCOMPARE(out.dirs.value("D"), QStringList({ kept.path, copy.path }));
+        QCOMPARE(out.selected.value("D"), QStringList({ copy.path }));
+        QCOMPARE(out.failures.size(), 1);
+        QCOMPARE(out.failures.constFirst().errorCode, int(TFileDeleter::OtherFailure));
+        QVERIFY2(out.failures.constFirst().message.contains("It holds 3 files"),
+            qPrintable(out.failures.constFirst().message));
     }
 }
 

@@ -61,13 +61,6 @@ public:
     // Name key: upper-case MD5 hex of the file name.
     static QByteArray nameKey(const QString &path);
 
-    enum class Comparison { Same, Different, SameFile, Gone, Unreadable, Stopped };
-    // The bytes of two regular files compared block by block as the matcher reads them, up to the first
-    // difference. SameFile: both names lead to one file (a hard link), which is no copy of itself; Gone: path
-    // is not there any more. A link in place of other is not followed. stop (may be null) is tested between
-    // blocks.
-    static Comparison compareFiles(const QString &path, const QString &other, const std::atomic_bool *stop = nullptr);
-
     // GUI thread, during the walk: the size group a file just joined, once it holds two or more files, as
     // the list setData will hand over. The keys of its files not yet queued are computed on the global
     // pool while the walk goes on, so that matching finds most keys ready when it starts.

@@ -65,13 +65,7 @@ void DuplicateFileFinder::processDirectories()
             const auto inFolder = [&absolute](const QString &path) { return parentFolder(path) == absolute; };
             TFileData::WriteLocker locker(&store->lock);
             for (const QString &key : groupIds) {
-                if (GroupRules::dropEntries<QString>(store->fileGroups, key, inFolder).groupGone) {
-                    store->selection.remove(key);
-                } else {
-                    // On purpose a selection left with one path goes too, so a group whose single selected
-                    // copy lay outside the folder is chosen afresh by the user rather than half kept.
-                    GroupRules::dropEntries<QString>(store->selection, key, inFolder);
-                }
+                GroupRules::dropWithSelection(store->fileGroups, store->selection, key, inFolder);
                 prunedGroups.insert(key);
             }
         }

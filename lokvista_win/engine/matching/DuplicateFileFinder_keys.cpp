@@ -7,7 +7,6 @@
 #include <QCryptographicHash>
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -153,42 +152,6 @@ QByteArray DuplicateFileFinder::nameKey(const QString &path)
     // md5HexUpper of the file name, as its UTF-8 bytes.
     const QStringView name = QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     return QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Md5).toHex().toUpper();
-}
-
-DuplicateFileFinder::Comparison DuplicateFileFinder::compareFiles(
-    const QString &path, const QString &other, const std::atomic_bool *stop)
-{
-    const RegularFile a(path);
-    if (!a.isOpen())
-        return a.error() == ENOENT ? Comparison::Gone : Comparison::Unreadable;
-    const RegularFile b(other, RegularFile::RefuseLinks);
-    if (!b.isOpen())
-        return Comparison::Unreadable;
-    const FileStatus mine = a.status();
-    const FileStatus theirs = b.status();
-    if (mine.isSameItem(theirs))
-        return Comparison::SameFile;
-    const qint64 size = mine.size;
-    if (size != theirs.size)
-        return Comparison::Different;
-    if (size > readBlock) {
-        a.adviseSequential();
-        b.adviseSequential();
-    }
-    char *ours = threadBuffer();
-    thread_local std::unique_ptr<char[]> otherBuffer(new char[readBlock]);
-    char *others = otherBuffer.get();
-    for (qint64 offset = 0; offset < size; offset += readBlock) {
-        if (stop && stop->load(std::memory_order_relaxed))
-            return Comparison::Stopped;
-        const qint64 want = std::min(readBlock, size - offset);
-        if (a.readAt(ours, want, offset) != want || b.readAt(others, want, offset) != want)
-            return Comparison::Unreadable;
-        if (std::memcmp(ours, others, size_t(want)) != 0)
-            return Comparison::Different;
-    }
-    // Grown meanwhile: what was compared is not all there is.
-    return a.size() == size && b.size() == size ? Comparison::Same : Comparison::Different;
 }
 
 bool DuplicateFileFinder::keyLargeFiles(

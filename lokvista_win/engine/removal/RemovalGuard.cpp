@@ -1,10 +1,11 @@
 #include "RemovalGuard.h"
 
-#include "DuplicateFileFinder.h"
+#include "FileComparison.h"
 #include "FolderEntries.h"
 #include "GroupEntry.h"
 #include "RegularFile.h"
 #include "SharedConstants.h"
+#include "TFileDeleter.h"
 
 #include <QList>
 
@@ -102,6 +103,7 @@ namespace
     const QString noExactCopyText = QStringLiteral("No copy that is kept holds the same bytes.");
     const QString unreadableText = QStringLiteral("The file or the copy that is kept cannot be read.");
     const QString folderChangedText = QStringLiteral("A file of the folder no longer matches the folder that is kept.");
+    const QString folderNotAsMatchedText = QStringLiteral("The folder changed since it was matched: %1.");
 
     // Whether one of the kept copies still stands as an item of the group's kind, other than path itself.
     bool someKeptCopyStands(const QString &path, const GroupPlan &plan, FileStatus::Kind kind)
@@ -116,13 +118,11 @@ namespace
     }
 
     // The first of candidates with path's bytes: Same, or the most telling failure (Stopped, Unreadable, Different).
-    DuplicateFileFinder::Comparison firstEqual(
-        const QString &path, const QStringList &candidates, const std::atomic_bool *cancel)
+    Comparison firstEqual(const QString &path, const QStringList &candidates, const std::atomic_bool *cancel)
     {
-        using Comparison = DuplicateFileFinder::Comparison;
         Comparison outcome = Comparison::Different;
         for (const QString &candidate : candidates) {
-            const Comparison compared = DuplicateFileFinder::compareFiles(path, candidate, cancel);
+            const Comparison compared = compareFiles(path, candidate, cancel);
             if (compared == Comparison::Same || compared == Comparison::Stopped || compared == Comparison::Gone)
                 return compared;
             if (compared == Comparison::Unreadable)
@@ -134,7 +134,6 @@ namespace
 
 QString verifyFile(const QString &path, bool similarForm, const GroupPlan &plan, const std::atomic_bool *cancel)
 {
-    using Comparison = DuplicateFileFinder::Comparison;
     if (plan.wholeGroup)
         return {};
     // Only a picture is kept as a similar picture: any other file needs a plain copy with its bytes.
@@ -158,14 +157,20 @@ QString verifyFile(const QString &path, bool similarForm, const GroupPlan &plan,
     }
 }
 
-QString verifyFolder(const QString &folder, const GroupPlan &plan, const std::atomic_bool *cancel)
+QString verifyFolder(
+    const QString &folder, const DirGroupEntry *matched, const GroupPlan &plan, const std::atomic_bool *cancel)
 {
-    using Comparison = DuplicateFileFinder::Comparison;
     if (plan.wholeGroup)
         return {};
-    const FolderEntries removed(folder);
+    if (FileStatus::of(folder).kind != FileStatus::Folder)
+        return {}; // the deleter's to tell: gone counts as removed, anything else it refuses
+    const FolderEntries removed(folder, FolderEntries::WithStatus, FolderEntries::RefuseLinks);
     if (!removed.isListed())
         return unreadableText;
+    // Checked before any byte is read: comparing a folder that holds more than was matched proves nothing.
+    QString changed;
+    if (!TFileDeleter::entriesStillMatch(removed.entries(), matched, &changed))
+        return folderNotAsMatchedText.arg(changed);
     for (const QString &kept : plan.keptCopies) {
         const FolderEntries keptFiles(kept, FolderEntries::WithStatus, FolderEntries::RefuseLinks);
         if (!keptFiles.isListed())

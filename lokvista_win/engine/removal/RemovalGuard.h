@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GroupRules.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -41,7 +43,11 @@ extern const QString contentChangedText;
 // goes. Empty when the file may go, else the
 // reason for the user. cancel (may be null) stops a comparison between blocks, and the file then stays.
 QString verifyFile(const QString &path, bool similarForm, const GroupPlan &plan, const std::atomic_bool *cancel);
-// Right before a folder of a folder group goes, after its own re-check: each of its files must have one with
-// the same bytes in a kept folder, the file of the same name first. Empty when the folder may go.
-QString verifyFolder(const QString &folder, const GroupPlan &plan, const std::atomic_bool *cancel);
+// Right before a folder of a folder group goes, from one listing of it: it must still hold only visible plain
+// files, and with matched (may be null) their count and total size as matched; then each of its files must
+// have one with the same bytes in a kept folder, the file of the same name first. A folder that is gone, or is
+// no folder any more, passes: the deleter reports it. Empty when the folder may go; the deleter's own listing
+// right before the removal still refuses a folder that changed while its bytes were compared.
+QString verifyFolder(
+    const QString &folder, const DirGroupEntry *matched, const GroupPlan &plan, const std::atomic_bool *cancel);
 } // namespace RemovalGuard

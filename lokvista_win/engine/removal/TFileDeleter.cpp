@@ -1,7 +1,6 @@
 #include "TFileDeleter.h"
 
 #include "FolderEntries.h"
-#include "PxPreferences.h"
 #include "RegularFile.h"
 #include "TLogger.h"
 #include "Trash.h"
@@ -17,11 +16,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-
-// The removal methods are the preference's, by number.
-static_assert(int(TFileDeleter::MoveToTrash) == int(PxIgnoreListPreferences::moveToTrash));
-static_assert(int(TFileDeleter::RemovePermanently) == int(PxIgnoreListPreferences::removePermanently));
-static_assert(int(TFileDeleter::MoveToFolder) == int(PxIgnoreListPreferences::moveToFolder));
 
 namespace
 {
@@ -79,26 +73,10 @@ int renameNoReplace(const QByteArray &from, const QByteArray &to, bool isFolder)
     return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
-// Copies into a temporary file of the target folder and checks that every byte arrived before the copy
-// takes its name and the source goes; on any error the copy is dropped and the source stays.
-bool copyAcrossVolumes(const QString &path, const QDir &target, const QString &name, QString *why)
+// Every byte of in into out, then in's mode and times, synced to disk. 0 or an errno; a file that changed
+// while it was copied, or a copy that came out short, sets *reason instead.
+int copyContents(const RegularFile &in, RegularFile &out, QString *reason)
 {
-    const QByteArray source = QFile::encodeName(path);
-    QString reason;
-    RegularFile in(path);
-    if (!in.isOpen()) {
-        *why = in.errorText();
-        splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: %1. file: %2").arg(*why, path));
-        return false;
-    }
-    RegularFile out;
-    if (!out.createTemporary(target.path(), QStringLiteral(".lokvista-move-"))) {
-        *why = out.errorText();
-        splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: %1. file: %2").arg(*why, path));
-        return false;
-    }
-    const QByteArray temporary = QFile::encodeName(out.path());
-
     int err = 0;
     const FileStatus before = in.status();
     qint64 copied = 0;
@@ -114,47 +92,83 @@ bool copyAcrossVolumes(const QString &path, const QDir &target, const QString &n
         else
             copied += got;
     }
+    if (err != 0)
+        return err;
     const FileStatus after = in.status();
-    if (err == 0 && (copied != before.size || after.size != before.size || after.modifiedNs != before.modifiedNs))
-        reason = QStringLiteral("the file changed while it was copied");
-    if (err == 0 && reason.isEmpty()) {
-        struct stat st;
-        if (::fstat(in.descriptor(), &st) == 0) {
-            ::fchmod(out.descriptor(), st.st_mode & 07777);
-            const timespec times[2] = { st.st_atim, st.st_mtim };
-            ::futimens(out.descriptor(), times);
-        }
-        if (!out.sync())
-            err = out.error();
-        else if (out.size() != copied)
-            reason = QStringLiteral("the copy is incomplete");
+    if (copied != before.size || after.size != before.size || after.modifiedNs != before.modifiedNs) {
+        *reason = QStringLiteral("the file changed while it was copied");
+        return 0;
     }
+    struct stat st;
+    if (::fstat(in.descriptor(), &st) == 0) {
+        ::fchmod(out.descriptor(), st.st_mode & 07777);
+        const timespec times[2] = { st.st_atim, st.st_mtim };
+        ::futimens(out.descriptor(), times);
+    }
+    if (!out.sync())
+        return out.error();
+    if (out.size() != copied)
+        *reason = QStringLiteral("the copy is incomplete");
+    return 0;
+}
+
+// Gives the finished copy the first free name in target, then removes the source. 0, or an errno (EEXIST when
+// no name is free) with *reason set where the errno alone would mislead; the copy is then the caller's to drop.
+int placeCopy(
+    const QByteArray &temporary, const QString &path, const QDir &target, const QString &name, QString *reason)
+{
+    const QByteArray source = QFile::encodeName(path);
+    int err = EEXIST;
+    for (int n = 0; n < 10000; ++n) {
+        const QString destination = target.filePath(n == 0 ? name : numberedName(name, n, false));
+        const QByteArray encoded = QFile::encodeName(destination);
+        if (entryExists(encoded))
+            continue;
+        err = renameNoReplace(temporary, encoded, false);
+        if (err == EEXIST)
+            continue;
+        if (err != 0)
+            break;
+        if (::unlink(source.constData()) == 0 || errno == ENOENT)
+            return 0;
+        // Two copies would be worse than a failed move: take the copy back.
+        err = errno;
+        ::unlink(encoded.constData());
+        *reason = QStringLiteral("the source cannot be removed (%1)").arg(TFileDeleter::systemErrorText(err));
+        break;
+    }
+    if (err == EEXIST)
+        *reason = QStringLiteral("no free name");
+    return err;
+}
+
+// Copies into a temporary file of the target folder and checks that every byte arrived before the copy
+// takes its name and the source goes; on any error the copy is dropped and the source stays.
+bool copyAcrossVolumes(const QString &path, const QDir &target, const QString &name, QString *why)
+{
+    RegularFile in(path);
+    if (!in.isOpen()) {
+        *why = in.errorText();
+        splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: %1. file: %2").arg(*why, path));
+        return false;
+    }
+    RegularFile out;
+    if (!out.createTemporary(target.path(), QStringLiteral(".lokvista-move-"))) {
+        *why = out.errorText();
+        splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: %1. file: %2").arg(*why, path));
+        return false;
+    }
+    const QByteArray temporary = QFile::encodeName(out.path());
+
+    QString reason;
+    int err = copyContents(in, out, &reason);
     if (!out.close() && err == 0)
         err = out.error();
     in.close();
-
     if (err == 0 && reason.isEmpty()) {
-        err = EEXIST;
-        for (int n = 0; n < 10000; ++n) {
-            const QString destination = target.filePath(n == 0 ? name : numberedName(name, n, false));
-            const QByteArray encoded = QFile::encodeName(destination);
-            if (entryExists(encoded))
-                continue;
-            err = renameNoReplace(temporary, encoded, false);
-            if (err == EEXIST)
-                continue;
-            if (err != 0)
-                break;
-            if (::unlink(source.constData()) == 0 || errno == ENOENT)
-                return true;
-            // Two copies would be worse than a failed move: take the copy back.
-            err = errno;
-            ::unlink(encoded.constData());
-            reason = QStringLiteral("the source cannot be removed (%1)").arg(TFileDeleter::systemErrorText(err));
-            break;
-        }
-        if (err == EEXIST)
-            reason = QStringLiteral("no free name");
+        err = placeCopy(temporary, path, target, name, &reason);
+        if (err == 0)
+            return true;
     }
     ::unlink(temporary.constData());
     if (reason.isEmpty())
@@ -406,10 +420,16 @@ bool TFileDeleter::folderStillMatches(const QString &path, const DirGroupEntry *
         *reason = QStringLiteral("the folder cannot be listed (%1)").arg(errnoText(listing.error()));
         return false;
     }
+    return entriesStillMatch(listing.entries(), expected, reason);
+}
+
+bool TFileDeleter::entriesStillMatch(
+    const std::vector<FolderEntry> &entries, const DirGroupEntry *expected, QString *reason)
+{
     int count = 0;
     qint64 total = 0;
     reason->clear();
-    for (const FolderEntry &entry : listing.entries()) {
+    for (const FolderEntry &entry : entries) {
         const QString name = entry.decodedName();
         switch (entry.status.kind) {
         case FileStatus::Missing:

@@ -1,8 +1,13 @@
 #pragma once
 
 #include "GroupRules.h"
+#include "SettingValues.h"
 
 #include <QString>
+
+#include <vector>
+
+struct FolderEntry;
 
 // Outcome of one removal. A path that no longer exists counts as removed.
 struct DeleteResult {
@@ -23,7 +28,11 @@ struct DeleteResult {
 class TFileDeleter
 {
 public:
-    enum Method { MoveToTrash = 0, RemovePermanently = 1, MoveToFolder = 2 };
+    enum Method {
+        MoveToTrash = SettingValue::MoveToTrash,
+        RemovePermanently = SettingValue::RemovePermanently,
+        MoveToFolder = SettingValue::MoveToFolder
+    };
     enum ErrorCode {
         NoError = 0,
         NotAFile = 2,
@@ -51,6 +60,10 @@ public:
 
     // True when the folder may be removed as a matched duplicate folder; otherwise *reason says why.
     static bool folderStillMatches(const QString &path, const DirGroupEntry *expected, QString *reason);
+    // The same judgement over the entries of a listing already made: only visible plain files, and with
+    // expected their count and total size.
+    static bool entriesStillMatch(
+        const std::vector<FolderEntry> &entries, const DirGroupEntry *expected, QString *reason);
 
     // The errno text; "Unknown error code: %1" when the system has none. lowWordOnly reads only the low 16
     // bits of code, for a status word that carries its errno there beside flags in the high bits; errno values

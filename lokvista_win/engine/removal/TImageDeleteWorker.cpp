@@ -5,8 +5,8 @@
 //   1. The group is judged once (RemovalGuard::planGroup): without a real copy that stays in place, none of
 //      its entries goes, and each is reported with the reason.
 //   2. Right before each item goes, a kept copy must still hold its bytes (RemovalGuard::verifyFile and
-//      verifyFolder; a picture named in its similar-image form needs only a kept copy that is there). A refused
-//      item stays.
+//      verifyFolder; a picture named in its similar-image form needs only a kept copy that is there), and a
+//      folder what was matched. A refused item stays.
 //   3. Each entry in turn: a plain entry of the group is removed itself, a plain path whose group holds its
 //      similar-image forms has the file of those forms removed; the file pass removes only files and the
 //      folder pass only folders. A failed entry stays in its group and stays selected.
@@ -233,16 +233,14 @@ bool TImageDeleteWorker::deleteEntry(const QString &key, const QString &entry, Q
 
 // Each pass removes only items of its own kind: a folder that now stands where a file was matched (or a file
 // where a folder was) is refused, not removed with whatever it holds. Right before an item goes, a kept copy
-// must still hold its bytes.
+// must still hold its bytes; a folder must also still hold what was matched, which the deleter lists once more
+// right before it goes.
 DeleteResult TImageDeleteWorker::removeItem(const QString &key, const QString &path, bool folders, bool similarForm)
 {
     QString refusal;
     if (folders) {
         const DirGroupEntry *expected = folderEntry(key, path);
-        // A folder that fails its own re-check is refused by the deleter, with the reason logged there.
-        QString changed;
-        if (TFileDeleter::folderStillMatches(QDir::cleanPath(path), expected, &changed))
-            refusal = RemovalGuard::verifyFolder(QDir::cleanPath(path), m_plan, &cancelled);
+        refusal = RemovalGuard::verifyFolder(QDir::cleanPath(path), expected, m_plan, &cancelled);
         if (refusal.isEmpty())
             return TFileDeleter::deleteFolder(path, removalMethod, targetFolder, expected);
     } else {

@@ -12,8 +12,8 @@
 
 #include <atomic>
 
-// Removes selected entries of groups on a thread of its own (or, for one group or entry, on the caller's):
-// the file groups first, then the folder groups, and hands back the updated copies. Touches only its own
+// Removes selected entries of groups on a thread of its own, whether a batch, one group or one entry: the file
+// groups first, then the folder groups, and hands back the updated copies. Touches only its own
 // copies, never the store. Before any entry of a group goes, the group must keep a real copy in place
 // (RemovalGuard); a group whose every entry is removed goes as the user asked.
 //

@@ -131,10 +131,11 @@ class PxIgnoreListPreferences : public QObject
 {
     Q_OBJECT
 public:
+    // Typed here for the stored file (it names this type); numbered in SettingValues.h.
     enum PxRemovalMethod {
-        moveToTrash = 0,
-        removePermanently = 1,
-        moveToFolder = 2,
+        moveToTrash = SettingValue::MoveToTrash,
+        removePermanently = SettingValue::RemovePermanently,
+        moveToFolder = SettingValue::MoveToFolder,
     };
     Q_ENUM(PxRemovalMethod)
 

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+
+// What two regular files' bytes tell, compared block by block up to the first difference. The removal reads
+// with it, right before a copy goes, whether a kept copy still holds the same bytes.
+enum class Comparison { Same, Different, SameFile, Gone, Unreadable, Stopped };
+
+// SameFile: both names lead to one file (a hard link), which is no copy of itself; Gone: path is not there any
+// more. A link in place of other is not followed. stop (may be null) is tested between blocks.
+Comparison compareFiles(const QString &path, const QString &other, const std::atomic_bool *stop = nullptr);
