@@ -33,9 +33,8 @@ ResultForm::ResultForm(QWidget *)
     , ui(new Ui::ResultForm)
     , groupModel(new TImageModel(TImageModel::ListView, 50))
     , imageModel(new TImageModel(TImageModel::IconView, 300))
-    , link(std::make_shared<WindowLink>())
+    , handBack(std::make_unique<PoolHandBack>(closing))
 {
-    link->window = this;
     qDebug("start");
     ui->setupUi(this);
     initUI();
@@ -73,10 +72,8 @@ ResultForm::ResultForm(QWidget *)
 ResultForm::~ResultForm()
 {
     resultform::log(QStringLiteral("~ResultForm()"));
-    link->window = nullptr;
+    // No pool result reaches the window from here; handBack cancels the runs not begun when it goes.
     closing = true;
-    totalsRun.cancel();
-    imageRowsRun.cancel();
     // Closing is refused while a removal runs; a window destroyed anyway stops it between entries rather
     // than leaving its thread running into a deleted parent.
     if (deletion) {

@@ -4,7 +4,6 @@
 #include "TImageModel.h"
 #include "TPieChart.h"
 
-#include <QFuture>
 #include <QIcon>
 #include <QImage>
 #include <QItemSelection>
@@ -17,6 +16,7 @@
 #include <utility>
 
 class CustomProgressDialog;
+class PoolHandBack;
 struct DeleteResult;
 class QAction;
 class QActionGroup;
@@ -43,8 +43,9 @@ class ResultForm;
 // ResultForm_overview.cpp (the chart), ResultForm_table.cpp (view modes, table and preview).
 //
 // GUI thread only. Whatever reads the disk runs on the window's work pool (WindowWorkPool.h) on copies and
-// comes back through a WindowLink, which the GUI thread alone reads; every removal runs through TImageDeleteWorker on a
-// thread of its own, so the store's last-copy and content checks stand between a click and a file.
+// comes back through PoolHandBack, which drops what a newer run replaced or what comes while the window closes;
+// every removal runs through TImageDeleteWorker on a thread of its own, so the store's last-copy and content
+// checks stand between a click and a file.
 class ResultForm : public QWidget
 {
     Q_OBJECT
@@ -63,11 +64,6 @@ public:
     struct DeleteMode {
         int method = 0; // PxRemovalMethod
         QString targetFolder; // for method 2 only
-    };
-
-    // Cleared by the destructor; a pool task holds it to hand a result back only to a window still there.
-    struct WindowLink {
-        ResultForm *window = nullptr;
     };
 
     // The number and bytes of one group's selected entries; replaceable for tests.
@@ -172,13 +168,13 @@ private:
     // Loading (ResultForm_loading.cpp).
     void startGroupLoad(TImageModel::SortRole sortRole);
     void loadNextChunk(const std::shared_ptr<ChunkLoadState> &state);
-    static void loadGroupChunk(const std::shared_ptr<ChunkLoadState> &state, int first, int last);
+    static QList<GroupItem> loadGroupChunk(const std::shared_ptr<ChunkLoadState> &state, int first, int last);
     void appendLoadedChunk(const std::shared_ptr<ChunkLoadState> &state, const QList<GroupItem> &rows);
     // The rows of the groups whose first column the group list's selection holds, in the selection's order,
     // each once; rows without entries left out.
     QList<int> chosenGroupRows() const;
-    void showImageRows(quint64 generation, const QList<ImageItem> &rows, const QList<GroupSection> &sections);
-    void showSelectionTotals(quint64 generation, int count, qint64 size);
+    void showImageRows(const QList<ImageItem> &rows, const QList<GroupSection> &sections);
+    void showSelectionTotals(int count, qint64 size);
     void chooseGroupRow(int row);
     void rebuildSections();
     // After entries of a group left the store: their rows, the group's row (its disk facts rebuilt on the
@@ -211,7 +207,7 @@ private:
     // Table and preview (ResultForm_table.cpp).
     void initTableView();
     void startPreview(const QString &path, int type);
-    void showPreviewImage();
+    void showPreviewImage(const QImage &image);
     void showPreview(const QPixmap &pixmap);
     static QImage loadPreviewImage(const QString &path, int type);
 
@@ -239,20 +235,9 @@ private:
 
     QLabel *similarityValueLabel = nullptr;
     bool ruleRunning = false;
-    std::shared_ptr<WindowLink> link;
-    // Each run of these replaces the one before; a hand-back of an older run is dropped.
-    quint64 loadGeneration = 0;
+    // Every pool task's way back to the window (the lanes are in ResultForm_p.h).
+    std::unique_ptr<PoolHandBack> handBack;
     // How the group list is sorted once loaded: by selected counts at first, by the sort box after a batch.
     TImageModel::SortRole loadSortRole = TImageModel::SortBySelected;
-    quint64 imageRowsGeneration = 0;
-    QFuture<ImageRowsBuilt> imageRowsRun;
-    quint64 totalsGeneration = 0;
-    QFuture<std::pair<int, qint64>> totalsRun;
-    QHash<QString, quint64> groupRowGeneration;
     std::unique_ptr<DeletionRun> deletion;
-    // The choice that waits for the running preview task: at most one task reads, and only the newest
-    // choice's picture reaches the preview.
-    QString pendingPreviewPath;
-    int pendingPreviewType = 0;
-    bool previewPending = false;
 };

@@ -70,6 +70,23 @@ PxIgnoreListPreferences *removalPreferences()
 {
     return PxPreferences::instance()->ignoreListPreferences;
 }
+
+// The codes the reasons' table reads. 2, 3 and 6 are TFileDeleter's own; the deleter never returns 1, 4, 5, 7 or
+// 8 (a missing file counts as removed, and the system's own words tell why the trash or a move failed), so their
+// texts stay for the table's sake alone.
+enum ReasonCode {
+    FileNotFound = 1,
+    ItemNotAFile = 2,
+    ItemNotAFolder = 3,
+    UnsupportedType = 4,
+    TrashRefused = 5,
+    MoveRefused = 6,
+    AccessDenied = 7,
+    FileInUse = 8,
+};
+static_assert(ItemNotAFile == int(TFileDeleter::NotAFile) && ItemNotAFolder == int(TFileDeleter::NotAFolder)
+        && MoveRefused == int(TFileDeleter::MoveFailed),
+    "a deleter's code reads as the reason of the same number");
 } // namespace
 
 ResultForm::DeleteMode ResultForm::currentDeleteMode() const
@@ -320,6 +337,9 @@ void ResultForm::applyDeleteResult()
     TFileData *store = TFileData::instance();
     store->applyRemoval(result, scope);
     if (progressDialog) {
+        // Hidden now, its delayed show stopped too (cancel() does both; the worker has ended): a box that
+        // follows runs its own event loop, and the deferred delete waits for that loop to end.
+        progressDialog->cancel();
         progressDialog->deleteLater();
         progressDialog = nullptr;
     }
@@ -414,21 +434,21 @@ void ResultForm::setBusy(bool busy)
 QString ResultForm::reasonText(int errorCode) const
 {
     switch (errorCode) {
-    case 1:
+    case FileNotFound:
         return tr("The file was not found.");
-    case TFileDeleter::NotAFile:
+    case ItemNotAFile:
         return tr("The item is not a file.");
-    case TFileDeleter::NotAFolder:
+    case ItemNotAFolder:
         return tr("The item is not a directory.");
-    case 4:
+    case UnsupportedType:
         return tr("The file type is unsupported.");
-    case 5:
+    case TrashRefused:
         return tr("Failed to move the file to the recycle bin.");
-    case TFileDeleter::MoveFailed:
+    case MoveRefused:
         return tr("Failed to move the file.");
-    case 7:
+    case AccessDenied:
         return tr("Permission denied. Please check the file's access rights.");
-    case 8:
+    case FileInUse:
         return tr("The file is currently in use and cannot be deleted.");
     case TFileDeleter::NoKeptCopy:
         return tr("No other copy of this file is left on disk.");

@@ -3,8 +3,8 @@
 //
 // Everything here that reads the disk (a group's first file, each file's size and date, the selected
 // entries' sizes) runs on the window's work pool over copies; the GUI thread only appends what comes back.
-// Each kind of run carries a generation: a hand-back of a run that a newer one replaced is dropped, so overlapping runs
-// can finish in any order.
+// Each kind of run is a lane of handBack: a hand-back of a run that a newer one replaced is dropped, so
+// overlapping runs can finish in any order.
 #include "ResultForm.h"
 
 #include "ResultForm_p.h"
@@ -20,10 +20,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QPixmap>
 #include <QSet>
-#include <QThreadPool>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -80,8 +78,7 @@ void ResultForm::startGroupLoad(TImageModel::SortRole sortRole)
     state->folderGroups = tables.dirGroups;
     state->keys = state->fileGroups.keys();
     state->chunkCount = int((state->keys.size() + resultform::chunkSize - 1) / resultform::chunkSize);
-    state->window = link;
-    state->generation = ++loadGeneration;
+    state->window = handBack->start(resultform::groupLoadLane);
     loadSortRole = sortRole;
     groupModel->clearGroups();
     if (state->chunkCount > resultform::chunksWithoutBar) {
@@ -93,7 +90,7 @@ void ResultForm::startGroupLoad(TImageModel::SortRole sortRole)
 
 void ResultForm::loadNextChunk(const std::shared_ptr<ChunkLoadState> &state)
 {
-    if (closing || state->generation != loadGeneration)
+    if (!handBack->isCurrent(state->window))
         return;
     if (state->chunkIndex >= state->chunkCount) {
         onLoadComplated(state->selectedCount, state->selectedSize, 100);
@@ -101,11 +98,13 @@ void ResultForm::loadNextChunk(const std::shared_ptr<ChunkLoadState> &state)
     }
     const int first = state->chunkIndex * resultform::chunkSize;
     const int last = std::min(first + resultform::chunkSize, int(state->keys.size()));
-    (void)QtConcurrent::run(windowWorkPool(), [state, first, last] { loadGroupChunk(state, first, last); });
+    handBack->run(
+        state->window, [state, first, last] { return loadGroupChunk(state, first, last); },
+        [this, state](const QList<GroupItem> &rows) { appendLoadedChunk(state, rows); });
 }
 
-// A pool thread: reads only the state's copy, and reaches the window only through the posted hand-back.
-void ResultForm::loadGroupChunk(const std::shared_ptr<ChunkLoadState> &state, int first, int last)
+// A pool thread: reads only the state's copy; its rows reach the window only through the hand-back.
+QList<GroupItem> ResultForm::loadGroupChunk(const std::shared_ptr<ChunkLoadState> &state, int first, int last)
 {
     QList<GroupItem> rows;
     rows.reserve(last - first);
@@ -126,14 +125,11 @@ void ResultForm::loadGroupChunk(const std::shared_ptr<ChunkLoadState> &state, in
     }
     state->selectedCount += count;
     state->selectedSize += size;
-    resultform::postToWindow(
-        state->window, [state, rows](ResultForm *window) { window->appendLoadedChunk(state, rows); });
+    return rows;
 }
 
 void ResultForm::appendLoadedChunk(const std::shared_ptr<ChunkLoadState> &state, const QList<GroupItem> &rows)
 {
-    if (closing || state->generation != loadGeneration)
-        return;
     groupModel->appendGroups(rows);
     const int progress = (state->chunkIndex + 1) * 100 / state->chunkCount;
     onLoadComplated(state->selectedCount, state->selectedSize, progress);
@@ -218,7 +214,8 @@ void ResultForm::groupSelectionChanged(const QItemSelection &, const QItemSelect
             source.append(groupModel->shownGroupAt(row));
     }
 
-    const quint64 generation = ++imageRowsGeneration;
+    // A newer choice replaces this one; the rows still to build would hold the pool for nothing.
+    const PoolHandBack::Ticket ticket = handBack->start(resultform::imageRowsLane);
     const QHash<QString, QStringList> selection = TFileData::instance()->snapshot().selection;
     using GroupRows = std::pair<GroupSection, QList<ImageItem>>;
     const std::function<GroupRows(const std::pair<int, int> &)> build
@@ -241,27 +238,14 @@ void ResultForm::groupSelectionChanged(const QItemSelection &, const QItemSelect
         all.sections.append(section);
         all.rows.append(one.second);
     };
-    // A newer choice replaces this one; the rows still to build would hold the pool for nothing.
-    imageRowsRun.cancel();
-    imageRowsRun = QtConcurrent::mappedReduced<ImageRowsBuilt>(
-        windowWorkPool(), groups, build, join, QtConcurrent::OrderedReduce | QtConcurrent::SequentialReduce);
-    auto *watcher = new QFutureWatcher<ImageRowsBuilt>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        if (generation != imageRowsGeneration || closing || watcher->future().resultCount() == 0)
-            return;
-        // Taken, not copied: a result left in the future would share the rows with the model, and the
-        // first check mark written would copy all of them.
-        const ImageRowsBuilt built = watcher->future().takeResult();
-        showImageRows(generation, built.rows, built.sections);
-    });
-    watcher->setFuture(imageRowsRun);
+    handBack->watch(ticket,
+        QtConcurrent::mappedReduced<ImageRowsBuilt>(
+            windowWorkPool(), groups, build, join, QtConcurrent::OrderedReduce | QtConcurrent::SequentialReduce),
+        [this](const ImageRowsBuilt &built) { showImageRows(built.rows, built.sections); });
 }
 
-void ResultForm::showImageRows(quint64 generation, const QList<ImageItem> &rows, const QList<GroupSection> &sections)
+void ResultForm::showImageRows(const QList<ImageItem> &rows, const QList<GroupSection> &sections)
 {
-    if (generation != imageRowsGeneration)
-        return;
     // The model's reset lays the grid out again: with the old sections over the new rows that would be one
     // whole layout for nothing.
     ui->iconView->setSections({});
@@ -308,32 +292,24 @@ void ResultForm::updateSelectionTotals()
     // The hash itself is handed over, a copy that shares it: a list of its 100,000 values would be built
     // on the GUI thread.
     const QHash<QString, QStringList> lists = TFileData::instance()->snapshot().selection;
-    const quint64 generation = ++totalsGeneration;
+    // Only the newest run reaches the labels: an older one that finished late would leave a wrong count and
+    // Delete state, and one still running would hold the pool for nothing.
+    const PoolHandBack::Ticket ticket = handBack->start(resultform::totalsLane);
     const SelectionSizer sizer = sizerSlot() ? sizerSlot() : SelectionSizer(resultform::selectionSizeOf);
     using Totals = std::pair<int, qint64>;
-    auto *watcher = new QFutureWatcher<Totals>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        const Totals totals = watcher->future().resultCount() > 0 ? watcher->result() : Totals(0, 0);
-        showSelectionTotals(generation, totals.first, totals.second);
-    });
-    // Only the newest run reaches the labels: an older one still running would hold the pool for nothing.
-    totalsRun.cancel();
-    totalsRun = QtConcurrent::mappedReduced(
-        windowWorkPool(), lists, sizer,
-        [](Totals &sum, const Totals &one) {
-            sum.first += one.first;
-            sum.second += one.second;
-        },
-        Totals(0, 0));
-    watcher->setFuture(totalsRun);
+    handBack->watch(ticket,
+        QtConcurrent::mappedReduced(
+            windowWorkPool(), lists, sizer,
+            [](Totals &sum, const Totals &one) {
+                sum.first += one.first;
+                sum.second += one.second;
+            },
+            Totals(0, 0)),
+        [this](const Totals &totals) { showSelectionTotals(totals.first, totals.second); });
 }
 
-void ResultForm::showSelectionTotals(quint64 generation, int count, qint64 size)
+void ResultForm::showSelectionTotals(int count, qint64 size)
 {
-    // An older run that finished late would leave a wrong count and Delete state.
-    if (generation != totalsGeneration)
-        return;
     ui->lab_select->setText(QStringLiteral("%1").arg(count));
     ui->lab_size->setText(formatFileSize(size));
     ui->btn_delete->setEnabled(count >= 1);
@@ -384,7 +360,8 @@ void ResultForm::refreshGroupRows(const QStringList &keys)
     const GroupTables tables = store->snapshot();
     const QHash<QString, QStringList> groups = tables.mergedGroups();
     QStringList gone;
-    QList<std::pair<QString, quint64>> built;
+    // One run for them all; a group refreshed again meanwhile takes the newer run's row.
+    QList<PoolHandBack::Ticket> built;
     for (const QString &key : keys) {
         const QStringList files = groups.value(key);
         if (files.isEmpty()) {
@@ -400,26 +377,26 @@ void ResultForm::refreshGroupRows(const QStringList &keys)
         item.fileCount = int(files.size());
         item.selectedCount = int(tables.selection.value(key).size());
         groupModel->updateGroup(item);
-        built.append({ key, ++groupRowGeneration[key] });
+        built.append(handBack->start(resultform::groupRowLane, key));
     }
     if (!gone.isEmpty())
         groupModel->removeGroups(gone);
     if (built.isEmpty())
         return;
-    (void)QtConcurrent::run(windowWorkPool(), [link = link, built, groups, tables] {
-        QList<std::pair<GroupItem, quint64>> rows;
-        rows.reserve(built.size());
-        for (const auto &[key, generation] : built)
-            rows.append({ TImageModel::buildGroupItem(key, groups, tables.selection, tables.dirGroups), generation });
-        resultform::postToWindow(link, [rows](ResultForm *window) {
-            if (window->closing)
-                return;
-            for (const auto &[row, generation] : rows) {
-                if (window->groupRowGeneration.value(row.key) == generation)
-                    window->groupModel->updateGroup(row);
+    handBack->run(
+        [built, groups, tables] {
+            QList<GroupItem> rows;
+            rows.reserve(built.size());
+            for (const PoolHandBack::Ticket &group : built)
+                rows.append(TImageModel::buildGroupItem(group.key, groups, tables.selection, tables.dirGroups));
+            return rows;
+        },
+        [this, built](const QList<GroupItem> &rows) {
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                if (handBack->isCurrent(built.at(i)))
+                    groupModel->updateGroup(rows.at(i));
             }
         });
-    });
 }
 
 void ResultForm::batchLeft(const GroupTables &result, const QStringList &scope, int rememberedRow)

@@ -3,15 +3,13 @@
 
 #include "ResultForm.h"
 
+#include "PoolHandBack.h"
 #include "TLogger.h"
 
-#include <QCoreApplication>
 #include <QHash>
-#include <QMetaObject>
 #include <QStringList>
 
 #include <atomic>
-#include <memory>
 #include <utility>
 
 class QThread;
@@ -26,10 +24,10 @@ struct ResultForm::ChunkLoadState {
     QHash<QString, QList<DirGroupEntry>> folderGroups;
     std::atomic<qint64> selectedSize { 0 };
     std::atomic<int> selectedCount { 0 };
-    std::shared_ptr<WindowLink> window;
+    // The run the chunks go back to: stale once the window closes or loads again.
+    PoolHandBack::Ticket window;
     int chunkIndex = 0;
     int chunkCount = 0;
-    quint64 generation = 0;
 };
 
 // One removal, from its start to its hand-back.
@@ -59,18 +57,13 @@ inline void log(const QString &text)
     splog_d(QStringLiteral("[TResultForm]: ") + text);
 }
 
-// Runs fn on the GUI thread with the window, unless the window is gone or closing by then. Pool tasks hand
-// their results back only through this: the link is read on the GUI thread alone.
-template <typename Fn> void postToWindow(const std::shared_ptr<ResultForm::WindowLink> &link, Fn &&fn)
-{
-    QMetaObject::invokeMethod(
-        qApp,
-        [link, fn = std::forward<Fn>(fn)]() mutable {
-            if (link->window)
-                fn(link->window);
-        },
-        Qt::QueuedConnection);
-}
+// The window's kinds of pool work (PoolHandBack's lanes): a run of one replaces the earlier runs of the same.
+enum Lane : int {
+    groupLoadLane, // the group list's chunks
+    imageRowsLane, // the chosen groups' file rows
+    totalsLane, // the selection totals
+    groupRowLane, // one group's row, by its key
+};
 
 // The number and bytes of selected entries: a file counts its size, a folder the files directly in it, anything
 // missing nothing. Reads the disk: pool threads only.

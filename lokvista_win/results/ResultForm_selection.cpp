@@ -15,21 +15,19 @@
 #include "IFileReveal.h"
 #include "PxPreferences.h"
 #include "SharedConstants.h"
-#include "WindowWorkPool.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
-#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QWidgetAction>
-#include <QtConcurrent>
+
+#include <exception>
 
 namespace
 {
@@ -144,29 +142,35 @@ void ResultForm::onTaskContextMenuEvent()
     ruleRunning = true;
     QApplication::setOverrideCursor(Qt::BusyCursor);
     using Counts = QHash<QString, int>;
-    auto *watcher = new QFutureWatcher<Counts>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        ruleRunning = false;
-        QApplication::restoreOverrideCursor();
-        groupModel->setSelectedCounts(watcher->future().resultCount() > 0 ? watcher->result() : Counts());
-        imageModel->refreshCheckStates();
-        updateSelectionTotals();
-    });
-    // The groups' new counts are read here too: one store lookup per group on the GUI thread would hold
+    // The groups' new counts are read there too: one store lookup per group on the GUI thread would hold
     // it for as long as the rule over 100,000 groups takes.
     // The rows are grouped there too, from a copy that shares them; the copy is let go of as soon as it is
     // read, so the next check-mark write on the GUI thread copies no rows.
-    watcher->setFuture(QtConcurrent::run(windowWorkPool(), [rows = shown, rule]() mutable {
-        QList<std::pair<QString, QList<QString>>> groups = TImageModel::fileGroupsOf(rows);
-        rows = QList<ImageItem>();
-        GroupItemAutoSelector::autoSelectAllEx(groups, GroupItemAutoSelector::AutoSelectRule(rule));
-        Counts counts;
-        counts.reserve(groups.size());
-        for (const auto &group : std::as_const(groups))
-            counts.insert(group.first, TFileData::instance()->selectedCount(group.first));
-        return counts;
-    }));
+    handBack->run(
+        [rows = shown, rule]() mutable {
+            Counts counts;
+            try {
+                QList<std::pair<QString, QList<QString>>> groups = TImageModel::fileGroupsOf(rows);
+                rows = QList<ImageItem>();
+                GroupItemAutoSelector::autoSelectAllEx(groups, GroupItemAutoSelector::AutoSelectRule(rule));
+                counts.reserve(groups.size());
+                for (const auto &group : std::as_const(groups))
+                    counts.insert(group.first, TFileData::instance()->selectedCount(group.first));
+            } catch (const std::exception &e) {
+                // Still handed back, so the window leaves its busy state.
+                resultform::log(
+                    QStringLiteral("onTaskContextMenuEvent failed: %1").arg(QString::fromLocal8Bit(e.what())));
+                counts.clear();
+            }
+            return counts;
+        },
+        [this](const Counts &counts) {
+            ruleRunning = false;
+            QApplication::restoreOverrideCursor();
+            groupModel->setSelectedCounts(counts);
+            imageModel->refreshCheckStates();
+            updateSelectionTotals();
+        });
 }
 
 void ResultForm::onTaskFilterMenuEvent()
@@ -276,7 +280,8 @@ void ResultForm::on_lineEdit_textChanged(const QString &arg1)
             current.isValid() ? current : QModelIndex(kept.first().topLeft()), QItemSelectionModel::NoUpdate);
         chosen->select(kept, QItemSelectionModel::ClearAndSelect);
     } else if (!chosenKeys.isEmpty() || imageModel->rowCount() > 0) {
-        ++imageRowsGeneration;
+        // The rows of the choice just left behind may still be on their way.
+        handBack->drop(resultform::imageRowsLane);
         showNoSelection();
     }
     ui->lineEdit->setFocus();
@@ -319,9 +324,8 @@ void ResultForm::onBtnOpenFinderClick(const QModelIndex &index)
     const QString path = index.data(TImageModel::PathRole).toString();
     resultform::log(QStringLiteral("onBtnOpenFinderClick. file:%1").arg(path));
     // Whether it is still there is asked on the pool: the disk may be slow or gone.
-    (void)QtConcurrent::run(windowWorkPool(), [link = link, path] {
-        const bool exists = QFileInfo::exists(path);
-        resultform::postToWindow(link, [path, exists](ResultForm *) {
+    handBack->run([path] { return QFileInfo::exists(path); },
+        [path](bool exists) {
             if (!exists) {
                 resultform::log(QStringLiteral("onBtnOpenFinderClick. File does not exist:%1").arg(path));
                 return;
@@ -331,7 +335,6 @@ void ResultForm::onBtnOpenFinderClick(const QModelIndex &index)
                     resultform::log(QStringLiteral("onBtnOpenFinderClick. Failed to reveal :%1").arg(path));
             });
         });
-    });
 }
 
 void ResultForm::onMenuIgnoreGroup(const QString &key, int, int)
@@ -360,16 +363,17 @@ void ResultForm::onMenuIgnoreGroup(const QString &key, int, int)
 
 // The store's entries as the files they stand for, found on the pool (an entry that exists under its own name
 // is that file, whatever its name looks like), then appended to the ignore list on the GUI thread, where the
-// preferences live. Each entry once more, duplicates and all, as the list has always been appended.
+// preferences live, also when the window has closed meanwhile. Each entry once more, duplicates and all, as the
+// list has always been appended.
 void ResultForm::appendIgnorePathsLater(const QStringList &entries)
 {
-    (void)QtConcurrent::run(windowWorkPool(), [entries] {
-        QStringList paths;
-        paths.reserve(entries.size());
-        for (const QString &entry : entries)
-            paths.append(GroupEntry::resolve(entry));
-        QMetaObject::invokeMethod(
-            qApp, [paths] { PxPreferences::instance()->ignoreListPreferences->appendIgnorePaths(paths); },
-            Qt::QueuedConnection);
-    });
+    PoolHandBack::runForApplication(
+        [entries] {
+            QStringList paths;
+            paths.reserve(entries.size());
+            for (const QString &entry : entries)
+                paths.append(GroupEntry::resolve(entry));
+            return paths;
+        },
+        [](const QStringList &paths) { PxPreferences::instance()->ignoreListPreferences->appendIgnorePaths(paths); });
 }

@@ -1,7 +1,8 @@
 // The results window's right pane: the grid, the detail rows and the table with the preview of the chosen
 // file. The preview shows the cached thumbnail at once and the full picture when a pool task has read it;
 // the task makes a QImage (pixmaps belong to the GUI thread), and while it runs a newer choice waits for it
-// instead of starting a second read, so only the newest choice's picture is shown and the GUI never waits.
+// (handBack runs the preview's reads one at a time) instead of starting a second read, so only the newest
+// choice's picture is shown and the GUI never waits.
 #include "ResultForm.h"
 
 #include "ResultForm_p.h"
@@ -11,12 +12,8 @@
 #include "ImagingModule.h"
 #include "SharedConstants.h"
 #include "TTableViewDelegate.h"
-#include "WindowWorkPool.h"
 
-#include <QFutureWatcher>
 #include <QHeaderView>
-#include <QThreadPool>
-#include <QtConcurrent>
 
 void ResultForm::on_btn_right_grid_clicked()
 {
@@ -98,7 +95,7 @@ void ResultForm::initTableView()
         table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ResultForm::onTableViewSelectChanged);
 
     previewWatcher = new QFutureWatcher<QImage>(this);
-    connect(previewWatcher, &QFutureWatcherBase::finished, this, &ResultForm::showPreviewImage);
+    handBack->drive(previewWatcher, [this](const QImage &image) { showPreviewImage(image); });
     tableReady = true;
 }
 
@@ -124,27 +121,11 @@ void ResultForm::onTableViewSelectChanged()
 
 void ResultForm::startPreview(const QString &path, int type)
 {
-    if (previewWatcher->isRunning()) {
-        pendingPreviewPath = path;
-        pendingPreviewType = type;
-        previewPending = true;
-        return;
-    }
-    // A read that ended but whose hand-back has not come yet may still hold an older waiting choice: this
-    // one is newer.
-    previewPending = false;
-    previewWatcher->setFuture(QtConcurrent::run(windowWorkPool(), &ResultForm::loadPreviewImage, path, type));
+    handBack->startOneAtATime(previewWatcher, [path, type] { return loadPreviewImage(path, type); });
 }
 
-void ResultForm::showPreviewImage()
+void ResultForm::showPreviewImage(const QImage &image)
 {
-    // A newer choice came while this one was read: its picture is the one to show.
-    if (previewPending) {
-        previewPending = false;
-        startPreview(pendingPreviewPath, pendingPreviewType);
-        return;
-    }
-    const QImage image = previewWatcher->future().resultCount() > 0 ? previewWatcher->result() : QImage();
     if (!image.isNull())
         showPreview(QPixmap::fromImage(image));
 }

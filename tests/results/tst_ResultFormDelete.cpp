@@ -154,6 +154,8 @@ private slots:
     void failuresShowTheirBoxes_data();
     void failuresShowTheirBoxes();
     void aFailedBatchSaysSo();
+    void theProgressBoxGoesBeforeTheFailureBox_data();
+    void theProgressBoxGoesBeforeTheFailureBox();
     void trashFailureCarriesItsReason();
     void questionNamesGroupsLeftWithoutCopy_data();
     void questionNamesGroupsLeftWithoutCopy();
@@ -582,6 +584,62 @@ void tst_ResultFormDelete::aFailedBatchSaysSo()
     // What failed stays, selected.
     QCOMPARE(TFileData::instance()->selectedFiles("ONE"), QStringList({ one.at(1) }));
     QTRY_COMPARE(labelText(*window, "lab_select"), QString("2"));
+}
+
+void tst_ResultFormDelete::theProgressBoxGoesBeforeTheFailureBox_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("batch") << "batch";
+    QTest::newRow("group") << "group";
+    QTest::newRow("single file") << "single";
+}
+
+// Every move fails (the target folder is a file), and nothing is asked first. While "Delete Failed" is open, past
+// the progress box's delayed show, no progress box is on screen: neither the batch's, left up while its deferred
+// delete waits for the failure box's loop, nor the group's or file's, shown late by its timer.
+void tst_ResultFormDelete::theProgressBoxGoesBeforeTheFailureBox()
+{
+    QFETCH(QString, kind);
+    const QStringList one = copies("one.dat", { "a", "b" });
+    const QStringList two = copies("two.dat", { "a", "b" }, 900);
+    fillStore({ { "ONE", one }, { "TWO", two } }, { { "ONE", { one.at(1) } }, { "TWO", { two.at(1) } } });
+    setMethod(PxIgnoreListPreferences::moveToFolder, tree->write("not a folder", "x"));
+    const auto window = openLoaded();
+    QVERIFY(window);
+
+    QString title;
+    int progressBoxesShown = -1;
+    QTimer look;
+    look.setInterval(5);
+    connect(&look, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !title.isEmpty())
+            return;
+        title = box->windowTitle();
+        QTimer::singleShot(400, box, [&, box] {
+            progressBoxesShown = 0;
+            for (const QWidget *widget : QApplication::topLevelWidgets())
+                progressBoxesShown += qobject_cast<const CustomProgressDialog *>(widget) && widget->isVisible();
+            box->reject();
+        });
+    });
+    // The selected copy of the group the grid shows.
+    const QString key = window->imageRows()->index(0, 0).data(TImageModel::KeyRole).toString();
+    const QString path = TFileData::instance()->selectedFiles(key).value(0);
+    const QModelIndex row = fileRow(*window, key, path);
+    QVERIFY(row.isValid());
+    look.start();
+    QVERIFY(applied(*window, [&] {
+        if (kind == "batch")
+            QTest::mouseClick(child<QPushButton>(*window, "btn_delete"), Qt::LeftButton);
+        else if (kind == "group")
+            window->onMenuDeleteGroup(key, row.row(), 1);
+        else
+            window->onBtnDeletedClick(row);
+    }));
+    QCOMPARE(title, QString("Delete Failed"));
+    QCOMPARE(progressBoxesShown, 0);
+    QVERIFY(QFileInfo::exists(one.at(1)) && QFileInfo::exists(two.at(1)));
 }
 
 // A trash that refuses one file, with the system's words, and moves the other: the boxes keep their fixed texts
