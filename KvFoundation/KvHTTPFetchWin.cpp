@@ -206,7 +206,13 @@ void KvHTTPFetchWin::ReplyFinished(const std::weak_ptr<KvHTTPFetchWin> &object, 
         qint64 most = qint64(IKvData::KvMaxDataSize) - 1;
         if (const auto self = object.lock(); self && self->m_maxReplySize > 0)
             most = self->m_maxReplySize;
-        if (auto failure = decodeBody(*reply, most, &bytes)) {
+        // Qt may end a body cut before its declared length with success, when it sees the closed socket first.
+        bool declared = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&declared);
+        if (declared && qint64(bytes.size()) < length) {
+            error = KV_ERROR(KvErrFailure, "Error", "The reply was cut short: %lld of %lld bytes",
+                static_cast<long long>(bytes.size()), static_cast<long long>(length));
+        } else if (auto failure = decodeBody(*reply, most, &bytes)) {
             error = std::move(failure);
         } else if (quint64(bytes.size()) >= IKvData::KvMaxDataSize) {
             error = KV_ERROR(KvErrFailure, "Error", "The reply (%lld bytes) does not fit in one buffer",

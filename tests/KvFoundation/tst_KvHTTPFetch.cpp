@@ -7,6 +7,7 @@
 #include <Mirtavel/IKvHTTPUpload.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QThread>
 #include <QtTest>
 
@@ -214,7 +215,7 @@ void tst_KvHTTPFetch::failures_data()
     QTest::addColumn<LocalHttpServer::Response>("response");
     QTest::addColumn<bool>("refused");
     QTest::addColumn<int>("timeout");
-    QTest::addColumn<QString>("textPart");
+    QTest::addColumn<QString>("textPart"); // a pattern found in the text
     LocalHttpServer::Response notFound;
     notFound.status = 404;
     notFound.body = "no such page";
@@ -240,7 +241,14 @@ void tst_KvHTTPFetch::failures_data()
     gzipCut.headers = { { "Content-Encoding", "gzip" } };
     gzipCut.body = compressed(halfCompressible(), 16 + MAX_WBITS);
     gzipCut.closeAfter = gzipCut.body.size() / 2;
-    QTest::newRow("gzip cut at half, its length declared") << gzipCut << false << 0 << "closed";
+    // Qt says so itself, unless it saw the closed socket first.
+    LocalHttpServer::Response plainCut;
+    plainCut.generatedSize = 100000;
+    plainCut.closeAfter = 10;
+    QTest::newRow("cut after 10 of 100000 bytes")
+        << plainCut << false << 0 << "closed|The reply was cut short: 10 of 100000 bytes";
+    QTest::newRow("gzip cut at half, its length declared")
+        << gzipCut << false << 0 << "closed|The reply was cut short: \\d+ of \\d+ bytes";
     gzipCut.announceLength = false;
     QTest::newRow("gzip cut at half, no length")
         << gzipCut << false << 0 << "The reply was cut short: its encoding ends before its stream does";
@@ -270,7 +278,8 @@ void tst_KvHTTPFetch::failures()
     QCOMPARE(answer.error->Code(), -1);
     QCOMPARE(QString::fromStdString(answer.error->Title()), "Error");
     QVERIFY(!answer.error->Text().empty());
-    QVERIFY2(QString::fromStdString(answer.error->Text()).contains(textPart, Qt::CaseInsensitive),
+    QVERIFY2(QString::fromStdString(answer.error->Text())
+                 .contains(QRegularExpression(textPart, QRegularExpression::CaseInsensitiveOption)),
         answer.error->Text().c_str());
 }
 
