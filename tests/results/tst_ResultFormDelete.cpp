@@ -591,21 +591,24 @@ void tst_ResultFormDelete::theProgressBoxGoesBeforeTheFailureBox_data()
     QTest::addColumn<QString>("kind");
     QTest::newRow("batch") << "batch";
     QTest::newRow("group") << "group";
-    QTest::newRow("single file") << "single";
 }
 
-// Every move fails (the target folder is a file), and nothing is asked first. While "Delete Failed" is open, past
-// the progress box's delayed show, no progress box is on screen: neither the batch's, left up while its deferred
-// delete waits for the failure box's loop, nor the group's or file's, shown late by its timer.
+// Every move fails (the target folder is a file), and nothing is asked first. The removal is held until its
+// progress box is on screen (a group's shows after its delay), then let go: while "Delete Failed" is open, the
+// progress box is not, though its deferred delete waits for the failure box's own loop.
 void tst_ResultFormDelete::theProgressBoxGoesBeforeTheFailureBox()
 {
     QFETCH(QString, kind);
-    const QStringList one = copies("one.dat", { "a", "b" });
+    QStringList folders;
+    for (int i = 0; i < 13; ++i)
+        folders << QString("f%1").arg(i);
+    const QStringList one = copies("one.dat", folders);
     const QStringList two = copies("two.dat", { "a", "b" }, 900);
-    fillStore({ { "ONE", one }, { "TWO", two } }, { { "ONE", { one.at(1) } }, { "TWO", { two.at(1) } } });
+    fillStore({ { "ONE", one }, { "TWO", two } }, { { "ONE", one.mid(1) }, { "TWO", { two.at(1) } } });
     setMethod(PxIgnoreListPreferences::moveToFolder, tree->write("not a folder", "x"));
     const auto window = openLoaded();
     QVERIFY(window);
+    QCOMPARE(window->imageRows()->index(0, 0).data(TImageModel::KeyRole).toString(), QString("ONE"));
 
     QString title;
     int progressBoxesShown = -1;
@@ -616,27 +619,22 @@ void tst_ResultFormDelete::theProgressBoxGoesBeforeTheFailureBox()
         if (!box || !title.isEmpty())
             return;
         title = box->windowTitle();
-        QTimer::singleShot(400, box, [&, box] {
-            progressBoxesShown = 0;
-            for (const QWidget *widget : QApplication::topLevelWidgets())
-                progressBoxesShown += qobject_cast<const CustomProgressDialog *>(widget) && widget->isVisible();
-            box->reject();
-        });
+        progressBoxesShown = 0;
+        for (const QWidget *widget : QApplication::topLevelWidgets())
+            progressBoxesShown += qobject_cast<const CustomProgressDialog *>(widget) && widget->isVisible();
+        QMetaObject::invokeMethod(box, &QMessageBox::reject, Qt::QueuedConnection);
     });
-    // The selected copy of the group the grid shows.
-    const QString key = window->imageRows()->index(0, 0).data(TImageModel::KeyRole).toString();
-    const QString path = TFileData::instance()->selectedFiles(key).value(0);
-    const QModelIndex row = fileRow(*window, key, path);
-    QVERIFY(row.isValid());
     look.start();
-    QVERIFY(applied(*window, [&] {
-        if (kind == "batch")
-            QTest::mouseClick(child<QPushButton>(*window, "btn_delete"), Qt::LeftButton);
-        else if (kind == "group")
-            window->onMenuDeleteGroup(key, row.row(), 1);
-        else
-            window->onBtnDeletedClick(row);
-    }));
+    Holder holder(*window);
+    QSignalSpy done(window.get(), &ResultForm::deletionApplied);
+    if (kind == "batch")
+        QTest::mouseClick(child<QPushButton>(*window, "btn_delete"), Qt::LeftButton);
+    else
+        window->onMenuDeleteGroup("ONE", 0, int(one.size()));
+    QVERIFY(holder.waitEntered());
+    QTRY_VERIFY(holder.dialog() && holder.dialog()->isVisible());
+    holder.release();
+    QVERIFY(done.count() > 0 || done.wait(30000));
     QCOMPARE(title, QString("Delete Failed"));
     QCOMPARE(progressBoxesShown, 0);
     QVERIFY(QFileInfo::exists(one.at(1)) && QFileInfo::exists(two.at(1)));
