@@ -373,12 +373,17 @@ bool PxPreferences::writeChecked(SaveFailure &failure)
 
 namespace
 {
-// Where the settings are composed before they are written: a folder of memory where the system offers one,
-// so that only our own writer writes on the settings' volume; else beside the file.
+// Where the settings are composed before they are written: the user's private runtime folder (memory on
+// most systems), so that only our own writer writes on the settings' volume; else beside the file. Never a
+// folder other users can read, such as /dev/shm: the file names the user's folders.
 QString scratchFolder(const QString &settingsFolder)
 {
-    const QFileInfo memory(QStringLiteral("/dev/shm"));
-    return memory.isDir() && memory.isWritable() ? memory.absoluteFilePath() : settingsFolder;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat info = {};
+    if (!runtime.startsWith('/') || ::stat(runtime.constData(), &info) != 0 || !S_ISDIR(info.st_mode)
+        || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0 || ::access(runtime.constData(), W_OK) != 0)
+        return settingsFolder;
+    return QFile::decodeName(runtime);
 }
 
 // A scratch file holding bytes; its path, or an empty one with *error set.
