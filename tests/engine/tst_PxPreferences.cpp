@@ -4,7 +4,7 @@
 #include "Fifo.h"
 #include "IVolumeList.h"
 #include "LimitedWrites.h"
-#include "LogSink.h"
+#include "LogLines.h"
 #include "RegularFile.h"
 
 #include <QDir>
@@ -56,28 +56,6 @@ QStringList sorted(QStringList list)
     list.sort();
     return list;
 }
-
-// The log lines written while it lives.
-class LogLines : public ILogSink
-{
-public:
-    LogLines() { setLogSink(this); }
-    ~LogLines() { setLogSink(nullptr); }
-    void write(const QString &line) override
-    {
-        QMutexLocker locker(&m_mutex);
-        lines << line;
-    }
-    bool contains(const QString &part)
-    {
-        QMutexLocker locker(&m_mutex);
-        return std::any_of(lines.cbegin(), lines.cend(), [&part](const QString &line) { return line.contains(part); });
-    }
-    QStringList lines;
-
-private:
-    QMutex m_mutex;
-};
 
 // A value of the property's type that differs from current.
 QVariant otherValue(const QMetaProperty &property, const QVariant &current)
@@ -702,9 +680,10 @@ private slots:
         QString error;
         QVERIFY(!prefs()->save(&error));
         QCOMPARE(error, errnoText(ENOTDIR));
-        QCOMPARE(log.lines.size(), 1);
-        QVERIFY2(log.lines[0].contains("[PxPreferences]: writing " + prefs()->settingsFile + " failed: "),
-            qPrintable(log.lines[0]));
+        const QStringList lines = log.taken();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(
+            lines[0].contains("[PxPreferences]: writing " + prefs()->settingsFile + " failed: "), qPrintable(lines[0]));
     }
 
     // The reasons a user can act on in words of our own (translated), the system's text for the rest.
@@ -753,7 +732,7 @@ private slots:
         prefs()->ignoreListPreferences->MinFileSize = 7;
         QString error;
         QVERIFY2(prefs()->save(&error), qPrintable(error));
-        QVERIFY(log.contains("cannot be read as settings"));
+        QVERIFY(!log.taken().filter("cannot be read as settings").isEmpty());
         QSettings written(m_expectedFile, QSettings::IniFormat);
         QCOMPARE(written.value("Common/MinFileSize").toString(), QString("7"));
         QCOMPARE(written.value("Similar_images/SimilarityValue").toString(), QString("55"));
@@ -784,7 +763,7 @@ private slots:
         QCOMPARE(maximum, 100000ULL);
         QVERIFY(!saved);
         QCOMPARE(FileStatus::of(m_expectedFile).kind, FileStatus::Other);
-        QVERIFY(log.contains("is no regular file"));
+        QVERIFY(!log.taken().filter("is no regular file").isEmpty());
         QVERIFY(QFile::remove(m_expectedFile));
     }
 
