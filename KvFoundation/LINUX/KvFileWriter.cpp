@@ -121,6 +121,16 @@ namespace
         ::closedir(dir);
     }
 
+    // Removes a temporary this writer made and cannot use; -1 with the failure's errno kept.
+    int discardTemporary(int fd, const std::string &temporary)
+    {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+
     // A new temporary, locked before anyone may take it for a leftover; -1 with errno set when none could be
     // made. A clean-up that got to it first removes it: one that lost its name is made again.
     int makeLockedTemporary(const std::string &pattern, std::string *temporary)
@@ -131,9 +141,17 @@ namespace
             const int fd = ::mkostemp(temporary->data(), O_CLOEXEC);
             if (fd < 0)
                 return -1;
-            struct stat status;
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &status) == 0 && status.st_nlink > 0)
-                return fd;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                struct stat status;
+                if (::fstat(fd, &status) != 0)
+                    return discardTemporary(fd, *temporary);
+                if (status.st_nlink > 0)
+                    return fd;
+            } else if (errno != EWOULDBLOCK) {
+                // No lock to be had here (a volume without locks): the temporary is ours alone to remove.
+                return discardTemporary(fd, *temporary);
+            }
+            // A clean-up holds it, or has already removed it: it goes with that clean-up.
             ::close(fd);
         }
         errno = EAGAIN;
