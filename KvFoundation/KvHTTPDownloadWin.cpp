@@ -82,6 +82,10 @@ namespace
         const std::string failure = file.Failure();
         switch (file.Fault()) {
         case KvFileWriter::BodyFault::CutShort:
+            // Every declared byte came, but the encoded stream in them does not end.
+            if (declared >= 0 && received >= declared)
+                return KvDownload::DownloadError(
+                    KvDownloadErrorCutShort, "The download was cut short: its encoding ends before its stream does");
             return KvDownload::CutShort(received, declared);
         case KvFileWriter::BodyFault::Damaged:
             return KvDownload::DownloadError(KvErrFailure, "KvHTTPDownloadWin download error:" + failure);
@@ -333,7 +337,6 @@ bool KvHTTPDownloadWin::StartDowload(const std::string &fullUrl, const Completio
         return false;
     }
     QNetworkRequest request = KvHTTP::MakeRequest(fullUrl, timeout);
-    request.setRawHeader("Accept-Encoding", "identity");
     QNetworkReply *reply = manager.get(request);
     reply->setReadBufferSize(replyBuffer);
     run->reply = reply;

@@ -128,7 +128,6 @@ void KvHTTPFetchWin::Request(const std::string &fullUrl, const std::shared_ptr<c
     const Callback &callback, int timeout, QNetworkAccessManager &manager, QEventLoop *loop)
 {
     QNetworkRequest request = KvHTTP::MakeRequest(fullUrl, timeout);
-    request.setRawHeader("Accept-Encoding", "identity");
     QNetworkReply *reply;
     if (m_method == HTTPFetchMethodGet) {
         reply = manager.get(request);

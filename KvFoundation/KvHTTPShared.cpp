@@ -44,6 +44,8 @@ QNetworkRequest MakeRequest(const std::string &fullUrl, int timeoutSeconds)
     QNetworkRequest request(QUrl(QString::fromStdString(fullUrl), QUrl::TolerantMode));
     if (timeoutSeconds > 0)
         request.setTransferTimeout(timeoutSeconds >= INT_MAX / 1000 ? INT_MAX : timeoutSeconds * 1000);
+    // The body as it is: Qt drops the declared length of a body it decodes, and a cut one would pass as whole.
+    request.setRawHeader("Accept-Encoding", "identity");
     return request;
 }
 

@@ -439,6 +439,12 @@ void tst_KvHTTPDownload::failuresKeepTheOldFile_data()
     QTest::newRow("gzip cut at half, no length")
         << gzipCut << false << 0 << none << KvDownloadErrorCutShort
         << exact(QStringLiteral("The download was cut short: %1 bytes of an undeclared length").arg(half));
+    LocalHttpServer::Response gzipHalf;
+    gzipHalf.headers = { { "Content-Encoding", "gzip" } };
+    gzipHalf.body = gzip.left(half);
+    QTest::newRow("half a gzip stream, its length declared")
+        << gzipHalf << false << 0 << none << KvDownloadErrorCutShort
+        << exact("The download was cut short: its encoding ends before its stream does");
     LocalHttpServer::Response damaged;
     damaged.headers = { { "Content-Encoding", "gzip" } };
     damaged.body = gzip.left(10) + "\x07" + QByteArray(1000, 'x'); // after gzip's header, a reserved block type
