@@ -71,22 +71,15 @@ PxIgnoreListPreferences *removalPreferences()
     return PxPreferences::instance()->ignoreListPreferences;
 }
 
-// The codes the reasons' table reads. 2, 3 and 6 are TFileDeleter's own; the deleter never returns 1, 4, 5, 7 or
-// 8 (a missing file counts as removed, and the system's own words tell why the trash or a move failed), so their
-// texts stay for the table's sake alone.
-enum ReasonCode {
+// The reasons' table also reads codes the deleter never returns (a missing file counts as removed, and the
+// system's own words tell why the trash or a move failed): their texts stay for the table's sake alone.
+enum TableOnlyReason {
     FileNotFound = 1,
-    ItemNotAFile = 2,
-    ItemNotAFolder = 3,
     UnsupportedType = 4,
     TrashRefused = 5,
-    MoveRefused = 6,
     AccessDenied = 7,
     FileInUse = 8,
 };
-static_assert(ItemNotAFile == int(TFileDeleter::NotAFile) && ItemNotAFolder == int(TFileDeleter::NotAFolder)
-        && MoveRefused == int(TFileDeleter::MoveFailed),
-    "a deleter's code reads as the reason of the same number");
 } // namespace
 
 ResultForm::DeleteMode ResultForm::currentDeleteMode() const
@@ -436,15 +429,15 @@ QString ResultForm::reasonText(int errorCode) const
     switch (errorCode) {
     case FileNotFound:
         return tr("The file was not found.");
-    case ItemNotAFile:
+    case TFileDeleter::NotAFile:
         return tr("The item is not a file.");
-    case ItemNotAFolder:
+    case TFileDeleter::NotAFolder:
         return tr("The item is not a directory.");
     case UnsupportedType:
         return tr("The file type is unsupported.");
     case TrashRefused:
         return tr("Failed to move the file to the recycle bin.");
-    case MoveRefused:
+    case TFileDeleter::MoveFailed:
         return tr("Failed to move the file.");
     case AccessDenied:
         return tr("Permission denied. Please check the file's access rights.");
