@@ -61,11 +61,9 @@ QString dateTextOf(const QString &path)
 // Header only; a FIFO named like a picture is no regular file and is never opened.
 QString resolutionTextOf(const QString &path)
 {
-    if (QFileInfo(path).isFile()) {
-        const QSize size = ContentImageReader::storedSize(path);
-        if (size.width() >= 1 && size.height() >= 1)
-            return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-    }
+    const QSize size = ContentImageReader::storedSize(path);
+    if (size.width() >= 1 && size.height() >= 1)
+        return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
     return QStringLiteral("%1x%2").arg(QStringLiteral("-"), QStringLiteral("-"));
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "DuplicateFileFinder.h"
+#include "FileComparison.h"
 #include "RegularFile.h"
 #include "Xxh3.h"
 
@@ -21,7 +22,7 @@ constexpr qint64 sampleBlock = 4096;
 // Whole-content mode keys files up to this size with one read; larger files of a size group are first
 // told apart by this many leading bytes, and only those that share them are read to the end.
 constexpr qint64 prefixBytes = 65536;
-constexpr qint64 readBlock = 256 * 1024;
+constexpr qint64 readBlock = fileReadBlock;
 // A size group up to this many files keeps its files open between the first block and the rest.
 constexpr int maxOpenPerGroup = 32;
 

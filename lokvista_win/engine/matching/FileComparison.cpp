@@ -9,14 +9,11 @@
 
 namespace
 {
-// The block the matcher reads by: large enough for read-ahead to pay, small enough that a stop is seen soon.
-constexpr qint64 compareBlock = 256 * 1024;
-
 // Two buffers per thread, reused by every comparison made on it.
 char *threadBuffer(int which)
 {
     thread_local std::unique_ptr<char[]> buffers[2]
-        = { std::unique_ptr<char[]>(new char[compareBlock]), std::unique_ptr<char[]>(new char[compareBlock]) };
+        = { std::unique_ptr<char[]>(new char[fileReadBlock]), std::unique_ptr<char[]>(new char[fileReadBlock]) };
     return buffers[which].get();
 }
 } // namespace
@@ -36,16 +33,16 @@ Comparison compareFiles(const QString &path, const QString &other, const std::at
     const qint64 size = mine.size;
     if (size != theirs.size)
         return Comparison::Different;
-    if (size > compareBlock) {
+    if (size > fileReadBlock) {
         a.adviseSequential();
         b.adviseSequential();
     }
     char *ours = threadBuffer(0);
     char *others = threadBuffer(1);
-    for (qint64 offset = 0; offset < size; offset += compareBlock) {
+    for (qint64 offset = 0; offset < size; offset += fileReadBlock) {
         if (stop && stop->load(std::memory_order_relaxed))
             return Comparison::Stopped;
-        const qint64 want = std::min(compareBlock, size - offset);
+        const qint64 want = std::min(fileReadBlock, size - offset);
         if (a.readAt(ours, want, offset) != want || b.readAt(others, want, offset) != want)
             return Comparison::Unreadable;
         if (std::memcmp(ours, others, size_t(want)) != 0)

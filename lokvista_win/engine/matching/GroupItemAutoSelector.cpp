@@ -46,8 +46,6 @@ qint64 modifiedKey(const QString &path)
 // or device would hold the reading thread until someone writes to it.
 qint64 pixelKey(const QString &path)
 {
-    if (!QFileInfo(path).isFile())
-        return 1;
     const QSize size = ContentImageReader::storedSize(path);
     return qint64(size.width()) * qint64(size.height());
 }

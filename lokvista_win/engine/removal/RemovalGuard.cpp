@@ -176,9 +176,8 @@ QString verifyFolder(
         if (!keptFiles.isListed())
             continue;
         bool allFound = true;
+        // Every entry is a plain file here: entriesStillMatch refused any other.
         for (const FolderEntry &file : removed.entries()) {
-            if (file.status.kind != FileStatus::File)
-                continue;
             // The file of the same name first, then any other of the same size.
             QStringList candidates;
             const QString sameName = kept + QLatin1Char('/') + file.decodedName();
