@@ -73,7 +73,7 @@ int main(int argc, char **argv)
             [&](const FoundFiles &found, int driveType) {
                 QElapsedTimer filingClock;
                 filingClock.start();
-                for (const FileChunkPointer &chunk : found.chunks) {
+                for (const FileChunkPointer &chunk : found.chunks()) {
                     for (qsizetype i = 0; i < chunk->count(); ++i) {
                         const qlonglong key = chunk->sizes[size_t(i)];
                         bySize[key].append({ key, FilePath(chunk, i), driveType });

@@ -56,7 +56,7 @@ Report walk(TFileScanner &scanner, const QString &base)
             const QList<qlonglong> keys = found.sizes();
             const QStringList paths = found.paths();
             QCOMPARE(keys.size(), paths.size());
-            QCOMPARE(paths.size(), found.count);
+            QCOMPARE(paths.size(), found.count());
             report.batches.append(paths.size());
             for (qsizetype i = 0; i < paths.size(); ++i) {
                 const QString relative = QDir(base).relativeFilePath(paths.at(i));
@@ -544,7 +544,7 @@ void tst_TFileScanner::stopDuringWalk()
         &scanner, &TFileScanner::filesFound, this,
         [&](const FoundFiles &found, int) {
             if (seen.fetch_add(1) == 0) {
-                firstBatch = int(found.count);
+                firstBatch = int(found.count());
                 scanner.stopRequested = true;
             }
         },
@@ -573,7 +573,7 @@ void tst_TFileScanner::destroyWhileRunning()
     std::atomic_int found { 0 };
     connect(
         scanner.get(), &TFileScanner::filesFound, this,
-        [&](const FoundFiles &files, int) { found += int(files.count); }, Qt::DirectConnection);
+        [&](const FoundFiles &files, int) { found += int(files.count()); }, Qt::DirectConnection);
     scanner->start();
     while (found.load() == 0 && !scanner->isFinished())
         QThread::yieldCurrentThread();

@@ -41,8 +41,8 @@ QString FilePath::fileName() const
 QStringList FoundFiles::paths() const
 {
     QStringList list;
-    list.reserve(count);
-    for (const FileChunkPointer &chunk : chunks) {
+    list.reserve(count());
+    for (const FileChunkPointer &chunk : chunks()) {
         for (qsizetype i = 0; i < chunk->count(); ++i)
             list.append(FilePath(chunk, i).toString());
     }
@@ -52,8 +52,8 @@ QStringList FoundFiles::paths() const
 QList<qlonglong> FoundFiles::sizes() const
 {
     QList<qlonglong> list;
-    list.reserve(count);
-    for (const FileChunkPointer &chunk : chunks)
+    list.reserve(count());
+    for (const FileChunkPointer &chunk : chunks())
         list.append(QList<qlonglong>(chunk->sizes.cbegin(), chunk->sizes.cend()));
     return list;
 }

@@ -9,7 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "TsanAnnotations.h"
+
 #include <string>
+#include <utility>
 #include <vector>
 
 // The files a walk keeps, held compactly until matching ends: a large tree's scan keeps hundreds of
@@ -68,19 +71,75 @@ private:
 
 Q_DECLARE_TYPEINFO(FilePath, Q_RELOCATABLE_TYPE);
 
-// One hand-over of the walk: chunks in walk order.
-struct FoundFiles {
-    QList<FileChunkPointer> chunks;
-    qsizetype count = 0;
+// One hand-over of the walk: chunks in walk order. It crosses from the walk's thread to the receiver's in a
+// queued signal, and Qt's event queue orders the two with a lock a ThreadSanitizer build cannot see. So the
+// type announces the hand-over itself: every copy or move publishes what it holds, and every reader (a copy,
+// an accessor, the destructor) takes it up first. That covers each receiver, by value or by reference,
+// without naming one slot; outside a TSan build the announcements are empty.
+class FoundFiles
+{
+public:
+    FoundFiles() = default;
+    FoundFiles(const FoundFiles &other)
+        : m_chunks(other.chunks())
+        , m_count(other.count())
+    {
+        tsan::release(this);
+    }
+    FoundFiles(FoundFiles &&other) noexcept
+    {
+        tsan::acquire(&other);
+        m_chunks = std::move(other.m_chunks);
+        m_count = std::exchange(other.m_count, 0);
+        tsan::release(&other);
+        tsan::release(this);
+    }
+    FoundFiles &operator=(const FoundFiles &other)
+    {
+        if (this != &other) {
+            tsan::acquire(this);
+            m_chunks = other.chunks();
+            m_count = other.count();
+            tsan::release(this);
+        }
+        return *this;
+    }
+    FoundFiles &operator=(FoundFiles &&other) noexcept
+    {
+        if (this != &other) {
+            tsan::acquire(this);
+            tsan::acquire(&other);
+            m_chunks = std::move(other.m_chunks);
+            m_count = std::exchange(other.m_count, 0);
+            tsan::release(&other);
+            tsan::release(this);
+        }
+        return *this;
+    }
+    ~FoundFiles() { tsan::acquire(this); }
 
+    const QList<FileChunkPointer> &chunks() const
+    {
+        tsan::acquire(const_cast<FoundFiles *>(this));
+        return m_chunks;
+    }
+    qsizetype count() const
+    {
+        tsan::acquire(const_cast<FoundFiles *>(this));
+        return m_count;
+    }
     void add(FileChunkPointer chunk)
     {
-        count += chunk->count();
-        chunks.append(std::move(chunk));
+        m_count += chunk->count();
+        m_chunks.append(std::move(chunk));
     }
     // As text and sizes, in order: for callers that want a plain list of a batch.
     QStringList paths() const;
     QList<qlonglong> sizes() const;
+
+private:
+    QList<FileChunkPointer> m_chunks;
+    qsizetype m_count = 0;
 };
 
 Q_DECLARE_METATYPE(FoundFiles)

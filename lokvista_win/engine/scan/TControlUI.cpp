@@ -200,7 +200,7 @@ void TControlUI::fileFound(const FileMeta &file)
 
 void TControlUI::processFiles(FoundFiles files, int driveType)
 {
-    for (const FileChunkPointer &chunk : std::as_const(files.chunks)) {
+    for (const FileChunkPointer &chunk : files.chunks()) {
         for (qsizetype i = 0; i < chunk->count(); ++i)
             fileFound(FileMeta { chunk->sizes[size_t(i)], FilePath(chunk, i), driveType });
     }

@@ -303,7 +303,7 @@ void TFileScanner::handOver(RootWalk &walk, std::vector<FileChunkPointer> &chunk
 {
     FoundFiles batch;
     const auto send = [&] {
-        const int count = int(batch.count);
+        const int count = int(batch.count());
         emit filesFound(batch, walk.driveType);
         emit progressUpdated(scannedCount.fetch_add(count) + count);
         batch = FoundFiles {};
@@ -311,13 +311,13 @@ void TFileScanner::handOver(RootWalk &walk, std::vector<FileChunkPointer> &chunk
     for (FileChunkPointer &chunk : chunks) {
         if (stopRequested)
             return;
-        if (batch.count + chunk->count() > batchFiles)
+        if (batch.count() + chunk->count() > batchFiles)
             send();
         if (reportImages && !imageReported)
             lookForImage(*chunk);
         batch.add(std::move(chunk));
     }
-    if (batch.count > 0 && !stopRequested)
+    if (batch.count() > 0 && !stopRequested)
         send();
 }
 
