@@ -1,10 +1,17 @@
 #pragma once
 
-// The numbers of the selection, comparison and removal settings as "preferences.cfg" stores them and the scan
-// stages and the deleter read them. The preferences' own enums take their values from here, so the picture
-// module and the deleter read the settings without the preferences' classes.
+// The numbers of the scan method, selection, comparison and removal settings as "preferences.cfg" stores them and the
+// scan stages and the deleter read them. The preferences' own enums take their values from here, so the matcher, the
+// picture module and the deleter read the settings without the preferences' classes.
 namespace SettingValue
 {
+// What makes two files of one size duplicates: their content, their name, or every byte even of large files.
+enum ScanMethod : int {
+    ScanContent = 0,
+    ScanName = 1,
+    ScanAllContent = 2,
+};
+
 // Which entries of a group a scan selects for removal.
 enum SelectionHint : int {
     SelectNewest = 0,

@@ -16,7 +16,7 @@
 #include "GroupItemAutoSelector.h"
 #include "GroupRules.h"
 #include "PoolTasks.h"
-#include "PxPreferences.h"
+#include "SettingValues.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "TFileData.h"
@@ -60,7 +60,7 @@ void DuplicateFileFinder::setConfig(const QJsonObject &block)
     if (hint.isDouble())
         duplicateSelectHint = hint.toInt();
     const QJsonValue priorities = block.value(ConfigKey::Duplicate::mapPriority);
-    if (duplicateSelectHint == PxSelectionPreferences::selectPriority && priorities.isObject()) {
+    if (duplicateSelectHint == SettingValue::SelectPriority && priorities.isObject()) {
         mapPriority.clear();
         const QJsonObject map = priorities.toObject();
         for (auto it = map.constBegin(); it != map.constEnd(); ++it)
@@ -129,7 +129,7 @@ void DuplicateFileFinder::processDuplicates()
     groupsDone = 0;
 
     // Pass 1: size groups with a partner go to work; a file alone in its size can only be similar.
-    const bool content = scanMethod == PxSelectionPreferences::scanAllContent;
+    const bool content = scanMethod == SettingValue::ScanAllContent;
     std::vector<WorkItem> work;
     work.reserve(size_t(sizeGroups.size()));
     QStringList single;
@@ -243,7 +243,7 @@ void DuplicateFileFinder::processSizeGroup(WorkItem &item)
         };
 
         const qint64 walkedSize = group.constFirst().size;
-        if (scanMethod == PxSelectionPreferences::scanAllContent && walkedSize > prefixBytes) {
+        if (scanMethod == SettingValue::ScanAllContent && walkedSize > prefixBytes) {
             if (!keyLargeFiles(group, buckets, alone))
                 return;
         } else {
@@ -317,7 +317,7 @@ bool DuplicateFileFinder::storeBucket(
         }
     }
     item.groups.append({ groupKey, paths });
-    if (duplicateSelectHint != PxSelectionPreferences::NoSelected)
+    if (duplicateSelectHint != SettingValue::NoSelection)
         item.selections.append({ groupKey, ruleSelection(paths) });
     foundCount += paths.size();
     foundSize += paths.size() * walkedSize;

@@ -3,7 +3,7 @@
 #include "DuplicateFileFinder_p.h"
 
 #include "PoolTasks.h"
-#include "PxPreferences.h"
+#include "SettingValues.h"
 #include "TLogger.h"
 
 #include <QMutexLocker>
@@ -19,8 +19,7 @@ void DuplicateFileFinder::prefetchGroup(const QList<FileMeta> &files)
     // Name keys need no reading, and larger files are told apart by their first block before anything
     // else is read: only keys that cost one read are worth taking ahead.
     const qint64 size = files.constFirst().size;
-    if (scanMethod == PxSelectionPreferences::scanName
-        || (scanMethod == PxSelectionPreferences::scanAllContent && size > prefixBytes))
+    if (scanMethod == SettingValue::ScanName || (scanMethod == SettingValue::ScanAllContent && size > prefixBytes))
         return;
     // The list grows by one file at a time; each file is queued once, under its place in the list that
     // setData hands over later.
@@ -46,7 +45,7 @@ void DuplicateFileFinder::flushPrefetch()
                 const FileMeta &file = item.file;
                 qint64 size = -1;
                 const QString path = file.filePath.toString();
-                const std::optional<XXH64_hash_t> key = method == PxSelectionPreferences::scanAllContent
+                const std::optional<XXH64_hash_t> key = method == SettingValue::ScanAllContent
                     ? wholeDigest(path, &prefetchCancelled, &size)
                     : sampledDigest(path, file.size, &size);
                 keys.append(Prefetched { file.filePath, key, size });
@@ -88,9 +87,9 @@ QByteArray DuplicateFileFinder::keyOf(const FileMeta &file, int index, qint64 *c
         return keyText(known->key);
     }
     const QString path = file.filePath.toString();
-    if (scanMethod == PxSelectionPreferences::scanName)
+    if (scanMethod == SettingValue::ScanName)
         return nameKey(path);
-    if (scanMethod == PxSelectionPreferences::scanAllContent)
+    if (scanMethod == SettingValue::ScanAllContent)
         return hashWholeFile(path, file.driveType, &stopRequested, currentSize);
     return calculateFileHash(path, file.size, file.driveType, currentSize);
 }

@@ -23,17 +23,6 @@
 namespace
 {
 using Rule = GroupItemAutoSelector::AutoSelectRule;
-using Hint = PxSelectionPreferences::PxSelectionHint;
-
-// The rules 0 to 7 are the preference's selection hints of the same number.
-static_assert(int(GroupItemAutoSelector::SelectNewest) == int(PxSelectionPreferences::selectNewest));
-static_assert(int(GroupItemAutoSelector::SelectOldest) == int(PxSelectionPreferences::selectOldest));
-static_assert(int(GroupItemAutoSelector::SelectByFileName) == int(PxSelectionPreferences::autoSelect));
-static_assert(int(GroupItemAutoSelector::SelectByPriority) == int(PxSelectionPreferences::selectPriority));
-static_assert(int(GroupItemAutoSelector::SelectHighResolution) == int(PxSelectionPreferences::selectHighResolution));
-static_assert(int(GroupItemAutoSelector::SelectLowResolution) == int(PxSelectionPreferences::selectLowResolution));
-static_assert(int(GroupItemAutoSelector::SelectHighQuality) == int(PxSelectionPreferences::selectHighQuality));
-static_assert(int(GroupItemAutoSelector::SelectLowQuality) == int(PxSelectionPreferences::selectLowQuality));
 
 // Invalid times share one key that orders before every valid time.
 qint64 modifiedKey(const QString &path)
@@ -463,9 +452,9 @@ QStringList GroupItemAutoSelector::priorityRule(const QStringList &list, const Q
 QStringList GroupItemAutoSelector::selectByHint(
     const QStringList &group, int hint, const QMap<QString, int> &mapPriority)
 {
-    if (hint == PxSelectionPreferences::selectPriority)
+    if (hint == SettingValue::SelectPriority)
         return selectByPriority(group, mapPriority);
-    if (hint < PxSelectionPreferences::selectNewest || hint >= PxSelectionPreferences::NoSelected)
+    if (hint < SettingValue::SelectNewest || hint >= SettingValue::NoSelection)
         return {};
     return autoSelect(group, Rule(hint));
 }

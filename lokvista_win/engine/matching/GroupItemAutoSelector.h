@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingValues.h"
+
 #include <QList>
 #include <QMap>
 #include <QRegularExpression>
@@ -13,16 +15,16 @@
 class GroupItemAutoSelector
 {
 public:
-    // Values 0 to 7 match PxSelectionPreferences::PxSelectionHint.
+    // Values 0 to 7 are the selection hints of the same number; 8 and 9 are the rules' own.
     enum AutoSelectRule {
-        SelectNewest = 0,
-        SelectOldest = 1,
-        SelectByFileName = 2,
-        SelectByPriority = 3,
-        SelectHighResolution = 4,
-        SelectLowResolution = 5,
-        SelectHighQuality = 6,
-        SelectLowQuality = 7,
+        SelectNewest = SettingValue::SelectNewest,
+        SelectOldest = SettingValue::SelectOldest,
+        SelectByFileName = SettingValue::AutoSelect,
+        SelectByPriority = SettingValue::SelectPriority,
+        SelectHighResolution = SettingValue::SelectHighResolution,
+        SelectLowResolution = SettingValue::SelectLowResolution,
+        SelectHighQuality = SettingValue::SelectHighQuality,
+        SelectLowQuality = SettingValue::SelectLowQuality,
         SelectAll = 8,
         SelectNone = 9,
     };
@@ -33,8 +35,8 @@ public:
     static QStringList autoSelect(const QStringList &group, AutoSelectRule rule);
     // Larger priority = removed earlier; folders outside the map count 0, negative ones are always kept.
     static QStringList selectByPriority(const QStringList &group, const QMap<QString, int> &mapPriority);
-    // The automatic selection of a scan for a PxSelectionHint: the priority rule for selectPriority, the
-    // rule of the same number otherwise; NoSelected (and any value outside the hints) selects nothing.
+    // The automatic selection of a scan for a PxSelectionHint: the priority rule for SelectPriority, the
+    // rule of the same number otherwise; NoSelection (and any value outside the hints) selects nothing.
     static QStringList selectByHint(const QStringList &group, int hint, const QMap<QString, int> &mapPriority);
     // Applies one rule to every (key, entries) pair on the global pool and writes each selection into
     // TFileData; blocks until all are done. The groups are not changed.

@@ -20,9 +20,9 @@ class PxSelectionPreferences : public QObject
     Q_OBJECT
 public:
     enum PxScanMethod {
-        scanContent = 0,
-        scanName = 1,
-        scanAllContent = 2,
+        scanContent = SettingValue::ScanContent,
+        scanName = SettingValue::ScanName,
+        scanAllContent = SettingValue::ScanAllContent,
     };
     Q_ENUM(PxScanMethod)
 
