@@ -6,7 +6,9 @@
 # record of the copies it made (empty files left out: they never form a group), which a peer need not match
 # (jdupes keeps hard links apart, for one). The sampled mode is timed against the walk alone (bench_walk).
 # The programs take turns, REPEAT rounds, so a change in the machine's load hits all alike; figures are
-# medians. `taskset -c 0,1 bench/peers.sh` gives the two-core ones.
+# medians. `taskset -c 0,1 bench/peers.sh` gives the two-core ones. Each program's CPU seconds (user and system)
+# are taken too: the scan's against the floor's say what the scan costs beyond reading, whatever else the
+# machine runs meanwhile.
 #
 #   bench/peers.sh [TREE]     TREE defaults to $TMPDIR/lokvista-bench-tree (made by gen_tree when missing)
 #
@@ -23,6 +25,8 @@
 #   NOPIC_RUNS   alternating runs of the no-picture line (default 7)
 #   NOPIC_GEN_ARGS  options for gen_tree for that line's tree, beside TREE (default: 20000 files in 2000
 #                folders, --pictures off)
+#   COMPARE_BUILD  another release build folder (bench/bench_scan built in it) whose whole-content scan takes its
+#                turn in the same rounds, so a change is measured against the build before it under the same load
 #   BENCH_CONFIG_HOME  configuration folder whose "Quorix/Quorix Lokvista/preferences.cfg" the scan reads;
 #                by default a fresh one, so the scan runs on the default preferences (hidden files aside)
 set -euo pipefail
@@ -74,6 +78,11 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD_DIR" --target gen_tree bench_scan bench_walk floor_walk >/dev/null
 BUILD_ABS=$(cd "$BUILD_DIR" && pwd)
 BENCH="$PWD/$BUILD_DIR/bench/bench_scan"
+COMPARE_BENCH=""
+if [ -n "${COMPARE_BUILD:-}" ]; then
+    COMPARE_BENCH="$(cd "$COMPARE_BUILD" && pwd)/bench/bench_scan"
+    [ -x "$COMPARE_BENCH" ] || { echo "peers.sh: no $COMPARE_BENCH" >&2; exit 2; }
+fi
 WALK_BENCH="$PWD/$BUILD_DIR/bench/bench_walk"
 FLOOR_BENCH="$PWD/$BUILD_DIR/bench/floor_walk"
 
@@ -121,18 +130,20 @@ for line in sorted("\t".join(sorted(g)) for g in groups if len(g) > 1):
 PY
 }
 
-# once NAME OUTPUT COMMAND...: one timed run, its wall time and peak resident memory (KiB) appended to
-# $WORK/NAME.runs.
+# once NAME OUTPUT COMMAND...: one timed run, its wall time, peak resident memory (KiB) and user and system
+# seconds appended to $WORK/NAME.runs.
 once() {
     local name=$1 out=$2
     shift 2
-    /usr/bin/time -f '%e %M' -o "$WORK/one.time" "$@" >"$out" 2>"$WORK/$name.err"
+    /usr/bin/time -f '%e %M %U %S' -o "$WORK/one.time" "$@" >"$out" 2>"$WORK/$name.err"
     cat "$WORK/one.time" >>"$WORK/$name.runs"
 }
-# The medians of NAME's runs: wall time in $WORK/NAME.time, peak memory in $WORK/NAME.rss.
+# The medians of NAME's runs: wall time in $WORK/NAME.time, peak memory in $WORK/NAME.rss, CPU seconds (user
+# plus system, the median of their sums) in $WORK/NAME.cpu.
 medians() {
     cut -d' ' -f1 "$WORK/$1.runs" | median >"$WORK/$1.time"
     cut -d' ' -f2 "$WORK/$1.runs" | median >"$WORK/$1.rss"
+    awk '{ printf "%.2f\n", $3 + $4 }' "$WORK/$1.runs" | median >"$WORK/$1.cpu"
 }
 
 FILES=$(tree_files)
@@ -155,13 +166,18 @@ for _ in $(seq "$REPEAT"); do
     done
     # Timed without the JSON dump (a benchmark artefact, not work of the scan); one more run writes it.
     once content "$WORK/content.txt" "${SCAN[@]}" "$TREE"
+    if [ -n "$COMPARE_BENCH" ]; then
+        once compared "$WORK/compared.txt" "$COMPARE_BENCH" "${SCAN[@]:1}" "$TREE"
+    fi
     once floor /dev/null "$FLOOR_BENCH" "$TREE" --read
     # Sampled mode: the scan's own clock (start to end of the scan, no process start) against the walk alone.
     "$BENCH" --method sampled --folders off --similar off --hidden on "$TREE" >"$WORK/sampled.txt"
     awk '/^seconds:/ { gsub(",", ""); print $11 }' "$WORK/sampled.txt" >>"$WORK/sampled.runs"
     "$WALK_BENCH" "$TREE" --repeat 1 --hidden | awk '/median/ {print $3}' >>"$WORK/walk.runs"
 done
-for name in $PEERS content floor; do
+COMPARED=""
+[ -n "$COMPARE_BENCH" ] && COMPARED=compared
+for name in $PEERS content $COMPARED floor; do
     medians "$name"
 done
 for peer in $PEERS; do
@@ -169,6 +185,20 @@ for peer in $PEERS; do
 done
 "${SCAN[@]}" --json "$WORK/content.json" "$TREE" >/dev/null
 canonical json "$WORK/content.json" >"$WORK/content.groups"
+if [ -n "$COMPARE_BENCH" ]; then
+    "$COMPARE_BENCH" "${SCAN[@]:1}" --json "$WORK/compared.json" "$TREE" >/dev/null
+    # The same groups, and the same selection in each, as the build compared with.
+    python3 - "$WORK/content.json" "$WORK/compared.json" <<'PY' || exit 1
+import json, sys
+def load(path):
+    return {tuple(sorted(g["entries"])): sorted(g["selected"]) for g in json.load(open(path))["groups"]}
+ours, theirs = load(sys.argv[1]), load(sys.argv[2])
+if ours != theirs:
+    differ = [g for g in set(ours) | set(theirs) if ours.get(g) != theirs.get(g)]
+    print(f"peers.sh: {len(differ)} groups or selections differ from COMPARE_BUILD's, e.g. {differ[0]}", file=sys.stderr)
+    sys.exit(1)
+PY
+fi
 median <"$WORK/sampled.runs" >"$WORK/sampled.time"
 median <"$WORK/walk.runs" >"$WORK/walk.time"
 
@@ -187,18 +217,24 @@ fi
 
 CONTENT=$(cat "$WORK/content.time")
 FASTEST=""
-printf '%-22s %9s %8s  %s\n' program seconds groups "same groups as the generator's record"
+printf '%-22s %9s %8s %8s  %s\n' program seconds cpu-s groups "same groups as the generator's record"
 for peer in $PEERS; do
     t=$(cat "$WORK/$peer.time")
     same=no
     cmp -s "$WORK/$peer.groups" "$WORK/record.groups" && same=yes
-    printf '%-22s %9.3f %8d  %s\n' "$peer" "$t" "$(wc -l <"$WORK/$peer.groups")" "$same"
+    printf '%-22s %9.3f %8.2f %8d  %s\n' "$peer" "$t" "$(cat "$WORK/$peer.cpu")" "$(wc -l <"$WORK/$peer.groups")" "$same"
     if [ -z "$FASTEST" ] || awk -v a="$t" -v b="$FASTEST" 'BEGIN { exit !(a < b) }'; then
         FASTEST=$t
         FASTEST_NAME=$peer
     fi
 done
-printf '%-22s %9.3f %8d  %s\n' "scan, whole content" "$CONTENT" "$(wc -l <"$WORK/content.groups")" yes
+printf '%-22s %9.3f %8.2f %8d  %s\n' "scan, whole content" "$CONTENT" "$(cat "$WORK/content.cpu")" \
+    "$(wc -l <"$WORK/content.groups")" yes
+if [ -n "$COMPARE_BENCH" ]; then
+    printf '%-22s %9.3f %8.2f %8s  %s\n' "COMPARE_BUILD's scan" "$(cat "$WORK/compared.time")" \
+        "$(cat "$WORK/compared.cpu")" "" "same groups and selections as the scan"
+fi
+printf '%-22s %9.3f %8.2f\n' "read floor" "$(cat "$WORK/floor.time")" "$(cat "$WORK/floor.cpu")"
 echo "files: $FILES in the tree, $WALKED walked by the scan; load at the end $(load)"
 grep -E '^(seconds|peak)' "$WORK/content.txt" | sed 's/^/  last run: /'
 echo "whole content / fastest peer ($FASTEST_NAME): $(ratio "$CONTENT" "$FASTEST") (goal: at most 0.50)"
@@ -214,6 +250,10 @@ for name in jdupes jdupes-Q; do
 done
 FLOOR=$(cat "$WORK/floor.time")
 echo "whole content / read floor ($FLOOR s): $(ratio "$CONTENT" "$FLOOR") (goal: at most 2.00)"
+echo "whole content CPU $(cat "$WORK/content.cpu") s / read floor's $(cat "$WORK/floor.cpu") s: $(ratio "$(cat "$WORK/content.cpu")" "$(cat "$WORK/floor.cpu")") (goal: at most 1.50)"
+if [ -n "$COMPARE_BENCH" ]; then
+    echo "whole content / COMPARE_BUILD's: $(ratio "$CONTENT" "$(cat "$WORK/compared.time")") in seconds, $(ratio "$(cat "$WORK/content.cpu")" "$(cat "$WORK/compared.cpu")") in CPU seconds, $(ratio "$(cat "$WORK/content.rss")" "$(cat "$WORK/compared.rss")") in peak memory"
+fi
 SAMPLED=$(cat "$WORK/sampled.time")
 WALK=$(cat "$WORK/walk.time")
 echo "sampled scan $SAMPLED s / walk alone $WALK s: $(ratio "$SAMPLED" "$WALK") (goal: at most 1.30)"

@@ -28,6 +28,14 @@ bool selectionCoversGroup(const QStringList &group, const QStringList &selection
 bool selectionLeavesCopy(
     const QStringList &group, const QStringList &selection, const std::function<bool(const QString &)> &isCopy)
 {
+    // A group of a few files is looked through as it stands: a set of its selection would cost more.
+    if (group.size() * selection.size() <= 64) {
+        for (const QString &entry : group) {
+            if (!selection.contains(entry) && isCopy(entry))
+                return true;
+        }
+        return false;
+    }
     const QSet<QString> chosen(selection.cbegin(), selection.cend());
     for (const QString &entry : group) {
         if (!chosen.contains(entry) && isCopy(entry))

@@ -12,6 +12,8 @@
 // valid UTF-8 name comes back to its own bytes through QFile::encodeName; invalid UTF-8 does not (test
 // the round trip before using such a name).
 QString decodeFileName(QByteArrayView bytes);
+// The same of a folder's bytes followed by a name's, decoded into one string without joining the bytes first.
+QString decodeFileName(QByteArrayView folder, QByteArrayView name);
 
 // One entry of a folder, as the folder's own listing has it.
 struct FolderEntry {

@@ -47,6 +47,9 @@ public:
 
     // False for anything but a regular file (with RefuseLinks also for a link to one); error() says why.
     bool openForReading(const QString &path, Links links = FollowLinks);
+    // The same, for the entry name of the open folder whose descriptor is given: the kernel looks up that one
+    // name instead of every folder of a path. path() stays empty.
+    bool openAt(int folder, const char *name, Links links = FollowLinks);
     // A file that did not exist, created for writing with the mode given; never through a link.
     bool createNew(const QString &path, int mode = 0600);
     // A new file with a free name starting with prefix inside folder, for writing; path() names it.
@@ -68,6 +71,8 @@ public:
     qint64 size() const;
     // The size when openForReading opened it, without asking again; -1 when nothing was opened for reading.
     qint64 openedSize() const { return m_fd >= 0 ? m_openedSize : -1; }
+    // Its modification time then, in nanoseconds since the epoch; 0 when nothing was opened for reading.
+    qint64 openedModifiedNs() const { return m_fd >= 0 ? m_openedModifiedNs : 0; }
     // length bytes at offset, fewer only at the end of the file; -1 on a read error.
     qint64 readAt(char *buffer, qint64 length, qint64 offset) const;
     // The whole file as it is now, from its start in chunks; a file that shrinks meanwhile gives what was
@@ -87,10 +92,12 @@ public:
 private:
     void restart(const QString &path);
     bool fail(int error) const;
+    bool openReadOnly(int folder, const char *name, Links links);
 
     int m_fd = -1;
     QString m_path;
     mutable int m_error = 0;
     bool m_notRegular = false;
     qint64 m_openedSize = -1;
+    qint64 m_openedModifiedNs = 0;
 };

@@ -1,13 +1,19 @@
+#include "ConfigKeys.h"
 #include "DuplicateFileFinder.h"
+#include "GroupItemAutoSelector.h"
 #include "SharedHelpers.h"
 #include "SparseFiles.h"
 #include "TFileData.h"
+#include "TFileScanner.h"
 #include "TestTree.h"
 #include "TsanAnnotations.h"
 #include "Xxh3.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -46,6 +52,37 @@ QHash<qint64, QList<FileMeta>> sizeGroupsOf(const QStringList &paths)
         groups[size].append(FileMeta { size, path, 0 });
     }
     return groups;
+}
+
+// The walk's size groups of the files under root, as the scan controller files them: the files keep the walk's
+// folder descriptors, as a scan's do.
+QHash<qint64, QList<FileMeta>> walkedSizeGroups(const QString &root)
+{
+    QHash<qint64, QList<FileMeta>> groups;
+    TFileScanner scanner;
+    scanner.setConfig(QJsonObject { { ConfigKey::Common::ignoreSystemHidden, false } });
+    scanner.roots = { root };
+    QObject::connect(
+        &scanner, &TFileScanner::filesFound, &scanner,
+        [&](const FoundFiles &found, int driveType) {
+            for (const FileChunkPointer &chunk : found.chunks()) {
+                for (qsizetype i = 0; i < chunk->count(); ++i)
+                    groups[chunk->sizes[size_t(i)]].append(
+                        FileMeta { chunk->sizes[size_t(i)], FilePath(chunk, i), driveType });
+            }
+        },
+        Qt::DirectConnection);
+    scanner.start();
+    scanner.wait();
+    tsan::acquire(&scanner);
+    return groups;
+}
+
+// Descriptors the process has open now, of every kind: a folder's links to a folder.
+int openDescriptors()
+{
+    return int(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
 // Groups of the store, each sorted, in sorted order: comparable whatever the hash order.
@@ -404,6 +441,84 @@ private slots:
         QCOMPARE(progress.constLast(), (QList<QVariant> { 0, 100.0 }));
         QCOMPARE(found.constLast().at(0).toInt(), 120);
         QCOMPARE(finished.size(), 1);
+    }
+
+    // The walk's files are read through their folders' descriptors; a run lets them all go at its end, though
+    // the files themselves are still held.
+    void walkedFilesLeaveNoFolderOpen()
+    {
+        for (int i = 0; i < 40; ++i) {
+            writeFile(path(QString("f%1/a%2").arg(i % 8).arg(i)), randomBytes(200 + i, i));
+            writeFile(path(QString("g%1/b%2").arg(i % 5).arg(i)), randomBytes(200 + i, i));
+        }
+        writeFile(path("f0/lone"), randomBytes(200, 999));
+        const int before = openDescriptors();
+        const QHash<qint64, QList<FileMeta>> groups = walkedSizeGroups(tree.root());
+        const std::shared_ptr<FolderDescriptors> folders = groups.value(200).constFirst().filePath.folderDescriptors();
+        QVERIFY(folders);
+        QVERIFY(folders->held() > 0);
+        for (const int method : { 0, 2 }) {
+            TFileData::instance()->clear();
+            DuplicateFileFinder finder;
+            finder.setConfig(QJsonObject { { "scanMethod", method }, { "duplicateSelectHint", 2 } });
+            finder.setData(groups);
+            finder.start();
+            QVERIFY(finder.wait(60000));
+            tsan::acquire(&finder);
+            QCOMPARE(storedGroups().size(), 40);
+            QCOMPARE(folders->held(), 0);
+            QCOMPARE(openDescriptors(), before);
+        }
+    }
+
+    // The selection a scan stores comes from what the walk and the reads saw of each file; it is the one the
+    // rules give from the disk, for every hint.
+    void selectionFromTheReads_data()
+    {
+        QTest::addColumn<int>("hint");
+        for (int hint = 0; hint <= 8; ++hint)
+            QTest::addRow("hint %d", hint) << hint;
+    }
+    void selectionFromTheReads()
+    {
+        QFETCH(int, hint);
+        const QByteArray bytes = randomBytes(5000, 7);
+        const QDateTime base(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
+        const QList<std::pair<QString, int>> files { { "keep/a.jpg", 30 }, { "dup/a (1).jpg", 90 },
+            { "x/copy of a.jpg", 60 }, { "dup/b.jpg", 90 }, { "keep/z.jpg", 10 } };
+        for (const auto &[name, seconds] : files) {
+            QFile file(writeFile(path(name), bytes));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            // Milliseconds too, so a time kept to the second would order these otherwise.
+            QVERIFY(file.setFileTime(base.addMSecs(seconds * 1000 + seconds % 7), QFileDevice::FileModificationTime));
+        }
+        QMap<QString, int> priorities;
+        priorities.insert(path("keep"), 1);
+        priorities.insert(path("dup"), 2);
+        QJsonObject map;
+        for (auto it = priorities.cbegin(); it != priorities.cend(); ++it)
+            map.insert(it.key(), it.value());
+
+        for (const bool walked : { false, true }) {
+            TFileData::instance()->clear();
+            DuplicateFileFinder finder;
+            finder.setConfig(
+                QJsonObject { { "scanMethod", 2 }, { "duplicateSelectHint", hint }, { "mapPriority", map } });
+            finder.setData(walked ? walkedSizeGroups(tree.root())
+                                  : sizeGroupsOf(tree.paths(QStringList {
+                                      "keep/a.jpg", "dup/a (1).jpg", "x/copy of a.jpg", "dup/b.jpg", "keep/z.jpg" })));
+            finder.start();
+            QVERIFY(finder.wait(60000));
+            tsan::acquire(&finder);
+            const GroupTables tables = TFileData::instance()->snapshot();
+            QCOMPARE(tables.fileGroups.size(), 1);
+            const QStringList group = tables.fileGroups.cbegin().value();
+            QCOMPARE(group.size(), 5);
+            const QStringList expected = GroupItemAutoSelector::selectByHint(group, hint, priorities);
+            QCOMPARE(tables.selection.contains(tables.fileGroups.cbegin().key()), hint != 8);
+            QCOMPARE(tables.selection.value(tables.fileGroups.cbegin().key()), expected);
+            QVERIFY(hint == 8 || !expected.isEmpty());
+        }
     }
 };
 

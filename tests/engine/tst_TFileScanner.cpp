@@ -1,4 +1,6 @@
+#include "Fifo.h"
 #include "IDriveProbe.h"
+#include "RegularFile.h"
 #include "TFileScanner.h"
 #include "TLogger.h"
 #include "TestTree.h"
@@ -91,6 +93,33 @@ Report walk(TFileScanner &scanner, const QString &base)
     return report;
 }
 
+// Every file of a walk as the matcher gets it, by its path relative to base.
+QHash<QString, FilePath> walkedFiles(TFileScanner &scanner, const QString &base)
+{
+    QHash<QString, FilePath> files;
+    QObject context;
+    QObject::connect(
+        &scanner, &TFileScanner::filesFound, &context,
+        [&](const FoundFiles &found, int) {
+            for (const FileChunkPointer &chunk : found.chunks()) {
+                for (qsizetype i = 0; i < chunk->count(); ++i) {
+                    const FilePath file(chunk, i);
+                    files.insert(QDir(base).relativeFilePath(file.toString()), file);
+                }
+            }
+        },
+        Qt::QueuedConnection);
+    walk(scanner, base);
+    return files;
+}
+
+// Descriptors the process has open now, of every kind: a folder's links to a folder.
+int openDescriptors()
+{
+    return int(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
 QSet<QString> keysOf(const Report &report)
 {
     const QList<QString> keys = report.files.keys();
@@ -122,6 +151,9 @@ private slots:
     void firstImageFound();
     void stopDuringWalk();
     void destroyWhileRunning();
+    void walkedFilesOpenThroughTheirFolder_data();
+    void walkedFilesOpenThroughTheirFolder();
+    void stoppedWalkKeepsNoFolderOpen();
 
 private:
     QTemporaryDir m_home;
@@ -579,6 +611,103 @@ void tst_TFileScanner::destroyWhileRunning()
         QThread::yieldCurrentThread();
     scanner.reset(); // stops the walk and waits for it
     QVERIFY(found.load() > 0);
+}
+
+// What the walk listed may change before the matcher reads it: a file opened through its folder's descriptor
+// keeps the rules of an open by path (links followed, regular files only, never waiting on a FIFO).
+void tst_TFileScanner::walkedFilesOpenThroughTheirFolder_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("error");
+    QTest::newRow("as walked") << "none" << true << QByteArray("sub one") << 0;
+    QTest::newRow("rewritten") << "rewrite" << true << QByteArray("new bytes") << 0;
+    QTest::newRow("now a link to a file") << "link" << true << QByteArray("target") << 0;
+    QTest::newRow("now a fifo") << "fifo" << false << QByteArray() << EINVAL;
+    QTest::newRow("now a folder") << "folder" << false << QByteArray() << EINVAL;
+    QTest::newRow("removed") << "remove" << false << QByteArray() << ENOENT;
+}
+
+void tst_TFileScanner::walkedFilesOpenThroughTheirFolder()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, opens);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    const QString r = dir.path();
+    writeFile(r + "/sub/one", "sub one");
+    writeFile(r + "/sub/two", "sub two");
+    writeFile(r + "/target", "target");
+    TFileScanner scanner;
+    scanner.setConfig({});
+    scanner.roots = { r };
+    const QHash<QString, FilePath> files = walkedFiles(scanner, r);
+    QCOMPARE(files.size(), 3);
+    const FilePath one = files.value("sub/one");
+    const FilePath two = files.value("sub/two");
+    QVERIFY(one.folderDescriptors());
+
+    const QByteArray path = QFile::encodeName(r + "/sub/one");
+    if (change != "none" && change != "rewrite")
+        QCOMPARE(::unlink(path.constData()), 0);
+    if (change == "rewrite")
+        writeFile(r + "/sub/one", "new bytes");
+    else if (change == "link")
+        QCOMPARE(::symlink("../target", path.constData()), 0);
+    else if (change == "fifo")
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+    else if (change == "folder")
+        QCOMPARE(::mkdir(path.constData(), 0700), 0);
+
+    // Two files of one folder in a row: the second is opened through the descriptor the first one used.
+    OpenedFolder folder;
+    RegularFile file;
+    bool opened = false;
+    QVERIFY2(endsWithoutAWriter([&] { opened = one.openForReading(file, folder, &two); }, { r + "/sub/one" }),
+        "the open blocked");
+    QCOMPARE(opened, opens);
+    QVERIFY2(folder.descriptor, "the walk's descriptor of the folder was not used");
+    QCOMPARE(file.error(), error);
+    QCOMPARE(file.isNotRegular(), change == "fifo" || change == "folder");
+    QByteArray read;
+    if (opens)
+        QVERIFY(file.readAll(read, 64));
+    QCOMPARE(read, bytes);
+
+    RegularFile second;
+    QVERIFY(two.openForReading(second, folder));
+    QVERIFY(second.readAll(read, 64));
+    QCOMPARE(read, QByteArray("sub two"));
+}
+
+void tst_TFileScanner::stoppedWalkKeepsNoFolderOpen()
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 400; ++i)
+        writeFile(dir.filePath(QStringLiteral("%1/f%2").arg(i % 100).arg(i)), QByteArray(1, 'x'));
+    const int before = openDescriptors();
+    TFileScanner scanner;
+    scanner.setConfig({});
+    scanner.roots = { dir.path() };
+    FoundFiles kept;
+    connect(
+        &scanner, &TFileScanner::filesFound, this,
+        [&](const FoundFiles &found, int) {
+            if (kept.count() == 0) {
+                kept = found;
+                scanner.stopRequested = true;
+            }
+        },
+        Qt::DirectConnection);
+    walk(scanner, dir.path());
+    QVERIFY(kept.count() > 0);
+    const std::shared_ptr<FolderDescriptors> folders = kept.chunks().constFirst()->folders;
+    QVERIFY(folders);
+    // Its files still held, the stopped walk's folders are not.
+    QCOMPARE(folders->held(), 0);
+    QCOMPARE(openDescriptors(), before);
 }
 
 QTEST_GUILESS_MAIN(tst_TFileScanner)

@@ -84,25 +84,32 @@ private slots:
         } else if (kind == "dangling")
             QCOMPARE(::symlink("nowhere", name.constData()), 0);
 
-        bool isOpen = false;
-        bool isNotRegular = false;
-        int err = 0;
-        QByteArray bytes;
-        const bool ended = endsWithoutAWriter(
-            [&] {
-                RegularFile file;
-                isOpen = file.openForReading(path, RegularFile::Links(links));
-                if (isOpen)
-                    file.readAll(bytes, 1024);
-                isNotRegular = file.isNotRegular();
-                err = file.error();
-            },
-            { path, tree.path("pipe") });
-        QVERIFY2(ended, "the open blocked");
-        QCOMPARE(isOpen, opens);
-        QCOMPARE(isNotRegular, notRegular);
-        QCOMPARE(err, error);
-        QCOMPARE(bytes, opens ? QByteArray("twelve bytes") : QByteArray());
+        // By its path, and by its name relative to its folder's descriptor: the same rules either way.
+        const int folder = ::open(QFile::encodeName(tree.root()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(folder >= 0);
+        for (const bool relative : { false, true }) {
+            bool isOpen = false;
+            bool isNotRegular = false;
+            int err = 0;
+            QByteArray bytes;
+            const bool ended = endsWithoutAWriter(
+                [&] {
+                    RegularFile file;
+                    isOpen = relative ? file.openAt(folder, "item", RegularFile::Links(links))
+                                      : file.openForReading(path, RegularFile::Links(links));
+                    if (isOpen)
+                        file.readAll(bytes, 1024);
+                    isNotRegular = file.isNotRegular();
+                    err = file.error();
+                },
+                { path, tree.path("pipe") });
+            QVERIFY2(ended, relative ? "the open relative to the folder blocked" : "the open blocked");
+            QCOMPARE(isOpen, opens);
+            QCOMPARE(isNotRegular, notRegular);
+            QCOMPARE(err, error);
+            QCOMPARE(bytes, opens ? QByteArray("twelve bytes") : QByteArray());
+        }
+        ::close(folder);
     }
 
     void readsAreBoundedAndWhole()
@@ -203,6 +210,9 @@ private slots:
         const QString name = decodeFileName(bytes);
         QCOMPARE(int(name.size()), length);
         QCOMPARE(QFile::encodeName(name) == bytes, roundTrip);
+        // A folder and a name decoded in one go read as the joined bytes do, wherever they are cut.
+        for (qsizetype cut = 0; cut <= bytes.size(); ++cut)
+            QCOMPARE(decodeFileName(QByteArrayView(bytes).first(cut), QByteArrayView(bytes).sliced(cut)), name);
     }
 };
 

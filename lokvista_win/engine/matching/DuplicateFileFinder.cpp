@@ -4,9 +4,10 @@
 // Passes, in order:
 //   1. Size groups of one file drop out; their images are kept for the similar-image stage.
 //   2. Size groups of two or more, heaviest first, in slices on the global pool (processSizeGroup): each file
-//      gets its key (sampled, whole content or name); an unreadable file, or one that changed while read, gets
-//      none and drops out; files that share a key form a group, in path order, with its automatic selection,
-//      and the images left alone go to the similar-image stage (sorted once all are in). After each slice the
+//      gets its key (sampled, whole content or name), read through its folder's descriptor that the walk kept;
+//      an unreadable file, or one that changed while read, gets none and drops out; files that share a key form
+//      a group, in path order, with its automatic selection (from the sizes and times the reads saw), and the
+//      images left alone go to the similar-image stage (sorted once all are in). After each slice the
 //      matcher thread writes the slice's groups into the store under one lock, and a stop is looked at.
 //   3. With duplicate folders asked for, the folder pass (DuplicateFileFinder_folders.cpp).
 // Pool threads never touch the store; only the matcher thread writes it, in bulk.
@@ -14,7 +15,6 @@
 
 #include "ConfigKeys.h"
 #include "GroupItemAutoSelector.h"
-#include "GroupRules.h"
 #include "PoolTasks.h"
 #include "SettingValues.h"
 #include "SharedConstants.h"
@@ -92,6 +92,9 @@ void DuplicateFileFinder::run()
     QElapsedTimer clock;
     clock.start();
     waitPrefetch();
+    priorityFolders = GroupItemAutoSelector::priorityFolders(mapPriority);
+    if (!sizeGroups.isEmpty() && !sizeGroups.cbegin()->isEmpty())
+        noteFolders(sizeGroups.cbegin()->constFirst().filePath);
     try {
         processDuplicates();
     } catch (const std::exception &e) {
@@ -109,10 +112,12 @@ void DuplicateFileFinder::run()
         }
         folderSeconds = clock.nsecsElapsed() / 1e9;
     }
+    // Nothing more is read: the walk's folders are let go now, whoever still holds its files.
+    releaseFolders();
     // Hundreds of thousands of small blocks: freed on the pool, so the next stage need not wait for it.
-    pool::detach([groups = std::move(sizeGroups), keys = std::move(prefetched)] {});
+    pool::detach([groups = std::move(sizeGroups)] {});
     sizeGroups = {};
-    prefetched = {};
+    prefetchRun = 0;
     {
         QMutexLocker locker(&mutex);
         folderRecords = {};
@@ -141,7 +146,7 @@ void DuplicateFileFinder::processDuplicates()
             work.push_back(std::move(item));
         } else if (it->size() == 1) {
             const FilePath &path = it->constFirst().filePath;
-            if (isImageFile(path.fileName()))
+            if (path.isImage())
                 single.append(path.toString());
         }
     }
@@ -200,91 +205,55 @@ void DuplicateFileFinder::flushItems(WorkItem *begin, WorkItem *end)
     }
 }
 
-namespace
-{
-// The walk lists folders on several threads, so a size group's files arrive in any order: a group is kept
-// in path order, so that its first file, and with it its key, is the same every scan.
-void sortByPath(QStringList &paths, QList<qint64> &sizes)
-{
-    if (std::is_sorted(paths.cbegin(), paths.cend()))
-        return;
-    std::vector<int> order(size_t(paths.size()));
-    for (int i = 0; i < paths.size(); ++i)
-        order[size_t(i)] = i;
-    std::sort(order.begin(), order.end(), [&paths](int a, int b) { return paths.at(a) < paths.at(b); });
-    QStringList sortedPaths;
-    QList<qint64> sortedSizes;
-    sortedPaths.reserve(paths.size());
-    sortedSizes.reserve(paths.size());
-    for (int i : order) {
-        sortedPaths.append(paths.at(i));
-        sortedSizes.append(sizes.value(i, -1));
-    }
-    paths = std::move(sortedPaths);
-    sizes = std::move(sortedSizes);
-}
-} // namespace
-
 void DuplicateFileFinder::processSizeGroup(WorkItem &item)
 {
     const QList<FileMeta> &group = item.group;
     if (stopRequested || group.isEmpty())
         return;
     try {
-        QHash<QByteArray, Bucket> buckets;
-        // Readable files that no other file of the group can equal.
-        QList<FilePath> alone;
-        auto file = [&buckets](const QByteArray &key, const FilePath &path, qint64 size) {
-            if (key.isEmpty())
-                return;
-            Bucket &bucket = buckets[key];
-            bucket.files.append(path);
-            bucket.sizes.append(size);
-        };
+        // Kept by each pool thread from one size group to the next.
+        thread_local std::vector<Keyed> keyed;
+        // Readable files that no other file of the group can equal, by their index in the group.
+        thread_local std::vector<int> alone;
+        keyed.clear();
+        alone.clear();
 
         const qint64 walkedSize = group.constFirst().size;
-        if (scanMethod == SettingValue::ScanAllContent && walkedSize > prefixBytes) {
-            if (!keyLargeFiles(group, buckets, alone))
-                return;
-        } else {
-            for (int i = 0; i < group.size(); ++i) {
-                if (stopRequested)
+        {
+            OpenedFolder folder;
+            if (scanMethod == SettingValue::ScanAllContent && walkedSize > prefixBytes) {
+                if (!keyLargeFiles(group, keyed, alone, folder))
                     return;
-                const FileMeta &meta = group.at(i);
-                qint64 size = -1;
-                const QByteArray key = keyOf(meta, i, &size);
-                file(key, meta.filePath, size);
+            } else {
+                for (int i = 0; i < group.size(); ++i) {
+                    if (stopRequested)
+                        return;
+                    const FilePath *next = i + 1 < group.size() ? &group.at(i + 1).filePath : nullptr;
+                    const Read read = keyOf(group.at(i), next, folder);
+                    if (read.keyed)
+                        keyed.push_back(Keyed { read.key, i, read.file });
+                }
             }
         }
 
-        for (auto it = buckets.begin(); it != buckets.end(); ++it) {
+        // The files of a key side by side, each key's in the group's order.
+        std::sort(keyed.begin(), keyed.end(),
+            [](const Keyed &a, const Keyed &b) { return a.key < b.key || (a.key == b.key && a.index < b.index); });
+        for (size_t run = 0; run < keyed.size();) {
             if (stopRequested)
                 return;
-            Bucket &bucket = it.value();
-            if (bucket.files.size() == 1) {
-                alone.append(bucket.files.constFirst());
-                continue;
-            }
-            QStringList paths;
-            paths.reserve(bucket.files.size());
-            for (const FilePath &path : std::as_const(bucket.files))
-                paths.append(path.toString());
-            sortByPath(paths, bucket.sizes);
-            // The same file reported twice (overlapping roots) is still one file.
-            QStringList once = GroupRules::eachPathOnce(paths);
-            if (once.size() != paths.size()) {
-                paths = std::move(once);
-                bucket.sizes = QList<qint64>(paths.size(), -1);
-            }
-            if (paths.size() > 1) {
-                if (!storeBucket(it.key(), paths, bucket.sizes, walkedSize, item))
-                    return;
-            } else {
-                alone.append(bucket.files.constFirst()); // the one path left is the first
-            }
+            size_t end = run + 1;
+            while (end < keyed.size() && keyed[end].key == keyed[run].key)
+                ++end;
+            if (end - run == 1)
+                alone.push_back(keyed[run].index);
+            else if (!storeMatches(keyed.data() + run, keyed.data() + end, walkedSize, item, alone))
+                return;
+            run = end;
         }
-        for (const FilePath &path : std::as_const(alone)) {
-            if (isImageFile(path.fileName()))
+        for (const int i : alone) {
+            const FilePath &path = group.at(i).filePath;
+            if (path.isImage())
                 item.images.append(path.toString());
         }
         reportFileProgress();
@@ -297,28 +266,63 @@ void DuplicateFileFinder::processSizeGroup(WorkItem &item)
     }
 }
 
+bool DuplicateFileFinder::storeMatches(
+    const Keyed *begin, const Keyed *end, qint64 walkedSize, WorkItem &item, std::vector<int> &alone)
+{
+    // The walk lists folders on several threads, so a size group's files arrive in any order: a group is kept
+    // in path order, so that its first file, and with it its key, is the same every scan.
+    thread_local std::vector<std::pair<QString, const Keyed *>> byPath;
+    thread_local std::vector<GroupItemAutoSelector::ReadFile> files;
+    byPath.clear();
+    files.clear();
+    for (const Keyed *file = begin; file != end; ++file)
+        byPath.emplace_back(item.group.at(file->index).filePath.toString(), file);
+    std::sort(byPath.begin(), byPath.end(),
+        [](const std::pair<QString, const Keyed *> &a, const std::pair<QString, const Keyed *> &b) {
+            return a.first < b.first;
+        });
+    QStringList paths;
+    paths.reserve(qsizetype(byPath.size()));
+    for (auto &[path, file] : byPath) {
+        // The same file reported twice (overlapping roots) is still one file.
+        if (!paths.isEmpty() && paths.constLast() == path)
+            continue;
+        paths.append(std::move(path));
+        files.push_back(file->file);
+    }
+    byPath.clear();
+    if (paths.size() < 2) {
+        alone.push_back(begin->index);
+        return true;
+    }
+    return storeBucket(*begin, paths, files, walkedSize, item);
+}
+
 QStringList DuplicateFileFinder::ruleSelection(const QStringList &paths) const
 {
     return GroupItemAutoSelector::selectByHint(paths, duplicateSelectHint, mapPriority);
 }
 
-bool DuplicateFileFinder::storeBucket(
-    const QByteArray &key, const QStringList &paths, const QList<qint64> &sizes, qint64 walkedSize, WorkItem &item)
+bool DuplicateFileFinder::storeBucket(const Keyed &key, const QStringList &paths,
+    const std::vector<GroupItemAutoSelector::ReadFile> &files, qint64 walkedSize, WorkItem &item)
 {
     const QString groupKey = md5HexUpper(paths.constFirst());
     if (scanDupDirectory) {
+        const QByteArray text = keyText(key.key, scanMethod);
         for (int i = 0; i < paths.size(); ++i) {
             if (stopRequested)
                 return false;
-            const qint64 known = sizes.value(i, -1);
+            const qint64 known = files[size_t(i)].size;
             const qint64 size = known >= 0 ? known : QFileInfo(paths.at(i)).size();
             item.folderFiles.append(
-                WorkItem::FolderFile { parentFolder(paths.at(i)), key, groupKey, size, walkedSize });
+                WorkItem::FolderFile { parentFolder(paths.at(i)), text, groupKey, size, walkedSize });
         }
     }
     item.groups.append({ groupKey, paths });
-    if (duplicateSelectHint != SettingValue::NoSelection)
-        item.selections.append({ groupKey, ruleSelection(paths) });
+    if (duplicateSelectHint != SettingValue::NoSelection) {
+        item.selections.append({ groupKey,
+            GroupItemAutoSelector::selectFound(paths, files.data(), duplicateSelectHint, priorityFolders) });
+    }
     foundCount += paths.size();
     foundSize += paths.size() * walkedSize;
     return true;

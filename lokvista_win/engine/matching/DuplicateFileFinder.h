@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FoundFiles.h"
+#include "GroupItemAutoSelector.h"
 #include "IDriveProbe.h"
 #include "PoolTasks.h"
 
@@ -17,7 +18,8 @@
 #include <QThread>
 
 #include <atomic>
-#include <optional>
+#include <memory>
+#include <vector>
 
 // One folder that directly holds files of duplicate groups: the input of the duplicate-folder pass.
 struct FolderRecord {
@@ -89,31 +91,35 @@ protected:
     void run() override;
 
 private:
-    struct Bucket;
+    struct Keyed;
+    struct Read;
     struct WorkItem;
-    // A key taken ahead, kept as its number: the text of 200,000 keys would cost 12 MB more.
-    struct Prefetched {
-        FilePath path;
-        std::optional<quint64> key; // none: unreadable, or changed while read
-        qint64 size = -1;
-    };
-    struct PrefetchItem {
-        FileMeta file;
-        int index;
-    };
-
-    // The key of the index-th file of its size group as the method computes it, taken from the keys
-    // computed ahead when there.
-    QByteArray keyOf(const FileMeta &file, int index, qint64 *currentSize) const;
+    // The key of a file as the method computes it, taken from the keys computed ahead when there. folder is the
+    // last file's folder, kept from one file to the next; next the file keyed after this one
+    // (FilePath::openForReading).
+    Read keyOf(const FileMeta &file, const FilePath *next, OpenedFolder &folder) const;
+    // The key of a file as the method computes it, opened relative to its folder where it can be. walkedSize
+    // bounds the sampled blocks; stop (may be null) is tested between blocks of a whole file.
+    static Read readKey(const FilePath &path, const FilePath *next, qint64 walkedSize, int scanMethod,
+        OpenedFolder &folder, const std::atomic_bool *stop);
     void waitPrefetch();
+    // The walk's folder descriptors, let go once nothing is read any more; remembered from the files handed over.
+    void noteFolders(const FilePath &file);
+    void releaseFolders();
 
     void processDuplicates();
     void processSizeGroup(WorkItem &item);
-    // Whole-content keys of a size group of large files; false when stopped.
-    bool keyLargeFiles(const QList<FileMeta> &group, QHash<QByteArray, Bucket> &buckets, QList<FilePath> &alone);
+    // Whole-content keys of a size group of large files, and the files whose first block no other file of
+    // the group shares (indexes in the group); false when stopped.
+    bool keyLargeFiles(
+        const QList<FileMeta> &group, std::vector<Keyed> &keyed, std::vector<int> &alone, OpenedFolder &folder);
+    // The files [begin, end) of the item's size group, which share a key, as one group in path order; a file
+    // listed twice counts once, and a group left with one file goes to alone. False when stopped.
+    bool storeMatches(const Keyed *begin, const Keyed *end, qint64 walkedSize, WorkItem &item, std::vector<int> &alone);
     // One group of equal files with its selection, kept in the item; false when stopped.
-    bool storeBucket(
-        const QByteArray &key, const QStringList &paths, const QList<qint64> &sizes, qint64 walkedSize, WorkItem &item);
+    bool storeBucket(const Keyed &key, const QStringList &paths,
+        const std::vector<GroupItemAutoSelector::ReadFile> &files, qint64 walkedSize, WorkItem &item);
+    // The selection of a group of the store, read from the disk as any group's is.
     QStringList ruleSelection(const QStringList &paths) const;
     void reselectFullySelected(const QSet<QString> &keys);
     // Writes the groups of finished items into the store, under one lock for all of them.
@@ -132,6 +138,7 @@ private:
     bool scanDupDirectory = false;
     int duplicateSelectHint = 2;
     QMap<QString, int> mapPriority;
+    GroupItemAutoSelector::PriorityFolders priorityFolders; // mapPriority as the rule reads it, made per run
 
     // Per run: the work list, its progress and the folder-signature table.
     int workTotal = 0;
@@ -142,14 +149,15 @@ private:
     int folderTotal = 0;
     QHash<QByteArray, QStringList> folderSignatures;
 
-    // Keys computed during the walk: written by pool tasks under prefetchMutex, read-only once run waited.
-    QList<PrefetchItem> prefetchBatch;
+    // Keys computed during the walk, each into its file's slot (FilePath::makeReadAhead) for the reading run
+    // prefetchRun; read once run waited for the readers.
+    QList<FileMeta> prefetchBatch;
     QHash<qint64, int> prefetchQueued; // size -> files of that size group queued so far
     pool::TaskGroup prefetchTasks;
     std::atomic_bool prefetchCancelled { false };
-    QMutex prefetchMutex;
-    // Keyed by (size, index in the size group): cheaper to find than a path.
-    QHash<std::pair<qint64, int>, Prefetched> prefetched;
+    quint64 prefetchRun = 0;
+    // GUI thread: the descriptors of the folders of the walk whose files were handed over.
+    std::shared_ptr<FolderDescriptors> walkFolders;
 };
 
 using FileMeta = DuplicateFileFinder::FileMeta;

@@ -2,9 +2,11 @@
 // whole-content keys of a size group of large files, read only as far as their first blocks agree.
 #include "DuplicateFileFinder_p.h"
 
+#include "SettingValues.h"
 #include "TLogger.h"
 
 #include <QCryptographicHash>
+#include <QtEndian>
 
 #include <algorithm>
 #include <exception>
@@ -64,15 +66,12 @@ using namespace dff;
 
 namespace dff
 {
-std::optional<XXH64_hash_t> sampledDigest(const QString &path, qint64 expectedSize, qint64 *currentSize)
+std::optional<XXH64_hash_t> sampledDigest(const RegularFile &file, qint64 expectedSize)
 {
     // Blocks are read with pread on every drive type: a mapping of a file that shrinks meanwhile would
     // kill the process on the first page past its end.
     try {
-        const RegularFile file(path);
         const qint64 size = file.openedSize();
-        if (currentSize)
-            *currentSize = size;
         if (size < 1)
             return {};
         const qint64 n = std::min(size, expectedSize);
@@ -107,12 +106,9 @@ std::optional<XXH64_hash_t> sampledDigest(const QString &path, qint64 expectedSi
     return {};
 }
 
-std::optional<XXH64_hash_t> wholeDigest(const QString &path, const std::atomic_bool *stop, qint64 *currentSize)
+std::optional<XXH64_hash_t> wholeDigest(const RegularFile &file, const std::atomic_bool *stop)
 {
-    const RegularFile file(path);
     const qint64 size = file.openedSize();
-    if (currentSize)
-        *currentSize = size;
     if (size < 1)
         return {};
     if (size <= readBlock) {
@@ -131,49 +127,101 @@ QByteArray keyText(std::optional<XXH64_hash_t> digest)
 {
     return digest ? keyText(*digest) : QByteArray();
 }
+
+Key digestKey(XXH64_hash_t digest)
+{
+    return Key { 0, digest };
+}
+
+Key nameKey(QByteArrayView name)
+{
+    const QByteArray md5 = QCryptographicHash::hash(name, QCryptographicHash::Md5);
+    return Key { qFromBigEndian<quint64>(md5.constData()), qFromBigEndian<quint64>(md5.constData() + 8) };
+}
+
+QByteArray keyText(const Key &key, int scanMethod)
+{
+    if (scanMethod != SettingValue::ScanName)
+        return keyText(XXH64_hash_t(key.low));
+    char md5[16];
+    qToBigEndian(key.high, md5);
+    qToBigEndian(key.low, md5 + 8);
+    return QByteArray(md5, sizeof md5).toHex().toUpper();
+}
 } // namespace dff
+
+DuplicateFileFinder::Read DuplicateFileFinder::readKey(const FilePath &path, const FilePath *next, qint64 walkedSize,
+    int scanMethod, OpenedFolder &folder, const std::atomic_bool *stop)
+{
+    Read read;
+    if (scanMethod == SettingValue::ScanName) {
+        read.keyed = true;
+        read.key = dff::nameKey(path.nativeName());
+        return read;
+    }
+    RegularFile file;
+    if (!path.openForReading(file, folder, next))
+        return read;
+    read.file = { file.openedSize(), file.openedModifiedNs() };
+    const std::optional<XXH64_hash_t> digest
+        = scanMethod == SettingValue::ScanAllContent ? wholeDigest(file, stop) : sampledDigest(file, walkedSize);
+    if (digest) {
+        read.keyed = true;
+        read.key = digestKey(*digest);
+    }
+    return read;
+}
 
 QByteArray DuplicateFileFinder::calculateFileHash(
     const QString &path, qint64 expectedSize, int driveType, qint64 *currentSize)
 {
     Q_UNUSED(driveType);
-    return keyText(sampledDigest(path, expectedSize, currentSize));
+    const RegularFile file(path);
+    if (currentSize)
+        *currentSize = file.openedSize();
+    return keyText(sampledDigest(file, expectedSize));
 }
 
 QByteArray DuplicateFileFinder::hashWholeFile(
     const QString &path, int driveType, const std::atomic_bool *stop, qint64 *currentSize)
 {
     Q_UNUSED(driveType);
-    return keyText(wholeDigest(path, stop, currentSize));
+    const RegularFile file(path);
+    if (currentSize)
+        *currentSize = file.openedSize();
+    return keyText(wholeDigest(file, stop));
 }
 
 QByteArray DuplicateFileFinder::nameKey(const QString &path)
 {
     // md5HexUpper of the file name, as its UTF-8 bytes.
     const QStringView name = QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    return QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Md5).toHex().toUpper();
+    return keyText(dff::nameKey(name.toUtf8()), SettingValue::ScanName);
 }
 
 bool DuplicateFileFinder::keyLargeFiles(
-    const QList<FileMeta> &group, QHash<QByteArray, Bucket> &buckets, QList<FilePath> &alone)
+    const QList<FileMeta> &group, std::vector<Keyed> &keyed, std::vector<int> &alone, OpenedFolder &folder)
 {
     // Each file's hash state goes on from its first block, so a file that shares that block with
     // another is read only once; a large group closes its files meanwhile and opens them again.
     struct Opened {
-        const FileMeta *meta;
+        int index;
         RegularFile file;
         HashState state;
-        qint64 size;
+        GroupItemAutoSelector::ReadFile read;
         XXH64_hash_t first;
     };
     const bool keepOpen = group.size() <= maxOpenPerGroup;
     std::vector<Opened> opened;
     opened.reserve(static_cast<size_t>(group.size()));
     char *buffer = threadBuffer();
-    for (const FileMeta &meta : group) {
+    for (int index = 0; index < group.size(); ++index) {
         if (stopRequested)
             return false;
-        RegularFile file(meta.filePath.toString());
+        RegularFile file;
+        const FilePath *next = index + 1 < group.size() ? &group.at(index + 1).filePath : nullptr;
+        if (!group.at(index).filePath.openForReading(file, folder, next))
+            continue;
         const qint64 size = file.openedSize();
         if (size < 1)
             continue;
@@ -184,9 +232,10 @@ bool DuplicateFileFinder::keyLargeFiles(
         if (!state || XXH3_64bits_update(state.get(), buffer, static_cast<size_t>(want)) != XXH_OK)
             continue;
         const XXH64_hash_t first = XXH3_64bits_digest(state.get());
+        const GroupItemAutoSelector::ReadFile read { size, file.openedModifiedNs() };
         if (!keepOpen)
             file.close();
-        opened.push_back(Opened { &meta, std::move(file), std::move(state), size, first });
+        opened.push_back(Opened { index, std::move(file), std::move(state), read, first });
     }
 
     QHash<XXH64_hash_t, QList<int>> byFirstBlock;
@@ -194,31 +243,29 @@ bool DuplicateFileFinder::keyLargeFiles(
         byFirstBlock[opened[size_t(i)].first].append(i);
     for (const QList<int> &indexes : std::as_const(byFirstBlock)) {
         if (indexes.size() == 1) {
-            alone.append(opened[size_t(indexes.constFirst())].meta->filePath);
+            alone.push_back(opened[size_t(indexes.constFirst())].index);
             continue;
         }
         for (const int i : indexes) {
             if (stopRequested)
                 return false;
             Opened &o = opened[size_t(i)];
-            QByteArray key;
-            if (o.size <= prefixBytes) {
-                key = keyText(o.first);
+            std::optional<XXH64_hash_t> digest;
+            if (o.read.size <= prefixBytes) {
+                digest = o.first;
             } else {
                 if (!o.file.isOpen())
-                    o.file.openForReading(o.meta->filePath.toString());
-                if (o.file.size() == o.size && streamRest(o.file, o.state.get(), prefixBytes, o.size, &stopRequested))
-                    key = keyText(XXH3_64bits_digest(o.state.get()));
+                    group.at(o.index).filePath.openForReading(o.file, folder);
+                if (o.file.size() == o.read.size
+                    && streamRest(o.file, o.state.get(), prefixBytes, o.read.size, &stopRequested))
+                    digest = XXH3_64bits_digest(o.state.get());
                 else if (stopRequested)
                     return false;
             }
             o.file.close();
             o.state.reset();
-            if (!key.isEmpty()) {
-                Bucket &bucket = buckets[key];
-                bucket.files.append(o.meta->filePath);
-                bucket.sizes.append(o.size);
-            }
+            if (digest)
+                keyed.push_back(Keyed { digestKey(*digest), o.index, o.read });
         }
     }
     return true;

@@ -3,10 +3,12 @@
 
 #include "DuplicateFileFinder.h"
 #include "FileComparison.h"
+#include "GroupItemAutoSelector.h"
 #include "RegularFile.h"
 #include "Xxh3.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -34,10 +36,22 @@ QByteArray keyText(XXH64_hash_t hash);
 // The text key of a digest; empty for none.
 QByteArray keyText(std::optional<XXH64_hash_t> digest);
 
-// The numbers behind the sampled and whole-content keys (calculateFileHash, hashWholeFile); none when the file
-// is unreadable or changed while read.
-std::optional<XXH64_hash_t> sampledDigest(const QString &path, qint64 expectedSize, qint64 *currentSize);
-std::optional<XXH64_hash_t> wholeDigest(const QString &path, const std::atomic_bool *stop, qint64 *currentSize);
+// The numbers behind the sampled and whole-content keys (calculateFileHash, hashWholeFile) of a file opened for
+// reading; none when the file is unreadable, empty or changed while read.
+std::optional<XXH64_hash_t> sampledDigest(const RegularFile &file, qint64 expectedSize);
+std::optional<XXH64_hash_t> wholeDigest(const RegularFile &file, const std::atomic_bool *stop);
+
+// A file's key as a number: the 64-bit digest of its bytes, or the 128-bit MD5 of its name.
+struct Key {
+    quint64 high = 0;
+    quint64 low = 0;
+    friend bool operator==(const Key &a, const Key &b) { return a.high == b.high && a.low == b.low; }
+    friend bool operator<(const Key &a, const Key &b) { return a.high != b.high ? a.high < b.high : a.low < b.low; }
+};
+Key digestKey(XXH64_hash_t digest);
+Key nameKey(QByteArrayView name);
+// The key's text as calculateFileHash, hashWholeFile or nameKey give it.
+QByteArray keyText(const Key &key, int scanMethod);
 
 struct StateDeleter {
     void operator()(XXH3_state_t *state) const { XXH3_freeState(state); }
@@ -53,10 +67,18 @@ bool streamRest(const RegularFile &file, XXH3_state_t *state, qint64 from, qint6
 QString parentFolder(const QString &path);
 } // namespace dff
 
-// The files of one size group that share a key.
-struct DuplicateFileFinder::Bucket {
-    QList<FilePath> files;
-    QList<qint64> sizes; // current size of each file, -1 when unknown
+// What reading one file of a size group gave.
+struct DuplicateFileFinder::Read {
+    bool keyed = false; // false: unreadable, empty or changed while read; the file drops out
+    dff::Key key;
+    GroupItemAutoSelector::ReadFile file; // size -1 when the file was not opened (name keys)
+};
+
+// One file of a size group that got a key: where it stands in the group and what reading it gave.
+struct DuplicateFileFinder::Keyed {
+    dff::Key key;
+    int index;
+    GroupItemAutoSelector::ReadFile file;
 };
 
 // One size group and what the pool found in it. A pool thread fills only its own item; the matcher

@@ -6,26 +6,40 @@
 #include "SettingValues.h"
 #include "TLogger.h"
 
-#include <QMutexLocker>
-
+#include <atomic>
 #include <exception>
 
 using namespace dff;
+
+namespace
+{
+// Reading runs are numbered across every matcher, so a slot left by another run is never taken for this one's.
+quint64 newReadingRun()
+{
+    static std::atomic<quint64> last { 0 };
+    return ++last;
+}
+} // namespace
 
 void DuplicateFileFinder::prefetchGroup(const QList<FileMeta> &files)
 {
     if (files.size() < 2)
         return;
+    noteFolders(files.constLast().filePath);
     // Name keys need no reading, and larger files are told apart by their first block before anything
     // else is read: only keys that cost one read are worth taking ahead.
     const qint64 size = files.constFirst().size;
     if (scanMethod == SettingValue::ScanName || (scanMethod == SettingValue::ScanAllContent && size > prefixBytes))
         return;
-    // The list grows by one file at a time; each file is queued once, under its place in the list that
-    // setData hands over later.
+    // The list grows by one file at a time; each file is queued once, with its slot made before any reader
+    // is handed the file.
+    if (prefetchRun == 0)
+        prefetchRun = newReadingRun();
     int &queued = prefetchQueued[size];
-    for (; queued < files.size(); ++queued)
-        prefetchBatch.append(PrefetchItem { files.at(queued), queued });
+    for (; queued < files.size(); ++queued) {
+        files.at(queued).filePath.makeReadAhead(prefetchRun);
+        prefetchBatch.append(files.at(queued));
+    }
     if (prefetchBatch.size() >= 256)
         flushPrefetch();
 }
@@ -35,24 +49,22 @@ void DuplicateFileFinder::flushPrefetch()
     if (prefetchBatch.isEmpty())
         return;
     const int method = scanMethod;
-    prefetchTasks.start([this, method, batch = prefetchBatch] {
+    const quint64 run = prefetchRun;
+    prefetchTasks.start([this, method, run, batch = prefetchBatch] {
         try {
-            QList<Prefetched> keys;
-            keys.reserve(batch.size());
-            for (const PrefetchItem &item : batch) {
+            // A batch holds files in the order the walk handed them on: mostly several of one folder in a row.
+            OpenedFolder folder;
+            for (qsizetype i = 0; i < batch.size(); ++i) {
                 if (prefetchCancelled)
                     return;
-                const FileMeta &file = item.file;
-                qint64 size = -1;
-                const QString path = file.filePath.toString();
-                const std::optional<XXH64_hash_t> key = method == SettingValue::ScanAllContent
-                    ? wholeDigest(path, &prefetchCancelled, &size)
-                    : sampledDigest(path, file.size, &size);
-                keys.append(Prefetched { file.filePath, key, size });
+                const FileMeta &file = batch.at(i);
+                const FilePath *next = i + 1 < batch.size() ? &batch.at(i + 1).filePath : nullptr;
+                const Read read = readKey(file.filePath, next, file.size, method, folder, &prefetchCancelled);
+                // Made before this task started; no other reader has this file.
+                if (ReadAhead *slot = file.filePath.readAhead(run))
+                    *slot = read.keyed ? ReadAhead { read.key.low, read.file.size, read.file.modifiedNs }
+                                       : ReadAhead { 0, -1, 0 };
             }
-            QMutexLocker locker(&prefetchMutex);
-            for (int i = 0; i < keys.size(); ++i)
-                prefetched.insert({ batch.at(i).file.size, batch.at(i).index }, keys.at(i));
         } catch (const std::exception &e) {
             // The files of this batch are keyed again by the matching itself.
             splog_d(
@@ -69,8 +81,24 @@ void DuplicateFileFinder::cancelPrefetch()
     prefetchTasks.wait();
     prefetchBatch.clear();
     prefetchQueued.clear();
-    prefetched.clear();
+    prefetchRun = 0; // the slots of this run are never read: the next run makes its own
     prefetchCancelled = false;
+    // A stopped scan reads nothing more: its folders are let go now, not when the controller drops its files.
+    releaseFolders();
+}
+
+void DuplicateFileFinder::noteFolders(const FilePath &file)
+{
+    const std::shared_ptr<FolderDescriptors> &folders = file.folderDescriptors();
+    if (folders && folders != walkFolders)
+        walkFolders = folders;
+}
+
+void DuplicateFileFinder::releaseFolders()
+{
+    if (walkFolders)
+        walkFolders->close();
+    walkFolders.reset();
 }
 
 void DuplicateFileFinder::waitPrefetch()
@@ -79,17 +107,16 @@ void DuplicateFileFinder::waitPrefetch()
     prefetchQueued.clear();
 }
 
-QByteArray DuplicateFileFinder::keyOf(const FileMeta &file, int index, qint64 *currentSize) const
+DuplicateFileFinder::Read DuplicateFileFinder::keyOf(
+    const FileMeta &file, const FilePath *next, OpenedFolder &folder) const
 {
-    const auto known = prefetched.constFind({ file.size, index });
-    if (known != prefetched.constEnd() && known->path == file.filePath) {
-        *currentSize = known->size;
-        return keyText(known->key);
+    const ReadAhead *known = prefetchRun != 0 ? file.filePath.readAhead(prefetchRun) : nullptr;
+    if (known && known->size != -2) {
+        Read read;
+        read.keyed = known->size >= 0;
+        read.key = digestKey(known->digest);
+        read.file = { known->size, known->modifiedNs };
+        return read;
     }
-    const QString path = file.filePath.toString();
-    if (scanMethod == SettingValue::ScanName)
-        return nameKey(path);
-    if (scanMethod == SettingValue::ScanAllContent)
-        return hashWholeFile(path, file.driveType, &stopRequested, currentSize);
-    return calculateFileHash(path, file.size, file.driveType, currentSize);
+    return readKey(file.filePath, next, file.size, scanMethod, folder, &stopRequested);
 }

@@ -11,7 +11,6 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QHash>
 #include <QStringView>
 
 #include <algorithm>
@@ -24,11 +23,20 @@ namespace
 {
 using Rule = GroupItemAutoSelector::AutoSelectRule;
 
+constexpr qint64 invalidTime = std::numeric_limits<qint64>::min();
+
 // Invalid times share one key that orders before every valid time.
 qint64 modifiedKey(const QString &path)
 {
     const QDateTime modified = QFileInfo(path).lastModified();
-    return modified.isValid() ? modified.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    return modified.isValid() ? modified.toMSecsSinceEpoch() : invalidTime;
+}
+
+// The same key from a time read with the file: milliseconds, rounded down as a time's are.
+qint64 modifiedKey(qint64 modifiedNs)
+{
+    constexpr qint64 perMs = 1000000;
+    return modifiedNs >= 0 ? modifiedNs / perMs : -((-modifiedNs + perMs - 1) / perMs);
 }
 
 // The header only; an unreadable image is -1 x -1, i.e. one pixel. Only a regular file is opened: a fifo
@@ -55,48 +63,72 @@ QStringList without(const QStringList &list, const QString &kept)
     return result;
 }
 
+// What a keyed rule looks at.
+enum class KeyKind { Time, Pixels, Size, None };
+
+KeyKind keyKindOf(Rule rule, bool *keepSmallest)
+{
+    *keepSmallest = rule == GroupItemAutoSelector::SelectNewest || rule == GroupItemAutoSelector::SelectHighResolution
+        || rule == GroupItemAutoSelector::SelectHighQuality;
+    switch (rule) {
+    case GroupItemAutoSelector::SelectNewest:
+    case GroupItemAutoSelector::SelectOldest:
+        return KeyKind::Time;
+    case GroupItemAutoSelector::SelectHighResolution:
+    case GroupItemAutoSelector::SelectLowResolution:
+        return KeyKind::Pixels;
+    case GroupItemAutoSelector::SelectHighQuality:
+    case GroupItemAutoSelector::SelectLowQuality:
+        return KeyKind::Size;
+    default:
+        return KeyKind::None;
+    }
+}
+
+// The kept entry of a keyed rule over count entries, each keyed once in group order: with every key equal the
+// last (keepSmallest) or the first entry, otherwise the first entry of the smallest or of the largest key.
+template <typename KeyOf> qsizetype keptByKey(qsizetype count, bool keepSmallest, KeyOf keyOf)
+{
+    qint64 smallest = 0;
+    qint64 largest = 0;
+    qsizetype smallestAt = 0;
+    qsizetype largestAt = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const qint64 key = keyOf(i);
+        if (i == 0 || key < smallest) {
+            smallest = key;
+            smallestAt = i;
+        }
+        if (i == 0 || key > largest) {
+            largest = key;
+            largestAt = i;
+        }
+    }
+    if (smallest == largest)
+        return keepSmallest ? count - 1 : 0;
+    return keepSmallest ? smallestAt : largestAt;
+}
+
 QStringList keyedRule(const QStringList &list, Rule rule)
 {
     if (list.size() < 2)
         return {};
-    qint64 (*keyOf)(const QString &) = nullptr;
     bool keepSmallest = false;
-    switch (rule) {
-    case GroupItemAutoSelector::SelectNewest:
-        keyOf = modifiedKey;
-        keepSmallest = true;
-        break;
-    case GroupItemAutoSelector::SelectOldest:
+    qint64 (*keyOf)(const QString &) = nullptr;
+    switch (keyKindOf(rule, &keepSmallest)) {
+    case KeyKind::Time:
         keyOf = modifiedKey;
         break;
-    case GroupItemAutoSelector::SelectHighResolution:
-        keyOf = pixelKey;
-        keepSmallest = true;
-        break;
-    case GroupItemAutoSelector::SelectLowResolution:
+    case KeyKind::Pixels:
         keyOf = pixelKey;
         break;
-    case GroupItemAutoSelector::SelectHighQuality:
-        keyOf = sizeKey;
-        keepSmallest = true;
-        break;
-    case GroupItemAutoSelector::SelectLowQuality:
+    case KeyKind::Size:
         keyOf = sizeKey;
         break;
-    default:
+    case KeyKind::None:
         return {};
     }
-
-    QMap<qint64, QStringList> byKey;
-    for (const QString &entry : list)
-        byKey[keyOf(entry)].append(entry);
-
-    QString kept;
-    if (byKey.size() == 1)
-        kept = keepSmallest ? list.last() : list.first();
-    else
-        kept = keepSmallest ? byKey.first().first() : byKey.last().first();
-    return without(list, kept);
+    return without(list, list.at(keptByKey(list.size(), keepSmallest, [&](qsizetype i) { return keyOf(list.at(i)); })));
 }
 
 // Only an entry that is no item of its own is a similar-image form: a file really named "x.jpg_simlar_5"
@@ -139,15 +171,15 @@ QStringList fileNameRule(const QStringList &list)
         return {};
     // The first entry of the best score; with all scores equal that is the first entry.
     int bestScore = std::numeric_limits<int>::min();
-    QString kept;
-    for (const QString &entry : list) {
-        const int score = GroupItemAutoSelector::fileNameScore(entry);
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const int score = GroupItemAutoSelector::fileNameScore(list.at(i));
         if (score > bestScore) {
             bestScore = score;
-            kept = entry;
+            kept = i;
         }
     }
-    return without(list, kept);
+    return without(list, list.at(kept));
 }
 } // namespace
 
@@ -332,26 +364,35 @@ bool isCleanAbsolute(QStringView path)
     }
     return true;
 }
-} // namespace
 
-int GroupItemAutoSelector::fileNameScore(const QString &path)
+// text in lower case, into a buffer each thread keeps: scoring every entry of every group of a scan would
+// otherwise allocate a copy of each path. Only ASCII is lowered in place; other text has case rules of its own.
+const QString &lowerCase(const QString &text)
 {
-    // Walked paths are clean and absolute: lower-cased once and cut at the last slash. Anything else is
-    // made absolute and clean first.
-    QString lowered;
-    qsizetype slash = -1;
-    if (isCleanAbsolute(path)) {
-        lowered = path.toLower();
-        slash = lowered.lastIndexOf(QLatin1Char('/'));
-    } else {
-        const QFileInfo info(path);
-        const QString folder = info.absolutePath();
-        lowered = (folder == QLatin1String("/") ? QString() : folder).toLower();
-        slash = lowered.size();
-        lowered += QLatin1Char('/') + info.fileName().toLower();
+    thread_local QString buffer;
+    const auto *units = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (units[i] >= 0x80) {
+            buffer = text.toLower();
+            return buffer;
+        }
     }
-    const QStringView name = QStringView(lowered).mid(slash + 1);
-    const QStringView folder = slash == 0 ? QStringView(lowered).left(1) : QStringView(lowered).left(slash);
+    buffer.resize(size);
+    QChar *out = buffer.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = units[i];
+        out[i] = QChar(unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit);
+    }
+    return buffer;
+}
+
+// The score of a lower-case path whose last slash is at slash: its name is what follows, its folder what
+// comes before ("/" for a file at the root).
+int nameScore(QStringView lowered, qsizetype slash)
+{
+    const QStringView name = lowered.mid(slash + 1);
+    const QStringView folder = slash == 0 ? lowered.left(1) : lowered.left(slash);
 
     const MarkerIndex &index = markerIndex();
     const quint64 inName = index.found(name);
@@ -364,6 +405,23 @@ int GroupItemAutoSelector::fileNameScore(const QString &path)
             score -= index.markers[m].inFolder;
     }
     return score - 50 * numberingCount(name);
+}
+} // namespace
+
+int GroupItemAutoSelector::fileNameScore(const QString &path)
+{
+    // Walked paths are clean and absolute: lower-cased once and cut at the last slash. Anything else is
+    // made absolute and clean first.
+    if (isCleanAbsolute(path)) {
+        const QString &lowered = lowerCase(path);
+        return nameScore(lowered, lowered.lastIndexOf(QLatin1Char('/')));
+    }
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    QString lowered = (folder == QLatin1String("/") ? QString() : folder).toLower();
+    const qsizetype slash = lowered.size();
+    lowered += QLatin1Char('/') + info.fileName().toLower();
+    return nameScore(lowered, slash);
 }
 
 QStringList GroupItemAutoSelector::autoSelect(const QStringList &group, AutoSelectRule rule)
@@ -390,49 +448,58 @@ QStringList GroupItemAutoSelector::autoSelect(const QStringList &group, AutoSele
 QStringList GroupItemAutoSelector::selectByPriority(const QStringList &group, const QMap<QString, int> &mapPriority)
 {
     const QStringList list = realPaths(group);
-    return keepingOneOnDisk(list, priorityRule(list, mapPriority),
-        [&mapPriority](const QStringList &onDisk) { return priorityRule(onDisk, mapPriority); });
+    const PriorityFolders folders = priorityFolders(mapPriority);
+    return keepingOneOnDisk(list, priorityRule(list, folders),
+        [&folders](const QStringList &onDisk) { return priorityRule(onDisk, folders); });
 }
 
-QStringList GroupItemAutoSelector::priorityRule(const QStringList &list, const QMap<QString, int> &mapPriority)
+GroupItemAutoSelector::PriorityFolders GroupItemAutoSelector::priorityFolders(const QMap<QString, int> &mapPriority)
+{
+    PriorityFolders folders;
+    folders.reserve(size_t(mapPriority.size()));
+    for (auto it = mapPriority.cbegin(); it != mapPriority.cend(); ++it)
+        folders.emplace_back(it.key(), it.value());
+    // Longest folder first, so a nested priority folder wins over its parent.
+    std::stable_sort(
+        folders.begin(), folders.end(), [](const std::pair<QString, int> &a, const std::pair<QString, int> &b) {
+            return a.first.size() > b.first.size();
+        });
+    return folders;
+}
+
+QStringList GroupItemAutoSelector::priorityRule(const QStringList &list, const PriorityFolders &folders)
 {
     if (list.isEmpty())
         return {};
-    if (mapPriority.isEmpty())
+    if (folders.empty())
         return fileNameRule(list);
 
-    // Longest folder first, so a nested priority folder wins over its parent.
-    QStringList folders = mapPriority.keys();
-    std::stable_sort(
-        folders.begin(), folders.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
-
     // Each path once, in group order, so ties below are broken the same way on every run.
-    QStringList entries;
-    QHash<QString, int> priorities;
-    for (const QString &entry : std::as_const(list)) {
-        if (priorities.contains(entry))
-            continue;
+    QStringList entries = list;
+    entries.removeDuplicates();
+    std::vector<int> priorities;
+    priorities.reserve(size_t(entries.size()));
+    for (const QString &entry : std::as_const(entries)) {
         int priority = 0;
-        for (const QString &folder : std::as_const(folders)) {
+        for (const auto &[folder, value] : folders) {
             if (entry.startsWith(folder)) {
-                priority = mapPriority.value(folder);
+                priority = value;
                 break;
             }
         }
-        priorities.insert(entry, priority);
-        entries.append(entry);
+        priorities.push_back(priority);
     }
 
     QStringList nonNegative;
     bool anyNegative = false;
     int lowest = std::numeric_limits<int>::max();
-    for (const QString &entry : std::as_const(entries)) {
-        const int priority = priorities.value(entry);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const int priority = priorities[size_t(i)];
         if (priority < 0) {
             anyNegative = true;
             continue;
         }
-        nonNegative.append(entry);
+        nonNegative.append(entries.at(i));
         lowest = std::min(lowest, priority);
     }
     // Copies in a negative-priority folder are protected: keep them all and offer the rest.
@@ -440,9 +507,9 @@ QStringList GroupItemAutoSelector::priorityRule(const QStringList &list, const Q
         return nonNegative;
 
     QStringList selected;
-    for (const QString &entry : std::as_const(nonNegative)) {
-        if (priorities.value(entry) != lowest)
-            selected.append(entry);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (priorities[size_t(i)] != lowest)
+            selected.append(entries.at(i));
     }
     if (selected.isEmpty())
         return fileNameRule(nonNegative);
@@ -457,6 +524,37 @@ QStringList GroupItemAutoSelector::selectByHint(
     if (hint < SettingValue::SelectNewest || hint >= SettingValue::NoSelection)
         return {};
     return autoSelect(group, Rule(hint));
+}
+
+QStringList GroupItemAutoSelector::selectFound(
+    const QStringList &paths, const ReadFile *files, int hint, const PriorityFolders &folders)
+{
+    // The entries are real paths already, and regular files the walk listed: no entry is resolved and no
+    // status asked for, where selectByHint would do both for each entry.
+    if (hint == SettingValue::SelectPriority)
+        return priorityRule(paths, folders);
+    if (hint < SettingValue::SelectNewest || hint >= SettingValue::NoSelection || paths.size() < 2)
+        return {};
+    const Rule rule = Rule(hint);
+    bool keepSmallest = false;
+    qsizetype kept = 0;
+    switch (keyKindOf(rule, &keepSmallest)) {
+    case KeyKind::Time:
+        kept = keptByKey(paths.size(), keepSmallest, [&](qsizetype i) {
+            return files[i].size >= 0 ? modifiedKey(files[i].modifiedNs) : modifiedKey(paths.at(i));
+        });
+        break;
+    case KeyKind::Pixels:
+        kept = keptByKey(paths.size(), keepSmallest, [&](qsizetype i) { return pixelKey(paths.at(i)); });
+        break;
+    case KeyKind::Size:
+        kept = keptByKey(paths.size(), keepSmallest,
+            [&](qsizetype i) { return files[i].size >= 0 ? files[i].size : sizeKey(paths.at(i)); });
+        break;
+    case KeyKind::None:
+        return fileNameRule(paths);
+    }
+    return without(paths, paths.at(kept));
 }
 
 void GroupItemAutoSelector::autoSelectAllEx(QList<std::pair<QString, QList<QString>>> &groups, AutoSelectRule rule)

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <utility>
+#include <vector>
 
 // Rules that pick, in one group of equal or similar files, the copies proposed for removal.
 // Stateless apart from read-only statics, so any pool thread may call them.
@@ -38,6 +39,19 @@ public:
     // The automatic selection of a scan for a PxSelectionHint: the priority rule for SelectPriority, the
     // rule of the same number otherwise; NoSelection (and any value outside the hints) selects nothing.
     static QStringList selectByHint(const QStringList &group, int hint, const QMap<QString, int> &mapPriority);
+    // The priority map as the priority rule reads it: its folders, longest first, with their priorities.
+    using PriorityFolders = std::vector<std::pair<QString, int>>;
+    static PriorityFolders priorityFolders(const QMap<QString, int> &mapPriority);
+    // What the matcher read of one file of a group: its size and modification time when opened (size -1: the
+    // file was not opened, its status is asked for where a rule needs it).
+    struct ReadFile {
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+    };
+    // selectByHint for a group the matcher found: real paths of regular files the walk listed, each once, with
+    // files[i] read of paths[i]. The same selection, from what the walk and the reads know.
+    static QStringList selectFound(
+        const QStringList &paths, const ReadFile *files, int hint, const PriorityFolders &folders);
     // Applies one rule to every (key, entries) pair on the global pool and writes each selection into
     // TFileData; blocks until all are done. The groups are not changed.
     static void autoSelectAllEx(QList<std::pair<QString, QList<QString>>> &groups, AutoSelectRule rule);
@@ -51,5 +65,5 @@ public:
     static int fileNameScore(const QString &path);
 
 private:
-    static QStringList priorityRule(const QStringList &list, const QMap<QString, int> &mapPriority);
+    static QStringList priorityRule(const QStringList &list, const PriorityFolders &folders);
 };

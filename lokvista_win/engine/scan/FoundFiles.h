@@ -9,11 +9,22 @@
 #include <QString>
 #include <QStringList>
 
+#include "FolderDescriptors.h"
 #include "TsanAnnotations.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+class RegularFile;
+
+// What a reader ahead of the matcher found of one file: its key's digest, and its size and time as opened.
+struct ReadAhead {
+    quint64 digest = 0;
+    qint64 size = -2; // -2: not read ahead; -1: read, but no key (unreadable, empty or changed while read)
+    qint64 modifiedNs = 0;
+};
 
 // The files a walk keeps, held compactly until matching ends: a large tree's scan keeps hundreds of
 // thousands of them, and a text path of its own for each costs several times the bytes of its name, paid
@@ -24,6 +35,14 @@ struct FileChunk : QSharedData {
     std::string names; // one after another
     std::vector<quint32> ends; // where each name ends in names
     std::vector<qint64> sizes; // each file's size in bytes when listed
+    // The walk's descriptors of the folders it listed, shared by all its chunks; null for a path given as text.
+    std::shared_ptr<FolderDescriptors> folders;
+    // One slot per file for the matcher's readers ahead, made on the controller's thread for the reading run
+    // readAheadRun before any file of the chunk is handed to a reader; each slot is written by the one reader
+    // of its file and read once the readers are done. A record beside each file rather than a table of them:
+    // 200,000 entries of a table cost more than twice the bytes and an allocation each.
+    std::unique_ptr<ReadAhead[]> readAhead;
+    quint64 readAheadRun = 0;
 
     qsizetype count() const { return qsizetype(ends.size()); }
     QByteArrayView name(qsizetype index) const
@@ -41,6 +60,14 @@ struct FileChunk : QSharedData {
 
 using FileChunkPointer = QExplicitlySharedDataPointer<FileChunk>;
 
+// The folder a reader opened its last file in, kept from one file to the next: files of one folder read one
+// after another ask the walk's descriptors once.
+struct OpenedFolder {
+    QByteArray name;
+    FolderDescriptors::Handle descriptor; // null: the files are opened by their paths
+    bool opened = false; // the folder was opened here, not found among the walk's
+};
+
 // One file of a chunk, as cheap to copy as a pointer; the chunk lives as long as any of its files.
 class FilePath
 {
@@ -57,6 +84,22 @@ public:
     QByteArray toNative() const;
     QString toString() const;
     QString fileName() const;
+    // The file name's bytes, as the file system knows them.
+    QByteArrayView nativeName() const;
+    // The name has a picture suffix (isImageFile), told without making a text of the path.
+    bool isImage() const;
+    // Opens the file as RegularFile::openForReading does (links followed, regular files only, never blocking):
+    // relative to its folder's descriptor where the walk's descriptors hold one, by its path otherwise. folder
+    // is the last call's folder, kept by the caller; next, when the caller knows it, the file it opens after
+    // this one. A folder no longer held is opened again only when next lies in it too: an open more than a
+    // path's would cost is paid only where it saves one.
+    bool openForReading(RegularFile &file, OpenedFolder &folder, const FilePath *next = nullptr) const;
+    // The file's slot for reading run run (FileChunk::readAhead): made when missing, on the thread that hands
+    // files to the readers; found, or null, by the file's reader and once the readers are done.
+    void makeReadAhead(quint64 run) const;
+    ReadAhead *readAhead(quint64 run) const;
+    // The walk's descriptors of the file's folder and its others; null for a path given as text.
+    const std::shared_ptr<FolderDescriptors> &folderDescriptors() const;
 
     // The same file of the same chunk, or the same path.
     friend bool operator==(const FilePath &a, const FilePath &b)

@@ -7,7 +7,9 @@
 // that is not a regular file. Subfolders go back on the queue; files go to the scanner's thread, which hands
 // them on in batches (filesFound, each followed by progressUpdated), in each folder's listing order, then
 // emits scanFinished once. When asked (reportImages), the first picture handed on is announced once per run
-// (firstImageFound, before its batch).
+// (firstImageFound, before its batch). The descriptor of each folder that has files handed on goes to the run's
+// FolderDescriptors, which the chunks share, so that their readers open the files relative to it; a stopped
+// walk lets go of them.
 #include "TFileScanner.h"
 
 #include "ConfigKeys.h"
@@ -41,6 +43,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 struct TFileScanner::Folder {
@@ -70,6 +73,9 @@ struct TFileScanner::Listing {
     alignas(alignof(dirent64)) char entries[32768];
     QString prefix; // the folder being listed, with its closing '/'
     QByteArray nativePrefix; // the same as the file system's bytes; every chunk of the folder shares it
+    int fd = -1; // the folder being listed
+    bool ownsFd = false; // until a file of it is kept: the walk's folders own its descriptor from then on
+    FolderDescriptors::Handle folder; // keeps the descriptor open while the folder is listed
     FileChunkPointer files; // kept files not yet handed on, null when none
     std::vector<Folder> subfolders;
     std::vector<VisitedFolders::Key> subfolderKeys;
@@ -77,6 +83,7 @@ struct TFileScanner::Listing {
     void clear()
     {
         files.reset();
+        folder.reset();
         subfolders.clear();
         subfolderKeys.clear();
     }
@@ -84,6 +91,7 @@ struct TFileScanner::Listing {
 
 struct TFileScanner::RootWalk {
     VisitedFolders &visited;
+    std::shared_ptr<FolderDescriptors> folders; // the run's, given to every chunk
     int driveType = IDriveProbe::Unknown;
 
     // Filters, copied once per root so the workers read them without locks.
@@ -128,8 +136,9 @@ struct TFileScanner::RootWalk {
             foundReady.notify_one();
     }
 
-    explicit RootWalk(VisitedFolders &v)
+    RootWalk(VisitedFolders &v, std::shared_ptr<FolderDescriptors> f)
         : visited(v)
+        , folders(std::move(f))
     {
     }
 
@@ -222,23 +231,28 @@ void TFileScanner::run()
     scannedCount = 0;
     imageReported = false;
     VisitedFolders visited;
+    const auto folders = std::make_shared<FolderDescriptors>();
     for (const QString &root : std::as_const(roots)) {
         if (stopRequested)
             break;
-        walkRoot(root, visited);
+        walkRoot(root, visited, folders);
     }
+    // Nobody reads the files of a stopped walk: its folders are let go now, not when its chunks go.
+    if (stopRequested)
+        folders->close();
     tsan::release(this); // read on the controller's thread after the queued end
     emit scanFinished();
 }
 
-void TFileScanner::walkRoot(const QString &rootIn, VisitedFolders &visited)
+void TFileScanner::walkRoot(
+    const QString &rootIn, VisitedFolders &visited, const std::shared_ptr<FolderDescriptors> &folders)
 {
     if (stopRequested)
         return;
     // Walked under its real path: a folder chosen through a link gives paths without that link, so a removal
     // can tell later whether a folder on a file's path has become a link since.
     const QString root = realPathOf(rootIn);
-    RootWalk walk(visited);
+    RootWalk walk(visited, folders);
     walk.driveType = driveProbe().driveTypeOf(root);
     scannedCount = 0;
     splog_d(
@@ -394,6 +408,8 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder, Listing &lis
     listing.prefix = folder.path.endsWith(QLatin1Char('/')) ? folder.path : folder.path + QLatin1Char('/');
     // A buffer of its own for each folder: the folder's chunks share it after the listing has moved on.
     listing.nativePrefix = folder.nativePath.endsWith('/') ? folder.nativePath : folder.nativePath + '/';
+    listing.fd = fd;
+    listing.ownsFd = true;
     try {
         // An error while listing ends the folder's entries, as the end of the listing does.
         ssize_t filled = 0;
@@ -408,7 +424,7 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder, Listing &lis
                     continue;
                 if (entry->d_type == DT_LNK)
                     continue; // links are neither followed nor reported: a cycle, or a file reported beside itself
-                if (takeEntry(walk, folder, listing, fd, name) && listing.files->count() >= RootWalk::handOnFiles)
+                if (takeEntry(walk, folder, listing, name) && listing.files->count() >= RootWalk::handOnFiles)
                     walk.handOn(listing.files);
             }
         }
@@ -417,7 +433,11 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder, Listing &lis
     } catch (...) {
         qWarning() << "[TFileScanner] Unknown exception in processDir.";
     }
-    ::close(fd);
+    // A folder with files handed on gave its descriptor to the walk's folders with the first of them.
+    if (listing.ownsFd)
+        ::close(fd);
+    listing.folder.reset();
+    listing.fd = -1;
     walk.handOn(listing.files);
 
     if (listing.subfolders.empty())
@@ -441,7 +461,7 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder, Listing &lis
 // One entry of the folder being listed: a subfolder goes to the listing's subfolders, a file that passes
 // the filters to its files (true). A text path is made only for a subfolder, or where an ignored path of the
 // same length might be it; a kept file is its name's bytes in the folder's chunk.
-bool TFileScanner::takeEntry(RootWalk &walk, const Folder &folder, Listing &listing, int fd, const char *name)
+bool TFileScanner::takeEntry(RootWalk &walk, const Folder &folder, Listing &listing, const char *name)
 {
     const size_t length = std::strlen(name);
     const bool ascii = isAscii(name, length);
@@ -471,18 +491,21 @@ bool TFileScanner::takeEntry(RootWalk &walk, const Folder &folder, Listing &list
     if (walk.mayIgnore(pathLength) && walk.isIgnored(path()))
         return false;
 
-    struct stat st;
-    if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    // Only what the walk uses: the kind, the size, and the device and inode that name a folder once.
+    // AT_NO_AUTOMOUNT: a status never mounts anything, as fstatat does not.
+    struct statx st;
+    if (::statx(listing.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_SIZE | STATX_INO, &st) != 0
+        || !(st.stx_mask & STATX_TYPE))
         return false; // removed meanwhile
-    if (S_ISDIR(st.st_mode)) {
+    if (S_ISDIR(st.stx_mode)) {
         // The key first: should the folder fail to go in, a key too many is never read.
-        listing.subfolderKeys.push_back({ st.st_dev, st.st_ino });
+        listing.subfolderKeys.push_back({ makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino });
         listing.subfolders.push_back({ path(), listing.nativePrefix + name });
         return false;
     }
-    if (!S_ISREG(st.st_mode))
+    if (!S_ISREG(st.stx_mode))
         return false; // FIFOs, sockets and devices are never reported: opening a FIFO blocks for ever.
-    const qint64 size = st.st_size;
+    const qint64 size = qint64(st.stx_size);
     if (size < minFileSize || size > maxFileSize)
         return false;
     if (!walk.only.isEmpty() || !walk.skipSuffixes.isEmpty()) {
@@ -495,8 +518,13 @@ bool TFileScanner::takeEntry(RootWalk &walk, const Folder &folder, Listing &list
             return false;
     }
     if (!listing.files) {
+        if (listing.ownsFd) {
+            listing.ownsFd = false;
+            listing.folder = walk.folders->adopt(listing.nativePrefix, listing.fd);
+        }
         listing.files = new FileChunk;
         listing.files->folder = listing.nativePrefix;
+        listing.files->folders = walk.folders;
     }
     listing.files->append(name, length, size);
     return true;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <limits>
+#include <memory>
 #include <vector>
 
 // First stage of a scan: walks the chosen folders with a pool of its own and reports every regular file
@@ -62,7 +63,7 @@ private:
     struct RootWalk;
     struct VisitedFolders;
     struct Listing;
-    void walkRoot(const QString &root, VisitedFolders &visited);
+    void walkRoot(const QString &root, VisitedFolders &visited, const std::shared_ptr<FolderDescriptors> &folders);
     void worker(RootWalk &walk);
     void reportFound(RootWalk &walk);
     void handOver(RootWalk &walk, std::vector<FileChunkPointer> &chunks);
@@ -70,5 +71,5 @@ private:
 
     bool imageReported = false; // scanner thread only
     void processDir(RootWalk &walk, const Folder &folder, Listing &listing);
-    bool takeEntry(RootWalk &walk, const Folder &folder, Listing &listing, int fd, const char *name);
+    bool takeEntry(RootWalk &walk, const Folder &folder, Listing &listing, const char *name);
 };

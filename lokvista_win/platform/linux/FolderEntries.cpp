@@ -16,6 +16,17 @@ QString decodeFileName(QByteArrayView bytes)
     return decoder.decode(bytes);
 }
 
+QString decodeFileName(QByteArrayView folder, QByteArrayView name)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    // UTF-8 never takes fewer bytes than UTF-16 takes units: the string is cut to what the bytes gave.
+    QString text(folder.size() + name.size(), Qt::Uninitialized);
+    QChar *end = decoder.appendToBuffer(text.data(), folder);
+    end = decoder.appendToBuffer(end, name);
+    text.truncate(end - text.constData());
+    return text;
+}
+
 namespace
 {
 FileStatus::Kind kindOfListing(unsigned char type)

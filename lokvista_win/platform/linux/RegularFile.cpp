@@ -71,6 +71,7 @@ RegularFile::RegularFile(RegularFile &&other) noexcept
     , m_error(other.m_error)
     , m_notRegular(other.m_notRegular)
     , m_openedSize(other.m_openedSize)
+    , m_openedModifiedNs(other.m_openedModifiedNs)
 {
     other.m_fd = -1;
 }
@@ -84,6 +85,7 @@ RegularFile &RegularFile::operator=(RegularFile &&other) noexcept
         m_error = other.m_error;
         m_notRegular = other.m_notRegular;
         m_openedSize = other.m_openedSize;
+        m_openedModifiedNs = other.m_openedModifiedNs;
         other.m_fd = -1;
     }
     return *this;
@@ -99,6 +101,7 @@ void RegularFile::restart(const QString &path)
 {
     close();
     m_openedSize = -1;
+    m_openedModifiedNs = 0;
     m_path = path;
     m_error = 0;
     m_notRegular = false;
@@ -107,10 +110,21 @@ void RegularFile::restart(const QString &path)
 bool RegularFile::openForReading(const QString &path, Links links)
 {
     restart(path);
+    return openReadOnly(AT_FDCWD, QFile::encodeName(path).constData(), links);
+}
+
+bool RegularFile::openAt(int folder, const char *name, Links links)
+{
+    restart(QString());
+    return openReadOnly(folder, name, links);
+}
+
+bool RegularFile::openReadOnly(int folder, const char *name, Links links)
+{
     int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (links == RefuseLinks)
         flags |= O_NOFOLLOW;
-    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    const int fd = ::openat(folder, name, flags);
     if (fd < 0) {
         // O_NOFOLLOW reports a link as ELOOP, and a socket cannot be opened at all (ENXIO): both are items
         // of another kind, not broken paths.
@@ -133,6 +147,7 @@ bool RegularFile::openForReading(const QString &path, Links links)
     // peer), and clearing it would cost every open a second system call.
     m_fd = fd;
     m_openedSize = st.st_size;
+    m_openedModifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return true;
 }
 

@@ -1,0 +1,153 @@
+#include "FolderDescriptors.h"
+#include "RegularFile.h"
+#include "TestTree.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+// The folders whose files are opened relative to them: never more descriptors held than the bound, never one
+// closed under a reader that still holds it, and none left open once let go.
+class tst_FolderDescriptors : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestTree tree;
+
+    // Descriptors the process has open now, of every kind: a folder's links to a folder.
+    static int openDescriptors()
+    {
+        return int(QDir(QStringLiteral("/proc/self/fd"))
+                       .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                       .size());
+    }
+    static bool isOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+    // A folder holding one file "f" with its folder's name as bytes; its path as the cache names it.
+    QByteArray folder(int i) const
+    {
+        const QString name = QStringLiteral("d%1").arg(i);
+        tree.write(name + QStringLiteral("/f"), name.toUtf8());
+        return QFile::encodeName(tree.path(name)) + '/';
+    }
+
+    static QByteArray readRelative(const FolderDescriptors::Handle &handle)
+    {
+        RegularFile file;
+        QByteArray bytes;
+        if (handle && file.openAt(handle->descriptor(), "f"))
+            file.readAll(bytes, 64);
+        return bytes;
+    }
+
+private slots:
+    void init() { tree.clear(); }
+
+    void holdsNoMoreThanItsBound()
+    {
+        const int before = openDescriptors();
+        FolderDescriptors cache(4);
+        for (int i = 0; i < 20; ++i) {
+            const FolderDescriptors::Handle handle = cache.open(folder(i));
+            QCOMPARE(readRelative(handle), QByteArray("d") + QByteArray::number(i));
+            QVERIFY(cache.held() <= 4);
+            QVERIFY2(openDescriptors() <= before + 5, "an evicted folder's descriptor stayed open");
+        }
+        QCOMPARE(cache.held(), 4);
+        cache.close();
+        QCOMPARE(cache.held(), 0);
+        QCOMPARE(openDescriptors(), before);
+        QVERIFY(!cache.open(folder(0)));
+        QCOMPARE(openDescriptors(), before);
+    }
+
+    void leastRecentlyAskedGoesFirst()
+    {
+        FolderDescriptors cache(2);
+        const QByteArray a = folder(1);
+        const QByteArray b = folder(2);
+        QVERIFY(cache.open(a));
+        QVERIFY(cache.open(b));
+        QVERIFY(cache.find(a)); // a is now the most recent
+        QVERIFY(cache.open(folder(3)));
+        QVERIFY(cache.find(a));
+        QVERIFY(!cache.find(b));
+    }
+
+    void handleOutlivesEviction()
+    {
+        FolderDescriptors cache(1);
+        FolderDescriptors::Handle first = cache.open(folder(1));
+        QVERIFY(first);
+        QVERIFY(cache.open(folder(2)));
+        QVERIFY(!cache.find(folder(1)));
+        // Let go by the cache, still the reader's: its descriptor was neither closed nor given to another file.
+        QVERIFY(isOpen(first->descriptor()));
+        QCOMPARE(readRelative(first), QByteArray("d1"));
+        const int before = openDescriptors();
+        first.reset();
+        QCOMPARE(openDescriptors(), before - 1);
+    }
+
+    void adoptedDescriptors_data()
+    {
+        QTest::addColumn<bool>("alreadyHeld");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("new folder") << false << false;
+        QTest::newRow("folder held already") << true << false;
+        QTest::newRow("cache closed") << false << true;
+    }
+    void adoptedDescriptors()
+    {
+        QFETCH(bool, alreadyHeld);
+        QFETCH(bool, closed);
+        const QByteArray path = folder(1);
+        const int before = openDescriptors();
+        {
+            FolderDescriptors cache(8);
+            if (alreadyHeld)
+                QVERIFY(cache.open(path));
+            if (closed)
+                cache.close();
+            const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            FolderDescriptors::Handle handle = cache.adopt(path, fd);
+            // The caller lists through the descriptor it gave while its handle lives, whoever else holds the folder.
+            QCOMPARE(handle->descriptor(), fd);
+            QCOMPARE(readRelative(handle), QByteArray("d1"));
+            QCOMPARE(cache.held(), closed ? 0 : 1);
+            handle.reset();
+            QCOMPARE(isOpen(fd), !closed && !alreadyHeld);
+            QCOMPARE(readRelative(cache.find(path)), closed ? QByteArray() : QByteArray("d1"));
+        }
+        QCOMPARE(openDescriptors(), before);
+    }
+
+    void missingFolderGivesNoHandle()
+    {
+        FolderDescriptors cache(4);
+        QVERIFY(!cache.open(QFile::encodeName(tree.path("nowhere")) + '/'));
+        tree.write("file");
+        QVERIFY(!cache.open(QFile::encodeName(tree.path("file"))));
+        QCOMPARE(cache.held(), 0);
+    }
+
+    void defaultBoundLeavesMostDescriptorsFree()
+    {
+        rlimit limit {};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+        const int bound = FolderDescriptors::defaultBound();
+        QVERIFY(bound >= 16);
+        if (limit.rlim_cur != RLIM_INFINITY)
+            QVERIFY(rlim_t(bound) <= std::max<rlim_t>(limit.rlim_cur / 4, 16));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_FolderDescriptors)
+#include "tst_FolderDescriptors.moc"
