@@ -1,6 +1,7 @@
 #include "ConfigKeys.h"
 #include "DuplicateFileFinder.h"
 #include "GroupItemAutoSelector.h"
+#include "OpenDescriptors.h"
 #include "SharedHelpers.h"
 #include "SparseFiles.h"
 #include "TFileData.h"
@@ -76,13 +77,6 @@ QHash<qint64, QList<FileMeta>> walkedSizeGroups(const QString &root)
     scanner.wait();
     tsan::acquire(&scanner);
     return groups;
-}
-
-// Descriptors the process has open now, of every kind: a folder's links to a folder.
-int openDescriptors()
-{
-    return int(
-        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
 // Groups of the store, each sorted, in sorted order: comparable whatever the hash order.
@@ -452,11 +446,11 @@ private slots:
             writeFile(path(QString("g%1/b%2").arg(i % 5).arg(i)), randomBytes(200 + i, i));
         }
         writeFile(path("f0/lone"), randomBytes(200, 999));
-        const int before = openDescriptors();
         const QHash<qint64, QList<FileMeta>> groups = walkedSizeGroups(tree.root());
         const std::shared_ptr<FolderDescriptors> folders = groups.value(200).constFirst().filePath.folderDescriptors();
         QVERIFY(folders);
         QVERIFY(folders->held() > 0);
+        QCOMPARE(descriptorsUnder(tree.root()), folders->held());
         for (const int method : { 0, 2 }) {
             TFileData::instance()->clear();
             DuplicateFileFinder finder;
@@ -467,7 +461,7 @@ private slots:
             tsan::acquire(&finder);
             QCOMPARE(storedGroups().size(), 40);
             QCOMPARE(folders->held(), 0);
-            QCOMPARE(openDescriptors(), before);
+            QCOMPARE(descriptorsUnder(tree.root()), 0);
         }
     }
 

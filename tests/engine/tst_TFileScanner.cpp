@@ -1,5 +1,6 @@
 #include "Fifo.h"
 #include "IDriveProbe.h"
+#include "OpenDescriptors.h"
 #include "RegularFile.h"
 #include "TFileScanner.h"
 #include "TLogger.h"
@@ -111,13 +112,6 @@ QHash<QString, FilePath> walkedFiles(TFileScanner &scanner, const QString &base)
         Qt::QueuedConnection);
     walk(scanner, base);
     return files;
-}
-
-// Descriptors the process has open now, of every kind: a folder's links to a folder.
-int openDescriptors()
-{
-    return int(
-        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
 QSet<QString> keysOf(const Report &report)
@@ -687,7 +681,6 @@ void tst_TFileScanner::stoppedWalkKeepsNoFolderOpen()
     QTemporaryDir dir;
     for (int i = 0; i < 400; ++i)
         writeFile(dir.filePath(QStringLiteral("%1/f%2").arg(i % 100).arg(i)), QByteArray(1, 'x'));
-    const int before = openDescriptors();
     TFileScanner scanner;
     scanner.setConfig({});
     scanner.roots = { dir.path() };
@@ -707,7 +700,7 @@ void tst_TFileScanner::stoppedWalkKeepsNoFolderOpen()
     QVERIFY(folders);
     // Its files still held, the stopped walk's folders are not.
     QCOMPARE(folders->held(), 0);
-    QCOMPARE(openDescriptors(), before);
+    QCOMPARE(descriptorsUnder(dir.path()), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_TFileScanner)

@@ -1,4 +1,5 @@
 #include "FolderDescriptors.h"
+#include "OpenDescriptors.h"
 #include "RegularFile.h"
 #include "TestTree.h"
 
@@ -19,15 +20,6 @@ class tst_FolderDescriptors : public QObject
 
 private:
     TestTree tree;
-
-    // Descriptors the process has open now, of every kind: a folder's links to a folder.
-    static int openDescriptors()
-    {
-        return int(QDir(QStringLiteral("/proc/self/fd"))
-                       .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
-                       .size());
-    }
-    static bool isOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
     // A folder holding one file "f" with its folder's name as bytes; its path as the cache names it.
     QByteArray folder(int i) const
@@ -51,20 +43,20 @@ private slots:
 
     void holdsNoMoreThanItsBound()
     {
-        const int before = openDescriptors();
         FolderDescriptors cache(4);
         for (int i = 0; i < 20; ++i) {
             const FolderDescriptors::Handle handle = cache.open(folder(i));
             QCOMPARE(readRelative(handle), QByteArray("d") + QByteArray::number(i));
             QVERIFY(cache.held() <= 4);
-            QVERIFY2(openDescriptors() <= before + 5, "an evicted folder's descriptor stayed open");
+            QVERIFY2(descriptorsUnder(tree.root()) <= 4, "an evicted folder's descriptor stayed open");
         }
         QCOMPARE(cache.held(), 4);
+        QCOMPARE(descriptorsUnder(tree.root()), 4);
         cache.close();
         QCOMPARE(cache.held(), 0);
-        QCOMPARE(openDescriptors(), before);
+        QCOMPARE(descriptorsUnder(tree.root()), 0);
         QVERIFY(!cache.open(folder(0)));
-        QCOMPARE(openDescriptors(), before);
+        QCOMPARE(descriptorsUnder(tree.root()), 0);
     }
 
     void leastRecentlyAskedGoesFirst()
@@ -88,11 +80,10 @@ private slots:
         QVERIFY(cache.open(folder(2)));
         QVERIFY(!cache.find(folder(1)));
         // Let go by the cache, still the reader's: its descriptor was neither closed nor given to another file.
-        QVERIFY(isOpen(first->descriptor()));
         QCOMPARE(readRelative(first), QByteArray("d1"));
-        const int before = openDescriptors();
+        QCOMPARE(descriptorsUnder(tree.root()), 2);
         first.reset();
-        QCOMPARE(openDescriptors(), before - 1);
+        QCOMPARE(descriptorsUnder(tree.root()), 1);
     }
 
     void adoptedDescriptors_data()
@@ -108,7 +99,6 @@ private slots:
         QFETCH(bool, alreadyHeld);
         QFETCH(bool, closed);
         const QByteArray path = folder(1);
-        const int before = openDescriptors();
         {
             FolderDescriptors cache(8);
             if (alreadyHeld)
@@ -122,11 +112,13 @@ private slots:
             QCOMPARE(handle->descriptor(), fd);
             QCOMPARE(readRelative(handle), QByteArray("d1"));
             QCOMPARE(cache.held(), closed ? 0 : 1);
+            QCOMPARE(descriptorsUnder(tree.root()), alreadyHeld ? 2 : 1);
+            // Then only the cache's own descriptor stays: the one it held first, or the one it took over.
             handle.reset();
-            QCOMPARE(isOpen(fd), !closed && !alreadyHeld);
+            QCOMPARE(descriptorsUnder(tree.root()), closed ? 0 : 1);
             QCOMPARE(readRelative(cache.find(path)), closed ? QByteArray() : QByteArray("d1"));
         }
-        QCOMPARE(openDescriptors(), before);
+        QCOMPARE(descriptorsUnder(tree.root()), 0);
     }
 
     void missingFolderGivesNoHandle()

@@ -14,6 +14,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <bitset>
 #include <functional>
 #include <limits>
 #include <utility>
@@ -248,6 +249,9 @@ struct MarkerIndex {
     std::vector<Marker> markers;
     std::vector<std::vector<int>> byFirst; // ASCII units 0..127
     std::vector<std::pair<char16_t, std::vector<int>>> byFirstOther; // sorted by unit
+    // The ASCII pairs some marker starts with: most letters that start a marker are followed by one that
+    // does not go on with any, and are passed over with one look.
+    std::bitset<128 * 128> asciiPairs;
 
     MarkerIndex()
         : byFirst(128)
@@ -260,6 +264,11 @@ struct MarkerIndex {
             const int index = int(markers.size());
             markers.push_back({ word, isNew ? 20 : 50, isNew ? 20 : 30 });
             const char16_t first = word.at(0).unicode();
+            // Every marker has two units at least (the pair test below relies on it).
+            Q_ASSERT(word.size() >= 2);
+            const char16_t second = word.at(1).unicode();
+            if (first < 128 && second < 128)
+                asciiPairs.set(size_t(first) * 128 + second);
             if (first < 128) {
                 byFirst[first].push_back(index);
                 continue;
@@ -286,17 +295,34 @@ struct MarkerIndex {
         return it != byFirstOther.end() && it->first == unit ? &it->second : nullptr;
     }
 
+    // word stands in text at. Unit by unit, as QStringView::startsWith compares without a case: inline, since
+    // it runs for every letter that starts a marker in every path scored.
+    static bool startsAt(QStringView text, qsizetype at, const QString &word)
+    {
+        if (text.size() - at < word.size())
+            return false;
+        const QChar *units = text.data() + at;
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            if (units[i] != word[i])
+                return false;
+        }
+        return true;
+    }
+
     // Bit i set when markers[i] occurs in text; every marker counts once however often it occurs.
     quint64 found(QStringView text) const
     {
         quint64 bits = 0;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const std::vector<int> *candidates = startingWith(text[i].unicode());
+        for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+            const char16_t unit = text[i].unicode();
+            const char16_t second = text[i + 1].unicode();
+            if (unit < 128 && second < 128 && !asciiPairs.test(size_t(unit) * 128 + second))
+                continue;
+            const std::vector<int> *candidates = startingWith(unit);
             if (!candidates)
                 continue;
-            const QStringView rest = text.mid(i);
             for (int m : *candidates) {
-                if (!(bits & (quint64(1) << m)) && rest.startsWith(markers[size_t(m)].word))
+                if (!(bits & (quint64(1) << m)) && startsAt(text, i, markers[size_t(m)].word))
                     bits |= quint64(1) << m;
             }
         }
@@ -349,18 +375,18 @@ int numberingCount(QStringView name)
 // before its last slash as it stands.
 bool isCleanAbsolute(QStringView path)
 {
-    if (path.isEmpty() || path[0] != QLatin1Char('/'))
+    const qsizetype size = path.size();
+    if (size < 2 || path[0] != u'/' || path[size - 1] == u'/')
         return false;
-    if (path.size() == 1)
-        return false;
-    qsizetype partStart = 1;
-    for (qsizetype i = 1; i <= path.size(); ++i) {
-        if (i < path.size() && path[i] != QLatin1Char('/'))
+    // Each part, the one after each slash: not empty, not ".", not "..".
+    const auto unit = [&path, size](qsizetype i) { return i < size ? path[i].unicode() : u'/'; };
+    for (qsizetype i = 0; i < size; ++i) {
+        if (path[i] != u'/')
             continue;
-        const QStringView part = path.mid(partStart, i - partStart);
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+        if (unit(i + 1) == u'/')
             return false;
-        partStart = i + 1;
+        if (unit(i + 1) == u'.' && (unit(i + 2) == u'/' || (unit(i + 2) == u'.' && unit(i + 3) == u'/')))
+            return false;
     }
     return true;
 }

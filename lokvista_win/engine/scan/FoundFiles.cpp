@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -71,6 +72,37 @@ const std::shared_ptr<FolderDescriptors> &FilePath::folderDescriptors() const
     return chunk ? chunk->folders : none;
 }
 
+namespace
+{
+// isImageFile of a suffix (from its dot on), remembered: a scan asks it of every file without a duplicate, and
+// its names share a few suffixes, each of which isImageFile would compare with every picture suffix again. The
+// suffix table is constant, so an answer once given holds for the life of the program.
+bool isImageSuffix(QByteArrayView suffix)
+{
+    struct Known {
+        char bytes[15];
+        quint8 size;
+        bool image;
+    };
+    thread_local Known known[32];
+    thread_local int used = 0;
+    thread_local int next = 0;
+    if (suffix.size() > qsizetype(sizeof Known::bytes))
+        return isImageFile(decodeFileName(suffix));
+    for (int i = 0; i < used; ++i) {
+        if (known[i].size == suffix.size() && std::memcmp(known[i].bytes, suffix.data(), size_t(suffix.size())) == 0)
+            return known[i].image;
+    }
+    Known &entry = known[next];
+    next = (next + 1) % int(std::size(known));
+    used = std::max(used, next == 0 ? int(std::size(known)) : next);
+    std::memcpy(entry.bytes, suffix.data(), size_t(suffix.size()));
+    entry.size = quint8(suffix.size());
+    entry.image = isImageFile(decodeFileName(suffix));
+    return entry.image;
+}
+} // namespace
+
 bool FilePath::isImage() const
 {
     if (!chunk)
@@ -79,17 +111,7 @@ bool FilePath::isImage() const
     const qsizetype dot = name.lastIndexOf('.');
     if (dot < 0 || name.indexOf('/', dot) >= 0)
         return false;
-    const QByteArrayView suffix = name.sliced(dot);
-    // Picture suffixes are short and ASCII: such a suffix is compared in place, without a text of its own.
-    char16_t units[16];
-    if (suffix.size() > qsizetype(std::size(units)))
-        return isImageFile(decodeFileName(suffix));
-    for (qsizetype i = 0; i < suffix.size(); ++i) {
-        if (uchar(suffix[i]) >= 0x80)
-            return isImageFile(decodeFileName(suffix));
-        units[i] = char16_t(uchar(suffix[i]));
-    }
-    return isImageFile(QString::fromRawData(reinterpret_cast<const QChar *>(units), suffix.size()));
+    return isImageSuffix(name.sliced(dot));
 }
 
 bool FilePath::openForReading(RegularFile &file, OpenedFolder &folder, const FilePath *next) const

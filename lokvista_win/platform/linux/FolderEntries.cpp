@@ -18,6 +18,20 @@ QString decodeFileName(QByteArrayView bytes)
 
 QString decodeFileName(QByteArrayView folder, QByteArrayView name)
 {
+    // Most paths are ASCII, which needs no decoder: each byte is its own unit.
+    const auto isAscii = [](QByteArrayView bytes) {
+        uchar any = 0;
+        for (const char c : bytes)
+            any |= uchar(c);
+        return any < 0x80;
+    };
+    if (isAscii(folder) && isAscii(name)) {
+        QString text;
+        text.reserve(folder.size() + name.size());
+        text.append(QLatin1StringView(folder.data(), folder.size()));
+        text.append(QLatin1StringView(name.data(), name.size()));
+        return text;
+    }
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     // UTF-8 never takes fewer bytes than UTF-16 takes units: the string is cut to what the bytes gave.
     QString text(folder.size() + name.size(), Qt::Uninitialized);
