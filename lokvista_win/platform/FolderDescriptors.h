@@ -46,9 +46,6 @@ public:
 
     // The folder's descriptor when one is held (it becomes the most recent), else null.
     Handle find(const QByteArray &folder);
-    // The folder's descriptor, opened (as a path, following links) when none is held; null when the folder
-    // cannot be opened or the cache is closed.
-    Handle open(const QByteArray &folder);
     // Takes over a descriptor of folder that the caller opened, from the call on (even when it throws); the
     // handle keeps it open for the caller. When the folder is held already, or the cache is closed, the
     // descriptor is closed once the handle goes.

@@ -29,6 +29,13 @@ private:
         return QFile::encodeName(tree.path(name)) + '/';
     }
 
+    // The folder's descriptor as the walk gives it: opened for its listing, then handed to the cache.
+    static FolderDescriptors::Handle hold(FolderDescriptors &cache, const QByteArray &path)
+    {
+        const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+        return fd < 0 ? FolderDescriptors::Handle() : cache.adopt(path, fd);
+    }
+
     static QByteArray readRelative(const FolderDescriptors::Handle &handle)
     {
         RegularFile file;
@@ -45,7 +52,7 @@ private slots:
     {
         FolderDescriptors cache(4);
         for (int i = 0; i < 20; ++i) {
-            const FolderDescriptors::Handle handle = cache.open(folder(i));
+            const FolderDescriptors::Handle handle = hold(cache, folder(i));
             QCOMPARE(readRelative(handle), QByteArray("d") + QByteArray::number(i));
             QVERIFY(cache.held() <= 4);
             QVERIFY2(descriptorsUnder(tree.root()) <= 4, "an evicted folder's descriptor stayed open");
@@ -55,7 +62,9 @@ private slots:
         cache.close();
         QCOMPARE(cache.held(), 0);
         QCOMPARE(descriptorsUnder(tree.root()), 0);
-        QVERIFY(!cache.open(folder(0)));
+        // A closed cache keeps nothing it is given.
+        QVERIFY(hold(cache, folder(0)));
+        QVERIFY(!cache.find(folder(0)));
         QCOMPARE(descriptorsUnder(tree.root()), 0);
     }
 
@@ -64,10 +73,10 @@ private slots:
         FolderDescriptors cache(2);
         const QByteArray a = folder(1);
         const QByteArray b = folder(2);
-        QVERIFY(cache.open(a));
-        QVERIFY(cache.open(b));
+        QVERIFY(hold(cache, a));
+        QVERIFY(hold(cache, b));
         QVERIFY(cache.find(a)); // a is now the most recent
-        QVERIFY(cache.open(folder(3)));
+        QVERIFY(hold(cache, folder(3)));
         QVERIFY(cache.find(a));
         QVERIFY(!cache.find(b));
     }
@@ -75,9 +84,9 @@ private slots:
     void handleOutlivesEviction()
     {
         FolderDescriptors cache(1);
-        FolderDescriptors::Handle first = cache.open(folder(1));
+        FolderDescriptors::Handle first = hold(cache, folder(1));
         QVERIFY(first);
-        QVERIFY(cache.open(folder(2)));
+        QVERIFY(hold(cache, folder(2)));
         QVERIFY(!cache.find(folder(1)));
         // Let go by the cache, still the reader's: its descriptor was neither closed nor given to another file.
         QCOMPARE(readRelative(first), QByteArray("d1"));
@@ -102,7 +111,7 @@ private slots:
         {
             FolderDescriptors cache(8);
             if (alreadyHeld)
-                QVERIFY(cache.open(path));
+                QVERIFY(hold(cache, path));
             if (closed)
                 cache.close();
             const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -119,15 +128,6 @@ private slots:
             QCOMPARE(readRelative(cache.find(path)), closed ? QByteArray() : QByteArray("d1"));
         }
         QCOMPARE(descriptorsUnder(tree.root()), 0);
-    }
-
-    void missingFolderGivesNoHandle()
-    {
-        FolderDescriptors cache(4);
-        QVERIFY(!cache.open(QFile::encodeName(tree.path("nowhere")) + '/'));
-        tree.write("file");
-        QVERIFY(!cache.open(QFile::encodeName(tree.path("file"))));
-        QCOMPARE(cache.held(), 0);
     }
 
     void defaultBoundLeavesMostDescriptorsFree()

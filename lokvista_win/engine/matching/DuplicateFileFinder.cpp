@@ -228,8 +228,7 @@ void DuplicateFileFinder::processSizeGroup(WorkItem &item)
                 for (int i = 0; i < group.size(); ++i) {
                     if (stopRequested)
                         return;
-                    const FilePath *next = i + 1 < group.size() ? &group.at(i + 1).filePath : nullptr;
-                    const Read read = keyOf(group.at(i), next, folder);
+                    const Read read = keyOf(group.at(i), folder);
                     if (read.keyed)
                         keyed.push_back(Keyed { read.key, i, read.file });
                 }

@@ -95,13 +95,12 @@ private:
     struct Read;
     struct WorkItem;
     // The key of a file as the method computes it, taken from the keys computed ahead when there. folder is the
-    // last file's folder, kept from one file to the next; next the file keyed after this one
-    // (FilePath::openForReading).
-    Read keyOf(const FileMeta &file, const FilePath *next, OpenedFolder &folder) const;
+    // last file's folder, kept from one file to the next (FilePath::openForReading).
+    Read keyOf(const FileMeta &file, OpenedFolder &folder) const;
     // The key of a file as the method computes it, opened relative to its folder where it can be. walkedSize
     // bounds the sampled blocks; stop (may be null) is tested between blocks of a whole file.
-    static Read readKey(const FilePath &path, const FilePath *next, qint64 walkedSize, int scanMethod,
-        OpenedFolder &folder, const std::atomic_bool *stop);
+    static Read readKey(
+        const FilePath &path, qint64 walkedSize, int scanMethod, OpenedFolder &folder, const std::atomic_bool *stop);
     void waitPrefetch();
     // The walk's folder descriptors, let go once nothing is read any more; remembered from the files handed over.
     void noteFolders(const FilePath &file);

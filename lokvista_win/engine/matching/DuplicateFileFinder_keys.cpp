@@ -150,8 +150,8 @@ QByteArray keyText(const Key &key, int scanMethod)
 }
 } // namespace dff
 
-DuplicateFileFinder::Read DuplicateFileFinder::readKey(const FilePath &path, const FilePath *next, qint64 walkedSize,
-    int scanMethod, OpenedFolder &folder, const std::atomic_bool *stop)
+DuplicateFileFinder::Read DuplicateFileFinder::readKey(
+    const FilePath &path, qint64 walkedSize, int scanMethod, OpenedFolder &folder, const std::atomic_bool *stop)
 {
     Read read;
     if (scanMethod == SettingValue::ScanName) {
@@ -160,7 +160,7 @@ DuplicateFileFinder::Read DuplicateFileFinder::readKey(const FilePath &path, con
         return read;
     }
     RegularFile file;
-    if (!path.openForReading(file, folder, next))
+    if (!path.openForReading(file, folder))
         return read;
     read.file = { file.openedSize(), file.openedModifiedNs() };
     const std::optional<XXH64_hash_t> digest
@@ -219,8 +219,7 @@ bool DuplicateFileFinder::keyLargeFiles(
         if (stopRequested)
             return false;
         RegularFile file;
-        const FilePath *next = index + 1 < group.size() ? &group.at(index + 1).filePath : nullptr;
-        if (!group.at(index).filePath.openForReading(file, folder, next))
+        if (!group.at(index).filePath.openForReading(file, folder))
             continue;
         const qint64 size = file.openedSize();
         if (size < 1)

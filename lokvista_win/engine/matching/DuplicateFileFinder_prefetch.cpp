@@ -54,12 +54,10 @@ void DuplicateFileFinder::flushPrefetch()
         try {
             // A batch holds files in the order the walk handed them on: mostly several of one folder in a row.
             OpenedFolder folder;
-            for (qsizetype i = 0; i < batch.size(); ++i) {
+            for (const FileMeta &file : batch) {
                 if (prefetchCancelled)
                     return;
-                const FileMeta &file = batch.at(i);
-                const FilePath *next = i + 1 < batch.size() ? &batch.at(i + 1).filePath : nullptr;
-                const Read read = readKey(file.filePath, next, file.size, method, folder, &prefetchCancelled);
+                const Read read = readKey(file.filePath, file.size, method, folder, &prefetchCancelled);
                 // Made before this task started; no other reader has this file.
                 if (ReadAhead *slot = file.filePath.readAhead(run))
                     *slot = read.keyed ? ReadAhead { read.key.low, read.file.size, read.file.modifiedNs }
@@ -107,8 +105,7 @@ void DuplicateFileFinder::waitPrefetch()
     prefetchQueued.clear();
 }
 
-DuplicateFileFinder::Read DuplicateFileFinder::keyOf(
-    const FileMeta &file, const FilePath *next, OpenedFolder &folder) const
+DuplicateFileFinder::Read DuplicateFileFinder::keyOf(const FileMeta &file, OpenedFolder &folder) const
 {
     const ReadAhead *known = prefetchRun != 0 ? file.filePath.readAhead(prefetchRun) : nullptr;
     if (known && known->size != -2) {
@@ -118,5 +115,5 @@ DuplicateFileFinder::Read DuplicateFileFinder::keyOf(
         read.file = { known->size, known->modifiedNs };
         return read;
     }
-    return readKey(file.filePath, next, file.size, scanMethod, folder, &stopRequested);
+    return readKey(file.filePath, file.size, scanMethod, folder, &stopRequested);
 }

@@ -114,7 +114,7 @@ bool FilePath::isImage() const
     return isImageSuffix(name.sliced(dot));
 }
 
-bool FilePath::openForReading(RegularFile &file, OpenedFolder &folder, const FilePath *next) const
+bool FilePath::openForReading(RegularFile &file, OpenedFolder &folder) const
 {
     if (!chunk)
         return file.openAt(AT_FDCWD, "");
@@ -124,11 +124,6 @@ bool FilePath::openForReading(RegularFile &file, OpenedFolder &folder, const Fil
         if (folder.name.constData() != chunk->folder.constData() && folder.name != chunk->folder) {
             folder.name = chunk->folder;
             folder.descriptor = chunk->folders->find(chunk->folder);
-            folder.opened = false;
-        }
-        if (!folder.descriptor && !folder.opened && next && next->chunk && next->chunk->folder == chunk->folder) {
-            folder.opened = true; // once: a folder that cannot be opened is not tried again for each file
-            folder.descriptor = chunk->folders->open(chunk->folder);
         }
         if (folder.descriptor) {
             std::memcpy(entry, name.data(), size_t(name.size()));

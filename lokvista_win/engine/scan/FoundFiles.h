@@ -65,7 +65,6 @@ using FileChunkPointer = QExplicitlySharedDataPointer<FileChunk>;
 struct OpenedFolder {
     QByteArray name;
     FolderDescriptors::Handle descriptor; // null: the files are opened by their paths
-    bool opened = false; // the folder was opened here, not found among the walk's
 };
 
 // One file of a chunk, as cheap to copy as a pointer; the chunk lives as long as any of its files.
@@ -89,11 +88,9 @@ public:
     // The name has a picture suffix (isImageFile), told without making a text of the path.
     bool isImage() const;
     // Opens the file as RegularFile::openForReading does (links followed, regular files only, never blocking):
-    // relative to its folder's descriptor where the walk's descriptors hold one, by its path otherwise. folder
-    // is the last call's folder, kept by the caller; next, when the caller knows it, the file it opens after
-    // this one. A folder no longer held is opened again only when next lies in it too: an open more than a
-    // path's would cost is paid only where it saves one.
-    bool openForReading(RegularFile &file, OpenedFolder &folder, const FilePath *next = nullptr) const;
+    // relative to its folder's descriptor where the walk's descriptors still hold one, by its path otherwise,
+    // so a file costs one open either way. folder is the last call's folder, kept by the caller.
+    bool openForReading(RegularFile &file, OpenedFolder &folder) const;
     // The file's slot for reading run run (FileChunk::readAhead): made when missing, on the thread that hands
     // files to the readers; found, or null, by the file's reader and once the readers are done.
     void makeReadAhead(quint64 run) const;

@@ -38,22 +38,6 @@ FolderDescriptors::Handle FolderDescriptors::find(const QByteArray &folder)
     return it.value()->second;
 }
 
-FolderDescriptors::Handle FolderDescriptors::open(const QByteArray &folder)
-{
-    if (Handle held = find(folder))
-        return held;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_closed)
-            return {};
-    }
-    // O_PATH: the descriptor only names the folder for the opens relative to it; nothing is read through it.
-    const int fd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    return adopt(folder, fd);
-}
-
 FolderDescriptors::Handle FolderDescriptors::adopt(const QByteArray &folder, int descriptor)
 {
     Handle handle;
