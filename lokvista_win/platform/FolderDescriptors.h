@@ -56,8 +56,6 @@ public:
     int held() const;
 
 private:
-    Handle insert(const QByteArray &folder, Handle handle);
-
     using Order = std::list<std::pair<QByteArray, Handle>>; // most recent first
     const int m_bound;
     mutable std::mutex m_mutex;

@@ -659,8 +659,8 @@ void tst_TFileScanner::walkedFilesOpenThroughTheirFolder()
     OpenedFolder folder;
     RegularFile file;
     bool opened = false;
-    QVERIFY2(endsWithoutAWriter([&] { opened = one.openForReading(file, folder); }, { r + "/sub/one" }),
-        "the open blocked");
+    QVERIFY2(
+        endsWithoutAWriter([&] { opened = one.openForReading(file, folder); }, { r + "/sub/one" }), "the open blocked");
     QCOMPARE(opened, opens);
     QVERIFY2(folder.descriptor, "the walk's descriptor of the folder was not used");
     QCOMPARE(file.error(), error);

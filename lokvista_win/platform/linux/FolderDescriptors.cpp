@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -21,7 +20,6 @@ FolderDescriptors::~FolderDescriptors() = default;
 
 int FolderDescriptors::defaultBound()
 {
-
     rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return 256;
@@ -47,18 +45,13 @@ FolderDescriptors::Handle FolderDescriptors::adopt(const QByteArray &folder, int
         ::close(descriptor);
         throw;
     }
-    return insert(folder, std::move(handle));
-}
-
-FolderDescriptors::Handle FolderDescriptors::insert(const QByteArray &folder, Handle handle)
-{
     Order evicted; // closed once the lock is let go
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_closed)
         return handle;
     const auto it = m_index.constFind(folder);
     if (it != m_index.cend()) {
-        // Held already (another thread opened it meanwhile): this descriptor goes with the caller's handle.
+        // One descriptor per folder is enough: the caller's goes with its handle.
         m_order.splice(m_order.begin(), m_order, it.value());
         return handle;
     }
