@@ -47,6 +47,9 @@ Outcome Decide(const ReplyEnd &end)
         return Outcome::CutShort;
     if (end.error != QNetworkReply::NoError)
         return Outcome::NetworkError;
+    // An empty body holds no encoded stream, so none that ends: nothing an encoding labels is empty.
+    if (end.headersSeen && end.encoded && end.received == 0)
+        return Outcome::CutShort;
     return Outcome::Whole;
 }
 
@@ -61,6 +64,8 @@ std::shared_ptr<const IKvError> RecordOf(Outcome outcome, const ReplyEnd &end)
     case Outcome::HttpStatus:
         return networkError(end.status, end.error);
     case Outcome::CutShort:
+        if (end.declared >= 0 && end.received >= end.declared)
+            return StreamCutShort();
         return CutShort(end.received, end.declared);
     case Outcome::NetworkError:
         break;
@@ -83,6 +88,12 @@ std::shared_ptr<const IKvError> CutShort(qint64 received, qint64 declared)
         std::snprintf(text, sizeof text, "The download was cut short: %lld bytes of an undeclared length",
             static_cast<long long>(received));
     return DownloadError(KvDownloadErrorCutShort, text);
+}
+
+std::shared_ptr<const IKvError> StreamCutShort()
+{
+    return DownloadError(
+        KvDownloadErrorCutShort, "The download was cut short: its encoding ends before its stream does");
 }
 
 std::shared_ptr<const IKvError> TooLong(qint64 limit)

@@ -20,6 +20,7 @@ struct ReplyEnd {
     qint64 declared = -1; // Content-Length, -1 without one
     qint64 received = 0; // body bytes, those still in the reply included
     qint64 limit = 0; // the most the body may bring
+    bool encoded = false; // the body is labelled with an encoding, and so is decoded into the file
 };
 
 enum class Outcome {
@@ -27,7 +28,7 @@ enum class Outcome {
     Cancelled, // silent: nobody is told
     TooLong,
     HttpStatus, // an error status: its code is the status
-    CutShort,
+    CutShort, // fewer bytes than declared, none of an undeclared length, or an encoded stream that does not end
     NetworkError,
 };
 
@@ -38,5 +39,7 @@ std::shared_ptr<const IKvError> RecordOf(Outcome outcome, const ReplyEnd &end);
 // The records the handlers make as the body comes, all of the finished handler's name.
 std::shared_ptr<const IKvError> DownloadError(int code, const std::string &text);
 std::shared_ptr<const IKvError> CutShort(qint64 received, qint64 declared);
+// Every declared byte came, but the encoded stream in them does not end.
+std::shared_ptr<const IKvError> StreamCutShort();
 std::shared_ptr<const IKvError> TooLong(qint64 limit);
 } // namespace Mirtavel::KvDownload

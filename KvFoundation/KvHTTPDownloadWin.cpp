@@ -84,8 +84,7 @@ namespace
         case KvFileWriter::BodyFault::CutShort:
             // Every declared byte came, but the encoded stream in them does not end.
             if (declared >= 0 && received >= declared)
-                return KvDownload::DownloadError(
-                    KvDownloadErrorCutShort, "The download was cut short: its encoding ends before its stream does");
+                return KvDownload::StreamCutShort();
             return KvDownload::CutShort(received, declared);
         case KvFileWriter::BodyFault::Damaged:
             return KvDownload::DownloadError(KvErrFailure, "KvHTTPDownloadWin download error:" + failure);
@@ -99,17 +98,23 @@ namespace
             failure.rfind("Not enough disk space", 0) == 0 ? failure : "Failed to write file: " + failure);
     }
 
-    // The most a reply may bring: the length it declared, else undeclaredLimit.
-    qint64 bodyLimit(QNetworkReply *reply)
+    // The most a body of unknown length may bring, on the wire or decoded: undeclaredLimit.
+    qint64 undeclaredBound()
     {
-        if (const qint64 length = declaredLength(reply); length >= 0)
-            return length;
 #ifdef KV_TEST_HOOKS
         // Tests stop an endless body after kilobytes, not gigabytes.
         if (const qint64 limit = qEnvironmentVariable("KV_TEST_DOWNLOAD_LIMIT").toLongLong(); limit > 0)
             return limit;
 #endif
         return undeclaredLimit;
+    }
+
+    // The most a reply may bring on the wire: the length it declared, else undeclaredBound().
+    qint64 bodyLimit(QNetworkReply *reply)
+    {
+        if (const qint64 length = declaredLength(reply); length >= 0)
+            return length;
+        return undeclaredBound();
     }
 
     // The body's encoding, lower case; "" when it is the body as it is.
@@ -181,13 +186,23 @@ struct KvHTTPDownloadWin::Run {
         return true;
     }
 
+    // The body's encoding when it is to be decoded, "" when it goes to the file as it is: an error status's
+    // body is dropped whatever its encoding. Read with the body, not with the first headers, which may be a
+    // redirect's.
+    std::string BodyEncoding() const
+    {
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400)
+            return std::string();
+        return encodingOf(reply);
+    }
+
     // Before the body's first byte goes to the file. A body the server encoded though it was asked for it as
-    // it is gets decoded, and nobody knows its decoded length; an error status's body is dropped whatever its
-    // encoding. Read here, not with the first headers, which may be a redirect's. False when abandoned.
+    // it is gets decoded, and nobody knows its decoded length: what it decodes to is bounded as a body of
+    // unknown length is. False when abandoned.
     bool BeginBody()
     {
-        const std::string encoding = encodingOf(reply);
-        if (encoding.empty() || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400)
+        const std::string encoding = BodyEncoding();
+        if (encoding.empty())
             return true;
         std::unique_ptr<KvBodyDecoder> decoder = KvBodyDecoder::ForEncoding(encoding);
         if (!decoder) {
@@ -195,6 +210,8 @@ struct KvHTTPDownloadWin::Run {
                 KvErrFailure, "KvHTTPDownloadWin download error:The body is encoded as " + encoding));
             return false;
         }
+        const qint64 most = undeclaredBound();
+        decoder->Bound(uint64_t(most), "Body longer than " + std::to_string(most) + " bytes once decoded");
         file->Decode(std::move(decoder));
         file->WatchSpace();
         return true;
@@ -504,6 +521,7 @@ void KvHTTPDownloadWin::ReplyEnded(Run &run)
     end.declared = declaredLength(reply);
     end.received = run.received + reply->bytesAvailable();
     end.limit = bodyLimit(reply);
+    end.encoded = !run.BodyEncoding().empty();
     const KvDownload::Outcome outcome = KvDownload::Decide(end);
     switch (outcome) {
     case KvDownload::Outcome::Cancelled:

@@ -82,7 +82,10 @@ private slots:
     void fullUrl();
     void getAndPostAsTheServerSawThem();
     void emptyBodyGivesAnEmptyBuffer();
+    void encodedBodyIsDecoded_data();
     void encodedBodyIsDecoded();
+    void bombsAreRefused_data();
+    void bombsAreRefused();
     void failures_data();
     void failures();
     void bounds_data();
@@ -193,21 +196,78 @@ void tst_KvHTTPFetch::emptyBodyGivesAnEmptyBuffer()
     QVERIFY(answers.at(0).error->Succeed());
 }
 
+void tst_KvHTTPFetch::encodedBodyIsDecoded_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<qint64>("bound"); // of the bounded fetch, 0 for the unbounded one
+    const QByteArray plain = halfCompressible();
+    const QByteArray large = plain.repeated(16); // past the bomb rule's 10 MiB, at an ordinary file's ratio
+    QTest::newRow("gzip") << QByteArray("gzip") << compressed(plain, 16 + MAX_WBITS) << plain << qint64(0);
+    QTest::newRow("deflate, raw") << QByteArray("deflate") << compressed(plain, -MAX_WBITS) << plain << qint64(0);
+    QTest::newRow("gzip, 16 MiB") << QByteArray("gzip") << compressed(large, 16 + MAX_WBITS) << large << qint64(0);
+    QTest::newRow("gzip, bounded at its decoded size")
+        << QByteArray("gzip") << compressed(plain, 16 + MAX_WBITS) << plain << qint64(plain.size());
+}
+
 void tst_KvHTTPFetch::encodedBodyIsDecoded()
 {
-    // Asked for as it is, a body a server gzips anyway still arrives as what it encodes.
+    // Asked for as it is, a body a server encodes anyway still arrives as what it encodes.
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, plain);
+    QFETCH(qint64, bound);
     LocalHttpServer server;
     LocalHttpServer::Response response;
-    response.headers = { { "Content-Encoding", "gzip" } };
-    response.body = compressed(halfCompressible(), 16 + MAX_WBITS);
+    response.headers = { { "Content-Encoding", encoding } };
+    response.body = body;
     server.setRoute("/x", response);
     Answers answers;
-    const auto fetch = IKvHTTPFetch::MallocHTTPFetch(text(server.url("/x")), HTTPFetchMethodGet);
+    const auto fetch = bound > 0
+        ? IKvHTTPFetch::MallocBoundedHTTPFetch(text(server.url("/x")), HTTPFetchMethodGet, bound, 0)
+        : IKvHTTPFetch::MallocHTTPFetch(text(server.url("/x")), HTTPFetchMethodGet);
     fetch->Start(answers.callback(), 0);
     QVERIFY(answers.waitFor(1));
     QVERIFY2(answers.at(0).error->Succeed(), answers.at(0).error->Text().c_str());
-    QVERIFY(bytesOf(answers.at(0).data) == halfCompressible());
+    QVERIFY(bytesOf(answers.at(0).data) == plain);
     QCOMPARE(server.requests().first().header("Accept-Encoding"), QByteArray("identity"));
+}
+
+void tst_KvHTTPFetch::bombsAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<qint64>("bound"); // of the bounded fetch, 0 for the unbounded one
+    // Under a 12 MiB bound the refusal is still the bomb's: the decoding stopped below it.
+    for (const DecodingBomb &bomb : decodingBombs()) {
+        QTest::addRow("%s, unbounded", bomb.name) << bomb.encoding << bomb.body << qint64(0);
+        QTest::addRow("%s, 12 MiB bound", bomb.name) << bomb.encoding << bomb.body << qint64(12 * 1024 * 1024);
+    }
+}
+
+void tst_KvHTTPFetch::bombsAreRefused()
+{
+    // Past 10 MiB decoded, a body grown to more than 40 times the encoded bytes read is refused, as Qt's own
+    // decoding does, with its length declared correctly and whatever the fetch's bound.
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, body);
+    QFETCH(qint64, bound);
+    LocalHttpServer server;
+    LocalHttpServer::Response response;
+    response.headers = { { "Content-Encoding", encoding } };
+    response.body = body;
+    server.setRoute("/x", response);
+    Answers answers;
+    const auto fetch = bound > 0
+        ? IKvHTTPFetch::MallocBoundedHTTPFetch(text(server.url("/x")), HTTPFetchMethodGet, bound, 0)
+        : IKvHTTPFetch::MallocHTTPFetch(text(server.url("/x")), HTTPFetchMethodGet);
+    fetch->Start(answers.callback(), 0);
+    QVERIFY(answers.waitFor(1));
+    const auto answer = answers.at(0);
+    QVERIFY(!answer.data);
+    QCOMPARE(answer.error->Code(), -1);
+    QCOMPARE(QString::fromStdString(answer.error->Text()), "The body decodes to more than 40 times its encoded size");
 }
 
 void tst_KvHTTPFetch::failures_data()
@@ -256,6 +316,10 @@ void tst_KvHTTPFetch::failures_data()
     brotli.headers = { { "Content-Encoding", "br" } };
     brotli.body = "not read here";
     QTest::newRow("an encoding not read here") << brotli << false << 0 << "The reply is encoded as br";
+    LocalHttpServer::Response emptyGzip; // "Content-Length: 0": no stream at all
+    emptyGzip.headers = { { "Content-Encoding", "gzip" } };
+    QTest::newRow("gzip, empty") << emptyGzip << false << 0
+                                 << "The reply was cut short: its encoding ends before its stream does";
 }
 
 void tst_KvHTTPFetch::failures()
