@@ -82,10 +82,8 @@ private slots:
     void fullUrl();
     void getAndPostAsTheServerSawThem();
     void emptyBodyGivesAnEmptyBuffer();
-    void encodedBodyIsDecoded_data();
-    void encodedBodyIsDecoded();
-    void bombsAreRefused_data();
-    void bombsAreRefused();
+    void encodedBodies_data();
+    void encodedBodies();
     void failures_data();
     void failures();
     void bounds_data();
@@ -196,63 +194,42 @@ void tst_KvHTTPFetch::emptyBodyGivesAnEmptyBuffer()
     QVERIFY(answers.at(0).error->Succeed());
 }
 
-void tst_KvHTTPFetch::encodedBodyIsDecoded_data()
+void tst_KvHTTPFetch::encodedBodies_data()
 {
     QTest::addColumn<QByteArray>("encoding");
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QByteArray>("plain");
     QTest::addColumn<qint64>("bound"); // of the bounded fetch, 0 for the unbounded one
+    QTest::addColumn<QByteArray>("plain"); // what arrives
+    QTest::addColumn<QString>("failure"); // "" when it arrives
     const QByteArray plain = halfCompressible();
     const QByteArray large = plain.repeated(16); // past the bomb rule's 10 MiB, at an ordinary file's ratio
-    QTest::newRow("gzip") << QByteArray("gzip") << compressed(plain, 16 + MAX_WBITS) << plain << qint64(0);
-    QTest::newRow("deflate, raw") << QByteArray("deflate") << compressed(plain, -MAX_WBITS) << plain << qint64(0);
-    QTest::newRow("gzip, 16 MiB") << QByteArray("gzip") << compressed(large, 16 + MAX_WBITS) << large << qint64(0);
+    const QString none;
+    QTest::newRow("gzip") << QByteArray("gzip") << compressed(plain, 16 + MAX_WBITS) << qint64(0) << plain << none;
+    QTest::newRow("deflate, raw") << QByteArray("deflate") << compressed(plain, -MAX_WBITS) << qint64(0) << plain
+                                  << none;
+    QTest::newRow("gzip, 16 MiB") << QByteArray("gzip") << compressed(large, 16 + MAX_WBITS) << qint64(0) << large
+                                  << none;
     QTest::newRow("gzip, bounded at its decoded size")
-        << QByteArray("gzip") << compressed(plain, 16 + MAX_WBITS) << plain << qint64(plain.size());
-}
-
-void tst_KvHTTPFetch::encodedBodyIsDecoded()
-{
-    // Asked for as it is, a body a server encodes anyway still arrives as what it encodes.
-    QFETCH(QByteArray, encoding);
-    QFETCH(QByteArray, body);
-    QFETCH(QByteArray, plain);
-    QFETCH(qint64, bound);
-    LocalHttpServer server;
-    LocalHttpServer::Response response;
-    response.headers = { { "Content-Encoding", encoding } };
-    response.body = body;
-    server.setRoute("/x", response);
-    Answers answers;
-    const auto fetch = bound > 0
-        ? IKvHTTPFetch::MallocBoundedHTTPFetch(text(server.url("/x")), HTTPFetchMethodGet, bound, 0)
-        : IKvHTTPFetch::MallocHTTPFetch(text(server.url("/x")), HTTPFetchMethodGet);
-    fetch->Start(answers.callback(), 0);
-    QVERIFY(answers.waitFor(1));
-    QVERIFY2(answers.at(0).error->Succeed(), answers.at(0).error->Text().c_str());
-    QVERIFY(bytesOf(answers.at(0).data) == plain);
-    QCOMPARE(server.requests().first().header("Accept-Encoding"), QByteArray("identity"));
-}
-
-void tst_KvHTTPFetch::bombsAreRefused_data()
-{
-    QTest::addColumn<QByteArray>("encoding");
-    QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<qint64>("bound"); // of the bounded fetch, 0 for the unbounded one
-    // Under a 12 MiB bound the refusal is still the bomb's: the decoding stopped below it.
-    for (const DecodingBomb &bomb : decodingBombs()) {
-        QTest::addRow("%s, unbounded", bomb.name) << bomb.encoding << bomb.body << qint64(0);
-        QTest::addRow("%s, 12 MiB bound", bomb.name) << bomb.encoding << bomb.body << qint64(12 * 1024 * 1024);
+        << QByteArray("gzip") << compressed(plain, 16 + MAX_WBITS) << qint64(plain.size()) << plain << none;
+    // Past 10 MiB decoded, a body grown to more than 40 times the encoded bytes read is refused, as Qt's own
+    // decoding does, with its length declared correctly and whatever the fetch's bound. Under a 12 MiB bound
+    // the refusal is still the bomb's: the decoding stopped below it.
+    const QString bomb = QStringLiteral("The body decodes to more than 40 times its encoded size");
+    for (const DecodingBomb &each : decodingBombs()) {
+        QTest::addRow("%s, unbounded", each.name) << each.encoding << each.body << qint64(0) << QByteArray() << bomb;
+        QTest::addRow("%s, 12 MiB bound", each.name)
+            << each.encoding << each.body << qint64(12 * 1024 * 1024) << QByteArray() << bomb;
     }
 }
 
-void tst_KvHTTPFetch::bombsAreRefused()
+void tst_KvHTTPFetch::encodedBodies()
 {
-    // Past 10 MiB decoded, a body grown to more than 40 times the encoded bytes read is refused, as Qt's own
-    // decoding does, with its length declared correctly and whatever the fetch's bound.
+    // Asked for as it is, a body a server encodes anyway still arrives as what it encodes, within bounds.
     QFETCH(QByteArray, encoding);
     QFETCH(QByteArray, body);
     QFETCH(qint64, bound);
+    QFETCH(QByteArray, plain);
+    QFETCH(QString, failure);
     LocalHttpServer server;
     LocalHttpServer::Response response;
     response.headers = { { "Content-Encoding", encoding } };
@@ -264,10 +241,16 @@ void tst_KvHTTPFetch::bombsAreRefused()
         : IKvHTTPFetch::MallocHTTPFetch(text(server.url("/x")), HTTPFetchMethodGet);
     fetch->Start(answers.callback(), 0);
     QVERIFY(answers.waitFor(1));
+    QCOMPARE(server.requests().first().header("Accept-Encoding"), QByteArray("identity"));
     const auto answer = answers.at(0);
+    if (failure.isEmpty()) {
+        QVERIFY2(answer.error->Succeed(), answer.error->Text().c_str());
+        QVERIFY(bytesOf(answer.data) == plain);
+        return;
+    }
     QVERIFY(!answer.data);
     QCOMPARE(answer.error->Code(), -1);
-    QCOMPARE(QString::fromStdString(answer.error->Text()), "The body decodes to more than 40 times its encoded size");
+    QCOMPARE(QString::fromStdString(answer.error->Text()), failure);
 }
 
 void tst_KvHTTPFetch::failures_data()
