@@ -1,5 +1,7 @@
 #include "KvBodyDecoder.h"
 
+#include <QNetworkReply>
+
 #include <climits>
 
 namespace Mirtavel
@@ -7,6 +9,12 @@ namespace Mirtavel
 std::string KvBodyDecoder::BombText()
 {
     return "The body decodes to more than " + std::to_string(bombRatio) + " times its encoded size";
+}
+
+std::string KvBodyDecoder::EncodingOf(const QNetworkReply &reply)
+{
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    return encoding == "identity" ? std::string() : encoding.toStdString();
 }
 
 std::unique_ptr<KvBodyDecoder> KvBodyDecoder::ForEncoding(const std::string &encoding)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class QNetworkReply;
+
 namespace Mirtavel
 {
 // Undoes the Content-Encoding of a body the server encoded though the download or the fetch asked for it as it
@@ -28,6 +30,8 @@ public:
     static constexpr uint64_t bombRatio = 40;
     static std::string BombText();
 
+    // The body's encoding as the reply labels it, lower case; "" for none and for "identity".
+    static std::string EncodingOf(const QNetworkReply &reply);
     // Null for an encoding that is not read here. "identity" and "" need no decoder either.
     static std::unique_ptr<KvBodyDecoder> ForEncoding(const std::string &encoding);
     // rawWhenUnwrapped: a first stream without a header is read as raw deflate.

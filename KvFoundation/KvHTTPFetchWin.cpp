@@ -32,13 +32,13 @@ namespace
     // else the failure.
     std::shared_ptr<const IKvError> decodeBody(const QNetworkReply &reply, qint64 most, QByteArray *bytes)
     {
-        const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
-        if (encoding.isEmpty() || encoding == "identity")
+        const std::string encoding = KvBodyDecoder::EncodingOf(reply);
+        if (encoding.empty())
             return nullptr;
-        const auto decoder = KvBodyDecoder::ForEncoding(encoding.toStdString());
+        const auto decoder = KvBodyDecoder::ForEncoding(encoding);
         if (!decoder)
             return KV_ERROR_AT("ReplyFinished", KvErrFailure, "Error", "The reply is encoded as %s, which is not read",
-                encoding.constData());
+                encoding.c_str());
         decoder->Bound(uint64_t(most), "The reply is larger than " + std::to_string(most) + " bytes");
         QByteArray decoded;
         std::string damage;

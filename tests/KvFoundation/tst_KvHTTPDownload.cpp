@@ -3,8 +3,8 @@
 // bound, the bounds a hostile server meets (free space, cut bodies, stalls, endless headers), the temporary
 // that only a whole body turns into the file, bodies the server encoded unasked (decoding bombs, and what an
 // encoded body decodes to against the bounds and the volume), the temporary's name and lock, the file's mode,
-// and a second start on a running object. How a reply's end reads is checked as a table of plain values
-// beside them.
+// and a second start on a running object. How a download's end reads, the reply's side and the file's, is
+// checked as a table of plain values beside them.
 #include "EncodedBodies.h"
 #include "KvDownloadEnd.h"
 #include "KvTestSupport.h"
@@ -122,8 +122,8 @@ mode_t modeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : mode_t(-1);
 }
 
-// A row of the reply-end table: what the network said and what arrived. A status of 0 is a reply without
-// headers; the body's bound is its declared length, else 1000 bytes.
+// A row of the download-end table: what the network said, what arrived, and how the file failed. A status
+// of 0 is a reply without headers; the body's bound is its declared length, else 1000 bytes.
 struct Ending : KvDownload::ReplyEnd {
     Ending() = default;
     Ending(QNetworkReply::NetworkError code, int httpStatus, qint64 declaredBytes, qint64 receivedBytes)
@@ -143,6 +143,12 @@ struct Ending : KvDownload::ReplyEnd {
     Ending &encodedBody()
     {
         encoded = true;
+        return *this;
+    }
+    Ending &fileFailed(KvDownload::FileFault fault, const char *words)
+    {
+        file = fault;
+        fileFailure = words;
         return *this;
     }
 };
@@ -361,6 +367,41 @@ void tst_KvHTTPDownload::replyEnd_data()
     QTest::newRow("encoded and whole") << Ending(none, 200, 10, 10).encodedBody() << int(O::Whole) << 0 << "";
     QTest::newRow("encoded, cut") << Ending(closed, 200, 10, 4).encodedBody() << int(O::CutShort)
                                   << KvDownloadErrorCutShort << "The download was cut short: 4 of 10 bytes";
+
+    // The file's end, in the writer's words: a failure while the body comes stops the reply, one after a whole
+    // body is the run's outcome.
+    using F = KvDownload::FileFault;
+    QTest::newRow("a failed write") << Ending(none, 200, 100, 50).fileFailed(F::Write, "File too large")
+                                    << int(O::WriteFailed) << -1 << "Failed to write file: File too large";
+    QTest::newRow("a failed rename, the body whole")
+        << Ending(none, 200, 100, 100).fileFailed(F::Write, "Is a directory") << int(O::WriteFailed) << -1
+        << "Failed to write file: Is a directory";
+    QTest::newRow("a full volume") << Ending(none, 200, 100, 50).fileFailed(F::NoSpace, "No space left on device")
+                                   << int(O::NoSpace) << KvDownloadErrorNoSpace
+                                   << "Failed to write file: No space left on device";
+    QTest::newRow("below the reserve, undeclared")
+        << Ending(none, 200, undeclared, 500).fileFailed(F::NoSpace, "Not enough disk space: 8388608 needed, 0 free")
+        << int(O::NoSpace) << KvDownloadErrorNoSpace << "Not enough disk space: 8388608 needed, 0 free";
+    QTest::newRow("the stream does not end, declared")
+        << Ending(none, 200, 100, 100).encodedBody().fileFailed(F::StreamCutShort, "The body's encoding ends")
+        << int(O::CutShort) << KvDownloadErrorCutShort << streamCut;
+    QTest::newRow("the stream does not end, undeclared")
+        << Ending(none, 200, undeclared, 500).encodedBody().fileFailed(F::StreamCutShort, "The body's encoding ends")
+        << int(O::CutShort) << KvDownloadErrorCutShort
+        << "The download was cut short: 500 bytes of an undeclared length";
+    QTest::newRow("a damaged encoding")
+        << Ending(none, 200, 100, 60).encodedBody().fileFailed(F::BodyRefused, "The body's encoding is damaged: x")
+        << int(O::BodyRefused) << -1 << prefix + "The body's encoding is damaged: x";
+    QTest::newRow("a decoding bomb, the body whole")
+        << Ending(none, 200, 100, 100).encodedBody().fileFailed(F::BodyRefused, "The body decodes to more")
+        << int(O::BodyRefused) << -1 << prefix + "The body decodes to more";
+    // The file's failure is told whatever the reply did meanwhile.
+    QTest::newRow("a failed write, then a cancel")
+        << Ending(cancelCode, 200, 100, 10).cancelled().fileFailed(F::Write, "Input/output error")
+        << int(O::WriteFailed) << -1 << "Failed to write file: Input/output error";
+    QTest::newRow("a full volume, then a cut")
+        << Ending(closed, 200, 100, 10).fileFailed(F::NoSpace, "No space left on device") << int(O::NoSpace)
+        << KvDownloadErrorNoSpace << "Failed to write file: No space left on device";
 }
 
 void tst_KvHTTPDownload::replyEnd()
