@@ -26,8 +26,8 @@ namespace Mirtavel
 // - "Failed to write file: %s" when a write, the flush, the close or the rename fails (the download is
 //   stopped); code KvDownloadErrorNoSpace when the volume is full;
 // - "Not enough disk space: N needed, M free" (code KvDownloadErrorNoSpace) when a declared length N is more
-//   than the volume's free space less 64 MiB (M), or, without a declared length, once that space is gone
-//   (it is read again every 4 MiB written);
+//   than the volume's free space less 64 MiB (M), or, without a declared length or for an encoded body, once
+//   that space is gone (it is read again every 4 MiB written);
 // - "The download was cut short: N of M bytes" (code KvDownloadErrorCutShort) when fewer bytes than declared
 //   arrive, or none at all without a declared length; "The download was cut short: its encoding ends before
 //   its stream does" when all declared bytes of an encoded body came but its stream does not end (an empty
