@@ -1,7 +1,8 @@
 // Removal from the results window, end to end on temporary trees: the batch by each method (the freedesktop
 // trash with its .trashinfo, permanent, a move whose name is taken), the shortcut for the group shown first, a
 // section's "Delete selected" and an item's "Delete this item", cancelling, the crash marker in
-// preferences.cfg, closing during a removal, failures and their boxes, the last-copy cases through every path,
+// preferences.cfg, closing during a removal, failures and their boxes with the system's reason in the user's
+// language, the last-copy cases through every path,
 // a folder group that lost one of its folders, and the removal-method menu.
 #include "ResultFormFixtures.h"
 #include "ResultsFixtures.h"
@@ -10,6 +11,7 @@
 #include "LogSink.h"
 #include "SharedConstants.h"
 #include "SplitButton.h"
+#include "TFileDeleter.h"
 #include "TImageListView.h"
 #include "Trash.h"
 
@@ -25,8 +27,12 @@
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
+#include <QTranslator>
 #include <QUrl>
 
+#include <algorithm>
+#include <cerrno>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +62,12 @@ public:
     {
         const QMutexLocker locker(&m_mutex);
         return m_lines.contains(line);
+    }
+    bool contains(const QString &start, const QString &end)
+    {
+        const QMutexLocker locker(&m_mutex);
+        return std::any_of(m_lines.cbegin(), m_lines.cend(),
+            [&](const QString &line) { return line.startsWith(start) && line.endsWith(end); });
     }
 
 private:
@@ -157,6 +169,8 @@ private slots:
     void theProgressBoxGoesBeforeTheFailureBox_data();
     void theProgressBoxGoesBeforeTheFailureBox();
     void trashFailureCarriesItsReason();
+    void failureGivesTheSystemsReason_data();
+    void failureGivesTheSystemsReason();
     void questionNamesGroupsLeftWithoutCopy_data();
     void questionNamesGroupsLeftWithoutCopy();
     void lastCopyCases_data();
@@ -252,8 +266,8 @@ std::unique_ptr<ResultForm> tst_ResultFormDelete::failedBatch(const QStringList 
     answers.button(QMessageBox::Ok);
     const bool done
         = applied(*window, [&] { QTest::mouseClick(child<QPushButton>(*window, "btn_delete"), Qt::LeftButton); });
-    if (done)
-        QTest::qWaitFor([&answers] { return answers.done(); }, 30000);
+    if (done && !QTest::qWaitFor([&answers] { return answers.done(); }, 30000))
+        qWarning("a box of the failed removal was never answered"); // the caller compares what was seen
     m_seen = answers.seen;
     return window;
 }
@@ -640,15 +654,15 @@ void tst_ResultFormDelete::theProgressBoxGoesBeforeTheFailureBox()
     QVERIFY(QFileInfo::exists(one.at(1)) && QFileInfo::exists(two.at(1)));
 }
 
-// A trash that refuses one file, with the system's words, and moves the other: the boxes keep their fixed texts
-// and carry the words in their details; the log counts files removed and failed.
+// A trash that refuses one file with words but no errno, and moves the other: the boxes keep their fixed texts,
+// say the reason is unknown and carry the words in their details; the log counts files removed and failed.
 void tst_ResultFormDelete::trashFailureCarriesItsReason()
 {
     const QString refusal = "Trashing on system internal mounts is not supported";
     struct RefusingTrash final : ITrash {
         QByteArray refused;
         QString said;
-        bool moveToTrash(const QByteArray &nativePath, QString *error) override
+        bool moveToTrash(const QByteArray &nativePath, QString *error, int *) override
         {
             if (nativePath != refused)
                 return ::unlink(nativePath.constData()) == 0;
@@ -686,6 +700,141 @@ void tst_ResultFormDelete::trashFailureCarriesItsReason()
         QString("Failed to delete the file: %1\nAn unknown error occurred while deleting the file.").arg(one.at(1)));
     QCOMPARE(again.seen.first().details, line);
     QVERIFY(QFileInfo::exists(one.at(1)));
+}
+
+// A removal the system refused says why in the user's language, in the box and its details, as the settings box
+// says why a save failed; the system's own words go to the log. The refusals come from the permanent removal's
+// system call (a test build's hook), from the trash's test seam, and, where volumes can be mounted, for real: a
+// read-only bind mount of the copy's folder, and a volume of its own that is read-only or has no trash.
+void tst_ResultFormDelete::failureGivesTheSystemsReason_data()
+{
+    QTest::addColumn<int>("method");
+    // "hook", "trash", or a real mount of the copy's folder: "read-only bind", "read-only volume", "no trash there"
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<int>("systemError");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("reason");
+    struct Case {
+        const char *name;
+        int method;
+        const char *cause;
+        int systemError;
+        const char *english;
+        const char *german;
+    };
+    const Case cases[] = {
+        { "for good, read-only volume", 1, "hook", EROFS, "Deletion failed: the volume is read-only.",
+            "Löschen fehlgeschlagen: der Datenträger ist schreibgeschützt." },
+        { "for good, file in use", 1, "hook", EBUSY, "Deletion failed: the file is in use.",
+            "Löschen fehlgeschlagen: die Datei wird gerade verwendet." },
+        { "for good, disk error", 1, "hook", EIO, "Deletion failed: the disk reported a read or write error.",
+            "Löschen fehlgeschlagen: der Datenträger meldete einen Lese- oder Schreibfehler." },
+        { "trash, permission", 0, "trash", EACCES, "Moving to the trash failed: permission was denied.",
+            "Verschieben in den Papierkorb fehlgeschlagen: der Zugriff wurde verweigert." },
+        { "trash, no space", 0, "trash", ENOSPC, "Moving to the trash failed: there is no space left on the volume.",
+            "Verschieben in den Papierkorb fehlgeschlagen: auf dem Datenträger ist kein Platz mehr frei." },
+        { "trash, another volume", 0, "trash", EXDEV,
+            "Moving to the trash failed: the trash cannot take files from this volume.",
+            "Verschieben in den Papierkorb fehlgeschlagen: der Papierkorb kann keine Dateien von diesem Datenträger "
+            "aufnehmen." },
+        { "for good, read-only bind mount", 1, "read-only bind", EROFS, "Deletion failed: the volume is read-only.",
+            "Löschen fehlgeschlagen: der Datenträger ist schreibgeschützt." },
+        { "trash, volume without a trash", 0, "no trash there", EXDEV,
+            "Moving to the trash failed: the trash cannot take files from this volume.",
+            "Verschieben in den Papierkorb fehlgeschlagen: der Papierkorb kann keine Dateien von diesem Datenträger "
+            "aufnehmen." },
+        { "trash, read-only volume", 0, "read-only volume", EROFS,
+            "Moving to the trash failed: the volume is read-only.",
+            "Verschieben in den Papierkorb fehlgeschlagen: der Datenträger ist schreibgeschützt." },
+    };
+    for (const Case &c : cases) {
+        QTest::addRow("%s, English", c.name) << c.method << c.cause << c.systemError << "en" << c.english;
+        QTest::addRow("%s, German", c.name)
+            << c.method << c.cause << c.systemError << "de" << QString::fromUtf8(c.german);
+    }
+}
+
+void tst_ResultFormDelete::failureGivesTheSystemsReason()
+{
+    QFETCH(int, method);
+    QFETCH(QString, cause);
+    QFETCH(int, systemError);
+    QFETCH(QString, language);
+    QFETCH(QString, reason);
+    if (cause == "hook") {
+#ifndef LV_TEST_HOOKS
+        QSKIP("the permanent removal fails on demand only in a test build (LV_TEST_HOOKS)");
+#endif
+        qputenv("LV_TEST_REMOVE_ERRNO", QByteArray::number(systemError));
+    }
+    const auto noHook = qScopeGuard([] { qunsetenv("LV_TEST_REMOVE_ERRNO"); });
+    const QString words = "Error trashing file: the system's own words";
+    struct RefusingTrash final : ITrash {
+        QString words;
+        int code = 0;
+        bool moveToTrash(const QByteArray &, QString *error, int *systemError) override
+        {
+            *error = words;
+            *systemError = code;
+            return false;
+        }
+    } trash;
+    trash.words = words;
+    trash.code = systemError;
+    if (cause == "trash")
+        Trash::setOverride(&trash);
+    const auto realTrash = qScopeGuard([] { Trash::setOverride(nullptr); });
+
+    // The copy in b is the one to remove; b is mounted first where the case asks for it.
+    const QByteArray folder = QFile::encodeName(at("b"));
+    QVERIFY(QDir().mkpath(at("b")));
+    const bool mounted = cause != "hook" && cause != "trash";
+    const auto unmount = qScopeGuard([&] {
+        if (mounted)
+            ::umount2(folder.constData(), MNT_DETACH);
+    });
+    if (mounted
+        && (cause == "read-only bind" ? ::mount(folder.constData(), folder.constData(), nullptr, MS_BIND, nullptr)
+                                      : ::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=64k"))
+            != 0)
+        QSKIP("no volume can be mounted here: mounting needs the right to mount (CAP_SYS_ADMIN)");
+    const QStringList one = copies("f18.dat", { "a", "b" });
+    if (cause == "no trash there") // the volume's trash folder cannot be made: a file holds its name
+        tree->write(QStringLiteral("b/.Trash-%1").arg(::geteuid()));
+    if (cause == "read-only bind")
+        QCOMPARE(::mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+    if (cause == "read-only volume")
+        QCOMPARE(::mount("tmpfs", folder.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
+
+    QTranslator catalogue;
+    if (language == "de") {
+        QVERIFY(catalogue.load(QStringLiteral(LV_CATALOGUE_DIR "/Lokvista-win_de.qm")));
+        QCoreApplication::installTranslator(&catalogue);
+    }
+    const auto english = qScopeGuard([&catalogue] { QCoreApplication::removeTranslator(&catalogue); });
+    fillStore({ { "ONE", one } }, { { "ONE", { one.at(1) } } });
+    setMethod(PxIgnoreListPreferences::PxRemovalMethod(method));
+    LogLines log;
+    const auto window = openLoaded();
+    QVERIFY(window);
+    Answerer answers;
+    answers.button(QMessageBox::Ok);
+    QVERIFY(applied(*window, [&] { window->onBtnDeletedClick(fileRow(*window, "ONE", one.at(1))); }));
+    QTRY_VERIFY(answers.done());
+
+    QCOMPARE(answers.seen.size(), 1);
+    const QString failed
+        = language == "de" ? "Die Datei konnte nicht gelöscht werden: %1" : "Failed to delete the file: %1";
+    QCOMPARE(answers.seen.first().text, failed.arg(one.at(1)) + '\n' + reason);
+    QCOMPARE(answers.seen.first().details, one.at(1) + ": " + reason);
+    QVERIFY(QFileInfo::exists(one.at(1)));
+    if (method == TFileDeleter::RemovePermanently) {
+        QVERIFY(log.contains(QString("[TFileDeleter]: Delete failed. Reason: %1. File: %2")
+                                 .arg(TFileDeleter::systemErrorText(systemError), one.at(1))));
+    } else {
+        const QString start = "[TFileDeleter]: RecycleBin Delete Failed. reason: ";
+        QVERIFY(log.contains(cause == "trash" ? start + words : start, ". file: " + one.at(1)));
+    }
 }
 
 // The permanent removal's question names the groups that would keep no copy at all; the trash, which keeps

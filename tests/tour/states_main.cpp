@@ -1,6 +1,7 @@
-// The main window: the folder page empty (in three languages), with one and four folders, a scan under
-// way, a scan stopped in the similar-image stage or at once, a finished scan (also in Japanese, whose "New Scan" is
-// wider than the plus button), no duplicates, and the boxes of the folder rules and of closing.
+// The main window: the folder page empty (in three languages), with one folder (also under the pointer) and four
+// folders, a scan under way, a scan stopped in the similar-image stage or at once, a finished scan (also in
+// Japanese, whose "New Scan" is wider than the plus button), no duplicates, and the boxes of the folder rules and
+// of closing.
 #include "IKeepAwake.h"
 #include "LanguageGlobals.h"
 #include "MainWindow.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -211,6 +213,19 @@ TOUR_STATE("main-empty-ja", [](const Tour::Context &) { return emptyWindow(7); }
 TOUR_STATE("main-one-folder", [](const Tour::Context &ctx) {
     Scene scene;
     scene.window.addFolder(makeFolders(ctx.dataDir, { "Pictures" }).constFirst());
+    return Tour::grab(&scene.window);
+});
+
+// The pointer over the folder: its clear button at the icon's top right. The pointer moves as the window
+// system moves it, so the list sees it only through the hover events it asks for.
+TOUR_STATE("main-folder-hovered", [](const Tour::Context &ctx) {
+    Scene scene;
+    scene.window.addFolder(makeFolders(ctx.dataDir, { "Pictures" }).constFirst());
+    Tour::settle();
+    auto *list = scene.window.findChild<QListView *>(QStringLiteral("listview_path"));
+    const QRect item = list->visualRect(list->model()->index(0, 0));
+    QCursor::setPos(list->viewport()->mapToGlobal(item.center()));
+    Tour::settle();
     return Tour::grab(&scene.window);
 });
 

@@ -787,6 +787,30 @@
         <source>Move to Trash</source>
         <translation>In den Papierkorb verschieben</translation>
     </message>
+    <message>
+        <source>the file is in use</source>
+        <translation>die Datei wird gerade verwendet</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation>der Name ist zu lang</translation>
+    </message>
+    <message>
+        <source>the trash cannot take files from this volume</source>
+        <translation>der Papierkorb kann keine Dateien von diesem Datenträger aufnehmen</translation>
+    </message>
+    <message>
+        <source>Moving to the folder failed: %1.</source>
+        <translation>Verschieben in den Ordner fehlgeschlagen: %1.</translation>
+    </message>
+    <message>
+        <source>Moving to the trash failed: %1.</source>
+        <translation>Verschieben in den Papierkorb fehlgeschlagen: %1.</translation>
+    </message>
+    <message>
+        <source>Deletion failed: %1.</source>
+        <translation>Löschen fehlgeschlagen: %1.</translation>
+    </message>
 </context>
 <context>
     <name>Selection</name>

@@ -787,6 +787,30 @@
         <source>Move to Trash</source>
         <translation>Mover a la papelera</translation>
     </message>
+    <message>
+        <source>the file is in use</source>
+        <translation>el archivo está en uso</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation>el nombre es demasiado largo</translation>
+    </message>
+    <message>
+        <source>the trash cannot take files from this volume</source>
+        <translation>la papelera no puede recibir archivos de este volumen</translation>
+    </message>
+    <message>
+        <source>Moving to the folder failed: %1.</source>
+        <translation>Error al mover a la carpeta: %1.</translation>
+    </message>
+    <message>
+        <source>Moving to the trash failed: %1.</source>
+        <translation>Error al mover a la papelera: %1.</translation>
+    </message>
+    <message>
+        <source>Deletion failed: %1.</source>
+        <translation>Error al eliminar: %1.</translation>
+    </message>
 </context>
 <context>
     <name>Selection</name>

@@ -5,7 +5,7 @@
     <name>CheckedSave</name>
     <message>
         <source>there is no space left on the volume</source>
-        <translation>non c'è più spazio libero sul volume</translation>
+        <translation>non c&apos;è più spazio libero sul volume</translation>
     </message>
     <message>
         <source>the disk quota is used up</source>
@@ -17,7 +17,7 @@
     </message>
     <message>
         <source>permission was denied</source>
-        <translation>l'accesso è stato negato</translation>
+        <translation>l&apos;accesso è stato negato</translation>
     </message>
     <message>
         <source>the volume is read-only</source>
@@ -786,6 +786,30 @@
     <message>
         <source>Move to Trash</source>
         <translation>Sposta nel cestino</translation>
+    </message>
+    <message>
+        <source>the file is in use</source>
+        <translation>il file è in uso</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation>il nome è troppo lungo</translation>
+    </message>
+    <message>
+        <source>the trash cannot take files from this volume</source>
+        <translation>il cestino non può accogliere file da questo volume</translation>
+    </message>
+    <message>
+        <source>Moving to the folder failed: %1.</source>
+        <translation>Spostamento nella cartella non riuscito: %1.</translation>
+    </message>
+    <message>
+        <source>Moving to the trash failed: %1.</source>
+        <translation>Spostamento nel cestino non riuscito: %1.</translation>
+    </message>
+    <message>
+        <source>Deletion failed: %1.</source>
+        <translation>Eliminazione non riuscita: %1.</translation>
     </message>
 </context>
 <context>

@@ -787,6 +787,30 @@
         <source>Move to Trash</source>
         <translation>ごみ箱に移動</translation>
     </message>
+    <message>
+        <source>the file is in use</source>
+        <translation>ファイルは使用中です</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation>名前が長すぎます</translation>
+    </message>
+    <message>
+        <source>the trash cannot take files from this volume</source>
+        <translation>ごみ箱はこのボリュームのファイルを受け入れられません</translation>
+    </message>
+    <message>
+        <source>Moving to the folder failed: %1.</source>
+        <translation>フォルダーへの移動に失敗しました: %1。</translation>
+    </message>
+    <message>
+        <source>Moving to the trash failed: %1.</source>
+        <translation>ごみ箱への移動に失敗しました: %1。</translation>
+    </message>
+    <message>
+        <source>Deletion failed: %1.</source>
+        <translation>削除に失敗しました: %1。</translation>
+    </message>
 </context>
 <context>
     <name>Selection</name>

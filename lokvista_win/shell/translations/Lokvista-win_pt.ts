@@ -787,6 +787,30 @@
         <source>Move to Trash</source>
         <translation>Mover para a lixeira</translation>
     </message>
+    <message>
+        <source>the file is in use</source>
+        <translation>o arquivo está em uso</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation>o nome é muito longo</translation>
+    </message>
+    <message>
+        <source>the trash cannot take files from this volume</source>
+        <translation>a lixeira não pode receber arquivos deste volume</translation>
+    </message>
+    <message>
+        <source>Moving to the folder failed: %1.</source>
+        <translation>Falha ao mover para a pasta: %1.</translation>
+    </message>
+    <message>
+        <source>Moving to the trash failed: %1.</source>
+        <translation>Falha ao mover para a lixeira: %1.</translation>
+    </message>
+    <message>
+        <source>Deletion failed: %1.</source>
+        <translation>Falha ao excluir: %1.</translation>
+    </message>
 </context>
 <context>
     <name>Selection</name>
