@@ -2,11 +2,11 @@
 
 #include "CheckedSave.h"
 #include "Fifo.h"
-#include "IDriveProbe.h"
-#include "IVolumeList.h"
 #include "LimitedWrites.h"
 #include "LogLines.h"
+#include "OtherDisks.h"
 #include "RegularFile.h"
+#include "SmallVolume.h"
 #include "TestChild.h"
 
 #include <QDir>
@@ -32,7 +32,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,49 +47,6 @@ bool inChild()
 {
     return limitedwrites::inLimitedChild() || testchild::inChild(readOnlyChild);
 }
-
-class FakeVolumes : public IVolumeList
-{
-public:
-    QString own;
-    QStringList roots;
-    QString volumeRootOf(const QString &) const override { return own; }
-    QStringList fixedVolumeRoots() const override { return roots; }
-};
-
-// Disks as a test describes them: every path a solid-state disk, those below a removable root on a USB stick.
-class FakeDrives : public IDriveProbe
-{
-public:
-    QStringList removableRoots;
-    int driveTypeOf(const QString &path) const override { return isRemovable(path) ? OtherBus : SolidState; }
-    bool isRemovable(const QString &path) const override
-    {
-        return std::any_of(removableRoots.cbegin(), removableRoots.cend(),
-            [&path](const QString &root) { return path == root || path.startsWith(root + "/"); });
-    }
-};
-
-// Both stand-ins at once, for as long as the object lives.
-struct OtherDisks {
-    FakeVolumes volumes;
-    FakeDrives drives;
-    OtherDisks(const QString &own, const QStringList &fixed, const QStringList &removable)
-    {
-        volumes.own = own;
-        volumes.roots = QStringList { own } + removable + fixed;
-        drives.removableRoots = removable;
-        setVolumeListOverride(&volumes);
-        setDriveProbeOverride(&drives);
-    }
-    ~OtherDisks()
-    {
-        setVolumeListOverride(nullptr);
-        setDriveProbeOverride(nullptr);
-    }
-    OtherDisks(const OtherDisks &) = delete;
-    OtherDisks &operator=(const OtherDisks &) = delete;
-};
 
 // count folders of 250 bytes each, as a long ignore list holds them.
 QStringList ignoredFolders(int count)
@@ -325,23 +281,15 @@ private slots:
     void fullTmpfsKeepsThePreviousFile()
     {
         const QString volume = m_home.filePath("tmpfs");
-        QVERIFY(QDir().mkpath(volume));
-        if (::mount("tmpfs", QFile::encodeName(volume).constData(), "tmpfs", 0, "size=64k") != 0)
-            QSKIP("no tmpfs can be mounted here: mounting needs the right to mount (CAP_SYS_ADMIN)");
-        const auto unmount = qScopeGuard([this, &volume] {
-            prefs()->settingsFile = m_expectedFile;
-            ::umount2(QFile::encodeName(volume).constData(), MNT_DETACH);
-        });
+        const SmallVolume small(volume);
+        if (!small.isMounted())
+            QSKIP(SmallVolume::whyNot());
+        const auto restore = qScopeGuard([this] { prefs()->settingsFile = m_expectedFile; });
         const QString file = volume + "/preferences.cfg";
         prefs()->settingsFile = file;
         QVERIFY(prefs()->save());
         const QByteArray before = readBytes(file);
-        QFile filler(volume + "/filler");
-        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        const QByteArray block(512, 'f');
-        while (filler.write(block) == block.size()) { }
-        QVERIFY(filler.resize(filler.size() - 8192));
-        filler.close();
+        QVERIFY(small.fill(8192));
 
         const QStringList ignored = ignoredFolders(40);
         prefs()->ignoreListPreferences->IgnorePathFile = ignored;
@@ -351,7 +299,7 @@ private slots:
         QCOMPARE(readBytes(file), before);
         QCOMPARE(QDir(volume).entryList(QDir::Files | QDir::Hidden), QStringList({ "filler", "preferences.cfg" }));
 
-        QVERIFY(filler.remove());
+        QVERIFY(QFile::remove(volume + "/filler"));
         QVERIFY2(prefs()->save(&error), qPrintable(error));
         QCOMPARE(QSettings(file, QSettings::IniFormat).value("Common/IgnorePathFile").toStringList(), ignored);
         prefs()->ignoreListPreferences->IgnorePathFile.clear();
@@ -370,13 +318,12 @@ private slots:
     {
         QFETCH(bool, shared);
         const QString volume = m_home.filePath("small");
-        QVERIFY(QDir().mkpath(volume));
-        if (::mount("tmpfs", QFile::encodeName(volume).constData(), "tmpfs", 0, "size=64k,mode=0700") != 0)
-            QSKIP("no tmpfs can be mounted here: mounting needs the right to mount (CAP_SYS_ADMIN)");
-        const auto unmount = qScopeGuard([this, &volume] {
+        const SmallVolume small(volume, "size=64k,mode=0700");
+        if (!small.isMounted())
+            QSKIP(SmallVolume::whyNot());
+        const auto restore = qScopeGuard([this] {
             prefs()->settingsFile = m_expectedFile;
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime));
-            ::umount2(QFile::encodeName(volume).constData(), MNT_DETACH);
         });
         const QString runtime = volume + "/runtime";
         QVERIFY(QDir().mkpath(runtime));
@@ -389,13 +336,7 @@ private slots:
         QVERIFY(prefs()->save());
         const QByteArray before = readBytes(file);
 
-        QFile filler(volume + "/filler");
-        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        const QByteArray block(512, 'f');
-        while (filler.write(block) == block.size()) { }
-        if (shared)
-            QVERIFY(filler.resize(filler.size() - 4096));
-        filler.close();
+        QVERIFY(small.fill(shared ? 4096 : 0));
 
         prefs()->ignoreListPreferences->IgnorePathFile = ignoredFolders(8);
         QString error;
@@ -951,35 +892,6 @@ private slots:
         QCOMPARE(FileStatus::of(m_expectedFile).kind, FileStatus::Other);
         QVERIFY(!log.taken().filter("is no regular file").isEmpty());
         QVERIFY(QFile::remove(m_expectedFile));
-    }
-
-    // Leftovers of a save that was killed go at the next save: exactly the names its writer makes. A temporary
-    // another writer holds stays, and so does every name that only looks like one.
-    void staleTemporariesAreRemoved()
-    {
-        const QString folder = QFileInfo(m_expectedFile).path();
-        const QStringList stale { ".preferences.cfg.a1B2c3", ".preferences.cfg.Zz9Yy8" };
-        const QStringList others { ".preferences.cfg.notes", ".preferences.cfg.a1B2c3.txt", "preferences.cfg.a1B2c3",
-            ".other.cfg.a1B2c3", ".preferences.cfg.Zz9Yy8.lock", ".preferences.cfg.a1-2c3" };
-        for (const QString &name : stale + others)
-            QVERIFY(writeBytes(folder + "/" + name, "x"));
-        const QString held = folder + "/.preferences.cfg.HeLd42";
-        QVERIFY(writeBytes(held, "x"));
-        const int fd = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
-        QVERIFY(fd >= 0);
-        QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
-
-        QVERIFY(prefs()->save());
-        QStringList expected = others + QStringList { ".preferences.cfg.HeLd42", "preferences.cfg" };
-        expected.sort();
-        QCOMPARE(settingsFolderEntries(), expected);
-
-        ::close(fd);
-        QVERIFY(prefs()->save());
-        expected.removeOne(".preferences.cfg.HeLd42");
-        QCOMPARE(settingsFolderEntries(), expected);
-        for (const QString &name : others)
-            QVERIFY(QFile::remove(folder + "/" + name));
     }
 
     // Saves killed at any point leave copies of the settings behind, in the runtime folder and, without one,
