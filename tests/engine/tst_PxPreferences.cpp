@@ -32,6 +32,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -361,6 +362,10 @@ private slots:
         QCOMPARE(prefs()->settingsFile, m_expectedFile);
         QVERIFY2(QFile::exists(m_expectedFile), "the writability probe leaves an empty file");
         reopen();
+        // It names the user's folders: theirs alone to read, whatever the umask.
+        struct stat status;
+        QCOMPARE(::stat(QFile::encodeName(m_expectedFile).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, mode_t(0600));
 
         QSettings file(m_expectedFile, QSettings::IniFormat);
         QCOMPARE(sorted(file.childGroups()), QStringList({ "Common", "Duplicate_files", "Similar_images" }));
