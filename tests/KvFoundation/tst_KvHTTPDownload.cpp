@@ -2,9 +2,10 @@
 // names, cancels, files that cannot be opened or written, what may stand at the save path, bodies past their
 // bound, the bounds a hostile server meets (free space, cut bodies, stalls, endless headers), the temporary
 // that only a whole body turns into the file, bodies the server encoded unasked (decoding bombs, and what an
-// encoded body decodes to against the bounds and the volume), the temporary's name and lock, the file's mode,
-// and a second start on a running object. How a download's end reads, the reply's side and the file's, is
-// checked as a table of plain values beside them.
+// encoded body decodes to against the bounds and the volume), a second download's temporary beside a running
+// one's, and a second start on a running object. How a download's end reads, the reply's side and the file's, is
+// checked as a table of plain values beside them. The rule the temporary keeps with the program's own writer (its
+// name, lock, leftovers and the file's mode) is held against both in tst_FilesWrittenWhole.
 #include "EncodedBodies.h"
 #include "KvDownloadEnd.h"
 #include "KvTestSupport.h"
@@ -116,12 +117,6 @@ std::shared_ptr<IKvHTTPDownload> startDownload(const LocalHttpServer &server, co
     return download;
 }
 
-mode_t modeOf(const QString &path)
-{
-    struct stat status;
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : mode_t(-1);
-}
-
 // A row of the download-end table: what the network said, what arrived, and how the file failed. A status
 // of 0 is a reply without headers; the body's bound is its declared length, else 1000 bytes.
 struct Ending : KvDownload::ReplyEnd {
@@ -212,12 +207,7 @@ private slots:
     void savePath();
     void bodyLongerThanItMayBe_data();
     void bodyLongerThanItMayBe();
-    void leftoverTemporaryIsRemoved();
     void liveTemporaryOfAnotherDownloadStays();
-    void longNameIsShortened_data();
-    void longNameIsShortened();
-    void modeOfTheFile_data();
-    void modeOfTheFile();
     void writeFailureIsNeverSuccess();
     void secondStartStopsTheFirst();
     void onOtherThreads();
@@ -859,46 +849,6 @@ void tst_KvHTTPDownload::bodyLongerThanItMayBe()
     QVERIFY(LocalHttpServer::waitUntil([&] { return server.closedConnections() == 1; }));
 }
 
-void tst_KvHTTPDownload::leftoverTemporaryIsRemoved()
-{
-    // What a crash left: a temporary of this target goes; one of another target, a link named like one,
-    // what the link points to, names that only begin like one, and one another writer holds stay.
-    LocalHttpServer server;
-    server.setBody("/x", "the new bytes");
-    QTemporaryDir dir;
-    const QString path = dir.filePath("installer.exe");
-    plant(dir.filePath(".installer.exe.kvdownload-Ab12Cd"), "half an installer");
-    plant(dir.filePath(".other.exe.kvdownload-Ab12Cd"), "another's");
-    plant(dir.filePath("elsewhere"), "the user's bytes");
-    QVERIFY(QFile::link(dir.filePath("elsewhere"), dir.filePath(".installer.exe.kvdownload-link00")));
-    const QStringList lookAlikes
-        = { ".installer.exe.kvdownload-", ".installer.exe.kvdownload-Ab12C", ".installer.exe.kvdownload-Ab12Cd7",
-              ".installer.exe.kvdownload-Ab_2Cd", ".installer.exe.kvdownload-my notes.txt" };
-    for (const QString &name : lookAlikes)
-        plant(dir.filePath(name), "the user's notes");
-    const QString held = ".installer.exe.kvdownload-Held00";
-    plant(dir.filePath(held), "another writer's");
-    const int holder = ::open(QFile::encodeName(dir.filePath(held)).constData(), O_RDONLY | O_CLOEXEC);
-    QVERIFY(holder >= 0 && ::flock(holder, LOCK_EX) == 0);
-    const auto release = qScopeGuard([holder] { ::close(holder); });
-    Calls calls;
-    const auto download = IKvHTTPDownload::MallocHTTPDownload(text(server.url("/x")), text(path));
-    download->Start(calls.completion(), 0);
-    QVERIFY(calls.waitFor(1));
-    QVERIFY2(calls.at(0)->Succeed(), qPrintable(describe(calls.at(0))));
-    QCOMPARE(contentOf(path), QByteArray("the new bytes"));
-    QStringList kept = lookAlikes;
-    kept << held << ".installer.exe.kvdownload-link00"
-         << ".other.exe.kvdownload-Ab12Cd";
-    kept.sort();
-    QStringList left = temporariesIn(dir.path());
-    left.sort();
-    QCOMPARE(left, kept);
-    for (const QString &name : lookAlikes)
-        QCOMPARE(contentOf(dir.filePath(name)), QByteArray("the user's notes"));
-    QCOMPARE(contentOf(dir.filePath("elsewhere")), QByteArray("the user's bytes"));
-}
-
 void tst_KvHTTPDownload::liveTemporaryOfAnotherDownloadStays()
 {
     // Two downloads of one file: the later one's clean-up finds the earlier one's temporary locked and leaves
@@ -922,78 +872,6 @@ void tst_KvHTTPDownload::liveTemporaryOfAnotherDownloadStays()
     QVERIFY2(first.at(0)->Succeed(), qPrintable(describe(first.at(0))));
     QCOMPARE(contentOf(path), QByteArray("the first"));
     QCOMPARE(temporariesIn(dir.path()), QStringList());
-}
-
-void tst_KvHTTPDownload::longNameIsShortened_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::newRow("240 ASCII characters") << QString(240, 'a');
-    QTest::newRow("120 two-byte characters") << QString(120, QChar(0xE9));
-    QTest::newRow("255 bytes, the most a name may be") << QString(251, 'b') + ".exe";
-}
-
-void tst_KvHTTPDownload::longNameIsShortened()
-{
-    // A temporary name 19 bytes longer than the target's would pass the 255-byte limit: it is cut where a
-    // character starts, and the next download of the same target still knows its leftover.
-    QFETCH(QString, name);
-    LocalHttpServer server;
-    server.queueResponse("/x", LocalHttpServer::heldResponse());
-    server.setBody("/x", "the installer");
-    QTemporaryDir dir;
-    const QString path = dir.filePath(name);
-    Calls calls;
-    const auto download = startDownload(server, path, calls);
-    QVERIFY(server.waitForRequests(1));
-    const QStringList temporaries = temporariesIn(dir.path());
-    QCOMPARE(temporaries.size(), 1);
-    const QByteArray temporary = QFile::encodeName(temporaries.first());
-    QVERIFY(temporary.size() <= 255);
-    QCOMPARE(QFile::decodeName(temporary), temporaries.first()); // whole characters only
-    download->Cancel();
-    QVERIFY(LocalHttpServer::waitUntil([&] { return temporariesIn(dir.path()).isEmpty(); }));
-
-    plant(dir.filePath(temporaries.first()), "what a crash left");
-    download->Start(calls.completion(), 0);
-    QVERIFY(calls.waitFor(1));
-    QVERIFY2(calls.at(0)->Succeed(), qPrintable(describe(calls.at(0))));
-    QCOMPARE(contentOf(path), QByteArray("the installer"));
-    QCOMPARE(temporariesIn(dir.path()), QStringList());
-}
-
-void tst_KvHTTPDownload::modeOfTheFile_data()
-{
-    QTest::addColumn<int>("oldMode"); // -1: no old file
-    QTest::addColumn<int>("mask");
-    QTest::addColumn<int>("mode");
-    QTest::newRow("old 0640 kept") << 0640 << 022 << 0640;
-    QTest::newRow("old 0755 kept") << 0755 << 077 << 0755;
-    QTest::newRow("old set-id bits dropped") << 06755 << 022 << 0755;
-    QTest::newRow("new, umask 022") << -1 << 022 << 0644;
-    QTest::newRow("new, umask 027") << -1 << 027 << 0640;
-}
-
-void tst_KvHTTPDownload::modeOfTheFile()
-{
-    QFETCH(int, oldMode);
-    QFETCH(int, mask);
-    QFETCH(int, mode);
-    LocalHttpServer server;
-    server.setBody("/x", "new bytes");
-    QTemporaryDir dir;
-    const QString path = dir.filePath("installer.exe");
-    if (oldMode >= 0) {
-        plant(path, "old bytes");
-        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(oldMode)), 0);
-    }
-    const mode_t before = ::umask(mode_t(mask));
-    const auto restore = qScopeGuard([before] { ::umask(before); });
-    Calls calls;
-    const auto download = startDownload(server, path, calls);
-    QVERIFY(calls.waitFor(1));
-    QVERIFY2(calls.at(0)->Succeed(), qPrintable(describe(calls.at(0))));
-    QCOMPARE(contentOf(path), QByteArray("new bytes"));
-    QCOMPARE(int(modeOf(path)), mode);
 }
 
 void tst_KvHTTPDownload::writeFailureIsNeverSuccess()

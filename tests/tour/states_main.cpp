@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
@@ -378,6 +379,26 @@ TOUR_STATE("menu-language", [](const Tour::Context &) {
     // Saved: Português, which carries the check mark.
     Scene scene(3);
     return grabWithMenu(scene.window, true);
+});
+
+TOUR_STATE("language-not-saved-de", [](const Tour::Context &) {
+    // A German choice that the settings cannot keep: a file stands where their folder should be.
+    Scene scene;
+    const QString folder = QFileInfo(QSettings(appBrand, appDisplayName).fileName()).absolutePath();
+    QDir().rename(folder, folder + QStringLiteral(".aside"));
+    QFile blocker(folder);
+    blocker.open(QIODevice::WriteOnly);
+    blocker.close();
+    const QImage image = grabWithBox(scene.window, [&] {
+        for (QAction *action : scene.window.languageMenu()->actions()) {
+            if (action->text() == QStringLiteral("Deutsch"))
+                action->trigger();
+        }
+    });
+    QFile::remove(folder);
+    QDir().rename(folder + QStringLiteral(".aside"), folder);
+    Mirtavel::IKvLocalizationMgr::SharedLocalizationMgr()->SetCurrentLanguageCode(Mirtavel::KvLanguageCodeEnglish);
+    return image;
 });
 
 TOUR_STATE("main-opening-project", [](const Tour::Context &) {

@@ -13,7 +13,8 @@ namespace Mirtavel
 // IKvHTTPFetch.
 //
 // The body is written into a temporary beside the file (".<name>.kvdownload-XXXXXX", a long name cut and tagged
-// with its hash; locked while it is written, so the next download of that file removes one only a crash left)
+// with its hash; locked while it is written, so the next download of that file removes one only a crash left;
+// unlocked on a volume that keeps no locks, where none is removed)
 // and renamed over the file only once all of it has arrived and is on the disk, with the old file's mode (or
 // 0666 less the umask for a new file). Every other end removes the temporary and leaves the file as it was.
 // The body is asked for as it is; one the server encodes anyway (gzip, deflate) is decoded, must end, and is

@@ -27,6 +27,10 @@
         <source>the disk reported a read or write error</source>
         <translation>le disque a signalé une erreur de lecture ou d&apos;écriture</translation>
     </message>
+    <message>
+        <source>the system gave no reason for the failure</source>
+        <translation>le système n&apos;a donné aucune raison à cet échec</translation>
+    </message>
 </context>
 <context>
     <name>CustomProgressDialog</name>
@@ -378,6 +382,14 @@
         <source>The picture module could not be loaded, so similar images cannot be found and RAW and HEIF pictures cannot be shown. Everything else works as usual.</source>
         <translation>Le module d’images n’a pas pu être chargé : les images similaires ne peuvent pas être recherchées et les images RAW et HEIF ne peuvent pas être affichées. Tout le reste fonctionne normalement.</translation>
     </message>
+    <message>
+        <source>Language not saved</source>
+        <translation>Langue non enregistrée</translation>
+    </message>
+    <message>
+        <source>The language could not be saved in %1: %2. The choice holds for this run only.</source>
+        <translation>Impossible d&apos;enregistrer la langue dans %1 : %2. Ce choix ne vaut que jusqu&apos;à la fermeture du programme.</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>
@@ -438,6 +450,10 @@
     <message>
         <source>the file was not written completely</source>
         <translation>le fichier n&apos;a pas été entièrement écrit</translation>
+    </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation>le fichier est en lecture seule</translation>
     </message>
 </context>
 <context>

@@ -27,6 +27,10 @@
         <source>the disk reported a read or write error</source>
         <translation>il disco ha segnalato un errore di lettura o scrittura</translation>
     </message>
+    <message>
+        <source>the system gave no reason for the failure</source>
+        <translation>il sistema non ha indicato il motivo dell&apos;errore</translation>
+    </message>
 </context>
 <context>
     <name>CustomProgressDialog</name>
@@ -378,6 +382,14 @@
         <source>The picture module could not be loaded, so similar images cannot be found and RAW and HEIF pictures cannot be shown. Everything else works as usual.</source>
         <translation>Impossibile caricare il modulo delle immagini: non è possibile cercare immagini simili né mostrare immagini RAW e HEIF. Tutto il resto funziona normalmente.</translation>
     </message>
+    <message>
+        <source>Language not saved</source>
+        <translation>Lingua non salvata</translation>
+    </message>
+    <message>
+        <source>The language could not be saved in %1: %2. The choice holds for this run only.</source>
+        <translation>Impossibile salvare la lingua in %1: %2. La scelta vale solo fino alla chiusura del programma.</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>
@@ -438,6 +450,10 @@
     <message>
         <source>the file was not written completely</source>
         <translation>il file non è stato scritto completamente</translation>
+    </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation>il file è di sola lettura</translation>
     </message>
 </context>
 <context>
