@@ -30,7 +30,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <optional>
 
@@ -491,25 +490,6 @@ bool readPng(PngFile &png, ByName &in, std::optional<TReadImage::DecodeBudget> &
 }
 } // namespace
 
-// BGR, or BGRA when the picture has an alpha channel (Format_ARGB32 lies in memory as B, G, R, A).
-cv::Mat tri::qimageToBgrOrBgra(const QImage &decoded)
-{
-    cv::Mat mat;
-    if (decoded.hasAlphaChannel()) {
-        const QImage argb = decoded.convertToFormat(QImage::Format_ARGB32);
-        mat.create(argb.height(), argb.width(), CV_8UC4);
-        for (int y = 0; y < argb.height(); ++y)
-            std::memcpy(mat.ptr(y), argb.constScanLine(y), size_t(argb.width()) * 4);
-        return mat;
-    }
-    const QImage rgb = decoded.convertToFormat(QImage::Format_RGB888);
-    mat.create(rgb.height(), rgb.width(), CV_8UC3);
-    for (int y = 0; y < rgb.height(); ++y)
-        std::memcpy(mat.ptr(y), rgb.constScanLine(y), size_t(rgb.width()) * 3);
-    cv::cvtColor(mat, mat, cv::COLOR_RGB2BGR);
-    return mat;
-}
-
 cv::Mat TReadImage::decodeByName(const QString &path, int &width, int &height, const Request &request) const
 {
     width = 0;
@@ -540,37 +520,6 @@ cv::Mat TReadImage::decodeByName(const QString &path, int &width, int &height, c
         const cv::Mat image = tryAttempt(attempt, in, &width, &height);
         if (!image.empty())
             return fitMatInto(image, request.box);
-    }
-    return {};
-}
-
-cv::Mat TReadImage::fitMatToBox(const cv::Mat &mat)
-{
-    return fitMatInto(mat, boxSide);
-}
-
-cv::Mat tri::fitMatInto(const cv::Mat &mat, int box)
-{
-    if (mat.empty() || (mat.cols <= box && mat.rows <= box))
-        return mat;
-    if (mat.cols < 1 || mat.rows < 1 || box < 1) {
-        splog_d("[TReadImage]: Invalid image size, skip resize.");
-        return {};
-    }
-    try {
-        const double s = std::min(double(box) / mat.cols, double(box) / mat.rows);
-        const int newWidth = std::max(1, int(mat.cols * s));
-        const int newHeight = std::max(1, int(mat.rows * s));
-        cv::Mat fitted;
-        cv::resize(mat, fitted, cv::Size(newWidth, newHeight), 0, 0, cv::INTER_AREA);
-        splog_d(QString("[TReadImage]: Resized image from %1x%2 to %3x%4")
-                    .arg(mat.cols)
-                    .arg(mat.rows)
-                    .arg(newWidth)
-                    .arg(newHeight));
-        return fitted;
-    } catch (const cv::Exception &e) {
-        splog_d(QString("[TReadImage]: cv::resize failed: %1").arg(QString::fromUtf8(e.what())));
     }
     return {};
 }
