@@ -8,7 +8,7 @@
 #include "ResultsFixtures.h"
 
 #include "CustomProgressDialog.h"
-#include "LogSink.h"
+#include "LogLines.h"
 #include "SharedConstants.h"
 #include "SplitButton.h"
 #include "TFileDeleter.h"
@@ -18,8 +18,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDirIterator>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -46,34 +44,6 @@ const QString permanentQuestion = "The selected files will be permanently delete
 const QString someFailed = "Some files could not be deleted. Please check the error messages.";
 const QString noCopyLeft = "No other copy of this file is left on disk.";
 const QString notTheKeptBytes = "The file no longer matches the copy that is kept.";
-
-// The log lines written while it lives: the removal's own account of what it did.
-class LogLines final : public ILogSink
-{
-public:
-    LogLines() { setLogSink(this); }
-    ~LogLines() { setLogSink(nullptr); }
-    void write(const QString &line) override
-    {
-        const QMutexLocker locker(&m_mutex);
-        m_lines.append(line);
-    }
-    bool contains(const QString &line)
-    {
-        const QMutexLocker locker(&m_mutex);
-        return m_lines.contains(line);
-    }
-    bool contains(const QString &start, const QString &end)
-    {
-        const QMutexLocker locker(&m_mutex);
-        return std::any_of(m_lines.cbegin(), m_lines.cend(),
-            [&](const QString &line) { return line.startsWith(start) && line.endsWith(end); });
-    }
-
-private:
-    QMutex m_mutex;
-    QStringList m_lines;
-};
 
 // The usage events of a feature sent so far (at most three are).
 int usageEvents(const QString &feature)
@@ -594,7 +564,7 @@ void tst_ResultFormDelete::aFailedBatchSaysSo()
     QVERIFY(box.details.contains(one.at(1) + ": " + notTheKeptBytes));
     QVERIFY(box.details.contains(two.at(1) + ": " + notTheKeptBytes));
     // Nothing was removed, and the log says so.
-    QVERIFY(log.contains("[TResultForm]: Successfully deleted: [0]. Failed to delete: [2]."));
+    QVERIFY(log.taken().contains("[TResultForm]: Successfully deleted: [0]. Failed to delete: [2]."));
     // What failed stays, selected.
     QCOMPARE(TFileData::instance()->selectedFiles("ONE"), QStringList({ one.at(1) }));
     QTRY_COMPARE(labelText(*window, "lab_select"), QString("2"));
@@ -687,7 +657,7 @@ void tst_ResultFormDelete::trashFailureCarriesItsReason()
     QCOMPARE(m_seen.at(1).details, line);
     QVERIFY(!QFileInfo::exists(two.at(1)));
     QVERIFY(QFileInfo::exists(one.at(1)));
-    QVERIFY(log.contains("[TResultForm]: Successfully deleted: [1]. Failed to delete: [1]."));
+    QVERIFY(log.taken().contains("[TResultForm]: Successfully deleted: [1]. Failed to delete: [1]."));
     QCOMPARE(usageEvents(featureDeletedFailed), 1);
 
     // The same file alone, through its item: its own box, the same words.
@@ -828,12 +798,15 @@ void tst_ResultFormDelete::failureGivesTheSystemsReason()
     QCOMPARE(answers.seen.first().text, failed.arg(one.at(1)) + '\n' + reason);
     QCOMPARE(answers.seen.first().details, one.at(1) + ": " + reason);
     QVERIFY(QFileInfo::exists(one.at(1)));
+    const QStringList lines = log.taken();
     if (method == TFileDeleter::RemovePermanently) {
-        QVERIFY(log.contains(QString("[TFileDeleter]: Delete failed. Reason: %1. File: %2")
-                                 .arg(TFileDeleter::systemErrorText(systemError), one.at(1))));
+        QVERIFY(lines.contains(QString("[TFileDeleter]: Delete failed. Reason: %1. File: %2")
+                                   .arg(TFileDeleter::systemErrorText(systemError), one.at(1))));
     } else {
         const QString start = "[TFileDeleter]: RecycleBin Delete Failed. reason: ";
-        QVERIFY(log.contains(cause == "trash" ? start + words : start, ". file: " + one.at(1)));
+        const QString lineStart = cause == "trash" ? start + words : start;
+        QVERIFY(std::any_of(lines.cbegin(), lines.cend(),
+            [&](const QString &line) { return line.startsWith(lineStart) && line.endsWith(". file: " + one.at(1)); }));
     }
 }
 
