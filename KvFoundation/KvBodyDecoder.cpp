@@ -1,27 +1,75 @@
 #include "KvBodyDecoder.h"
 
+#include <QNetworkReply>
+
 #include <climits>
 
 namespace Mirtavel
 {
+std::string KvBodyDecoder::BombText()
+{
+    return "The body decodes to more than " + std::to_string(bombRatio) + " times its encoded size";
+}
+
+std::string KvBodyDecoder::EncodingOf(const QNetworkReply &reply)
+{
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    return encoding == "identity" ? std::string() : encoding.toStdString();
+}
+
 std::unique_ptr<KvBodyDecoder> KvBodyDecoder::ForEncoding(const std::string &encoding)
 {
     // 32 reads either wrapping from the stream's header: some servers send gzip as "deflate".
-    if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate")
+    if (encoding == "gzip" || encoding == "x-gzip")
         return std::make_unique<KvBodyDecoder>(32 + MAX_WBITS);
+    // Others send "deflate" without the zlib wrapping: a body whose first bytes are no header is read raw.
+    if (encoding == "deflate")
+        return std::make_unique<KvBodyDecoder>(32 + MAX_WBITS, true);
     return nullptr;
 }
 
-KvBodyDecoder::KvBodyDecoder(int windowBits)
-    : m_out(256 * 1024)
+KvBodyDecoder::KvBodyDecoder(int windowBits, bool rawWhenUnwrapped)
+    : m_rawWhenUnwrapped(rawWhenUnwrapped)
+    , m_out(256 * 1024)
 {
     m_ready = inflateInit2(&m_stream, windowBits) == Z_OK;
+}
+
+bool KvBodyDecoder::ReadRaw()
+{
+    inflateEnd(&m_stream);
+    m_stream = z_stream {};
+    m_rawWhenUnwrapped = false;
+    m_ready = inflateInit2(&m_stream, -MAX_WBITS) == Z_OK;
+    return m_ready;
 }
 
 KvBodyDecoder::~KvBodyDecoder()
 {
     if (m_ready)
         inflateEnd(&m_stream);
+}
+
+void KvBodyDecoder::Bound(uint64_t most, std::string text)
+{
+    m_most = most;
+    m_tooLong = std::move(text);
+}
+
+int KvBodyDecoder::Count(uint64_t produced, std::string *damage)
+{
+    m_decoded += produced;
+    if (m_decoded > m_most) {
+        *damage = m_tooLong;
+        return -1;
+    }
+    // Counted on what inflate took in, not on what was handed to Feed: a bomb that arrives in one piece is
+    // stopped at the floor, not at 40 times the piece.
+    if (m_decoded > bombFloor && m_decoded > bombRatio * m_read) {
+        *damage = BombText();
+        return -1;
+    }
+    return 0;
 }
 
 int KvBodyDecoder::Feed(const char *bytes, size_t length, const Sink &sink, std::string *damage)
@@ -39,16 +87,27 @@ int KvBodyDecoder::Feed(const char *bytes, size_t length, const Sink &sink, std:
                 inflateReset(&m_stream);
                 m_ended = false;
             }
+            Bytef *const start = m_stream.next_in;
+            const uInt before = m_stream.avail_in;
             m_stream.next_out = reinterpret_cast<Bytef *>(m_out.data());
             m_stream.avail_out = uInt(m_out.size());
             const int result = inflate(&m_stream, Z_NO_FLUSH);
+            // The header is the body's first two bytes: what failed there is read again as a raw stream.
+            if (result == Z_DATA_ERROR && m_rawWhenUnwrapped && m_read == 0 && m_stream.total_in <= 2 && ReadRaw()) {
+                m_stream.next_in = start;
+                m_stream.avail_in = before;
+                continue;
+            }
             if (result != Z_OK && result != Z_STREAM_END) {
                 *damage = std::string("The body's encoding is damaged: ")
                     + (m_stream.msg ? m_stream.msg : "error " + std::to_string(result));
                 return -1;
             }
+            m_read += before - m_stream.avail_in;
             const size_t produced = m_out.size() - m_stream.avail_out;
             if (produced > 0) {
+                if (Count(produced, damage) != 0)
+                    return -1;
                 if (const int error = sink(m_out.data(), produced))
                     return error;
             }

@@ -24,10 +24,40 @@ namespace
     {
         return DownloadError(code, std::string("KvHTTPDownloadWin download error:") + errorName(error));
     }
+
+    std::shared_ptr<const IKvError> cutShort(qint64 received, qint64 declared)
+    {
+        // Every declared byte came, but the encoded stream in them does not end.
+        if (declared >= 0 && received >= declared)
+            return DownloadError(
+                KvDownloadErrorCutShort, "The download was cut short: its encoding ends before its stream does");
+        char text[160];
+        if (declared >= 0)
+            std::snprintf(text, sizeof text, "The download was cut short: %lld of %lld bytes",
+                static_cast<long long>(received), static_cast<long long>(declared));
+        else
+            std::snprintf(text, sizeof text, "The download was cut short: %lld bytes of an undeclared length",
+                static_cast<long long>(received));
+        return DownloadError(KvDownloadErrorCutShort, text);
+    }
 } // namespace
 
 Outcome Decide(const ReplyEnd &end)
 {
+    // The file's failure first: the reply is stopped for it wherever it stands, and a reply that brought its
+    // body whole is no success while its file failed.
+    switch (end.file) {
+    case FileFault::Write:
+        return Outcome::WriteFailed;
+    case FileFault::NoSpace:
+        return Outcome::NoSpace;
+    case FileFault::StreamCutShort:
+        return Outcome::CutShort;
+    case FileFault::BodyRefused:
+        return Outcome::BodyRefused;
+    case FileFault::None:
+        break;
+    }
     // A cancel and a time-out both end the reply with Qt's cancel code: only a cancel stays silent.
     if (end.error == QNetworkReply::OperationCanceledError && end.cancelAsked)
         return Outcome::Cancelled;
@@ -47,6 +77,9 @@ Outcome Decide(const ReplyEnd &end)
         return Outcome::CutShort;
     if (end.error != QNetworkReply::NoError)
         return Outcome::NetworkError;
+    // An empty body holds no encoded stream, so none that ends: nothing an encoding labels is empty.
+    if (end.headersSeen && end.encoded && end.received == 0)
+        return Outcome::CutShort;
     return Outcome::Whole;
 }
 
@@ -61,7 +94,16 @@ std::shared_ptr<const IKvError> RecordOf(Outcome outcome, const ReplyEnd &end)
     case Outcome::HttpStatus:
         return networkError(end.status, end.error);
     case Outcome::CutShort:
-        return CutShort(end.received, end.declared);
+        return cutShort(end.received, end.declared);
+    case Outcome::WriteFailed:
+        return DownloadError(KvErrFailure, "Failed to write file: " + end.fileFailure);
+    case Outcome::NoSpace:
+        // The writer's own words when it stopped for the reserve, else the system's for a full volume.
+        return DownloadError(KvDownloadErrorNoSpace,
+            end.fileFailure.rfind("Not enough disk space", 0) == 0 ? end.fileFailure
+                                                                   : "Failed to write file: " + end.fileFailure);
+    case Outcome::BodyRefused:
+        return DownloadError(KvErrFailure, "KvHTTPDownloadWin download error:" + end.fileFailure);
     case Outcome::NetworkError:
         break;
     }
@@ -71,18 +113,6 @@ std::shared_ptr<const IKvError> RecordOf(Outcome outcome, const ReplyEnd &end)
 std::shared_ptr<const IKvError> DownloadError(int code, const std::string &text)
 {
     return KV_ERROR_AT("DownloadFinished", code, "Error", "%s", text.c_str());
-}
-
-std::shared_ptr<const IKvError> CutShort(qint64 received, qint64 declared)
-{
-    char text[160];
-    if (declared >= 0)
-        std::snprintf(text, sizeof text, "The download was cut short: %lld of %lld bytes",
-            static_cast<long long>(received), static_cast<long long>(declared));
-    else
-        std::snprintf(text, sizeof text, "The download was cut short: %lld bytes of an undeclared length",
-            static_cast<long long>(received));
-    return DownloadError(KvDownloadErrorCutShort, text);
 }
 
 std::shared_ptr<const IKvError> TooLong(qint64 limit)

@@ -7,7 +7,7 @@
 // body cut short or past its bound, a stall, headers that never end and a cancel all remove the temporary.
 // The body is asked for as it is: Qt, asked to decompress, drops the declared length the cut check needs. A
 // server that encodes it anyway has it decoded by the writer, whose stream must end. A failure is reported
-// once, never as a cancel; how a reply's end reads is KvDownloadEnd's table.
+// once, never as a cancel; how a run ends, the reply's side and the file's, is KvDownloadEnd's table.
 #include "KvHTTPDownloadWin.h"
 
 #include "KvDownloadEnd.h"
@@ -77,33 +77,28 @@ namespace
         return declared && length >= 0 ? length : -1;
     }
 
-    std::shared_ptr<const IKvError> writeFailure(const KvFileWriter &file, qint64 received, qint64 declared)
+    // The writer's failure, as the table reads it. Its words are read first: the kind is set with them.
+    void fileEnd(const KvFileWriter &file, KvDownload::ReplyEnd *end)
     {
-        const std::string failure = file.Failure();
+        end->fileFailure = file.Failure();
+        if (end->fileFailure.empty())
+            return;
         switch (file.Fault()) {
         case KvFileWriter::BodyFault::CutShort:
-            // Every declared byte came, but the encoded stream in them does not end.
-            if (declared >= 0 && received >= declared)
-                return KvDownload::DownloadError(
-                    KvDownloadErrorCutShort, "The download was cut short: its encoding ends before its stream does");
-            return KvDownload::CutShort(received, declared);
+            end->file = KvDownload::FileFault::StreamCutShort;
+            return;
         case KvFileWriter::BodyFault::Damaged:
-            return KvDownload::DownloadError(KvErrFailure, "KvHTTPDownloadWin download error:" + failure);
+            end->file = KvDownload::FileFault::BodyRefused;
+            return;
         case KvFileWriter::BodyFault::None:
             break;
         }
-        if (!file.FailedForSpace())
-            return KvDownload::DownloadError(KvErrFailure, "Failed to write file: " + failure);
-        // The writer's own words when it stopped for the reserve, else the system's for a full volume.
-        return KvDownload::DownloadError(KvDownloadErrorNoSpace,
-            failure.rfind("Not enough disk space", 0) == 0 ? failure : "Failed to write file: " + failure);
+        end->file = file.FailedForSpace() ? KvDownload::FileFault::NoSpace : KvDownload::FileFault::Write;
     }
 
-    // The most a reply may bring: the length it declared, else undeclaredLimit.
-    qint64 bodyLimit(QNetworkReply *reply)
+    // The most a body of unknown length may bring, on the wire or decoded: undeclaredLimit.
+    qint64 undeclaredBound()
     {
-        if (const qint64 length = declaredLength(reply); length >= 0)
-            return length;
 #ifdef KV_TEST_HOOKS
         // Tests stop an endless body after kilobytes, not gigabytes.
         if (const qint64 limit = qEnvironmentVariable("KV_TEST_DOWNLOAD_LIMIT").toLongLong(); limit > 0)
@@ -112,11 +107,12 @@ namespace
         return undeclaredLimit;
     }
 
-    // The body's encoding, lower case; "" when it is the body as it is.
-    std::string encodingOf(QNetworkReply *reply)
+    // The most a reply may bring on the wire: the length it declared, else undeclaredBound().
+    qint64 bodyLimit(QNetworkReply *reply)
     {
-        const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-        return encoding == "identity" ? std::string() : encoding.toStdString();
+        if (const qint64 length = declaredLength(reply); length >= 0)
+            return length;
+        return undeclaredBound();
     }
 } // namespace
 
@@ -181,13 +177,39 @@ struct KvHTTPDownloadWin::Run {
         return true;
     }
 
+    // The body's encoding when it is to be decoded, "" when it goes to the file as it is: an error status's
+    // body is dropped whatever its encoding. Read with the body, not with the first headers, which may be a
+    // redirect's.
+    std::string BodyEncoding() const
+    {
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400)
+            return std::string();
+        return KvBodyDecoder::EncodingOf(*reply);
+    }
+
+    // How the run ends as far as it is known now, the reply's side and the file's, for KvDownloadEnd's table.
+    KvDownload::ReplyEnd Ending() const
+    {
+        KvDownload::ReplyEnd end;
+        end.error = reply->error();
+        end.cancelAsked = phase == Phase::CancelAsked;
+        end.headersSeen = phase != Phase::AwaitingHeaders;
+        end.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        end.declared = declaredLength(reply);
+        end.received = received + reply->bytesAvailable();
+        end.limit = bodyLimit(reply);
+        end.encoded = !BodyEncoding().empty();
+        fileEnd(*file, &end);
+        return end;
+    }
+
     // Before the body's first byte goes to the file. A body the server encoded though it was asked for it as
-    // it is gets decoded, and nobody knows its decoded length; an error status's body is dropped whatever its
-    // encoding. Read here, not with the first headers, which may be a redirect's. False when abandoned.
+    // it is gets decoded, and nobody knows its decoded length: what it decodes to is bounded as a body of
+    // unknown length is. False when abandoned.
     bool BeginBody()
     {
-        const std::string encoding = encodingOf(reply);
-        if (encoding.empty() || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400)
+        const std::string encoding = BodyEncoding();
+        if (encoding.empty())
             return true;
         std::unique_ptr<KvBodyDecoder> decoder = KvBodyDecoder::ForEncoding(encoding);
         if (!decoder) {
@@ -195,6 +217,8 @@ struct KvHTTPDownloadWin::Run {
                 KvErrFailure, "KvHTTPDownloadWin download error:The body is encoded as " + encoding));
             return false;
         }
+        const qint64 most = undeclaredBound();
+        decoder->Bound(uint64_t(most), "Body longer than " + std::to_string(most) + " bytes once decoded");
         file->Decode(std::move(decoder));
         file->WatchSpace();
         return true;
@@ -462,11 +486,8 @@ std::shared_ptr<const IKvError> KvHTTPDownloadWin::DownloadFinished(Run &run, bo
         return nullptr;
     QNetworkReply *reply = run.reply;
     if (!run.NetworkDone()) {
-        if (!run.file->Failure().empty()) {
-            // The file refused the bytes: the reply stops at once, and its abort is no cancel.
-            run.Abandon(writeFailure(*run.file, run.received, declaredLength(reply)));
-        } else if (reply->isFinished()) {
-            ReplyEnded(run);
+        if (!run.file->Failure().empty() || reply->isFinished()) {
+            EndReply(run);
         } else {
             // While the writer has room the reply is read; otherwise the writer's news comes back here.
             while (reply->bytesAvailable() > 0 && !run.file->WantsRoom()) {
@@ -485,25 +506,22 @@ std::shared_ptr<const IKvError> KvHTTPDownloadWin::DownloadFinished(Run &run, bo
     if (!silent && !run.file->Ended())
         return nullptr;
     std::shared_ptr<const IKvError> record = run.record;
-    if (!record && !silent)
-        record = run.file->Failure().empty() ? KV_SUCCEED_AT("DownloadFinished")
-                                             : writeFailure(*run.file, run.received, declaredLength(reply));
+    if (!record && !silent) {
+        // The reply brought its body whole: how its file ended decides.
+        const KvDownload::ReplyEnd end = run.Ending();
+        const KvDownload::Outcome outcome = KvDownload::Decide(end);
+        record = outcome == KvDownload::Outcome::Whole ? KV_SUCCEED_AT("DownloadFinished")
+                                                       : KvDownload::RecordOf(outcome, end);
+    }
     EndRun(run);
     *ended = true;
     return record;
 }
 
-void KvHTTPDownloadWin::ReplyEnded(Run &run)
+void KvHTTPDownloadWin::EndReply(Run &run)
 {
     QNetworkReply *reply = run.reply;
-    KvDownload::ReplyEnd end;
-    end.error = reply->error();
-    end.cancelAsked = run.phase == Run::Phase::CancelAsked;
-    end.headersSeen = run.phase != Run::Phase::AwaitingHeaders;
-    end.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    end.declared = declaredLength(reply);
-    end.received = run.received + reply->bytesAvailable();
-    end.limit = bodyLimit(reply);
+    const KvDownload::ReplyEnd end = run.Ending();
     const KvDownload::Outcome outcome = KvDownload::Decide(end);
     switch (outcome) {
     case KvDownload::Outcome::Cancelled:
@@ -511,6 +529,10 @@ void KvHTTPDownloadWin::ReplyEnded(Run &run)
         run.file->Stop();
         return;
     case KvDownload::Outcome::TooLong:
+    case KvDownload::Outcome::WriteFailed:
+    case KvDownload::Outcome::NoSpace:
+    case KvDownload::Outcome::BodyRefused:
+        // The reply stops at once, should it still run, and its abort is no cancel.
         run.Abandon(KvDownload::RecordOf(outcome, end));
         return;
     case KvDownload::Outcome::Whole: {

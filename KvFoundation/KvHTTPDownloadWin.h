@@ -59,8 +59,9 @@ private:
     // Moves the run on after news of its reply or its file. When the run has ended, *ended is set and the
     // record to report is returned (null after a cancel).
     std::shared_ptr<const IKvError> DownloadFinished(Run &run, bool *ended);
-    // The reply has finished: its end, as KvDownloadEnd reads it, moves the run on to its file's end.
-    static void ReplyEnded(Run &run);
+    // The reply has finished, or the file failed while it ran: the end, as KvDownloadEnd's table reads it,
+    // moves the run on to its file's end.
+    static void EndReply(Run &run);
     void EndRun(Run &run);
     std::shared_ptr<Run> RunningRun() const;
     void Forget(const Run &run);

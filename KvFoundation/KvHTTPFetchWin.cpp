@@ -27,31 +27,28 @@ namespace
     constexpr char deadlineProperty[] = "kvReplyDeadline";
 
     // A body the server encoded though it was asked for it as it is (Qt, asked to decompress, would drop the
-    // declared length by which it knows a cut body): decoded here, and whole only when its stream ends. Null
-    // with *bytes decoded, else the failure.
+    // declared length by which it knows a cut body): decoded here, and whole only when its stream ends. What
+    // it decodes to is bounded by most and by the decoder's own rule for bombs. Null with *bytes decoded,
+    // else the failure.
     std::shared_ptr<const IKvError> decodeBody(const QNetworkReply &reply, qint64 most, QByteArray *bytes)
     {
-        const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
-        if (encoding.isEmpty() || encoding == "identity")
+        const std::string encoding = KvBodyDecoder::EncodingOf(reply);
+        if (encoding.empty())
             return nullptr;
-        const auto decoder = KvBodyDecoder::ForEncoding(encoding.toStdString());
+        const auto decoder = KvBodyDecoder::ForEncoding(encoding);
         if (!decoder)
             return KV_ERROR_AT("ReplyFinished", KvErrFailure, "Error", "The reply is encoded as %s, which is not read",
-                encoding.constData());
+                encoding.c_str());
+        decoder->Bound(uint64_t(most), "The reply is larger than " + std::to_string(most) + " bytes");
         QByteArray decoded;
         std::string damage;
         const int error = decoder->Feed(
             bytes->constData(), size_t(bytes->size()),
-            [&decoded, most](const char *piece, size_t length) {
-                if (qint64(decoded.size()) + qint64(length) > most)
-                    return EFBIG;
+            [&decoded](const char *piece, size_t length) {
                 decoded.append(piece, qsizetype(length));
                 return 0;
             },
             &damage);
-        if (error == EFBIG)
-            return KV_ERROR_AT("ReplyFinished", KvErrFailure, "Error", "The reply is larger than %lld bytes",
-                static_cast<long long>(most));
         if (error != 0)
             return KV_ERROR_AT("ReplyFinished", KvErrFailure, "Error", "%s", damage.c_str());
         if (!decoder->Ended())

@@ -86,6 +86,27 @@ namespace
         return "." + name.substr(0, keep) + tag + temporaryMark;
     }
 
+    // flock of a temporary: 0, or the errno.
+    int lockTemporary(int fd)
+    {
+#ifdef KV_TEST_HOOKS
+        // Tests meet a volume without locks without mounting one.
+        if (qEnvironmentVariableIsSet("KV_TEST_NO_LOCKS"))
+            return ENOLCK;
+#endif
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EINTR)
+                return errno;
+        }
+        return 0;
+    }
+
+    // A volume that keeps no locks at all (NFS without its lock service, some FUSE file systems).
+    bool locksUnavailable(int error)
+    {
+        return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS;
+    }
+
     bool madeAsTemporary(const char *entry, const std::string &prefix)
     {
         const size_t length = std::strlen(entry);
@@ -102,7 +123,7 @@ namespace
             return;
         struct stat opened;
         struct stat named;
-        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && lockTemporary(fd) == 0
             && ::fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev
             && named.st_ino == opened.st_ino)
             ::unlinkat(folder, entry, 0);
@@ -141,14 +162,17 @@ namespace
             const int fd = ::mkostemp(temporary->data(), O_CLOEXEC);
             if (fd < 0)
                 return -1;
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            const int lock = lockTemporary(fd);
+            // Where the volume keeps no locks, the temporary is written unlocked; the clean-ups, which cannot
+            // lock it either, leave it alone.
+            if (lock == 0 || locksUnavailable(lock)) {
                 struct stat status;
                 if (::fstat(fd, &status) != 0)
                     return discardTemporary(fd, *temporary);
                 if (status.st_nlink > 0)
                     return fd;
-            } else if (errno != EWOULDBLOCK) {
-                // No lock to be had here (a volume without locks): the temporary is ours alone to remove.
+            } else if (lock != EWOULDBLOCK) {
+                errno = lock;
                 return discardTemporary(fd, *temporary);
             }
             // A clean-up holds it, or has already removed it: it goes with that clean-up.

@@ -35,8 +35,8 @@ public:
     // folder, a device) is refused; a regular file stays until the rename. The temporary is created anew
     // (exclusive, never through a link) as ".<name>.kvdownload-XXXXXX" in the same folder (the name cut and
     // tagged with its hash when the whole would be too long for the folder), and locked (flock) until it is
-    // renamed or removed. Before, what a download that never ended left there under exactly such a name
-    // goes, unless another writer holds it. Null with *error set (errno).
+    // renamed or removed (on a volume without locks, written unlocked). Before, what a download that never ended left
+    // there under exactly such a name goes, unless another writer holds it. Null with *error set (errno).
     static std::shared_ptr<KvFileWriter> Open(const std::string &path, int *error);
     KvFileWriter(int fd, int lockFd, std::string temporary, std::string target);
     KvFileWriter(const KvFileWriter &) = delete;

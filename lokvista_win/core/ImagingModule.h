@@ -15,16 +15,17 @@
 // The program's side, handed to the module when it is made. The module has no way to the program's own
 // objects (the engine's symbols are hidden, and its copies of the core and the platform layer are its own), so
 // every shared state it needs goes through here: the log, the result store, the selection rules, the one
-// budget of pixels being decoded and the memory the platform says is free. Any thread.
+// budget of bytes that picture reads hold and the memory the platform says is free. Any thread.
 class IImagingHost
 {
 public:
     virtual void log(const QString &line) = 0;
 
-    // The pixels all decoders hold at once: take waits while others hold too much (shares of DecodeShare.h).
-    virtual void takeDecodePixels(qint64 pixels) = 0;
-    virtual void giveDecodePixels(qint64 pixels) = 0;
-    virtual qint64 decodePixelsInFlight() const = 0;
+    // The bytes all picture reads hold at once: take waits while others hold too much (shares of
+    // DecodeShare.h, in bytes).
+    virtual void takeDecodeShare(qint64 bytes) = 0;
+    virtual void giveDecodeShare(qint64 bytes) = 0;
+    virtual qint64 decodeBytesInFlight() const = 0;
 
     // Bytes of physical memory free for the process now, as the program's platform layer (or the stand-in a
     // test installed there) says; 0 when unknown.
@@ -76,7 +77,7 @@ class ImagingModule
 {
 public:
     // Raised whenever a type or a slot above changes: a module of another build is refused.
-    static constexpr int interfaceVersion = 2;
+    static constexpr int interfaceVersion = 3;
     // Pictures are read into a box of this side at most; above maxPixels none is fully decoded.
     static constexpr int boxSide = 1024;
     static constexpr qint64 maxPixels = 100000000;

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <type_traits>
+
+template <class S> class ReleasedSink;
+
 // Where the log lines of this copy of the core go. The program installs its daily log file (TLogger); the
 // picture module, a library with a core of its own, installs one that hands its lines to the program's host.
 // Until a sink is installed, and after it is released, the process's default drops every line.
@@ -13,9 +17,16 @@ public:
     virtual void write(const QString &line) = 0;
 
 protected:
-    // A sink that may be installed while it is destroyed calls releaseLogSink(this) first, before any of
-    // its members goes: threads may still log while static destructors run.
-    ~ILogSink() = default;
+    // Virtual as every sink class is the base of its ReleasedSink; never deleted through this interface.
+    virtual ~ILogSink() = default;
+
+private:
+    // Only ReleasedSink can name this and so override it: a sink class on its own stays abstract, and no sink
+    // can be made that forgets its release. Never called.
+    template <class S> friend class ReleasedSink;
+    struct MadeByReleasedSink {
+    };
+    virtual void releasedOnDestruction(MadeByReleasedSink) = 0;
 };
 
 // The sink lives as long as it is installed; nullptr puts the default back. Any thread.
@@ -25,3 +36,21 @@ void setLogSink(ILogSink *sink);
 void releaseLogSink(ILogSink *sink);
 // One log line, simplified to a single line; any thread. Dropped when no sink is installed.
 void splog_d(const QString &text);
+
+// The only way to make a sink S (an ILogSink). Threads may still log while static destructors run, so a sink
+// is released before any of its members goes: that is done here, in the most-derived destructor (final), whose
+// body runs before S's destructor and its members'. A release in a base class destructor would come after them.
+template <class S> class ReleasedSink final : public S
+{
+    static_assert(std::is_base_of_v<ILogSink, S>, "a log sink derives from ILogSink");
+
+public:
+    using S::S;
+    ReleasedSink() = default;
+    ~ReleasedSink() { releaseLogSink(this); }
+    ReleasedSink(const ReleasedSink &) = delete;
+    ReleasedSink &operator=(const ReleasedSink &) = delete;
+
+private:
+    void releasedOnDestruction(ILogSink::MadeByReleasedSink) final { }
+};

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -12,16 +13,79 @@ constexpr char signature[] = "\x89PNG\r\n\x1a\n";
 constexpr qsizetype signatureSize = 8;
 // Length, type and CRC around each chunk's data.
 constexpr qsizetype frameSize = 12;
+// libpng's limit on any length field.
+constexpr quint32 maxLength = 0x7fffffffu;
 
 quint32 be32(const char *p)
 {
     return qFromBigEndian<quint32>(p);
 }
 
+bool isType(const char *type, const char (&name)[5])
+{
+    return std::memcmp(type, name, 4) == 0;
+}
+
 // Ancillary chunks have a lower-case first letter in their type.
 bool isAncillary(const char *type)
 {
     return (type[0] & 0x20) != 0;
+}
+
+// libpng refuses a chunk type of anything but four ASCII letters.
+bool isLetters(const char *type)
+{
+    for (int i = 0; i < 4; ++i) {
+        const char c = char(type[i] & ~0x20);
+        if (c < 'A' || c > 'Z')
+            return false;
+    }
+    return true;
+}
+
+// The critical chunks libpng knows; any other stops it.
+bool isKnownCritical(const char *type)
+{
+    return isType(type, "IHDR") || isType(type, "PLTE") || isType(type, "IDAT") || isType(type, "IEND");
+}
+
+// Chunks no decoder here uses and libpng checks or counts: a profile it may find wrong, and the kinds it
+// keeps at most 1000 of.
+bool isDroppedKind(const char *type)
+{
+    return isType(type, "iCCP") || isType(type, "tEXt") || isType(type, "zTXt") || isType(type, "iTXt")
+        || isType(type, "sPLT");
+}
+
+// The IHDR data (13 bytes) of a picture libpng reads.
+bool isReadableHeader(const char *data)
+{
+    const quint32 width = be32(data);
+    const quint32 height = be32(data + 4);
+    if (width < 1 || height < 1 || width > pngchunks::maxSide || height > pngchunks::maxSide)
+        return false;
+    const int depth = quint8(data[8]);
+    const int colour = quint8(data[9]);
+    if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
+        return false;
+    switch (colour) {
+    case 0: // grey: every depth
+        break;
+    case 3: // palette
+        if (depth > 8)
+            return false;
+        break;
+    case 2: // RGB, grey with alpha, RGBA
+    case 4:
+    case 6:
+        if (depth < 8)
+            return false;
+        break;
+    default:
+        return false;
+    }
+    // Compression and filter method 0, interlace none or Adam7.
+    return data[10] == 0 && data[11] == 0 && quint8(data[12]) <= 1;
 }
 
 bool crcMatches(const char *chunk, quint32 length)
@@ -31,6 +95,41 @@ bool crcMatches(const char *chunk, quint32 length)
     crc = crc32(crc, reinterpret_cast<const Bytef *>(chunk + 4), uInt(length) + 4);
     return quint32(crc) == be32(chunk + 8 + length);
 }
+
+// Per chunk up to IEND, whether it goes; empty when the file is not whole.
+std::vector<bool> chunksToDrop(const char *data, qsizetype size)
+{
+    std::vector<bool> drop;
+    bool sawData = false;
+    qsizetype at = signatureSize;
+    while (at <= size - frameSize) {
+        const quint32 length = be32(data + at);
+        if (length > maxLength || qsizetype(length) > size - frameSize - at)
+            return {};
+        const char *chunk = data + at;
+        const char *type = chunk + 4;
+        if (!isLetters(type))
+            return {};
+        // libpng refuses a file that does not open with the IHDR of a picture it reads.
+        if (at == signatureSize && (!isType(type, "IHDR") || length != 13 || !isReadableHeader(chunk + 8)))
+            return {};
+        if (isAncillary(type)) {
+            // The CRC of a chunk that goes anyway is not worth reading its data for.
+            drop.push_back(isDroppedKind(type) || length > pngchunks::maxChunkData || !crcMatches(chunk, length));
+        } else {
+            if (!isKnownCritical(type) || (length > pngchunks::maxChunkData && !isType(type, "IDAT"))
+                || !crcMatches(chunk, length))
+                return {};
+            drop.push_back(false);
+            if (isType(type, "IDAT"))
+                sawData = true;
+            else if (isType(type, "IEND"))
+                return sawData ? drop : std::vector<bool> {};
+        }
+        at += frameSize + qsizetype(length);
+    }
+    return {};
+}
 } // namespace
 
 bool pngchunks::hasSignature(const QByteArray &bytes)
@@ -38,50 +137,39 @@ bool pngchunks::hasSignature(const QByteArray &bytes)
     return bytes.size() >= signatureSize && std::memcmp(bytes.constData(), signature, signatureSize) == 0;
 }
 
-pngchunks::Cleaned pngchunks::cleaned(const QByteArray &bytes)
+pngchunks::Cleaned pngchunks::clean(QByteArray &bytes)
 {
-    Cleaned result { false, bytes };
     if (!hasSignature(bytes))
+        return {};
+    const std::vector<bool> drop = chunksToDrop(bytes.constData(), bytes.size());
+    if (drop.empty())
+        return {};
+    Cleaned result { true, 0 };
+    for (const bool gone : drop)
+        result.dropped += gone ? 1 : 0;
+    if (result.dropped == 0)
         return result;
-    const char *data = bytes.constData();
-    const qsizetype size = bytes.size();
-    QByteArray kept;
-    bool dropped = false;
-    bool sawData = false;
+    // Runs of kept chunks move towards the front; each lands before any byte not yet read.
+    char *data = bytes.data();
+    qsizetype out = signatureSize;
+    qsizetype runStart = signatureSize;
+    const auto keep = [&](qsizetype from, qsizetype to) {
+        if (out != from)
+            std::memmove(data + out, data + from, size_t(to - from));
+        out += to - from;
+    };
     qsizetype at = signatureSize;
-    qsizetype keptUpTo = 0; // bytes before this offset are in kept, or dropped
-    while (at <= size - frameSize) {
-        const quint32 length = be32(data + at);
-        // libpng's own limit; a larger length is a damaged file.
-        if (length > 0x7fffffffu || qsizetype(length) > size - frameSize - at)
-            return result;
-        const char *chunk = data + at;
-        const char *type = chunk + 4;
-        // libpng refuses a file that does not open with a 13-byte IHDR, or ends before any image data.
-        if (at == signatureSize && (std::memcmp(type, "IHDR", 4) != 0 || length != 13))
-            return result;
-        const bool good = crcMatches(chunk, length);
-        if (!good && !isAncillary(type))
-            return result;
-        const qsizetype next = at + frameSize + qsizetype(length);
-        if (!good || std::memcmp(type, "iCCP", 4) == 0) {
-            kept.append(data + keptUpTo, at - keptUpTo);
-            keptUpTo = next;
-            dropped = true;
-        } else if (std::memcmp(type, "IDAT", 4) == 0) {
-            sawData = true;
-        } else if (std::memcmp(type, "IEND", 4) == 0) {
-            result.whole = sawData;
-            if (!sawData)
-                return result;
-            if (dropped) {
-                kept.append(data + keptUpTo, size - keptUpTo);
-                result.bytes = kept;
-            }
-            return result;
+    for (const bool gone : drop) {
+        const qsizetype next = at + frameSize + qsizetype(be32(data + at));
+        if (gone) {
+            keep(runStart, at);
+            runStart = next;
         }
         at = next;
     }
+    // IEND was the last chunk looked at; whatever follows it stays too.
+    keep(runStart, bytes.size());
+    bytes.truncate(out);
     return result;
 }
 
@@ -90,11 +178,11 @@ QSize pngchunks::storedSize(const QByteArray &head)
     if (!hasSignature(head) || head.size() < signatureSize + 16)
         return {};
     const char *ihdr = head.constData() + signatureSize;
-    if (be32(ihdr) != 13 || std::memcmp(ihdr + 4, "IHDR", 4) != 0)
+    if (be32(ihdr) != 13 || !isType(ihdr + 4, "IHDR"))
         return {};
     const quint32 width = be32(ihdr + 8);
     const quint32 height = be32(ihdr + 12);
-    if (width < 1 || height < 1 || width > 0x7fffffffu || height > 0x7fffffffu)
+    if (width < 1 || height < 1 || width > maxSide || height > maxSide)
         return {};
     return QSize(int(width), int(height));
 }

@@ -1,49 +1,73 @@
 #include "CheckedSave.h"
 
+#include "FileLock.h"
 #include "LogSink.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace
 {
 // Names another process's clean-up may take a fresh temporary before it is locked; it is made again then.
 constexpr int creationAttempts = 8;
+// Free names tried for one temporary: six letters of 62 are taken by chance almost never.
+constexpr int nameAttempts = 100;
+// The letters that end every temporary's name.
+constexpr int randomLength = 6;
 // Small writes (an XML writer's) are gathered up to this before they reach the system.
 constexpr qint64 bufferBytes = 256 * 1024;
 
-// Removes the file at path when it is a regular file of ours that nobody holds locked.
-void removeUnheld(const QString &path)
+bool isRandomLetter(char c)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat opened;
-    const bool ours = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid();
-    // Unlinked only while locked, and only the very file that was locked.
-    if (ours && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        struct stat now;
-        if (::lstat(name.constData(), &now) == 0 && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino
-            && ::unlink(name.constData()) == 0)
-            splog_d(QStringLiteral("[CheckedSave]: removed %1, left by a save that did not end").arg(path));
-    }
-    ::close(fd);
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
+
+// ".<name>." as the bytes of a file name; shortened when the temporary's whole name would pass the folder's
+// limit: cut where a character starts and followed by a hash of the whole name, so two long names that begin
+// alike still get prefixes of their own, and the next save of the same target finds its leftovers.
+QByteArray temporaryPrefix(const QByteArray &folder, const QByteArray &name)
+{
+    long limit = ::pathconf(folder.constData(), _PC_NAME_MAX);
+    if (limit <= 0)
+        limit = NAME_MAX;
+    const int fixed = 2 + randomLength;
+    if (name.size() + fixed <= limit)
+        return '.' + name + '.';
+    std::uint32_t hash = 2166136261u; // FNV-1a
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    const QByteArray tag = '~' + QByteArray::number(hash, 16).rightJustified(8, '0');
+    int keep = qMax(0, int(limit) - fixed - int(tag.size()));
+    while (keep > 0 && (static_cast<unsigned char>(name.at(keep)) & 0xC0) == 0x80)
+        --keep;
+    return '.' + name.left(keep) + tag + '.';
+}
+
+QByteArray prefixOf(const QString &target)
+{
+    const QFileInfo info(target);
+    return temporaryPrefix(QFile::encodeName(info.absolutePath()), QFile::encodeName(info.fileName()));
+}
+
 } // namespace
 
-CheckedSave::CheckedSave(const QString &target)
+CheckedSave::CheckedSave(const QString &target, int newMode)
     : m_target(target)
+    , m_newMode(newMode)
 {
 }
 
@@ -62,6 +86,42 @@ bool CheckedSave::fail(int error)
     return false;
 }
 
+bool CheckedSave::createLocked(const QString &prefix)
+{
+    for (int attempt = 0; attempt < nameAttempts; ++attempt) {
+        QString name = prefix;
+        for (int i = 0; i < randomLength; ++i)
+            name += QLatin1Char(
+                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(
+                    62)]);
+        // Exclusive and never through a link; the umask takes its part of the mode, as for any new file.
+        if (m_file.createNew(name, m_newMode))
+            break;
+        if (m_file.error() != EEXIST)
+            return false;
+    }
+    if (!m_file.isOpen())
+        return false;
+    const int lock = FileLock::tryExclusive(m_file.descriptor());
+    if (lock != 0 && !FileLock::unavailable(lock)) {
+        // EWOULDBLOCK: a clean-up took it for a leftover; it goes with that clean-up, and another is made.
+        if (lock != EWOULDBLOCK)
+            ::unlink(QFile::encodeName(m_file.path()).constData());
+        m_file.close();
+        return lock == EWOULDBLOCK || fail(lock);
+    }
+    // A clean-up that locked and removed it before we did leaves a file without a name.
+    struct stat st;
+    if (::fstat(m_file.descriptor(), &st) != 0) {
+        const int error = errno;
+        cancelWriting();
+        return fail(error);
+    }
+    if (st.st_nlink == 0)
+        m_file.close();
+    return true;
+}
+
 bool CheckedSave::open(OpenMode mode)
 {
     if ((mode & ReadOnly) || !(mode & WriteOnly) || m_file.isOpen())
@@ -75,26 +135,17 @@ bool CheckedSave::open(OpenMode mode)
     if (link.isSymLink() && !link.canonicalFilePath().isEmpty())
         m_target = link.canonicalFilePath();
     removeStaleTemporaries(m_target);
-    const QFileInfo target(m_target);
-    const QString prefix = QLatin1Char('.') + target.fileName() + QLatin1Char('.');
+    const QString prefix = QDir(QFileInfo(m_target).absolutePath()).filePath(QFile::decodeName(prefixOf(m_target)));
     for (int attempt = 0; attempt < creationAttempts && !m_file.isOpen(); ++attempt) {
-        if (!m_file.createTemporary(target.absolutePath(), prefix))
-            return fail(m_file.error());
-        struct stat st;
-        if (::flock(m_file.descriptor(), LOCK_EX) != 0 || ::fstat(m_file.descriptor(), &st) != 0) {
-            const int error = errno;
-            cancelWriting();
-            return fail(error);
-        }
-        if (st.st_nlink == 0)
-            m_file.close();
+        if (!createLocked(prefix))
+            return m_failed ? false : fail(m_file.error());
     }
     if (!m_file.isOpen())
-        return fail(EEXIST);
-    // The file it replaces keeps its mode (a new one keeps the temporary's, private to its owner).
+        return fail(EAGAIN);
+    // The file it replaces keeps its permissions, never its set-id bits: the bytes are new.
     struct stat old;
     if (::stat(QFile::encodeName(m_target).constData(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(m_file.descriptor(), old.st_mode & 07777);
+        ::fchmod(m_file.descriptor(), old.st_mode & 0777);
     return QIODevice::open(WriteOnly | Unbuffered);
 }
 
@@ -162,9 +213,9 @@ QString CheckedSave::errorText() const
     return errnoText(m_error);
 }
 
-bool writeFileChecked(const QString &path, const QByteArray &bytes, int *error)
+bool writeFileChecked(const QString &path, const QByteArray &bytes, int newMode, int *error)
 {
-    CheckedSave file(path);
+    CheckedSave file(path, newMode);
     const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
     if (!written)
         file.cancelWriting();
@@ -176,19 +227,71 @@ bool writeFileChecked(const QString &path, const QByteArray &bytes, int *error)
 void removeStaleTemporaries(const QString &target)
 {
     const QFileInfo info(target);
-    const QRegularExpression leftover(QStringLiteral("^\\.%1\\.[A-Za-z0-9]{6}(\\.lock|\\.check|\\.[A-Za-z0-9]{6})?$")
-                                          .arg(QRegularExpression::escape(info.fileName())));
-    const QDir folder(info.absolutePath());
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        if (leftover.match(name).hasMatch())
-            removeUnheld(folder.filePath(name));
+    const QByteArray prefix = prefixOf(target);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.size() == prefix.size() + randomLength && name.startsWith(prefix)
+            && std::all_of(name.cbegin() + prefix.size(), name.cend(), isRandomLetter))
+            removeIfAbandoned(::dirfd(dir), entry->d_name);
     }
+    ::closedir(dir);
+}
+
+bool removeIfAbandoned(int folder, const char *entry)
+{
+    const int fd = ::openat(folder, entry, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat opened;
+    struct stat named;
+    // Unlinked only while locked, and only the very file that was locked, not what took its name meanwhile.
+    const bool removed = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid()
+        && FileLock::tryExclusive(fd) == 0 && ::fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) == 0
+        && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino && ::unlinkat(folder, entry, 0) == 0;
+    ::close(fd);
+    if (removed)
+        splog_d(
+            QStringLiteral("[CheckedSave]: removed %1, left by a save that did not end").arg(QFile::decodeName(entry)));
+    return removed;
+}
+
+int folderStateError(const QString &folder, qint64 neededBytes)
+{
+    // Where the folder is still to be made, its nearest existing parent decides.
+    QString existing = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    struct stat st;
+    while (::stat(QFile::encodeName(existing).constData(), &st) != 0) {
+        const int error = errno;
+        if (error != ENOENT || existing == QLatin1String("/"))
+            return error;
+        existing = QFileInfo(existing).path();
+    }
+    if (!S_ISDIR(st.st_mode))
+        return ENOTDIR;
+    const QByteArray name = QFile::encodeName(existing);
+    if (::access(name.constData(), W_OK | X_OK) != 0)
+        return errno;
+    struct statvfs volume;
+    if (::statvfs(name.constData(), &volume) != 0)
+        return 0;
+    // The blocks kept for the administrator are free to root alone.
+    const unsigned long long blocks = ::geteuid() == 0 ? volume.f_bfree : volume.f_bavail;
+    const unsigned long long freeBytes = blocks * volume.f_frsize;
+    if (freeBytes < static_cast<unsigned long long>(qMax<qint64>(neededBytes, 0))
+        || (volume.f_files > 0 && volume.f_favail == 0))
+        return ENOSPC;
+    return 0;
 }
 
 QString writeErrorText(int code)
 {
     switch (code) {
+    case 0:
+        return QCoreApplication::translate("CheckedSave", "the system gave no reason for the failure");
     case ENOSPC:
         return QCoreApplication::translate("CheckedSave", "there is no space left on the volume");
     case EDQUOT:

@@ -7,19 +7,26 @@
 #include <QString>
 
 // A file replaced whole or not at all, by our own writer, so that a failure is known by the system's own
-// error number: the bytes go to a temporary beside the target (".<name>.XXXXXX", mode of the file it replaces),
-// are flushed to the disk and its size checked, and only then renamed over the target. On any failure the temporary
-// is removed and the target stays byte for byte. While it is written, the temporary is held under an
-// exclusive flock: a clean-up run by another process (removeStaleTemporaries) leaves it alone, and one left by
-// a writer that was killed is free to go. Not shared between threads.
+// error number: the bytes go to a temporary beside the target, are flushed to the disk and its size checked,
+// and only then renamed over the target. On any failure the temporary is removed and the target stays byte
+// for byte. The temporary is ".<name>.XXXXXX" (a name too long for the folder is cut where a character starts
+// and tagged with a hash of the whole name), with the mode of the file it replaces less the set-id bits, or
+// the new file's mode less the umask. While it is written, it is held under an exclusive flock: a clean-up
+// run by another process (removeStaleTemporaries) leaves it alone, and one left by a writer that was killed
+// is free to go. On a volume without locks it is written unlocked. Not shared between threads.
 //
-//     CheckedSave file(path);
+//     CheckedSave file(path, CheckedSave::documentMode);
 //     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
 //         report(file.error());
 class CheckedSave : public QIODevice
 {
 public:
-    explicit CheckedSave(const QString &target);
+    // The mode of a new file, before the umask: one only its owner reads (settings that name the user's
+    // folders), or a document as any program makes one.
+    static constexpr int privateMode = 0600;
+    static constexpr int documentMode = 0666;
+
+    CheckedSave(const QString &target, int newMode);
     ~CheckedSave() override;
 
     // WriteOnly: removes stale temporaries of the target, then makes its own. Writes are gathered in a buffer
@@ -42,8 +49,11 @@ protected:
 private:
     bool fail(int error);
     bool flushBuffer();
+    // A new file named prefix and six free letters, locked where the volume keeps locks.
+    bool createLocked(const QString &prefix);
 
     QString m_target;
+    int m_newMode;
     RegularFile m_file;
     QByteArray m_buffer;
     qint64 m_written = 0;
@@ -52,12 +62,24 @@ private:
 };
 
 // The whole of bytes to path through a CheckedSave. *error (may be null) gets its error().
-bool writeFileChecked(const QString &path, const QByteArray &bytes, int *error = nullptr);
+bool writeFileChecked(const QString &path, const QByteArray &bytes, int newMode, int *error = nullptr);
 
-// Removes the temporaries of target that a writer left behind, killed while saving: ".<name>.XXXXXX" and the
-// ".lock" and ".check" files made beside such a name, each only when no living process holds a flock on it.
+// Removes the temporaries of target that a writer left behind, killed while saving: exactly the names a
+// CheckedSave of target makes, each only when it is a regular file of this user that no living process
+// holds locked.
 void removeStaleTemporaries(const QString &target);
 
+// Removes the entry of the open folder when it is a regular file of this user that no living process holds
+// locked (flock); what cannot be locked at all (a volume without locks) stays. True when it was removed.
+bool removeIfAbandoned(int folder, const char *entry);
+
+// The reason a write into folder failed when the failing step gave no error number, read from the folder's
+// state: ENOTDIR when what stands there is no folder, access's errno (EACCES, EROFS) when it may not be
+// written, ENOSPC when its volume has less than neededBytes or no file left to give; 0 when nothing there
+// explains it. A folder that does not exist yet is judged by the nearest one above it, where it would be made.
+int folderStateError(const QString &folder, qint64 neededBytes);
+
 // A failed write's reason in the user's language: short texts of our own for the reasons a user can act on
-// (no space, quota, file too large, permission, read-only volume, disk error), the system's text otherwise.
+// (no space, quota, file too large, permission, read-only volume, disk error), the system's text otherwise;
+// for 0 (no reason found), a text that says so.
 QString writeErrorText(int code);

@@ -1,6 +1,7 @@
 #include "SharedHelpers.h"
 
 #include "FolderEntries.h"
+#include "IDriveProbe.h"
 #include "IVolumeList.h"
 #include "LanguageGlobals.h"
 #include "SharedConstants.h"
@@ -89,7 +90,8 @@ bool findFallbackFolder(QString &path, const QString &folderName)
 {
     const QString ownVolume = volumeList().volumeRootOf(path);
     for (const QString &root : volumeList().fixedVolumeRoots()) {
-        if (root == ownVolume)
+        // A stick or a card may be gone at the next start, and the settings with it.
+        if (root == ownVolume || driveProbe().isRemovable(root))
             continue;
         const QString candidate = QDir(root).filePath(folderName);
         if (QFileInfo(candidate).isDir() || (QDir().mkpath(candidate) && QFileInfo(candidate).isDir())) {

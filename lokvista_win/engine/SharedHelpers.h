@@ -18,7 +18,8 @@ QString runCommand(const QString &commandLine);
 
 // Appends path and each of its ancestors up to the root, for an existing folder only.
 void collectParentFolders(QString path, QStringList &out);
-// Finds or creates folderName on another fixed volume than path's; replaces path on success.
+// Finds or creates folderName on another fixed volume than path's, never on one that may be taken away
+// (IDriveProbe::isRemovable); replaces path on success.
 bool findFallbackFolder(QString &path, const QString &folderName);
 // Count and total size of the plain, visible files directly inside folder.
 void folderEntryStats(const QString &folder, qint64 *totalSize, int *count);

@@ -13,13 +13,8 @@
 
 TLogger &TLogger::instance()
 {
-    static TLogger logger;
+    static ReleasedSink<TLogger> logger;
     return logger;
-}
-
-TLogger::~TLogger()
-{
-    releaseLogSink(this);
 }
 
 void TLogger::init(const QString &baseDir)

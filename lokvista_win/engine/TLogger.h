@@ -14,7 +14,7 @@ class logger;
 // The program's one log front end: a daily file "log_YYYY-MM-DD.log" in the data folder's "Log" folder,
 // installed as the process's log sink (splog_d) once it is set up. It goes with the static destructors, while
 // threads may still log: from then on their lines are dropped.
-class TLogger final : public ILogSink
+class TLogger : public ILogSink
 {
 public:
     static TLogger &instance();
@@ -26,8 +26,9 @@ public:
     void write(const QString &line) override;
 
 private:
+    friend class ReleasedSink<TLogger>;
     TLogger() = default;
-    ~TLogger();
+    ~TLogger() = default;
     std::shared_ptr<spdlog::logger> m_logger;
 };
 

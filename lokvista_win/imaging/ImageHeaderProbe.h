@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <cstddef>
+#include <limits>
 
 class RegularFile;
 
@@ -24,7 +25,12 @@ struct ImageHeader {
     bool tiffLittleEndian = false;
 
     bool sizeKnown() const { return width > 0 && height > 0; }
-    qint64 pixels() const { return width * height; }
+    // Saturated: a TIFF may claim 2^32 - 1 a side.
+    qint64 pixels() const
+    {
+        return width > 0 && height > std::numeric_limits<qint64>::max() / width ? std::numeric_limits<qint64>::max()
+                                                                                : width * height;
+    }
     // A progressive JPEG's coefficient buffers at full size, in bytes (their layout as the decoder makes it);
     // 0 for anything else.
     qint64 coefficientBytes() const;

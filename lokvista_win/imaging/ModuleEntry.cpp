@@ -6,17 +6,13 @@
 
 namespace
 {
-class HostLogSink final : public ILogSink
+class HostLogSink : public ILogSink
 {
 public:
     explicit HostLogSink(IImagingHost *host)
         : host(host)
     {
     }
-    // Destroyed with the static destructors of the process (the library is never unloaded).
-    ~HostLogSink() { releaseLogSink(this); }
-    HostLogSink(const HostLogSink &) = delete;
-    HostLogSink &operator=(const HostLogSink &) = delete;
     void write(const QString &line) override { host->log(line); }
 
 private:
@@ -28,8 +24,9 @@ extern "C" LOKVISTA_IMAGING_EXPORT ImagingModule *lokvista_imaging_create(IImagi
 {
     ImagingModule *module = pictureModuleFor(host, version);
     if (module) {
-        // The program makes its module once; the sink lives as long as the library, which is never unloaded.
-        static HostLogSink sink(host);
+        // The program makes its module once; the sink lives as long as the library, which is never unloaded:
+        // it goes with the static destructors of the process.
+        static ReleasedSink<HostLogSink> sink(host);
         setLogSink(&sink);
     }
     return module;

@@ -7,16 +7,16 @@
 // 1/8 OpenCV read, then Qt's reader. Before each decoder the header says how large the picture is: beyond
 // the pixel cap a JPEG is decoded at a reduced scale and anything else is refused, and a progressive JPEG
 // whose full-size coefficients exceed the budget is refused at every scale. A JPEG is also decoded at the
-// smallest scale that still fills the box it is read for. Each decode first takes its pixels from the shared
-// budget (DecodePixels), so eight pool threads never hold eight huge pictures at once. PNG and WebP keep
-// their alpha through the decode; read() lays it over white, readAsQImage() hands it on. A PNG reaches the
-// decoders from memory without its iCCP chunks, and a damaged one reaches none (PngChunks.h): libpng would
-// report either on standard error.
+// smallest scale that still fills the box it is read for. Each read first takes one share of the shared
+// budget (DecodeBudget) for all it will hold, the file's bytes when it reads them whole and the pixels it
+// decodes, so eight pool threads never hold eight huge pictures or files at once. PNG and WebP keep their
+// alpha through the decode; read() lays it over white, readAsQImage() hands it on. A PNG reaches the decoders
+// as PngFile.h says: from memory once cleaned, never when libpng would refuse it (libpng would report it
+// on standard error), and by name only when it is too large to hold.
 #include "TReadImage.h"
 
 #include "ImagingHostAccess.h"
 #include "LogSink.h"
-#include "PngChunks.h"
 #include "RegularFile.h"
 #include "SharedConstants.h"
 #include "TReadImage_p.h"
@@ -30,8 +30,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <cstring>
 #include <new>
+#include <optional>
 
 using namespace tri;
 
@@ -61,23 +61,38 @@ bool mayHaveAlpha(ImageHeader::Format format)
 {
     return format == ImageHeader::Png || format == ImageHeader::Webp;
 }
+
+// What a decode of a picture of unknown size is counted as.
+constexpr qint64 unknownPixels = qint64(TReadImage::boxSide) * TReadImage::boxSide;
+
+// The out-parameters of a public read: the caller's ints, or ours where it passed none.
+struct ReportedSize {
+    ReportedSize(int *w, int *h)
+        : width(w ? *w : own[0])
+        , height(h ? *h : own[1])
+    {
+    }
+    int own[2] = { 0, 0 };
+    int &width;
+    int &height;
+};
 } // namespace
 
 // The budget is the program's: its own readers draw from it too.
-TReadImage::DecodePixels::DecodePixels(qint64 pixels)
-    : held(DecodeShare::of(pixels))
+TReadImage::DecodeBudget::DecodeBudget(qint64 heldBytes, qint64 pixels)
+    : held(DecodeShare::of(heldBytes, pixels))
 {
-    imagingHost().takeDecodePixels(held);
+    imagingHost().takeDecodeShare(held);
 }
 
-TReadImage::DecodePixels::~DecodePixels()
+TReadImage::DecodeBudget::~DecodeBudget()
 {
-    imagingHost().giveDecodePixels(held);
+    imagingHost().giveDecodeShare(held);
 }
 
-qint64 TReadImage::DecodePixels::inFlight()
+qint64 TReadImage::DecodeBudget::inFlight()
 {
-    return imagingHost().decodePixelsInFlight();
+    return imagingHost().decodeBytesInFlight();
 }
 
 int tri::jpegScaleForBox(qint64 width, qint64 height, int box)
@@ -93,7 +108,8 @@ int tri::jpegScaleForBox(qint64 width, qint64 height, int box)
 
 cv::Mat TReadImage::read(const QString &path, int *width, int *height) const
 {
-    return decode(path, width, height, Request {});
+    ReportedSize size(width, height);
+    return decode(path, size.width, size.height, Request {});
 }
 
 QImage TReadImage::readAsQImage(const QString &path, int *width, int *height, int box) const
@@ -101,25 +117,19 @@ QImage TReadImage::readAsQImage(const QString &path, int *width, int *height, in
     Request request;
     request.box = std::clamp(box, 1, int(boxSide));
     request.keepAlpha = true;
-    return mat2QImage(decode(path, width, height, request));
+    ReportedSize size(width, height);
+    return mat2QImage(decode(path, size.width, size.height, request));
 }
 
-cv::Mat TReadImage::decode(const QString &path, int *width, int *height, const Request &request) const
+cv::Mat TReadImage::decode(const QString &path, int &width, int &height, const Request &request) const
 {
-    int localWidth = 0;
-    int localHeight = 0;
-    if (!width)
-        width = &localWidth;
-    if (!height)
-        height = &localHeight;
-    *width = 0;
-    *height = 0;
-
+    width = 0;
+    height = 0;
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (rawSuffixes.contains(suffix) || heifSuffixes.contains(suffix)) {
         cv::Mat preview = fitMatInto(getFileThumbnailToMat(path), request.box);
-        *width = preview.empty() ? 0 : preview.cols;
-        *height = preview.empty() ? 0 : preview.rows;
+        width = preview.empty() ? 0 : preview.cols;
+        height = preview.empty() ? 0 : preview.rows;
         return preview;
     }
     cv::Mat image = decodeWhole(path, width, height, request);
@@ -130,59 +140,49 @@ cv::Mat TReadImage::decode(const QString &path, int *width, int *height, const R
 
 cv::Mat TReadImage::readWithWin32(const QString &path, int *width, int *height) const
 {
-    return flattenOverWhite(decodeWhole(path, width, height, Request {}));
+    ReportedSize size(width, height);
+    return flattenOverWhite(decodeWhole(path, size.width, size.height, Request {}));
 }
 
 cv::Mat TReadImage::readWithQImageReader(const QString &path, int *width, int *height) const
 {
-    return flattenOverWhite(decodeByName(path, width, height, Request {}));
+    ReportedSize size(width, height);
+    return flattenOverWhite(decodeByName(path, size.width, size.height, Request {}));
 }
 
 namespace
 {
-// The file's bytes, within the reader's size limit.
-bool readWholeFile(const QString &path, QByteArray &buffer)
+// The file's bytes for the whole-file decode, read under the share its caller holds: a PNG as PngFile
+// gives it, cleaned, any other file as it is. False with the line its failure logs.
+bool readWholeFile(const RegularFile &file, PngFile &png, qint64 size, const QString &path, QByteArray &buffer)
 {
-    RegularFile file(path);
-    if (!file.isOpen()) {
-        splog_d(QString("[TImageRead]: Cannot open file: %1").arg(path));
-        return false;
-    }
-    const qint64 size = file.size();
-    if (size < 0) {
-        splog_d(QString("[TImageRead]: Failed to get file size: %1").arg(path));
-        return false;
-    }
-    if (size < 1 || size > TReadImage::maxFileBytes) {
-        splog_d(QString("[TImageRead]: File too large or empty: %1").arg(path));
-        return false;
-    }
     file.adviseSequential();
-    try {
-        if (!file.readAll(buffer, TReadImage::maxFileBytes)) {
+    if (png.state() != PngFile::NotPng) {
+        switch (png.read()) {
+        case PngFile::Held:
+            buffer = std::move(png.bytes());
+            return true;
+        case PngFile::TooLarge:
+            splog_d(QString("[TImageRead]: Memory allocation failed: %1").arg(path));
+            return false;
+        case PngFile::ReadFailed:
             splog_d(QString("[TImageRead]: ReadFile failed: %1").arg(path));
             return false;
+        default:
+            // Damaged: the decoder would fail on it, and say so on standard error.
+            splog_d(QString("[TImageRead]: imdecode returned empty: %1").arg(path));
+            return false;
         }
+    }
+    try {
+        // No more than the share was taken for.
+        if (file.readAll(buffer, size))
+            return true;
+        splog_d(QString("[TImageRead]: ReadFile failed: %1").arg(path));
     } catch (const std::bad_alloc &) {
         splog_d(QString("[TImageRead]: Memory allocation failed: %1").arg(path));
-        return false;
     }
-    return true;
-}
-
-// A PNG without what makes libpng print on standard error (PngChunks.h). A damaged one is never handed to
-// the decoder: false, with the line its failed decode logs.
-bool cleanPng(const QString &path, QByteArray &buffer)
-{
-    if (!pngchunks::hasSignature(buffer))
-        return true;
-    pngchunks::Cleaned png = pngchunks::cleaned(buffer);
-    if (!png.whole) {
-        splog_d(QString("[TImageRead]: imdecode returned empty: %1").arg(path));
-        return false;
-    }
-    buffer = std::move(png.bytes);
-    return true;
+    return false;
 }
 
 // The cv::imdecode flags for the picture the header describes, read for a box x box box; *denom gets the
@@ -207,53 +207,95 @@ int wholeDecodeFlags(const ImageHeader &header, int box, const QString &path, in
         return reducedColorFlag(*denom);
     return mayHaveAlpha(header.format) ? cv::IMREAD_UNCHANGED : cv::IMREAD_COLOR;
 }
+
+// How the whole-file decode reads the picture a header describes; refused when it must not be decoded.
+struct WholeDecode {
+    ImageHeader header;
+    bool refused = false;
+    int flags = cv::IMREAD_COLOR;
+    int denom = 1;
+    qint64 pixels = unknownPixels; // decoded
+};
+
+WholeDecode planWholeDecode(const ImageHeader &header, int box, const QString &path)
+{
+    WholeDecode plan;
+    plan.header = header;
+    if (coefficientsTooLarge(header, path, "[TImageRead]")) {
+        plan.refused = true;
+        return plan;
+    }
+    plan.flags = wholeDecodeFlags(header, box, path, &plan.denom);
+    plan.refused = plan.denom == 0;
+    if (header.sizeKnown() && !plan.refused)
+        plan.pixels = ((header.width + plan.denom - 1) / plan.denom) * ((header.height + plan.denom - 1) / plan.denom);
+    return plan;
+}
 } // namespace
 
 // readWithWin32 is the name of the first decoder; here it reads the file with POSIX calls (RegularFile).
-cv::Mat TReadImage::decodeWhole(const QString &path, int *width, int *height, const Request &request) const
+cv::Mat TReadImage::decodeWhole(const QString &path, int &width, int &height, const Request &request) const
 {
-    int localWidth = 0;
-    int localHeight = 0;
-    if (!width)
-        width = &localWidth;
-    if (!height)
-        height = &localHeight;
     try {
-        QByteArray buffer;
-        if (!readWholeFile(path, buffer) || !cleanPng(path, buffer))
+        const RegularFile file(path);
+        if (!file.isOpen()) {
+            splog_d(QString("[TImageRead]: Cannot open file: %1").arg(path));
             return {};
-        const ImageHeader header
-            = probeImageHeader(reinterpret_cast<const uchar *>(buffer.constData()), size_t(buffer.size()));
-        if (coefficientsTooLarge(header, path, "[TImageRead]"))
+        }
+        const qint64 size = file.size();
+        if (size < 0) {
+            splog_d(QString("[TImageRead]: Failed to get file size: %1").arg(path));
             return {};
-        int denom = 1;
-        const int flags = wholeDecodeFlags(header, request.box, path, &denom);
-        if (denom == 0)
+        }
+        if (size < 1 || size > maxFileBytes) {
+            splog_d(QString("[TImageRead]: File too large or empty: %1").arg(path));
+            return {};
+        }
+        PngFile png(file);
+        if (png.state() == PngFile::Unreadable) {
+            splog_d(QString("[TImageRead]: imdecode returned empty: %1").arg(path));
+            return {};
+        }
+        // The header from the file's head, so that the read's share is known before it reads.
+        const ImageHeader head = probeImageFile(file);
+        WholeDecode plan = planWholeDecode(head, request.box, path);
+        if (plan.refused)
             return {};
         cv::Mat decoded;
         {
-            const qint64 pixels = header.sizeKnown()
-                ? ((header.width + denom - 1) / denom) * ((header.height + denom - 1) / denom)
-                : qint64(boxSide) * boxSide;
-            const DecodePixels share(pixels);
+            // A picture whose size the head does not give (a JPEG may keep its frame header past it) is
+            // counted at the pixel cap, more than any decode of it holds.
+            const bool mayGrow = !head.sizeKnown() && head.format != ImageHeader::Unknown;
+            const DecodeBudget share(size, mayGrow ? maxPixels : plan.pixels);
+            QByteArray buffer;
+            if (!readWholeFile(file, png, size, path, buffer))
+                return {};
+            if (!head.sizeKnown()) {
+                plan = planWholeDecode(
+                    probeImageHeader(reinterpret_cast<const uchar *>(buffer.constData()), size_t(buffer.size())),
+                    request.box, path);
+                if (plan.refused)
+                    return {};
+            }
             decoded = cv::imdecode(
-                cv::Mat(1, int(buffer.size()), CV_8UC1, reinterpret_cast<uchar *>(buffer.data())), flags);
+                cv::Mat(1, int(buffer.size()), CV_8UC1, reinterpret_cast<uchar *>(buffer.data())), plan.flags);
             buffer = QByteArray();
-            if (flags == cv::IMREAD_UNCHANGED)
+            if (plan.flags == cv::IMREAD_UNCHANGED)
                 decoded = toEightBitBgrOrBgra(decoded);
         }
         if (decoded.empty()) {
             splog_d(QString("[TImageRead]: imdecode returned empty: %1").arg(path));
             return {};
         }
-        if (denom > 1) {
+        if (plan.denom > 1) {
             // Report the picture's own size; the decoder may have turned it by its EXIF orientation.
+            const ImageHeader &header = plan.header;
             const bool turned = (decoded.cols > decoded.rows) != (header.width > header.height);
-            *width = int(turned ? header.height : header.width);
-            *height = int(turned ? header.width : header.height);
+            width = int(turned ? header.height : header.width);
+            height = int(turned ? header.width : header.height);
         } else {
-            *width = decoded.cols;
-            *height = decoded.rows;
+            width = decoded.cols;
+            height = decoded.rows;
         }
         if (decoded.cols > request.box || decoded.rows > request.box) {
             // Scale factors, not a size: OpenCV rounds each side (3000 x 2000 becomes 1024 x 683).
@@ -279,16 +321,18 @@ struct ByName {
     std::string name; // of the checked, open regular file
     ImageHeader header;
     int box = TReadImage::boxSide;
-    // A PNG is decoded from these bytes instead of by name (see cleanPng); empty for other formats.
+    // A PNG is decoded from these bytes instead of by name (PngFile.h); empty for other formats.
     QByteArray png;
+    // The read holds one share for every decoder below (a PNG's bytes and pixels): none takes its own.
+    bool shareHeld = false;
 };
-
-constexpr qint64 unknownPixels = qint64(TReadImage::boxSide) * TReadImage::boxSide;
 
 cv::Mat openCvRead(const ByName &in, int flags, int scale, int *width, int *height)
 {
     const qint64 pixels = in.header.sizeKnown() ? in.header.pixels() / (scale * scale) : unknownPixels;
-    const TReadImage::DecodePixels share(pixels);
+    std::optional<TReadImage::DecodeBudget> share;
+    if (!in.shareHeld)
+        share.emplace(0, pixels);
     cv::Mat image = in.png.isEmpty()
         ? cv::imread(in.name, flags)
         : cv::imdecode(cv::Mat(1, int(in.png.size()), CV_8UC1, const_cast<char *>(in.png.constData())), flags);
@@ -350,7 +394,9 @@ cv::Mat qtRead(const ByName &in, int *width, int *height)
     QImage decoded;
     {
         // Most of Qt's readers decode the whole picture before they scale it.
-        const TReadImage::DecodePixels share(*width > 0 && *height > 0 ? qint64(*width) * *height : unknownPixels);
+        std::optional<TReadImage::DecodeBudget> share;
+        if (!in.shareHeld)
+            share.emplace(0, *width > 0 && *height > 0 ? qint64(*width) * *height : unknownPixels);
         decoded = reader.read();
     }
     if (decoded.isNull()) {
@@ -417,103 +463,63 @@ cv::Mat tryAttempt(const Attempt &attempt, const ByName &in, int *width, int *he
     return {};
 }
 
-// The PNG's bytes for the decoders, cleaned as the whole-file decode cleans them; false for a damaged PNG.
-// One too large to hold is left to the decoders by name.
-bool readPng(const RegularFile &file, ByName &in)
+// A PNG's bytes for the decoders below, read under one share for them and every decode of them; false (with
+// the line) when no decoder may see the file. One too large to hold is left to the decoders by name.
+bool readPng(PngFile &png, ByName &in, std::optional<TReadImage::DecodeBudget> &share)
 {
-    QByteArray bytes;
-    try {
-        if (file.size() > TReadImage::maxFileBytes || !file.readAll(bytes, TReadImage::maxFileBytes))
-            return true;
-    } catch (const std::bad_alloc &) {
-        return true;
+    if (png.state() == PngFile::Fits) {
+        // No decoder below decodes more than the pixel cap.
+        share.emplace(png.heldBytes(), std::min(in.header.pixels(), TReadImage::maxPixels));
+        png.read();
     }
-    pngchunks::Cleaned png = pngchunks::cleaned(bytes);
-    in.png = std::move(png.bytes);
-    return png.whole;
+    switch (png.state()) {
+    case PngFile::NotPng:
+        return true;
+    case PngFile::TooLarge:
+        share.reset();
+        return true;
+    case PngFile::Held:
+        in.png = std::move(png.bytes());
+        in.shareHeld = true;
+        return true;
+    default:
+        // Every decoder would fail on it, and say so on standard error.
+        splog_d(QString("[TReadImage]: QImageReader failed. File: %1").arg(in.path));
+        return false;
+    }
 }
 } // namespace
 
-// BGR, or BGRA when the picture has an alpha channel (Format_ARGB32 lies in memory as B, G, R, A).
-cv::Mat tri::qimageToBgrOrBgra(const QImage &decoded)
+cv::Mat TReadImage::decodeByName(const QString &path, int &width, int &height, const Request &request) const
 {
-    cv::Mat mat;
-    if (decoded.hasAlphaChannel()) {
-        const QImage argb = decoded.convertToFormat(QImage::Format_ARGB32);
-        mat.create(argb.height(), argb.width(), CV_8UC4);
-        for (int y = 0; y < argb.height(); ++y)
-            std::memcpy(mat.ptr(y), argb.constScanLine(y), size_t(argb.width()) * 4);
-        return mat;
-    }
-    const QImage rgb = decoded.convertToFormat(QImage::Format_RGB888);
-    mat.create(rgb.height(), rgb.width(), CV_8UC3);
-    for (int y = 0; y < rgb.height(); ++y)
-        std::memcpy(mat.ptr(y), rgb.constScanLine(y), size_t(rgb.width()) * 3);
-    cv::cvtColor(mat, mat, cv::COLOR_RGB2BGR);
-    return mat;
-}
-
-cv::Mat TReadImage::decodeByName(const QString &path, int *width, int *height, const Request &request) const
-{
-    int localWidth = 0;
-    int localHeight = 0;
-    if (!width)
-        width = &localWidth;
-    if (!height)
-        height = &localHeight;
-    *width = 0;
-    *height = 0;
+    width = 0;
+    height = 0;
     // The decoders below open files by name: each is given the name of this checked, open regular file.
     const RegularFile file(path);
     if (!file.isOpen()) {
         splog_d(QString("[TReadImage]: Cannot open file: %1 (%2)").arg(path, file.errorText()));
         return {};
     }
-    ByName in { path, QFile::encodeName(file.reopenablePath()).toStdString(), probeImageFile(file), request.box, {} };
-    if (coefficientsTooLarge(in.header, path, "[TReadImage]"))
-        return {};
-    if (in.header.format == ImageHeader::Png && !readPng(file, in)) {
-        // Every decoder below would fail on it, and say so on standard error.
+    PngFile png(file);
+    if (png.state() == PngFile::Unreadable) {
+        // Nothing of it is read: its header says no decoder takes it.
         splog_d(QString("[TReadImage]: QImageReader failed. File: %1").arg(path));
         return {};
     }
+    // Given back after the bytes it counts are gone.
+    std::optional<DecodeBudget> share;
+    ByName in { path, QFile::encodeName(file.reopenablePath()).toStdString(), probeImageFile(file), request.box, {},
+        false };
+    if (coefficientsTooLarge(in.header, path, "[TReadImage]"))
+        return {};
+    if (!readPng(png, in, share))
+        return {};
     for (const Attempt &attempt : attempts) {
         if (!attempt.allowed(in.header))
             continue;
-        const cv::Mat image = tryAttempt(attempt, in, width, height);
+        const cv::Mat image = tryAttempt(attempt, in, &width, &height);
         if (!image.empty())
             return fitMatInto(image, request.box);
-    }
-    return {};
-}
-
-cv::Mat TReadImage::fitMatToBox(const cv::Mat &mat)
-{
-    return fitMatInto(mat, boxSide);
-}
-
-cv::Mat tri::fitMatInto(const cv::Mat &mat, int box)
-{
-    if (mat.empty() || (mat.cols <= box && mat.rows <= box))
-        return mat;
-    if (mat.cols < 1 || mat.rows < 1 || box < 1) {
-        splog_d("[TReadImage]: Invalid image size, skip resize.");
-        return {};
-    }
-    try {
-        const double s = std::min(double(box) / mat.cols, double(box) / mat.rows);
-        const int newWidth = std::max(1, int(mat.cols * s));
-        const int newHeight = std::max(1, int(mat.rows * s));
-        cv::Mat fitted;
-        cv::resize(mat, fitted, cv::Size(newWidth, newHeight), 0, 0, cv::INTER_AREA);
-        splog_d(QString("[TReadImage]: Resized image from %1x%2 to %3x%4")
-                    .arg(mat.cols)
-                    .arg(mat.rows)
-                    .arg(newWidth)
-                    .arg(newHeight));
-        return fitted;
-    } catch (const cv::Exception &e) {
-        splog_d(QString("[TReadImage]: cv::resize failed: %1").arg(QString::fromUtf8(e.what())));
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DecodeShare.h"
+#include "PngFile.h"
 
 #include <QImage>
 #include <QString>
@@ -9,7 +10,7 @@
 
 // Turns an image file into a decoded picture of at most 1024 x 1024 pixels with bounded memory. Stateless:
 // every call owns its file handle, buffer and decoder objects, so any number of threads may read at once;
-// the pixels being decoded by all of them together are bounded (DecodePixels). Only regular files are read,
+// the bytes read and decoded by all of them together are bounded (DecodeBudget). Only regular files are read,
 // and none blocks: a FIFO named like a picture fails at once. Never throws; a failure is one log line and an
 // empty result. A JPEG is decoded at the smallest of its scales that still fills the box.
 //
@@ -20,7 +21,8 @@ class TReadImage
 {
 public:
     static constexpr int boxSide = 1024;
-    static constexpr qint64 maxFileBytes = 512LL * 1024 * 1024;
+    // Larger files are never read into memory (the same bound as for the PNG files every reader holds).
+    static constexpr qint64 maxFileBytes = PngFile::maxBytes;
     static constexpr qint64 readChunkBytes = 4LL * 1024 * 1024;
     // Pictures above this many pixels are never fully decoded.
     static constexpr qint64 maxPixels = 100000000;
@@ -46,18 +48,19 @@ public:
     QImage readHeif(const QString &path) const;
     static QImage fitImageToBox(const QImage &image);
 
-    // A share of the pixels that all decoders may hold at once, taken for one decode: waits while others
-    // hold too much. A decode larger than the whole budget waits until it is alone. Any pool thread; never
-    // the GUI thread.
-    class DecodePixels
+    // A share of the bytes that all picture reads may hold at once (DecodeShare.h), taken for one read before
+    // it reads: waits while others hold too much. A read larger than the whole budget waits until it is
+    // alone. A thread holding a share never takes a second. Any pool thread; never the GUI thread.
+    class DecodeBudget
     {
     public:
         static constexpr qint64 budget = DecodeShare::budget;
-        explicit DecodePixels(qint64 pixels);
-        ~DecodePixels();
-        DecodePixels(const DecodePixels &) = delete;
-        DecodePixels &operator=(const DecodePixels &) = delete;
-        // Pixels held by all decodes now (for tests).
+        // For a read holding heldBytes of its file and decoding pixels.
+        DecodeBudget(qint64 heldBytes, qint64 pixels);
+        ~DecodeBudget();
+        DecodeBudget(const DecodeBudget &) = delete;
+        DecodeBudget &operator=(const DecodeBudget &) = delete;
+        // Bytes held by all reads now (for tests).
         static qint64 inFlight();
 
     private:
@@ -70,9 +73,10 @@ private:
         int box = boxSide;
         bool keepAlpha = false;
     };
-    cv::Mat decode(const QString &path, int *width, int *height, const Request &request) const;
-    cv::Mat decodeWhole(const QString &path, int *width, int *height, const Request &request) const;
-    cv::Mat decodeByName(const QString &path, int *width, int *height, const Request &request) const;
+    // The picture's size goes to width and height (see read()).
+    cv::Mat decode(const QString &path, int &width, int &height, const Request &request) const;
+    cv::Mat decodeWhole(const QString &path, int &width, int &height, const Request &request) const;
+    cv::Mat decodeByName(const QString &path, int &width, int &height, const Request &request) const;
 };
 
 // BGR CV_8UC3 (fitted into 1024 x 1024) from any QImage, laid over white where it is transparent; empty for

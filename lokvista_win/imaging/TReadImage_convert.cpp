@@ -1,5 +1,5 @@
-// Conversions between the reader's BGR (or BGRA) matrices and QImage, the fit into the 1024 x 1024 box, and
-// the laying of a transparent picture over white.
+// Conversions between the reader's BGR (or BGRA) matrices and QImage, the fit into the 1024 x 1024 box (or a
+// smaller one), and the laying of a transparent picture over white.
 #include "TReadImage.h"
 
 #include "LogSink.h"
@@ -144,6 +144,56 @@ QImage mat2QImage(const cv::Mat &mat)
         return image;
     } catch (const std::exception &e) {
         splog_d(QString("[TReadImage]: mat2QImage exception: %1").arg(QString::fromUtf8(e.what())));
+    }
+    return {};
+}
+
+// BGR, or BGRA when the picture has an alpha channel (Format_ARGB32 lies in memory as B, G, R, A).
+cv::Mat tri::qimageToBgrOrBgra(const QImage &decoded)
+{
+    cv::Mat mat;
+    if (decoded.hasAlphaChannel()) {
+        const QImage argb = decoded.convertToFormat(QImage::Format_ARGB32);
+        mat.create(argb.height(), argb.width(), CV_8UC4);
+        for (int y = 0; y < argb.height(); ++y)
+            std::memcpy(mat.ptr(y), argb.constScanLine(y), size_t(argb.width()) * 4);
+        return mat;
+    }
+    const QImage rgb = decoded.convertToFormat(QImage::Format_RGB888);
+    mat.create(rgb.height(), rgb.width(), CV_8UC3);
+    for (int y = 0; y < rgb.height(); ++y)
+        std::memcpy(mat.ptr(y), rgb.constScanLine(y), size_t(rgb.width()) * 3);
+    cv::cvtColor(mat, mat, cv::COLOR_RGB2BGR);
+    return mat;
+}
+
+cv::Mat TReadImage::fitMatToBox(const cv::Mat &mat)
+{
+    return tri::fitMatInto(mat, boxSide);
+}
+
+cv::Mat tri::fitMatInto(const cv::Mat &mat, int box)
+{
+    if (mat.empty() || (mat.cols <= box && mat.rows <= box))
+        return mat;
+    if (mat.cols < 1 || mat.rows < 1 || box < 1) {
+        splog_d("[TReadImage]: Invalid image size, skip resize.");
+        return {};
+    }
+    try {
+        const double s = std::min(double(box) / mat.cols, double(box) / mat.rows);
+        const int newWidth = std::max(1, int(mat.cols * s));
+        const int newHeight = std::max(1, int(mat.rows * s));
+        cv::Mat fitted;
+        cv::resize(mat, fitted, cv::Size(newWidth, newHeight), 0, 0, cv::INTER_AREA);
+        splog_d(QString("[TReadImage]: Resized image from %1x%2 to %3x%4")
+                    .arg(mat.cols)
+                    .arg(mat.rows)
+                    .arg(newWidth)
+                    .arg(newHeight));
+        return fitted;
+    } catch (const cv::Exception &e) {
+        splog_d(QString("[TReadImage]: cv::resize failed: %1").arg(QString::fromUtf8(e.what())));
     }
     return {};
 }

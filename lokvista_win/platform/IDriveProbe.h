@@ -14,6 +14,14 @@ public:
 
     virtual ~IDriveProbe() = default;
     virtual int driveTypeOf(const QString &path) const = 0;
+    // Whether the volume that holds path may be taken away with what is on it: a disk on a USB, MMC,
+    // memstick or FireWire bus, or one its driver marks removable; also one whose device cannot be asked. A
+    // probe that knows only drive types counts every disk but a local one as removable.
+    virtual bool isRemovable(const QString &path) const
+    {
+        const int type = driveTypeOf(path);
+        return type != SolidState && type != Rotating;
+    }
 };
 
 // The machine's probe, or the override a test installed.

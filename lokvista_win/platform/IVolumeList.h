@@ -3,8 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-// The "fixed drives" of the machine: on Linux the mounted volumes that are real, writable local block
-// devices. Tests install a fake with setVolumeListOverride.
+// The mounted volumes of the machine that may hold a program's files: on Linux those that are real, writable
+// local block devices (the drive probe tells which of them may be taken away). Tests install a fake with
+// setVolumeListOverride.
 class IVolumeList
 {
 public:

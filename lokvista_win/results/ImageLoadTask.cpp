@@ -86,7 +86,7 @@ QImage readScaledImage(QSize box, const QString &path)
         reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio));
     const qint64 stored = size.width() > 0 && size.height() > 0 ? qint64(size.width()) * size.height()
                                                                 : qint64(box.width()) * box.height();
-    const QImage image = picture::readUnderBudget(reader, stored);
+    const QImage image = content.read(stored);
     if (image.isNull())
         qDebug() << "QImageReader failed to read image:" << reader.errorString();
     return image;

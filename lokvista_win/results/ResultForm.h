@@ -201,7 +201,8 @@ private:
     void setDeleteException(int value);
     void setBusy(bool busy);
     QString reasonText(int errorCode) const;
-    QString failureLine(const DeleteResult &failure) const;
+    QString failureReason(const DeleteResult &failure, int method) const;
+    QString failureLine(const DeleteResult &failure, int method) const;
     void warn(const QString &title, const QString &text, const QString &details = QString());
 
     // Table and preview (ResultForm_table.cpp).

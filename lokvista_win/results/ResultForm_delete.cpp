@@ -13,6 +13,7 @@
 #include "ResultForm_p.h"
 #include "ui_ResultForm.h"
 
+#include "CheckedSave.h"
 #include "CustomProgressDialog.h"
 #include "GroupRules.h"
 #include "PxPreferences.h"
@@ -30,6 +31,8 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <cerrno>
 
 namespace
 {
@@ -71,8 +74,8 @@ PxIgnoreListPreferences *removalPreferences()
     return PxPreferences::instance()->ignoreListPreferences;
 }
 
-// The reasons' table also reads codes the deleter never returns (a missing file counts as removed, and the
-// system's own words tell why the trash or a move failed): their texts stay for the table's sake alone.
+// The reasons' table also reads codes the deleter never returns (a missing file counts as removed, and a refusal
+// of the system is told by its errno, DeleteResult::systemError): their texts stay for the table's sake alone.
 enum TableOnlyReason {
     FileNotFound = 1,
     UnsupportedType = 4,
@@ -349,7 +352,7 @@ void ResultForm::showDeleteOutcome(
 {
     QStringList details;
     for (const DeleteResult &failure : failures)
-        details.append(failureLine(failure));
+        details.append(failureLine(failure, run.mode.method));
     switch (run.kind) {
     case DeleteKind::Batch: {
         batchLeft(result, scope, run.rememberedRow);
@@ -402,8 +405,8 @@ void ResultForm::showDeleteOutcome(
         } else {
             warn(tr("Delete Failed"),
                 tr("Failed to delete the file: %1").arg(path) + QLatin1Char('\n')
-                    + reasonText(failures.first().errorCode),
-                failureLine(failures.first()));
+                    + failureReason(failures.first(), run.mode.method),
+                failureLine(failures.first(), run.mode.method));
         }
         break;
     }
@@ -452,12 +455,45 @@ QString ResultForm::reasonText(int errorCode) const
     }
 }
 
-// The translated reason of the code, then the system's own words (DeleteResult's message), which say why.
-QString ResultForm::failureLine(const DeleteResult &failure) const
+// What the removal by method tried, and the system's refusal in words a user can act on (the short texts the
+// settings box gives for a failed save where they fit); the code's own text when the system gave no errno.
+QString ResultForm::failureReason(const DeleteResult &failure, int method) const
 {
-    const QString reason = reasonText(failure.errorCode);
+    if (failure.systemError == 0)
+        return reasonText(failure.errorCode);
+    QString cause;
+    switch (failure.systemError) {
+    case EBUSY:
+    case ETXTBSY:
+        cause = tr("the file is in use");
+        break;
+    case ENAMETOOLONG:
+        cause = tr("the name is too long");
+        break;
+    case EXDEV:
+        // Only the trash reports it as a failure: a move to another volume copies instead.
+        if (method == TFileDeleter::MoveToTrash && failure.errorCode != TFileDeleter::MoveFailed)
+            cause = tr("the trash cannot take files from this volume");
+        break;
+    default:
+        break;
+    }
+    if (cause.isEmpty())
+        cause = writeErrorText(failure.systemError);
+    if (failure.errorCode == TFileDeleter::MoveFailed)
+        return tr("Moving to the folder failed: %1.").arg(cause);
+    if (method == TFileDeleter::MoveToTrash)
+        return tr("Moving to the trash failed: %1.").arg(cause);
+    return tr("Deletion failed: %1.").arg(cause);
+}
+
+// The path and its reason. Without a system's errno the reason is the code's, and the deleter's or the guard's
+// own words (DeleteResult's message) follow, as they alone say why; with one, those words stay in the log.
+QString ResultForm::failureLine(const DeleteResult &failure, int method) const
+{
+    const QString reason = failureReason(failure, method);
     const QString line = QStringLiteral("%1: %2").arg(failure.path, reason);
-    if (failure.message.isEmpty() || failure.message == reason)
+    if (failure.systemError != 0 || failure.message.isEmpty() || failure.message == reason)
         return line;
     return line + QStringLiteral(" (%1)").arg(failure.message);
 }

@@ -70,6 +70,10 @@ void MainWindow::initFolderList()
     view->setDragEnabled(false);
     view->setWrapping(false);
     view->setFlow(QListView::LeftToRight);
+    // The delegate draws the clear button only for the item under the pointer, which the view knows from hover
+    // events alone; a style turns them on for item views only in some cases (a :hover rule of the style sheet,
+    // some platform styles), so the list asks for them itself.
+    view->viewport()->setAttribute(Qt::WA_Hover);
     connect(m_folderDelegate, &CListViewDelegate::deleteItem, this, &MainWindow::deleteSelectPath);
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::setPushButtonEnable);
 }

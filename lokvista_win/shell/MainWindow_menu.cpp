@@ -1,6 +1,7 @@
 // The main window's system menu, the language switch and the re-translation it triggers.
 #include "MainWindow.h"
 
+#include "CheckedSave.h"
 #include "LanguageGlobals.h"
 #include "QAbout.h"
 #include "SharedConstants.h"
@@ -14,8 +15,11 @@
 #include <QAction>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QSettings>
 #include <QUrl>
@@ -37,6 +41,21 @@ QList<LanguageInfo> languagesInMenuOrder()
 int savedLanguage()
 {
     return QSettings(appBrand, appDisplayName).value(QStringLiteral("Language"), 1).toInt();
+}
+
+// Stores the language for the next start. The reason in the user's language when the store cannot keep it:
+// QSettings gives a status and no error number, so the state of its folder tells why.
+QString storeLanguage(int code, QString *folder)
+{
+    QSettings settings(appBrand, appDisplayName);
+    settings.setValue(QStringLiteral("Language"), code);
+    settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return QString();
+    const QFileInfo file(settings.fileName());
+    *folder = file.absolutePath();
+    // Room for the file, QSettings' temporary and its lock file.
+    return writeErrorText(folderStateError(*folder, 2 * (file.size() + 4096)));
 }
 
 // Addresses and folders go to the desktop as one argument each; nothing of them reaches a shell.
@@ -192,9 +211,20 @@ void MainWindow::languageSwitch()
     const auto libraryCode = static_cast<Mirtavel::KvLanguageCode>(languageInfo(code).libraryCode);
 
     switchLanguage(code);
-    QSettings(appBrand, appDisplayName).setValue(QStringLiteral("Language"), code);
+    QString folder;
+    const QString failure = storeLanguage(code, &folder);
     retranslate();
     applyServiceLanguage(libraryCode);
+    if (failure.isEmpty())
+        return;
+    splog_d(QStringLiteral("[MainWindow]: the language %1 cannot be stored in %2: %3").arg(code).arg(folder, failure));
+    // Said in the language just chosen, which is in use until the program ends.
+    QMessageBox box(QMessageBox::Warning, tr("Language not saved"),
+        tr("The language could not be saved in %1: %2. The choice holds for this run only.")
+            .arg(QDir::toNativeSeparators(folder), failure),
+        QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void MainWindow::retranslate()

@@ -1,9 +1,11 @@
 // Downloads from the local server on 127.0.0.1 into real files: the bytes, the progress, the three error
 // names, cancels, files that cannot be opened or written, what may stand at the save path, bodies past their
 // bound, the bounds a hostile server meets (free space, cut bodies, stalls, endless headers), the temporary
-// that only a whole body turns into the file, bodies the server encoded unasked, the temporary's name and
-// lock, the file's mode, and a second start on a running object. How a reply's end reads is checked as a
-// table of plain values beside them.
+// that only a whole body turns into the file, bodies the server encoded unasked (decoding bombs, and what an
+// encoded body decodes to against the bounds and the volume), a second download's temporary beside a running
+// one's, and a second start on a running object. How a download's end reads, the reply's side and the file's, is
+// checked as a table of plain values beside them. The rule the temporary keeps with the program's own writer (its
+// name, lock, leftovers and the file's mode) is held against both in tst_FilesWrittenWhole.
 #include "EncodedBodies.h"
 #include "KvDownloadEnd.h"
 #include "KvTestSupport.h"
@@ -29,6 +31,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace Mirtavel;
@@ -114,11 +117,36 @@ std::shared_ptr<IKvHTTPDownload> startDownload(const LocalHttpServer &server, co
     return download;
 }
 
-mode_t modeOf(const QString &path)
-{
-    struct stat status;
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : mode_t(-1);
-}
+// A row of the download-end table: what the network said, what arrived, and how the file failed. A status
+// of 0 is a reply without headers; the body's bound is its declared length, else 1000 bytes.
+struct Ending : KvDownload::ReplyEnd {
+    Ending() = default;
+    Ending(QNetworkReply::NetworkError code, int httpStatus, qint64 declaredBytes, qint64 receivedBytes)
+    {
+        error = code;
+        headersSeen = httpStatus != 0;
+        status = httpStatus;
+        declared = declaredBytes;
+        received = receivedBytes;
+        limit = declaredBytes >= 0 ? declaredBytes : 1000;
+    }
+    Ending &cancelled()
+    {
+        cancelAsked = true;
+        return *this;
+    }
+    Ending &encodedBody()
+    {
+        encoded = true;
+        return *this;
+    }
+    Ending &fileFailed(KvDownload::FileFault fault, const char *words)
+    {
+        file = fault;
+        fileFailure = words;
+        return *this;
+    }
+};
 
 // Should the code under test block opening the FIFO for writing, a reader opened after two seconds sets it
 // free, so the fault shows as a failure and not as a test that never ends.
@@ -157,6 +185,8 @@ private:
 };
 } // namespace
 
+Q_DECLARE_METATYPE(Ending)
+
 class tst_KvHTTPDownload : public QObject
 {
     Q_OBJECT
@@ -170,18 +200,14 @@ private slots:
     void failuresKeepTheOldFile();
     void encodedBodyIsDecoded_data();
     void encodedBodyIsDecoded();
+    void encodedBodyStopsAtTheReserve();
     void cancel();
     void fileThatCannotBeOpened();
     void savePath_data();
     void savePath();
     void bodyLongerThanItMayBe_data();
     void bodyLongerThanItMayBe();
-    void leftoverTemporaryIsRemoved();
     void liveTemporaryOfAnotherDownloadStays();
-    void longNameIsShortened_data();
-    void longNameIsShortened();
-    void modeOfTheFile_data();
-    void modeOfTheFile();
     void writeFailureIsNeverSuccess();
     void secondStartStopsTheFirst();
     void onOtherThreads();
@@ -276,12 +302,7 @@ void tst_KvHTTPDownload::progressOnlyWithATotal()
 
 void tst_KvHTTPDownload::replyEnd_data()
 {
-    QTest::addColumn<QNetworkReply::NetworkError>("error");
-    QTest::addColumn<bool>("cancelAsked");
-    QTest::addColumn<bool>("headersSeen");
-    QTest::addColumn<int>("status");
-    QTest::addColumn<qint64>("declared");
-    QTest::addColumn<qint64>("received");
+    QTest::addColumn<Ending>("end");
     QTest::addColumn<int>("outcome");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text"); // of the record, "" for none
@@ -292,63 +313,93 @@ void tst_KvHTTPDownload::replyEnd_data()
     const auto closed = QNetworkReply::RemoteHostClosedError;
     const qint64 undeclared = -1;
 
-    QTest::newRow("whole, declared") << none << false << true << 200 << 100LL << 100LL << int(O::Whole) << 0 << "";
-    QTest::newRow("whole, undeclared") << none << false << true << 200 << undeclared << 5LL << int(O::Whole) << 0 << "";
-    QTest::newRow("cancel") << cancelCode << true << true << 200 << 100LL << 10LL << int(O::Cancelled) << 0 << "";
+    QTest::newRow("whole, declared") << Ending(none, 200, 100, 100) << int(O::Whole) << 0 << "";
+    QTest::newRow("whole, undeclared") << Ending(none, 200, undeclared, 5) << int(O::Whole) << 0 << "";
+    QTest::newRow("cancel") << Ending(cancelCode, 200, 100, 10).cancelled() << int(O::Cancelled) << 0 << "";
     QTest::newRow("cancel before the headers")
-        << cancelCode << true << false << 0 << undeclared << 0LL << int(O::Cancelled) << 0 << "";
+        << Ending(cancelCode, 0, undeclared, 0).cancelled() << int(O::Cancelled) << 0 << "";
     QTest::newRow("cancel of a body past its bound")
-        << cancelCode << true << true << 200 << 100LL << 101LL << int(O::Cancelled) << 0 << "";
+        << Ending(cancelCode, 200, 100, 101).cancelled() << int(O::Cancelled) << 0 << "";
     // The same code without a cancel is Qt's time-out.
-    QTest::newRow("time-out") << cancelCode << false << true << 200 << 100LL << 10LL << int(O::NetworkError) << -1
+    QTest::newRow("time-out") << Ending(cancelCode, 200, 100, 10) << int(O::NetworkError) << -1
                               << prefix + "Unknown Error";
-    QTest::newRow("cancel after a whole reply")
-        << none << true << true << 200 << 100LL << 100LL << int(O::Whole) << 0 << "";
-    QTest::newRow("404") << QNetworkReply::ContentNotFoundError << false << true << 404 << 17LL << 17LL
-                         << int(O::HttpStatus) << 404 << prefix + "Unknown Error";
-    QTest::newRow("500 cut short: the status first")
-        << QNetworkReply::InternalServerError << false << true << 500 << 100LL << 10LL << int(O::HttpStatus) << 500
-        << prefix + "Unknown Error";
+    QTest::newRow("cancel after a whole reply") << Ending(none, 200, 100, 100).cancelled() << int(O::Whole) << 0 << "";
+    QTest::newRow("404") << Ending(QNetworkReply::ContentNotFoundError, 404, 17, 17) << int(O::HttpStatus) << 404
+                         << prefix + "Unknown Error";
+    QTest::newRow("500 cut short: the status first") << Ending(QNetworkReply::InternalServerError, 500, 100, 10)
+                                                     << int(O::HttpStatus) << 500 << prefix + "Unknown Error";
     QTest::newRow("cut, the close reported")
-        << closed << false << true << 200 << 100LL << 10LL << int(O::CutShort) << KvDownloadErrorCutShort
+        << Ending(closed, 200, 100, 10) << int(O::CutShort) << KvDownloadErrorCutShort
         << "The download was cut short: 10 of 100 bytes";
     QTest::newRow("cut, the close seen first")
-        << none << false << true << 200 << 100LL << 10LL << int(O::CutShort) << KvDownloadErrorCutShort
+        << Ending(none, 200, 100, 10) << int(O::CutShort) << KvDownloadErrorCutShort
         << "The download was cut short: 10 of 100 bytes";
-    QTest::newRow("cut by another failure") << QNetworkReply::ProtocolFailure << false << true << 200 << 100LL << 10LL
+    QTest::newRow("cut by another failure") << Ending(QNetworkReply::ProtocolFailure, 200, 100, 10)
                                             << int(O::NetworkError) << -1 << prefix + "Unknown Error";
     QTest::newRow("undeclared and empty")
-        << none << false << true << 200 << undeclared << 0LL << int(O::CutShort) << KvDownloadErrorCutShort
+        << Ending(none, 200, undeclared, 0) << int(O::CutShort) << KvDownloadErrorCutShort
         << "The download was cut short: 0 bytes of an undeclared length";
     QTest::newRow("undeclared and empty, no headers (not HTTP)")
-        << none << false << false << 0 << undeclared << 0LL << int(O::Whole) << 0 << "";
-    QTest::newRow("undeclared and empty, closed") << closed << false << true << 200 << undeclared << 0LL
-                                                  << int(O::NetworkError) << -1 << prefix + "Remote Host Closed Error";
-    QTest::newRow("refused") << QNetworkReply::ConnectionRefusedError << false << false << 0 << undeclared << 0LL
-                             << int(O::NetworkError) << -1 << prefix + "Connection Refused Error";
-    QTest::newRow("past its bound") << none << false << true << 200 << 100LL << 101LL << int(O::TooLong) << -1
+        << Ending(none, 0, undeclared, 0) << int(O::Whole) << 0 << "";
+    QTest::newRow("undeclared and empty, closed")
+        << Ending(closed, 200, undeclared, 0) << int(O::NetworkError) << -1 << prefix + "Remote Host Closed Error";
+    QTest::newRow("refused") << Ending(QNetworkReply::ConnectionRefusedError, 0, undeclared, 0) << int(O::NetworkError)
+                             << -1 << prefix + "Connection Refused Error";
+    QTest::newRow("past its bound") << Ending(none, 200, 100, 101) << int(O::TooLong) << -1
                                     << prefix + "Body longer than 100 bytes";
+    // An empty body has no encoded stream in it, so none that ends.
+    const QString streamCut = QStringLiteral("The download was cut short: its encoding ends before its stream does");
+    QTest::newRow("encoded, declared empty")
+        << Ending(none, 200, 0, 0).encodedBody() << int(O::CutShort) << KvDownloadErrorCutShort << streamCut;
+    QTest::newRow("encoded, undeclared and empty")
+        << Ending(none, 200, undeclared, 0).encodedBody() << int(O::CutShort) << KvDownloadErrorCutShort
+        << "The download was cut short: 0 bytes of an undeclared length";
+    QTest::newRow("encoded and whole") << Ending(none, 200, 10, 10).encodedBody() << int(O::Whole) << 0 << "";
+    QTest::newRow("encoded, cut") << Ending(closed, 200, 10, 4).encodedBody() << int(O::CutShort)
+                                  << KvDownloadErrorCutShort << "The download was cut short: 4 of 10 bytes";
+
+    // The file's end, in the writer's words: a failure while the body comes stops the reply, one after a whole
+    // body is the run's outcome.
+    using F = KvDownload::FileFault;
+    QTest::newRow("a failed write") << Ending(none, 200, 100, 50).fileFailed(F::Write, "File too large")
+                                    << int(O::WriteFailed) << -1 << "Failed to write file: File too large";
+    QTest::newRow("a failed rename, the body whole")
+        << Ending(none, 200, 100, 100).fileFailed(F::Write, "Is a directory") << int(O::WriteFailed) << -1
+        << "Failed to write file: Is a directory";
+    QTest::newRow("a full volume") << Ending(none, 200, 100, 50).fileFailed(F::NoSpace, "No space left on device")
+                                   << int(O::NoSpace) << KvDownloadErrorNoSpace
+                                   << "Failed to write file: No space left on device";
+    QTest::newRow("below the reserve, undeclared")
+        << Ending(none, 200, undeclared, 500).fileFailed(F::NoSpace, "Not enough disk space: 8388608 needed, 0 free")
+        << int(O::NoSpace) << KvDownloadErrorNoSpace << "Not enough disk space: 8388608 needed, 0 free";
+    QTest::newRow("the stream does not end, declared")
+        << Ending(none, 200, 100, 100).encodedBody().fileFailed(F::StreamCutShort, "The body's encoding ends")
+        << int(O::CutShort) << KvDownloadErrorCutShort << streamCut;
+    QTest::newRow("the stream does not end, undeclared")
+        << Ending(none, 200, undeclared, 500).encodedBody().fileFailed(F::StreamCutShort, "The body's encoding ends")
+        << int(O::CutShort) << KvDownloadErrorCutShort
+        << "The download was cut short: 500 bytes of an undeclared length";
+    QTest::newRow("a damaged encoding")
+        << Ending(none, 200, 100, 60).encodedBody().fileFailed(F::BodyRefused, "The body's encoding is damaged: x")
+        << int(O::BodyRefused) << -1 << prefix + "The body's encoding is damaged: x";
+    QTest::newRow("a decoding bomb, the body whole")
+        << Ending(none, 200, 100, 100).encodedBody().fileFailed(F::BodyRefused, "The body decodes to more")
+        << int(O::BodyRefused) << -1 << prefix + "The body decodes to more";
+    // The file's failure is told whatever the reply did meanwhile.
+    QTest::newRow("a failed write, then a cancel")
+        << Ending(cancelCode, 200, 100, 10).cancelled().fileFailed(F::Write, "Input/output error")
+        << int(O::WriteFailed) << -1 << "Failed to write file: Input/output error";
+    QTest::newRow("a full volume, then a cut")
+        << Ending(closed, 200, 100, 10).fileFailed(F::NoSpace, "No space left on device") << int(O::NoSpace)
+        << KvDownloadErrorNoSpace << "Failed to write file: No space left on device";
 }
 
 void tst_KvHTTPDownload::replyEnd()
 {
-    QFETCH(QNetworkReply::NetworkError, error);
-    QFETCH(bool, cancelAsked);
-    QFETCH(bool, headersSeen);
-    QFETCH(int, status);
-    QFETCH(qint64, declared);
-    QFETCH(qint64, received);
+    QFETCH(Ending, end);
     QFETCH(int, outcome);
     QFETCH(int, code);
     QFETCH(QString, text);
-    KvDownload::ReplyEnd end;
-    end.error = error;
-    end.cancelAsked = cancelAsked;
-    end.headersSeen = headersSeen;
-    end.status = status;
-    end.declared = declared;
-    end.received = received;
-    end.limit = declared >= 0 ? declared : 1000;
     const KvDownload::Outcome decided = KvDownload::Decide(end);
     QCOMPARE(int(decided), outcome);
     const auto record = KvDownload::RecordOf(decided, end);
@@ -455,6 +506,31 @@ void tst_KvHTTPDownload::failuresKeepTheOldFile_data()
     brotli.body = "not read here";
     QTest::newRow("an encoding not read here")
         << brotli << false << 0 << none << -1 << exact(prefix + "The body is encoded as br");
+    LocalHttpServer::Response emptyGzip; // "Content-Length: 0": no stream at all
+    emptyGzip.headers = { { "Content-Encoding", "gzip" } };
+    QTest::newRow("gzip, empty") << emptyGzip << false << 0 << none << KvDownloadErrorCutShort
+                                 << exact("The download was cut short: its encoding ends before its stream does");
+
+    // What an encoded body decodes to is bounded whatever its declared length: bombs are refused once past
+    // 10 MiB decoded, with their length declared correctly. Under a 12 MiB bound the refusal is still the
+    // bomb's: the decoding stopped below it.
+    const QString bomb = exact(prefix + "The body decodes to more than 40 times its encoded size");
+    for (const DecodingBomb &each : decodingBombs()) {
+        LocalHttpServer::Response response;
+        response.headers = { { "Content-Encoding", each.encoding } };
+        response.body = each.body;
+        QTest::newRow(each.name) << response << false << 0 << none << -1 << bomb;
+        QTest::addRow("%s, 12 MiB bound", each.name)
+            << response << false << 0 << QByteArray("KV_TEST_DOWNLOAD_LIMIT=12582912") << -1 << bomb;
+    }
+    // A body of unknown length is bounded (4 GiB, 64 KiB in the test build): an encoded one that decodes
+    // past that is refused though its encoded length is declared and it is no bomb.
+    LocalHttpServer::Response lowRatio;
+    lowRatio.headers = { { "Content-Encoding", "gzip" } };
+    lowRatio.body = compressed(LocalHttpServer::generatedBytes(0, 1024 * 1024), 16 + MAX_WBITS);
+    QTest::newRow("gzip of 1 MiB that does not compress, 64 KiB bound")
+        << lowRatio << false << 0 << QByteArray("KV_TEST_DOWNLOAD_LIMIT=65536") << -1
+        << exact(prefix + "Body longer than 65536 bytes once decoded");
 
     // Servers that keep the download waiting.
     LocalHttpServer::Response drip; // 5 bytes a second, far below 1 KiB a window
@@ -516,15 +592,25 @@ void tst_KvHTTPDownload::encodedBodyIsDecoded_data()
     QTest::addColumn<QByteArray>("encoding");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("announceLength");
+    QTest::addColumn<QByteArray>("plain"); // what the file must hold
+    QTest::addColumn<QByteArray>("hook"); // "NAME=value" of a test build, or empty
     const QByteArray plain = halfCompressible();
     const QByteArray gzip = compressed(plain, 16 + MAX_WBITS);
-    QTest::newRow("gzip, its length declared") << QByteArray("gzip") << gzip << true;
-    QTest::newRow("gzip, no length") << QByteArray("gzip") << gzip << false;
+    const QByteArray none;
+    QTest::newRow("gzip, its length declared") << QByteArray("gzip") << gzip << true << plain << none;
+    QTest::newRow("gzip, no length") << QByteArray("gzip") << gzip << false << plain << none;
     QTest::newRow("gzip in two members") << QByteArray(
         "gzip") << compressed(plain.left(1000), 16 + MAX_WBITS) + compressed(plain.mid(1000), 16 + MAX_WBITS)
-                                         << true;
-    QTest::newRow("deflate, zlib-wrapped") << QByteArray("deflate") << compressed(plain, MAX_WBITS) << true;
-    QTest::newRow("identity") << QByteArray("identity") << plain << true;
+                                         << true << plain << none;
+    QTest::newRow("deflate, zlib-wrapped")
+        << QByteArray("deflate") << compressed(plain, MAX_WBITS) << true << plain << none;
+    QTest::newRow("deflate, raw") << QByteArray("deflate") << compressed(plain, -MAX_WBITS) << true << plain << none;
+    QTest::newRow("identity") << QByteArray("identity") << plain << true << plain << none;
+    // Past the bomb rule's 10 MiB, at the ratio of an ordinary file.
+    const QByteArray large = plain.repeated(16);
+    QTest::newRow("gzip, 16 MiB") << QByteArray("gzip") << compressed(large, 16 + MAX_WBITS) << true << large << none;
+    QTest::newRow("gzip, exactly its decoded bound")
+        << QByteArray("gzip") << gzip << true << plain << "KV_TEST_DOWNLOAD_LIMIT=" + QByteArray::number(plain.size());
 }
 
 void tst_KvHTTPDownload::encodedBodyIsDecoded()
@@ -534,6 +620,13 @@ void tst_KvHTTPDownload::encodedBodyIsDecoded()
     QFETCH(QByteArray, encoding);
     QFETCH(QByteArray, body);
     QFETCH(bool, announceLength);
+    QFETCH(QByteArray, plain);
+    QFETCH(QByteArray, hook);
+#ifndef KV_TEST_HOOKS
+    if (!hook.isEmpty())
+        QSKIP("only a test build (KV_TEST_HOOKS) lowers the bound of what a body decodes to");
+#endif
+    const KvTest::ScopedVariable variable(hook);
     LocalHttpServer server;
     LocalHttpServer::Response response;
     response.headers = { { "Content-Encoding", encoding } };
@@ -546,8 +639,58 @@ void tst_KvHTTPDownload::encodedBodyIsDecoded()
     const auto download = startDownload(server, path, calls);
     QVERIFY(calls.waitFor(1));
     QVERIFY2(calls.at(0)->Succeed(), qPrintable(describe(calls.at(0))));
-    QVERIFY(contentOf(path) == halfCompressible());
+    QVERIFY(contentOf(path) == plain);
     QCOMPARE(server.requests().first().header("Accept-Encoding"), QByteArray("identity"));
+    QCOMPARE(temporariesIn(dir.path()), QStringList());
+}
+
+void tst_KvHTTPDownload::encodedBodyStopsAtTheReserve()
+{
+    // A volume with 48 MiB to spare, and a body whose declared (encoded) length fits but which decodes to far
+    // more, at a ratio no bomb has: the writer stops at the reserve, as for a body of unknown length.
+#ifndef KV_TEST_HOOKS
+    QSKIP("only a test build (KV_TEST_HOOKS) moves the reserve");
+#endif
+    // 64 gzip members of 4 MiB each, a few hundred letters in every 4 KiB of zeros: about 16 times smaller.
+    QByteArray block(4 * 1024 * 1024, '\0');
+    quint32 state = 2024;
+    for (qsizetype at = 0; at < block.size(); at += 4096) {
+        for (qsizetype i = 0; i < 400; ++i) {
+            state = state * 1664525u + 1013904223u;
+            block[at + i] = char('a' + (state >> 28));
+        }
+    }
+    const QByteArray member = compressed(block, 16 + MAX_WBITS);
+    QVERIFY(member.size() * 40 > block.size());
+    LocalHttpServer server;
+    LocalHttpServer::Response response;
+    response.headers = { { "Content-Encoding", "gzip" } };
+    response.body = member.repeated(64);
+    server.setRoute("/x", response);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("installer.exe");
+    plant(path, "the old installer");
+
+    // Read just before the start: whatever else uses the volume changes its free space by far less than the
+    // 200 MiB the body has beyond the room left.
+    struct statvfs volume;
+    QVERIFY(::statvfs(QFile::encodeName(dir.path()).constData(), &volume) == 0);
+    const qint64 free = qint64(volume.f_bavail) * qint64(volume.f_frsize);
+    const qint64 room = 48 * 1024 * 1024;
+    if (free < 2 * room)
+        QSKIP("the temporary folder's volume has less than 96 MiB free");
+    const KvTest::ScopedVariable reserve("KV_TEST_DOWNLOAD_RESERVE=" + QByteArray::number(free - room));
+    Calls calls;
+    const auto download = startDownload(server, path, calls);
+    QVERIFY(calls.waitFor(1));
+    const auto error = calls.at(0);
+    QCOMPARE(error->Code(), KvDownloadErrorNoSpace);
+    // The writer's words as it stopped the decoded bytes, not the headers' check of the declared length.
+    const QRegularExpressionMatch words = QRegularExpression("^Not enough disk space: (\\d+) needed, 0 free$")
+                                              .match(QString::fromStdString(error->Text()));
+    QVERIFY2(words.hasMatch(), qPrintable(describe(error)));
+    QVERIFY2(words.captured(1).toLongLong() != response.body.size(), qPrintable(describe(error)));
+    QCOMPARE(contentOf(path), QByteArray("the old installer"));
     QCOMPARE(temporariesIn(dir.path()), QStringList());
 }
 
@@ -706,46 +849,6 @@ void tst_KvHTTPDownload::bodyLongerThanItMayBe()
     QVERIFY(LocalHttpServer::waitUntil([&] { return server.closedConnections() == 1; }));
 }
 
-void tst_KvHTTPDownload::leftoverTemporaryIsRemoved()
-{
-    // What a crash left: a temporary of this target goes; one of another target, a link named like one,
-    // what the link points to, names that only begin like one, and one another writer holds stay.
-    LocalHttpServer server;
-    server.setBody("/x", "the new bytes");
-    QTemporaryDir dir;
-    const QString path = dir.filePath("installer.exe");
-    plant(dir.filePath(".installer.exe.kvdownload-Ab12Cd"), "half an installer");
-    plant(dir.filePath(".other.exe.kvdownload-Ab12Cd"), "another's");
-    plant(dir.filePath("elsewhere"), "the user's bytes");
-    QVERIFY(QFile::link(dir.filePath("elsewhere"), dir.filePath(".installer.exe.kvdownload-link00")));
-    const QStringList lookAlikes
-        = { ".installer.exe.kvdownload-", ".installer.exe.kvdownload-Ab12C", ".installer.exe.kvdownload-Ab12Cd7",
-              ".installer.exe.kvdownload-Ab_2Cd", ".installer.exe.kvdownload-my notes.txt" };
-    for (const QString &name : lookAlikes)
-        plant(dir.filePath(name), "the user's notes");
-    const QString held = ".installer.exe.kvdownload-Held00";
-    plant(dir.filePath(held), "another writer's");
-    const int holder = ::open(QFile::encodeName(dir.filePath(held)).constData(), O_RDONLY | O_CLOEXEC);
-    QVERIFY(holder >= 0 && ::flock(holder, LOCK_EX) == 0);
-    const auto release = qScopeGuard([holder] { ::close(holder); });
-    Calls calls;
-    const auto download = IKvHTTPDownload::MallocHTTPDownload(text(server.url("/x")), text(path));
-    download->Start(calls.completion(), 0);
-    QVERIFY(calls.waitFor(1));
-    QVERIFY2(calls.at(0)->Succeed(), qPrintable(describe(calls.at(0))));
-    QCOMPARE(contentOf(path), QByteArray("the new bytes"));
-    QStringList kept = lookAlikes;
-    kept << held << ".installer.exe.kvdownload-link00"
-         << ".other.exe.kvdownload-Ab12Cd";
-    kept.sort();
-    QStringList left = temporariesIn(dir.path());
-    left.sort();
-    QCOMPARE(left, kept);
-    for (const QString &name : lookAlikes)
-        QCOMPARE(contentOf(dir.filePath(name)), QByteArray("the user's notes"));
-    QCOMPARE(contentOf(dir.filePath("elsewhere")), QByteArray("the user's bytes"));
-}
-
 void tst_KvHTTPDownload::liveTemporaryOfAnotherDownloadStays()
 {
     // Two downloads of one file: the later one's clean-up finds the earlier one's temporary locked and leaves
@@ -769,78 +872,6 @@ void tst_KvHTTPDownload::liveTemporaryOfAnotherDownloadStays()
     QVERIFY2(first.at(0)->Succeed(), qPrintable(describe(first.at(0))));
     QCOMPARE(contentOf(path), QByteArray("the first"));
     QCOMPARE(temporariesIn(dir.path()), QStringList());
-}
-
-void tst_KvHTTPDownload::longNameIsShortened_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::newRow("240 ASCII characters") << QString(240, 'a');
-    QTest::newRow("120 two-byte characters") << QString(120, QChar(0xE9));
-    QTest::newRow("255 bytes, the most a name may be") << QString(251, 'b') + ".exe";
-}
-
-void tst_KvHTTPDownload::longNameIsShortened()
-{
-    // A temporary name 19 bytes longer than the target's would pass the 255-byte limit: it is cut where a
-    // character starts, and the next download of the same target still knows its leftover.
-    QFETCH(QString, name);
-    LocalHttpServer server;
-    server.queueResponse("/x", LocalHttpServer::heldResponse());
-    server.setBody("/x", "the installer");
-    QTemporaryDir dir;
-    const QString path = dir.filePath(name);
-    Calls calls;
-    const auto download = startDownload(server, path, calls);
-    QVERIFY(server.waitForRequests(1));
-    const QStringList temporaries = temporariesIn(dir.path());
-    QCOMPARE(temporaries.size(), 1);
-    const QByteArray temporary = QFile::encodeName(temporaries.first());
-    QVERIFY(temporary.size() <= 255);
-    QCOMPARE(QFile::decodeName(temporary), temporaries.first()); // whole characters only
-    download->Cancel();
-    QVERIFY(LocalHttpServer::waitUntil([&] { return temporariesIn(dir.path()).isEmpty(); }));
-
-    plant(dir.filePath(temporaries.first()), "what a crash left");
-    download->Start(calls.completion(), 0);
-    QVERIFY(calls.waitFor(1));
-    QVERIFY2(calls.at(0)->Succeed(), qPrintable(describe(calls.at(0))));
-    QCOMPARE(contentOf(path), QByteArray("the installer"));
-    QCOMPARE(temporariesIn(dir.path()), QStringList());
-}
-
-void tst_KvHTTPDownload::modeOfTheFile_data()
-{
-    QTest::addColumn<int>("oldMode"); // -1: no old file
-    QTest::addColumn<int>("mask");
-    QTest::addColumn<int>("mode");
-    QTest::newRow("old 0640 kept") << 0640 << 022 << 0640;
-    QTest::newRow("old 0755 kept") << 0755 << 077 << 0755;
-    QTest::newRow("old set-id bits dropped") << 06755 << 022 << 0755;
-    QTest::newRow("new, umask 022") << -1 << 022 << 0644;
-    QTest::newRow("new, umask 027") << -1 << 027 << 0640;
-}
-
-void tst_KvHTTPDownload::modeOfTheFile()
-{
-    QFETCH(int, oldMode);
-    QFETCH(int, mask);
-    QFETCH(int, mode);
-    LocalHttpServer server;
-    server.setBody("/x", "new bytes");
-    QTemporaryDir dir;
-    const QString path = dir.filePath("installer.exe");
-    if (oldMode >= 0) {
-        plant(path, "old bytes");
-        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(oldMode)), 0);
-    }
-    const mode_t before = ::umask(mode_t(mask));
-    const auto restore = qScopeGuard([before] { ::umask(before); });
-    Calls calls;
-    const auto download = startDownload(server, path, calls);
-    QVERIFY(calls.waitFor(1));
-    QVERIFY2(calls.at(0)->Succeed(), qPrintable(describe(calls.at(0))));
-    QCOMPARE(contentOf(path), QByteArray("new bytes"));
-    QCOMPARE(int(modeOf(path)), mode);
 }
 
 void tst_KvHTTPDownload::writeFailureIsNeverSuccess()

@@ -82,7 +82,8 @@ private slots:
     void fullUrl();
     void getAndPostAsTheServerSawThem();
     void emptyBodyGivesAnEmptyBuffer();
-    void encodedBodyIsDecoded();
+    void encodedBodies_data();
+    void encodedBodies();
     void failures_data();
     void failures();
     void bounds_data();
@@ -193,21 +194,63 @@ void tst_KvHTTPFetch::emptyBodyGivesAnEmptyBuffer()
     QVERIFY(answers.at(0).error->Succeed());
 }
 
-void tst_KvHTTPFetch::encodedBodyIsDecoded()
+void tst_KvHTTPFetch::encodedBodies_data()
 {
-    // Asked for as it is, a body a server gzips anyway still arrives as what it encodes.
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<qint64>("bound"); // of the bounded fetch, 0 for the unbounded one
+    QTest::addColumn<QByteArray>("plain"); // what arrives
+    QTest::addColumn<QString>("failure"); // "" when it arrives
+    const QByteArray plain = halfCompressible();
+    const QByteArray large = plain.repeated(16); // past the bomb rule's 10 MiB, at an ordinary file's ratio
+    const QString none;
+    QTest::newRow("gzip") << QByteArray("gzip") << compressed(plain, 16 + MAX_WBITS) << qint64(0) << plain << none;
+    QTest::newRow("deflate, raw") << QByteArray("deflate") << compressed(plain, -MAX_WBITS) << qint64(0) << plain
+                                  << none;
+    QTest::newRow("gzip, 16 MiB") << QByteArray("gzip") << compressed(large, 16 + MAX_WBITS) << qint64(0) << large
+                                  << none;
+    QTest::newRow("gzip, bounded at its decoded size")
+        << QByteArray("gzip") << compressed(plain, 16 + MAX_WBITS) << qint64(plain.size()) << plain << none;
+    // Past 10 MiB decoded, a body grown to more than 40 times the encoded bytes read is refused, as Qt's own
+    // decoding does, with its length declared correctly and whatever the fetch's bound. Under a 12 MiB bound
+    // the refusal is still the bomb's: the decoding stopped below it.
+    const QString bomb = QStringLiteral("The body decodes to more than 40 times its encoded size");
+    for (const DecodingBomb &each : decodingBombs()) {
+        QTest::addRow("%s, unbounded", each.name) << each.encoding << each.body << qint64(0) << QByteArray() << bomb;
+        QTest::addRow("%s, 12 MiB bound", each.name)
+            << each.encoding << each.body << qint64(12 * 1024 * 1024) << QByteArray() << bomb;
+    }
+}
+
+void tst_KvHTTPFetch::encodedBodies()
+{
+    // Asked for as it is, a body a server encodes anyway still arrives as what it encodes, within bounds.
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, body);
+    QFETCH(qint64, bound);
+    QFETCH(QByteArray, plain);
+    QFETCH(QString, failure);
     LocalHttpServer server;
     LocalHttpServer::Response response;
-    response.headers = { { "Content-Encoding", "gzip" } };
-    response.body = compressed(halfCompressible(), 16 + MAX_WBITS);
+    response.headers = { { "Content-Encoding", encoding } };
+    response.body = body;
     server.setRoute("/x", response);
     Answers answers;
-    const auto fetch = IKvHTTPFetch::MallocHTTPFetch(text(server.url("/x")), HTTPFetchMethodGet);
+    const auto fetch = bound > 0
+        ? IKvHTTPFetch::MallocBoundedHTTPFetch(text(server.url("/x")), HTTPFetchMethodGet, bound, 0)
+        : IKvHTTPFetch::MallocHTTPFetch(text(server.url("/x")), HTTPFetchMethodGet);
     fetch->Start(answers.callback(), 0);
     QVERIFY(answers.waitFor(1));
-    QVERIFY2(answers.at(0).error->Succeed(), answers.at(0).error->Text().c_str());
-    QVERIFY(bytesOf(answers.at(0).data) == halfCompressible());
     QCOMPARE(server.requests().first().header("Accept-Encoding"), QByteArray("identity"));
+    const auto answer = answers.at(0);
+    if (failure.isEmpty()) {
+        QVERIFY2(answer.error->Succeed(), answer.error->Text().c_str());
+        QVERIFY(bytesOf(answer.data) == plain);
+        return;
+    }
+    QVERIFY(!answer.data);
+    QCOMPARE(answer.error->Code(), -1);
+    QCOMPARE(QString::fromStdString(answer.error->Text()), failure);
 }
 
 void tst_KvHTTPFetch::failures_data()
@@ -256,6 +299,10 @@ void tst_KvHTTPFetch::failures_data()
     brotli.headers = { { "Content-Encoding", "br" } };
     brotli.body = "not read here";
     QTest::newRow("an encoding not read here") << brotli << false << 0 << "The reply is encoded as br";
+    LocalHttpServer::Response emptyGzip; // "Content-Length: 0": no stream at all
+    emptyGzip.headers = { { "Content-Encoding", "gzip" } };
+    QTest::newRow("gzip, empty") << emptyGzip << false << 0
+                                 << "The reply was cut short: its encoding ends before its stream does";
 }
 
 void tst_KvHTTPFetch::failures()

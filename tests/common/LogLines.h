@@ -9,27 +9,37 @@
 
 #include <utility>
 
-class LogLines final : public ILogSink
+class LogLines
 {
 public:
-    LogLines() { setLogSink(this); }
-    ~LogLines() { releaseLogSink(this); }
+    // Installed once it is whole: a line written while its constructors run would meet a sink half made.
+    LogLines() { install(); }
     LogLines(const LogLines &) = delete;
     LogLines &operator=(const LogLines &) = delete;
 
-    void write(const QString &line) override
-    {
-        const QMutexLocker locker(&m_mutex);
-        m_lines.append(line);
-    }
+    // Makes it the installed sink again, after another one was.
+    void install() { setLogSink(&m_sink); }
     // The lines so far, which are forgotten.
-    QStringList taken()
-    {
-        const QMutexLocker locker(&m_mutex);
-        return std::exchange(m_lines, {});
-    }
+    QStringList taken() { return m_sink.taken(); }
 
 private:
-    QMutex m_mutex;
-    QStringList m_lines;
+    class Recorder : public ILogSink
+    {
+    public:
+        void write(const QString &line) override
+        {
+            const QMutexLocker locker(&m_mutex);
+            m_lines.append(line);
+        }
+        QStringList taken()
+        {
+            const QMutexLocker locker(&m_mutex);
+            return std::exchange(m_lines, {});
+        }
+
+    private:
+        QMutex m_mutex;
+        QStringList m_lines;
+    };
+    ReleasedSink<Recorder> m_sink;
 };

@@ -1,7 +1,9 @@
 // Runs the whole-scan benchmark program once on a small tree and checks what it writes.
 
+#include "CraftedPng.h"
 #include "ImageFixtures.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -56,6 +58,56 @@ private:
         rng.fill(picture, cv::RNG::UNIFORM, 0, 256);
         QDir().mkpath(QFileInfo(path).absolutePath());
         return cv::imwrite(path.toStdString(), picture);
+    }
+
+    struct QuietScan {
+        QList<QStringList> groups; // each entry without its "_simlar" mark, sorted; the groups sorted
+        QByteArray log;
+    };
+    // The scan with similar images on of root's "tree", its debug lines filtered as a Release build compiles
+    // them out: it ends well and writes nothing on standard error.
+    static void quietScan(const QTemporaryDir &root, QuietScan &scan)
+    {
+#ifdef LV_BENCH_SCAN
+        QProcessEnvironment env = benchEnvironment(root.path(), 0);
+        env.insert("QT_LOGGING_RULES", "*.debug=false");
+        QProcess bench;
+        bench.setProcessEnvironment(env);
+        const QString json = root.filePath("out.json");
+        bench.start(LV_BENCH_SCAN, { "--similar", "on", "--json", json, root.filePath("tree") });
+        QVERIFY(bench.waitForFinished(300000));
+        const QByteArray err = bench.readAllStandardError();
+        QVERIFY2(bench.exitStatus() == QProcess::NormalExit && bench.exitCode() == 0, err.constData());
+        QVERIFY2(err.isEmpty(), err.constData());
+        QFile file(json);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        for (const QJsonValue &group : QJsonDocument::fromJson(file.readAll()).object().value("groups").toArray()) {
+            QStringList entries;
+            for (const QJsonValue &entry : group.toObject().value("entries").toArray())
+                entries << entry.toString().section("_simlar", 0, 0);
+            entries.sort();
+            scan.groups << entries;
+        }
+        std::sort(scan.groups.begin(), scan.groups.end());
+        const QString logs = root.filePath("config/Quorix/Quorix Lokvista/Log");
+        for (const QFileInfo &info : QDir(logs).entryInfoList({ "log_*.log" })) {
+            QFile day(info.absoluteFilePath());
+            QVERIFY(day.open(QIODevice::ReadOnly));
+            scan.log += day.readAll();
+        }
+#else
+        Q_UNUSED(root);
+        Q_UNUSED(scan);
+#endif
+    }
+
+    static QString put(const QTemporaryDir &root, const QString &name, const QByteArray &bytes)
+    {
+        const QString path = root.filePath("tree/" + name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!fixtures::writeBytes(path, bytes))
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
     }
 
 private slots:
@@ -187,63 +239,78 @@ private slots:
     }
 
     // Files named like pictures that are none, a real PNG with a colour profile libpng complains about and a
-    // JPEG named .png: the scan reads the two real ones, not the others, and says nothing on the terminal (the
-    // debug lines are filtered, as a Release build compiles them out).
+    // JPEG named .png: the scan reads the two real ones, not the others, and says nothing on the terminal.
     void falsePicturesLeaveTheTerminalQuiet()
     {
 #ifndef LV_BENCH_SCAN
         QSKIP("the benchmarks are not built");
 #else
         QTemporaryDir root;
-        const QString tree = root.filePath("tree");
-        const auto put = [&](const QString &name, const QByteArray &bytes) {
-            const QString path = tree + "/" + name;
-            QDir().mkpath(tree);
-            if (!fixtures::writeBytes(path, bytes))
-                qFatal("cannot write %s", qPrintable(path));
-            return path;
-        };
         QByteArray noise(4000, '\0');
         cv::RNG rng(11);
         rng.fill(cv::Mat(1, int(noise.size()), CV_8UC1, noise.data()), cv::RNG::UNIFORM, 0, 256);
-        const QString textNamedPng = put("note.png", QByteArray("This is a note, not a picture.\n").repeated(40));
-        const QString noiseNamedJpg = put("noise.jpg", noise);
-        put("empty.gif", QByteArray());
+        const QString textNamedPng = put(root, "note.png", QByteArray("This is a note, not a picture.\n").repeated(40));
+        const QString noiseNamedJpg = put(root, "noise.jpg", noise);
+        put(root, "empty.gif", QByteArray());
         const cv::Mat photo = fixtures::pattern(320, 240, 5);
-        const QString profile = put("profile.png", fixtures::pngWithBadProfile(photo));
+        const QString profile = put(root, "profile.png", fixtures::pngWithBadProfile(photo));
         const QString jpegNamedPng
-            = put("photo.png", fixtures::encode(photo, ".jpg", { cv::IMWRITE_JPEG_QUALITY, 95 }));
+            = put(root, "photo.png", fixtures::encode(photo, ".jpg", { cv::IMWRITE_JPEG_QUALITY, 95 }));
 
-        const QString config = root.filePath("config");
-        QProcessEnvironment env = benchEnvironment(root.path(), 0);
-        env.insert("QT_LOGGING_RULES", "*.debug=false");
-        QProcess bench;
-        bench.setProcessEnvironment(env);
-        const QString json = root.filePath("out.json");
-        bench.start(LV_BENCH_SCAN, { "--similar", "on", "--json", json, tree });
-        QVERIFY(bench.waitForFinished(120000));
-        const QByteArray err = bench.readAllStandardError();
-        QVERIFY2(bench.exitStatus() == QProcess::NormalExit && bench.exitCode() == 0, err.constData());
-        QVERIFY2(err.isEmpty(), err.constData());
-
+        QuietScan scan;
+        quietScan(root, scan);
+        if (QTest::currentTestFailed())
+            return;
         // The two real pictures are one similar group; the false ones are in none.
-        QFile file(json);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QJsonArray groups = QJsonDocument::fromJson(file.readAll()).object().value("groups").toArray();
-        QCOMPARE(groups.size(), 1);
-        QStringList entries;
-        for (const QJsonValue &entry : groups.at(0).toObject().value("entries").toArray())
-            entries << entry.toString().section("_simlar", 0, 0);
-        entries.sort();
-        QCOMPARE(entries, (QStringList { jpegNamedPng, profile }));
-        QByteArray log;
-        for (const QFileInfo &info : QDir(config + "/Quorix/Quorix Lokvista/Log").entryInfoList({ "log_*.log" })) {
-            QFile day(info.absoluteFilePath());
-            QVERIFY(day.open(QIODevice::ReadOnly));
-            log += day.readAll();
+        QCOMPARE(scan.groups, QList<QStringList> { (QStringList { jpegNamedPng, profile }) });
+        for (const QString &path : { textNamedPng, noiseNamedJpg }) {
+            QVERIFY2(
+                scan.log.contains(("[TReadImage]: QImageReader failed. File: " + path).toUtf8()), scan.log.constData());
         }
-        for (const QString &path : { textNamedPng, noiseNamedJpg })
-            QVERIFY2(log.contains(("[TReadImage]: QImageReader failed. File: " + path).toUtf8()), log.constData());
+#endif
+    }
+
+    // PNGs that pass a naive check and still make libpng refuse or print: sizes it refuses in IHDR, 200,000
+    // text chunks, a private chunk of 200 MB (a hole in the file). Nothing on the terminal; the impossible ones
+    // are logged as unreadable; the flood and the padded one read as their plain twins, with which they group;
+    // two real pictures beside them still make their own group.
+    void craftedPngsLeaveTheTerminalQuiet()
+    {
+#ifndef LV_BENCH_SCAN
+        QSKIP("the benchmarks are not built");
+#else
+        QTemporaryDir root;
+        const QStringList impossible {
+            put(root, "zero.png", crafted::claiming(0, 16)),
+            put(root, "tall.png", crafted::claiming(16, 1000001)),
+            put(root, "wide.png", crafted::claiming(0x7fffffffu, 16)),
+            put(root, "huge.png", crafted::claiming(0xffffffffu, 0xffffffffu)),
+        };
+        const cv::Mat flooded = fixtures::pattern(320, 240, 7);
+        const QString flood = put(root, "flood.png", crafted::withTextFlood(flooded, 200000));
+        const QString floodTwin = put(root, "flood twin.png", fixtures::encode(flooded, ".png"));
+        const cv::Mat padded = fixtures::pattern(320, 240, 8);
+        const QString pad = root.filePath("tree/padded.png");
+        QVERIFY(crafted::writePadded(pad, padded, 200000000));
+        const QString padTwin = put(root, "padded twin.png", fixtures::encode(padded, ".png"));
+        const cv::Mat photo = fixtures::pattern(320, 240, 5);
+        const QString profile = put(root, "profile.png", fixtures::pngWithBadProfile(photo));
+        const QString jpeg = put(root, "photo.png", fixtures::encode(photo, ".jpg", { cv::IMWRITE_JPEG_QUALITY, 95 }));
+
+        QuietScan scan;
+        quietScan(root, scan);
+        if (QTest::currentTestFailed())
+            return;
+        QList<QStringList> expected { QStringList { flood, floodTwin }, QStringList { pad, padTwin },
+            QStringList { jpeg, profile } };
+        for (QStringList &group : expected)
+            group.sort();
+        std::sort(expected.begin(), expected.end());
+        QVERIFY2(scan.groups == expected, qPrintable(QDebug::toString(scan.groups)));
+        for (const QString &path : impossible) {
+            QVERIFY2(
+                scan.log.contains(("[TReadImage]: QImageReader failed. File: " + path).toUtf8()), scan.log.constData());
+        }
 #endif
     }
 

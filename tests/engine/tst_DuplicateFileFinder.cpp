@@ -398,7 +398,8 @@ private slots:
             QCOMPARE(report.at(0).toInt(), 0); // no folder pass after a stop
     }
 
-    // A stop pressed right after start(), before the thread got to run, is not forgotten.
+    // A stop that lands before the thread got to run is not forgotten. It is pressed before start() here:
+    // pressed right after, a loaded machine may have run the whole two-file match first.
     void stopBeforeRunBegins()
     {
         const QStringList files { writeFile(path("s1"), "same"), writeFile(path("s2"), "same") };
@@ -406,8 +407,8 @@ private slots:
         QSignalSpy progress(&finder, &DuplicateFileFinder::progressUpdated);
         finder.setConfig(QJsonObject { { "scanMethod", 0 } });
         finder.setData(sizeGroupsOf(files));
-        finder.start();
         finder.requestStop();
+        finder.start();
         QVERIFY(finder.wait(60000));
         QVERIFY(storedGroups().isEmpty());
         QCOMPARE(progress.constLast(), (QList<QVariant> { 0, 0.0 }));

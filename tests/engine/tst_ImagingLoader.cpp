@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <thread>
+#include <vector>
+
 #include <sys/stat.h>
 
 // The loader of the picture module, and the pictures the program draws before the module is loaded.
@@ -19,6 +22,8 @@ private slots:
     void missingModuleIsReported_data();
     void missingModuleIsReported();
     void loadsTheBuiltModule();
+    void oneAttemptForManyThreads_data();
+    void oneAttemptForManyThreads();
     void moduleCutShortIsRefused_data();
     void moduleCutShortIsRefused();
     void qtReaderLooksLikeTheModule_data();
@@ -83,6 +88,46 @@ void tst_ImagingLoader::loadsTheBuiltModule()
     QVERIFY(fixtures::writeImage(file("wide.png"), fixtures::pattern(300, 100)));
     const QImage image = module->readPicture(file("wide.png"), 150);
     QCOMPARE(image.size(), QSize(150, 50));
+}
+
+void tst_ImagingLoader::oneAttemptForManyThreads_data()
+{
+    QTest::addColumn<bool>("present");
+    QTest::newRow("missing module") << false;
+    QTest::newRow("built module") << true;
+}
+
+// Pool threads ask for the module while the background load runs and two threads wait for it: one attempt,
+// one answer for all, at most one report of a failure, and the background load joined once.
+void tst_ImagingLoader::oneAttemptForManyThreads()
+{
+    QFETCH(bool, present);
+    QTemporaryDir empty;
+    LogLines log;
+    ImagingLoader loader({ present ? QStringLiteral(LV_IMAGING_DIR) : empty.path() });
+    QSignalSpy ready(&loader, &ImagingLoader::ready);
+    QSignalSpy unavailable(&loader, &ImagingLoader::unavailable);
+
+    loader.loadInBackground();
+    std::vector<ImagingModule *> modules(8, nullptr);
+    std::vector<std::thread> threads;
+    for (ImagingModule *&module : modules)
+        threads.emplace_back([&loader, &module] { module = loader.module(); });
+    for (int i = 0; i < 2; ++i)
+        threads.emplace_back([&loader] { loader.waitForBackgroundLoad(); });
+    for (std::thread &thread : threads)
+        thread.join();
+    loader.waitForBackgroundLoad();
+
+    QCOMPARE(ready.size(), 1);
+    QCOMPARE(ready.at(0).at(0).toBool(), present);
+    QCOMPARE(loader.loaded() != nullptr, present);
+    for (ImagingModule *module : modules)
+        QCOMPARE(module, loader.loaded());
+    QCOMPARE(loader.failed(), !present);
+    // Reported by the pool thread that made the attempt, if one did rather than the background load.
+    QVERIFY(unavailable.size() <= (present ? 0 : 1));
+    QCOMPARE(log.taken().filter(QStringLiteral("[ImagingLoader]")).size(), 1);
 }
 
 // A damaged install: the system's loader would map pages past the end of the file and die of SIGBUS.

@@ -25,7 +25,7 @@ private:
     TestTree sandbox;
     TControlUI *ctl = nullptr;
     // The program's log lines, the loaded module's included (they reach the program through its host).
-    struct Log final : ILogSink {
+    struct Log : ILogSink {
         void write(const QString &line) override
         {
             const QMutexLocker locker(&mutex);
@@ -38,7 +38,8 @@ private:
         }
         QMutex mutex;
         QStringList lines;
-    } log;
+    };
+    ReleasedSink<Log> log;
 
     // Whether the module's library is mapped into this process: what a user's memory pays for.
     static bool moduleMapped()

@@ -12,22 +12,38 @@
 
 namespace
 {
-// Holds the line being written until it is let go.
-class SlowSink final : public ILogSink
-{
-public:
-    ~SlowSink() { releaseLogSink(this); }
-    void write(const QString &) override
-    {
-        entered = true;
-        while (!letGo)
-            std::this_thread::yield();
-        ++written;
-    }
+// Holds the line being written until it is let go; what it saw outlives it.
+struct Gate {
     std::atomic_bool entered { false };
     std::atomic_bool letGo { false };
     std::atomic_int written { 0 };
 };
+
+class SlowSink : public ILogSink
+{
+public:
+    explicit SlowSink(Gate *gate)
+        : gate(gate)
+    {
+    }
+    void write(const QString &line) override
+    {
+        gate->entered = true;
+        while (!gate->letGo)
+            std::this_thread::yield();
+        // A member, freed with the sink: under AddressSanitizer a write that outlived it would be reported.
+        lines.append(line);
+        ++gate->written;
+    }
+
+private:
+    Gate *const gate;
+    QStringList lines;
+};
+
+// No sink class can be made on its own, only as a ReleasedSink, which releases it before its members go.
+static_assert(std::is_abstract_v<SlowSink>);
+static_assert(!std::is_abstract_v<ReleasedSink<SlowSink>>);
 } // namespace
 
 class tst_LogSink : public QObject
@@ -55,7 +71,7 @@ private slots:
     {
         LogLines installed;
         auto replaced = std::make_unique<LogLines>();
-        setLogSink(&installed);
+        installed.install();
         replaced.reset();
         splog_d(QStringLiteral("kept"));
         QCOMPARE(installed.taken(), QStringList { "kept" });
@@ -63,26 +79,27 @@ private slots:
 
     // The destructor of a sink waits for a line another thread is writing into it, so its members outlive
     // that write.
-    void releaseWaitsForALineBeingWritten()
+    void destroyingWaitsForALineBeingWritten()
     {
-        auto sink = std::make_unique<SlowSink>();
+        Gate gate;
+        auto sink = std::make_unique<ReleasedSink<SlowSink>>(&gate);
         setLogSink(sink.get());
         std::thread writer([] { splog_d(QStringLiteral("slow")); });
-        while (!sink->entered)
+        while (!gate.entered)
             std::this_thread::yield();
 
-        std::atomic_bool released { false };
-        std::thread releaser([&] {
-            releaseLogSink(sink.get());
-            released = true;
+        std::atomic_bool destroyed { false };
+        std::thread destroyer([&] {
+            sink.reset();
+            destroyed = true;
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        QVERIFY(!released);
-        sink->letGo = true;
-        releaser.join();
+        QVERIFY(!destroyed);
+        gate.letGo = true;
+        destroyer.join();
         writer.join();
-        QVERIFY(released);
-        QCOMPARE(sink->written.load(), 1);
+        QVERIFY(destroyed);
+        QCOMPARE(gate.written.load(), 1);
     }
 };
 

@@ -2,12 +2,15 @@
 
 #include "CheckedSave.h"
 #include "Fifo.h"
-#include "IVolumeList.h"
 #include "LimitedWrites.h"
 #include "LogLines.h"
+#include "OtherDisks.h"
 #include "RegularFile.h"
+#include "SmallVolume.h"
+#include "TestChild.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -24,22 +27,27 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
-#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
 {
-class FakeVolumes : public IVolumeList
+// The roles in which the test program runs a test function again as a child of its own.
+const char *const readOnlyChild = "LV_READ_ONLY_CHILD";
+// The unprivileged user a child becomes, and the child's exit code when it cannot.
+constexpr uid_t nobody = 65534;
+constexpr int cannotDrop = 77;
+
+bool inChild()
 {
-public:
-    QString own;
-    QStringList roots;
-    QString volumeRootOf(const QString &) const override { return own; }
-    QStringList fixedVolumeRoots() const override { return roots; }
-};
+    return limitedwrites::inLimitedChild() || testchild::inChild(readOnlyChild);
+}
 
 // count folders of 250 bytes each, as a long ignore list holds them.
 QStringList ignoredFolders(int count)
@@ -122,6 +130,7 @@ class tst_PxPreferences : public QObject
 private:
     QTemporaryDir m_home;
     QString m_expectedFile;
+    QString m_runtime; // XDG_RUNTIME_DIR as the test found it
 
     PxPreferences *prefs() { return PxPreferences::instance(); }
     // Destroying the singleton writes the file; the next instance() reads it afresh.
@@ -155,25 +164,49 @@ private:
         return QString::fromUtf8(file.readAll());
     }
 
+    // What the program does with the read-only file under root: it starts on it, with other disks at hand.
+    void checkReadOnlyFile(const QString &root)
+    {
+        delete PxPreferences::instance();
+        qputenv("HOME", QFile::encodeName(root));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + "/config"));
+        qputenv("XDG_RUNTIME_DIR", "");
+        const OtherDisks disks("/", { root + "/fixed" }, { root + "/stick" });
+        const auto restore = qScopeGuard([this] {
+            delete PxPreferences::instance();
+            qputenv("HOME", QFile::encodeName(m_home.filePath("home")));
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config")));
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime));
+        });
+        PxPreferences *preferences = prefs();
+        QCOMPARE(preferences->settingsFile, root + "/config/Quorix/Quorix Lokvista/preferences.cfg");
+        QCOMPARE(preferences->ignoreListPreferences->TrashFolder, QString("/from/the/file"));
+        QCOMPARE(preferences->ignoreListPreferences->IgnorePathFile, QStringList({ "/a", "/b" }));
+        preferences->ignoreListPreferences->TrashFolder = "/changed";
+        QString error;
+        QVERIFY(!preferences->save(&error));
+        QCOMPARE(error, QString("the file is read-only"));
+    }
+
 private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
         // A child of a full-disk test works on its parent's file.
-        const QString config
-            = limitedwrites::inLimitedChild() ? qEnvironmentVariable("LV_CONFIG_HOME") : m_home.filePath("config");
+        const QString config = inChild() ? qEnvironmentVariable("LV_CONFIG_HOME") : m_home.filePath("config");
         qputenv("HOME", QFile::encodeName(m_home.filePath("home")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
         m_expectedFile = config + "/Quorix/Quorix Lokvista/preferences.cfg";
+        m_runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     }
     void init()
     {
-        if (!limitedwrites::inLimitedChild())
+        if (!inChild())
             wipe();
     }
     void cleanupTestCase()
     {
-        if (!limitedwrites::inLimitedChild())
+        if (!inChild())
             wipe();
     }
 
@@ -249,23 +282,15 @@ private slots:
     void fullTmpfsKeepsThePreviousFile()
     {
         const QString volume = m_home.filePath("tmpfs");
-        QVERIFY(QDir().mkpath(volume));
-        if (::mount("tmpfs", QFile::encodeName(volume).constData(), "tmpfs", 0, "size=64k") != 0)
-            QSKIP("no tmpfs can be mounted here: mounting needs the right to mount (CAP_SYS_ADMIN)");
-        const auto unmount = qScopeGuard([this, &volume] {
-            prefs()->settingsFile = m_expectedFile;
-            ::umount2(QFile::encodeName(volume).constData(), MNT_DETACH);
-        });
+        const SmallVolume small(volume);
+        if (!small.isMounted())
+            QSKIP(SmallVolume::whyNot());
+        const auto restore = qScopeGuard([this] { prefs()->settingsFile = m_expectedFile; });
         const QString file = volume + "/preferences.cfg";
         prefs()->settingsFile = file;
         QVERIFY(prefs()->save());
         const QByteArray before = readBytes(file);
-        QFile filler(volume + "/filler");
-        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        const QByteArray block(512, 'f');
-        while (filler.write(block) == block.size()) { }
-        QVERIFY(filler.resize(filler.size() - 8192));
-        filler.close();
+        QVERIFY(small.fill(8192));
 
         const QStringList ignored = ignoredFolders(40);
         prefs()->ignoreListPreferences->IgnorePathFile = ignored;
@@ -275,9 +300,60 @@ private slots:
         QCOMPARE(readBytes(file), before);
         QCOMPARE(QDir(volume).entryList(QDir::Files | QDir::Hidden), QStringList({ "filler", "preferences.cfg" }));
 
-        QVERIFY(filler.remove());
+        QVERIFY(QFile::remove(volume + "/filler"));
         QVERIFY2(prefs()->save(&error), qPrintable(error));
         QCOMPARE(QSettings(file, QSettings::IniFormat).value("Common/IgnorePathFile").toStringList(), ignored);
+        prefs()->ignoreListPreferences->IgnorePathFile.clear();
+    }
+
+    // The settings' own folder is all a save needs: with the runtime folder full, the copy is composed beside
+    // the file. With both on one small volume, the save goes through or says that the space is lacking, and
+    // the file stays as it was.
+    void scratchFolderFull_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("full runtime folder, room beside the file") << false;
+        QTest::newRow("runtime folder and file on one volume with 4 KiB left") << true;
+    }
+    void scratchFolderFull()
+    {
+        QFETCH(bool, shared);
+        const QString volume = m_home.filePath("small");
+        const SmallVolume small(volume, "size=64k,mode=0700");
+        if (!small.isMounted())
+            QSKIP(SmallVolume::whyNot());
+        const auto restore = qScopeGuard([this] {
+            prefs()->settingsFile = m_expectedFile;
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime));
+        });
+        const QString runtime = volume + "/runtime";
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        const QString file = shared ? volume + "/settings/preferences.cfg" : m_expectedFile;
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        prefs()->settingsFile = file;
+        prefs()->ignoreListPreferences->IgnorePathFile = ignoredFolders(4);
+        QVERIFY(prefs()->save());
+        const QByteArray before = readBytes(file);
+
+        QVERIFY(small.fill(shared ? 4096 : 0));
+
+        prefs()->ignoreListPreferences->IgnorePathFile = ignoredFolders(8);
+        QString error;
+        const bool saved = prefs()->save(&error);
+        if (shared)
+            QVERIFY2(saved || error == writeErrorText(ENOSPC), qPrintable(error));
+        else
+            QVERIFY2(saved, qPrintable(error));
+        if (saved)
+            QCOMPARE(
+                QSettings(file, QSettings::IniFormat).value("Common/IgnorePathFile").toStringList(), ignoredFolders(8));
+        else
+            QCOMPARE(readBytes(file), before);
+        QCOMPARE(QDir(runtime).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList({ "preferences.cfg" }));
         prefs()->ignoreListPreferences->IgnorePathFile.clear();
     }
 
@@ -286,6 +362,10 @@ private slots:
         QCOMPARE(prefs()->settingsFile, m_expectedFile);
         QVERIFY2(QFile::exists(m_expectedFile), "the writability probe leaves an empty file");
         reopen();
+        // It names the user's folders: theirs alone to read, whatever the umask.
+        struct stat status;
+        QCOMPARE(::stat(QFile::encodeName(m_expectedFile).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, mode_t(0600));
 
         QSettings file(m_expectedFile, QSettings::IniFormat);
         QCOMPARE(sorted(file.childGroups()), QStringList({ "Common", "Duplicate_files", "Similar_images" }));
@@ -643,28 +723,80 @@ private slots:
         QCOMPARE(similarBlock["scanPriority"].toInt(), 1);
     }
 
+    // Only a file that is not there and cannot be made moves the settings to another fixed disk, never to one
+    // that may be taken away (a USB stick listed first here).
     void fallbackWhenConfigCannotBeWritten()
     {
         // A regular file where the configuration folder should be: nothing can be created beneath it.
         QTemporaryDir other;
+        QTemporaryDir stick;
         QFile blocker(m_home.filePath("blocker"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        FakeVolumes volumes;
-        volumes.own = "/";
-        volumes.roots = { "/", other.path() };
-        setVolumeListOverride(&volumes);
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("blocker/config")));
-
-        prefs()->ignoreListPreferences->TrashFolder = "/elsewhere";
-        const QString file = prefs()->settingsFile;
-        delete PxPreferences::instance();
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config")));
-        setVolumeListOverride(nullptr);
-
+        QString file;
+        {
+            const OtherDisks disks("/", { other.path() }, { stick.path() });
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("blocker/config")));
+            prefs()->ignoreListPreferences->TrashFolder = "/elsewhere";
+            file = prefs()->settingsFile;
+            delete PxPreferences::instance();
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config")));
+        }
         QCOMPARE(file, other.filePath("Quorix Lokvista/preferences.cfg"));
         QSettings written(file, QSettings::IniFormat);
         QCOMPARE(written.value("Common/TrashFolder").toString(), QString("/elsewhere"));
+        QCOMPARE(QDir(stick.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+
+    // A preferences file its user may not write is read and used; a save is refused with a reason of its own
+    // and leaves it byte for byte, and nothing is written anywhere else: not beside it, not on another disk.
+    // Root may write any file, so the program runs as an unprivileged user in a child; the test folder is
+    // outside the test run's private one, which that user could not enter.
+    void readOnlyFileIsRespected()
+    {
+        const QString root = qEnvironmentVariable("LV_READ_ONLY_ROOT");
+        if (testchild::inChild(readOnlyChild)) {
+            checkReadOnlyFile(root);
+            return;
+        }
+        QTemporaryDir base(QDir::rootPath() + "tmp/lokvista-read-only-XXXXXX");
+        QVERIFY(base.isValid());
+        const QString folder = base.filePath("config/Quorix/Quorix Lokvista");
+        for (const QString &path : { folder, base.filePath("fixed"), base.filePath("stick"), base.filePath("tmp") })
+            QVERIFY(QDir().mkpath(path));
+        const QString file = folder + "/preferences.cfg";
+        const QByteArray bytes = "[Common]\nTrashFolder=/from/the/file\nIgnorePathFile=/a, /b\n";
+        QVERIFY(writeBytes(file, bytes));
+        if (::geteuid() != 0) {
+            QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0444), 0);
+            checkReadOnlyFile(base.path());
+        } else {
+            // Everything but the file is the unprivileged user's.
+            QCOMPARE(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+            QDirIterator it(base.path(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                if (path != file)
+                    QCOMPARE(::chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
+            }
+            QProcessEnvironment environment;
+            environment.insert("LV_READ_ONLY_ROOT", base.path());
+            environment.insert("TMPDIR", base.filePath("tmp"));
+            const testchild::ChildRun run = testchild::run(readOnlyChild, environment, [] {
+                if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0
+                    || ::setresuid(nobody, nobody, nobody) != 0)
+                    ::_exit(cannotDrop);
+            });
+            if (run.exitCode == cannotDrop)
+                QSKIP("the test cannot run a process as an unprivileged user here");
+            QVERIFY2(run.exitCode == 0, run.output.constData());
+        }
+        QCOMPARE(readBytes(file), bytes);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList({ "preferences.cfg" }));
+        for (const char *other : { "fixed", "stick" })
+            QCOMPARE(QDir(base.filePath(other)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                QStringList());
     }
 
     // A failed save is the log's business and the settings window's, never the terminal's.
@@ -767,34 +899,103 @@ private slots:
         QVERIFY(QFile::remove(m_expectedFile));
     }
 
-    // Leftovers of a save that was killed go at the next save; a temporary another writer holds stays, and so
-    // does every name that only looks like one.
-    void staleTemporariesAreRemoved()
+    // Saves killed at any point leave copies of the settings behind, in the runtime folder and, without one,
+    // beside the file. The next save removes every one of them, and nothing else: not another program's files,
+    // not another user's, not the copy of a save that is still running (another instance's, held here).
+    void killedSavesLeaveNothing()
     {
-        const QString folder = QFileInfo(m_expectedFile).path();
-        const QStringList stale { ".preferences.cfg.a1B2c3", ".preferences.cfg.Zz9Yy8.lock",
-            ".preferences.cfg.Qq1Ww2.check" };
-        const QStringList others { ".preferences.cfg.notes", ".preferences.cfg.a1B2c3.txt", "preferences.cfg.a1B2c3",
-            ".other.cfg.a1B2c3" };
-        for (const QString &name : stale + others)
-            QVERIFY(writeBytes(folder + "/" + name, "x"));
-        const QString held = folder + "/.preferences.cfg.HeLd42";
-        QVERIFY(writeBytes(held, "x"));
-        const int fd = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
-        QVERIFY(fd >= 0);
-        QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
-
+        const QString runtime = m_home.filePath("runtime");
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString settingsFolder = QFileInfo(m_expectedFile).path();
         QVERIFY(prefs()->save());
-        QStringList expected = others + QStringList { ".preferences.cfg.HeLd42", "preferences.cfg" };
-        expected.sort();
-        QCOMPARE(settingsFolderEntries(), expected);
+        // Names of other programs, look-alikes of ours, and a live copy with its lock file.
+        const QStringList others { "notes.txt", ".lokvista-preferences.notes", ".lokvista-preferences.Ab12Cd.txt",
+            ".lokvista-preferences.Ab_2Cd.lock", ".lokvista-preferences.HeLd42", ".lokvista-preferences.HeLd42.lock" };
+        QList<int> holders;
+        const auto release = qScopeGuard([&holders] {
+            for (int fd : std::as_const(holders))
+                ::close(fd);
+        });
+        QHash<QString, QByteArray> planted;
+        const auto unplant = qScopeGuard([&planted] {
+            for (auto it = planted.cbegin(); it != planted.cend(); ++it)
+                QFile::remove(it.key());
+        });
+        for (const QString &folder : { runtime, settingsFolder }) {
+            for (const QString &name : others) {
+                const QString path = folder + "/" + name;
+                QVERIFY(writeBytes(path, name.toUtf8()));
+                planted.insert(path, name.toUtf8());
+            }
+            const int fd = ::open(QFile::encodeName(folder + "/.lokvista-preferences.HeLd42").constData(), O_RDONLY);
+            QVERIFY(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0);
+            holders << fd;
+            // Another user's copy, named as ours.
+            if (::geteuid() == 0) {
+                const QString path = folder + "/.lokvista-preferences.Nb0dY1";
+                QVERIFY(writeBytes(path, "another user's"));
+                QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+                planted.insert(path, "another user's");
+            }
+        }
+        const auto leftovers = [&] {
+            QStringList left;
+            for (const QString &folder : { runtime, settingsFolder }) {
+                for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+                    const QString path = folder + "/" + name;
+                    if (!planted.contains(path) && path != m_expectedFile)
+                        left << path;
+                }
+            }
+            return left;
+        };
 
-        ::close(fd);
-        QVERIFY(prefs()->save());
-        expected.removeOne(".preferences.cfg.HeLd42");
-        QCOMPARE(settingsFolderEntries(), expected);
-        for (const QString &name : others)
-            QVERIFY(QFile::remove(folder + "/" + name));
+        // Each child is a copy of this process that saves until it is killed after a few saves, at whatever
+        // point of the next one it has reached; every other one has no runtime folder and composes beside the
+        // file.
+        constexpr int kills = 120;
+        for (int i = 0; i < kills; ++i) {
+            int saves[2];
+            QCOMPARE(::pipe2(saves, O_CLOEXEC), 0);
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                ::setenv("XDG_RUNTIME_DIR", i % 2 ? QFile::encodeName(runtime).constData() : "", 1);
+                for (int n = 0;; ++n) {
+                    prefs()->ignoreListPreferences->IgnorePathFile = ignoredFolders(n % 8 + 1);
+                    prefs()->save();
+                    if (::write(saves[1], "s", 1) != 1)
+                        ::_exit(1);
+                }
+            }
+            ::close(saves[1]);
+            char done;
+            int count = 0;
+            while (count < i % 4 + 1 && ::read(saves[0], &done, 1) == 1)
+                ++count;
+            ::kill(child, SIGKILL);
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            ::close(saves[0]);
+            QCOMPARE(count, i % 4 + 1);
+            QVERIFY(WIFSIGNALED(status));
+        }
+        const QStringList afterKills = leftovers();
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        const auto restore = qScopeGuard([this] { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime)); });
+        QString error;
+        QVERIFY2(prefs()->save(&error), qPrintable(error));
+        const QStringList left = leftovers();
+        QVERIFY2(left.isEmpty(),
+            qPrintable(QString("%1 files left after %2 killed saves, %3 after the next save: %4")
+                           .arg(afterKills.size())
+                           .arg(kills)
+                           .arg(left.size())
+                           .arg(left.join(", "))));
+        for (auto it = planted.cbegin(); it != planted.cend(); ++it)
+            QCOMPARE(readBytes(it.key()), it.value());
+        QVERIFY(QSettings(m_expectedFile, QSettings::IniFormat).contains("Common/IgnorePathFile"));
     }
 };
 

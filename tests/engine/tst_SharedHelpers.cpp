@@ -1,6 +1,7 @@
 #include "CrashReporter.h"
 #include "GroupEntry.h"
 #include "LanguageGlobals.h"
+#include "OtherDisks.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "TLogger.h"
@@ -41,6 +42,8 @@ private slots:
     void stripSimilarSuffixes();
 
     void collectParentFolders();
+    void findFallbackFolder_data();
+    void findFallbackFolder();
     void runCommand_data();
     void runCommand();
     void switchLanguageNames_data();
@@ -236,6 +239,43 @@ void tst_SharedHelpers::collectParentFolders()
     QVERIFY(QFile(dir.filePath("file")).open(QIODevice::WriteOnly));
     ::collectParentFolders(dir.filePath("file"), untouched);
     QCOMPARE(untouched, QStringList { "x" });
+}
+
+void tst_SharedHelpers::findFallbackFolder_data()
+{
+    QTest::addColumn<QStringList>("fixed");
+    QTest::addColumn<QStringList>("removable");
+    QTest::addColumn<QString>("found"); // the disk that gets the folder; empty: none
+    QTest::newRow("a single fixed disk") << QStringList() << QStringList() << QString();
+    QTest::newRow("another fixed disk") << QStringList({ "d" }) << QStringList() << "d";
+    QTest::newRow("a USB stick listed first") << QStringList({ "d" }) << QStringList({ "usb" }) << "d";
+    QTest::newRow("only a USB stick") << QStringList() << QStringList({ "usb" }) << QString();
+    QTest::newRow("two fixed disks: the first") << QStringList({ "d", "e" }) << QStringList() << "d";
+}
+
+void tst_SharedHelpers::findFallbackFolder()
+{
+    QFETCH(QStringList, fixed);
+    QFETCH(QStringList, removable);
+    QFETCH(QString, found);
+    QTemporaryDir disks;
+    const QString own = disks.filePath("c");
+    const auto rooted = [&disks](QStringList names) {
+        for (QString &name : names) {
+            name = disks.filePath(name);
+            QDir().mkpath(name);
+        }
+        return names;
+    };
+    const OtherDisks machine(own, rooted(fixed), rooted(removable));
+    const QString settings = own + "/config/preferences.cfg";
+    QString path = settings;
+    QCOMPARE(::findFallbackFolder(path, "Quorix Lokvista"), !found.isEmpty());
+    QCOMPARE(path, found.isEmpty() ? settings : disks.filePath(found + "/Quorix Lokvista"));
+    for (const QString &name : fixed + removable) {
+        const bool made = QFileInfo::exists(disks.filePath(name + "/Quorix Lokvista"));
+        QCOMPARE(made, name == found);
+    }
 }
 
 void tst_SharedHelpers::runCommand_data()

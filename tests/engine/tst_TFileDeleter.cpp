@@ -2,15 +2,18 @@
 #include "TFileDeleter.h"
 #include "TLogger.h"
 #include "TestTree.h"
+#include "Trash.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
+#include <cerrno>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,6 +76,8 @@ private slots:
     void moveOntoAFullVolume();
     void readOnlyVolumeFails_data();
     void readOnlyVolumeFails();
+    void systemRefusalKeepsItsErrno_data();
+    void systemRefusalKeepsItsErrno();
     void systemErrorText_data();
     void systemErrorText();
     void refusesPathThroughLink_data();
@@ -514,11 +519,82 @@ void tst_TFileDeleter::readOnlyVolumeFails()
     const DeleteResult result = TFileDeleter::deleteFile(path, method, target, &entry);
     QVERIFY(!result.success);
     QCOMPARE(result.errorCode, code);
+    // The trash finds no trash it may use there and the move cannot take the source away: the volume's state
+    // is the reason for every method.
+    QCOMPARE(result.systemError, EROFS);
     QCOMPARE(snapshot(volume), before);
     // A move copies to the other volume first; the copy is taken back when the source cannot go.
     QVERIFY(QDir(target).isEmpty());
     if (method == 1 && !folder)
         QVERIFY(logText().contains("Reason: Read-only file system. File: " + path));
+}
+
+// The system's refusal reaches the result as its errno, beside its words in the message: from the trash (its
+// test seam) and from the permanent removal's system call (the test build's hook). A file the trash no longer
+// finds because it went meanwhile counts as removed.
+void tst_TFileDeleter::systemRefusalKeepsItsErrno_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<int>("systemError");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("trash, file") << 0 << false << EACCES << "Error trashing file: Permission denied";
+    QTest::newRow("trash, folder") << 0 << true << EXDEV << "Unable to find or create trash directory";
+    QTest::newRow("trash, file gone meanwhile") << 0 << false << ENOENT << "No such file or directory";
+    QTest::newRow("for good, file") << 1 << false << EBUSY << "Device or resource busy";
+}
+
+void tst_TFileDeleter::systemRefusalKeepsItsErrno()
+{
+    QFETCH(int, method);
+    QFETCH(bool, folder);
+    QFETCH(int, systemError);
+    QFETCH(QString, words);
+    struct RefusingTrash final : ITrash {
+        int code = 0;
+        QString words;
+        bool moveToTrash(const QByteArray &nativePath, QString *error, int *systemError) override
+        {
+            if (code == ENOENT)
+                ::unlink(nativePath.constData());
+            *error = words;
+            *systemError = code;
+            return false;
+        }
+    } trash;
+    trash.code = systemError;
+    trash.words = words;
+    Trash::setOverride(&trash);
+    const auto restore = qScopeGuard([] {
+        Trash::setOverride(nullptr);
+        qunsetenv("LV_TEST_REMOVE_ERRNO");
+    });
+    if (method == TFileDeleter::RemovePermanently) {
+#ifndef LV_TEST_HOOKS
+        QSKIP("the permanent removal fails on demand only in a test build (LV_TEST_HOOKS)");
+#endif
+        qputenv("LV_TEST_REMOVE_ERRNO", QByteArray::number(systemError));
+    }
+    const QString path = m_work + (folder ? "/dup" : "/a.jpg");
+    DirGroupEntry entry;
+    if (folder)
+        entry = makeFolder(path, { "a.jpg" });
+    else
+        writeFile(path, "payload");
+    const QStringList before = snapshot(m_work);
+
+    const DeleteResult result = TFileDeleter::deleteFile(path, method, QString(), &entry);
+    if (systemError == ENOENT) {
+        QVERIFY(result.success);
+        QCOMPARE(result.systemError, 0);
+        QVERIFY(result.message.isEmpty());
+        return;
+    }
+    QVERIFY(!result.success);
+    QCOMPARE(result.errorCode, int(TFileDeleter::OtherFailure));
+    QCOMPARE(result.systemError, systemError);
+    QVERIFY2(result.message.contains(words), qPrintable(result.message));
+    QCOMPARE(snapshot(m_work), before);
 }
 
 void tst_TFileDeleter::systemErrorText_data()
@@ -587,6 +663,7 @@ void tst_TFileDeleter::longNameToTrashFailsAtOnce()
     const DeleteResult result = TFileDeleter::deleteFile(path, TFileDeleter::MoveToTrash, QString());
     QVERIFY(!result.success);
     QCOMPARE(result.errorCode, int(TFileDeleter::OtherFailure));
+    QCOMPARE(result.systemError, ENAMETOOLONG);
     // The trash's own reason follows the fixed sentence.
     QVERIFY2(result.message.startsWith("Deletion failed. The name is 255 bytes long"), qPrintable(result.message));
     QCOMPARE(readFile(path), QByteArray("payload"));

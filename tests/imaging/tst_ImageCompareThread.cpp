@@ -709,7 +709,7 @@ private slots:
         struct Memory final : IMemoryInfo {
             qint64 availablePhysicalBytes() const override { return 512LL * 1024 * 1024; }
         } memory;
-        struct Log final : ILogSink {
+        struct Log : ILogSink {
             void write(const QString &line) override
             {
                 const QMutexLocker locker(&mutex);
@@ -717,7 +717,8 @@ private slots:
             }
             QMutex mutex;
             QStringList lines;
-        } log;
+        };
+        ReleasedSink<Log> log;
         struct Listener final : ISimilarStage::Listener {
             void progressChanged(int, int) override { }
             void finished(int count, qlonglong size) override

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <limits>
+
 Q_DECLARE_METATYPE(ImageHeader::Format)
 
 namespace
@@ -104,6 +106,19 @@ private slots:
         QCOMPARE(header.format, format);
         QCOMPARE(QSize(int(header.width), int(header.height)), size.isValid() ? size : QSize(0, 0));
         QCOMPARE(header.progressive, progressive);
+    }
+
+    // A TIFF may claim 2^32 - 1 pixels a side (both LONG): the pixel count saturates rather than overflow.
+    void pixelsOfTheLargestClaim()
+    {
+        QByteArray bytes = tiff(true, 1, 0xffffffffu);
+        qToLittleEndian<quint16>(4, bytes.data() + 12); // the width's type: LONG
+        qToLittleEndian<quint32>(0xffffffffu, bytes.data() + 18);
+        const ImageHeader header
+            = probeImageHeader(reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size()));
+        QCOMPARE(header.width, qint64(0xffffffffu));
+        QCOMPARE(header.height, qint64(0xffffffffu));
+        QCOMPARE(header.pixels(), std::numeric_limits<qint64>::max());
     }
 
     // The coefficients a progressive decode keeps, by the components' sampling.

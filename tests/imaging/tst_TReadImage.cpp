@@ -1,9 +1,12 @@
+#include "CraftedPng.h"
 #include "Fifo.h"
 #include "ImageFixtures.h"
+#include "LogLines.h"
 #include "TReadImage.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -12,6 +15,8 @@
 #include <QtConcurrent>
 
 #include <opencv2/imgproc.hpp>
+
+#include <memory>
 
 #include <unistd.h>
 
@@ -30,7 +35,8 @@ private slots:
     void qimageReaderOnlyFileKeepsColours();
     void transparencyIsLaidOverWhite_data();
     void transparencyIsLaidOverWhite();
-    void decodesShareOnePixelBudget();
+    void decodesShareOneBudget();
+    void aReadTakesOneShareForItsBytesAndPixels();
     void exifOrientationIsApplied();
     void rawPreview_data();
     void rawPreview();
@@ -40,6 +46,8 @@ private slots:
     void heif();
     void damagedFilesGiveNothing_data();
     void damagedFilesGiveNothing();
+    void craftedPngs_data();
+    void craftedPngs();
     void oversizedFilesAreNotDecoded_data();
     void oversizedFilesAreNotDecoded();
     void thumbnailKind_data();
@@ -257,14 +265,14 @@ void tst_TReadImage::transparencyIsLaidOverWhite()
 }
 
 // Eight pool threads once decoded eight huge pictures at once; a decode now waits for its share.
-void tst_TReadImage::decodesShareOnePixelBudget()
+void tst_TReadImage::decodesShareOneBudget()
 {
-    using Share = TReadImage::DecodePixels;
-    auto *held = new Share(Share::budget - 10);
+    using Share = TReadImage::DecodeBudget;
+    auto *held = new Share(Share::budget - 10, 0);
     QCOMPARE(Share::inFlight(), Share::budget - 10);
     std::atomic_bool entered { false };
     QFuture<void> waiting = QtConcurrent::run([&entered] {
-        const Share share(100);
+        const Share share(0, 100); // 400 bytes
         entered = true;
     });
     QTest::qWait(50);
@@ -275,10 +283,38 @@ void tst_TReadImage::decodesShareOnePixelBudget()
     QCOMPARE(Share::inFlight(), 0);
     {
         // A picture beyond the whole budget goes alone rather than never.
-        const Share alone(Share::budget * 4);
+        const Share alone(Share::budget, Share::budget);
         QCOMPARE(Share::inFlight(), Share::budget);
     }
     QCOMPARE(Share::inFlight(), 0);
+}
+
+// A PNG padded past libpng's chunk limit: its bytes and its pixels are one share, taken before the read. The
+// read waits while that share does not fit beside what others hold, and runs while it just fits (a second
+// take, or a larger one, would wait for the other holder for ever).
+void tst_TReadImage::aReadTakesOneShareForItsBytesAndPixels()
+{
+    using Share = TReadImage::DecodeBudget;
+    const cv::Mat picture = fixtures::pattern(16, 16, 4);
+    const QString path = file("padded-share.png");
+    QVERIFY(crafted::writePadded(path, picture, 9000000));
+    const qint64 share = DecodeShare::of(QFileInfo(path).size(), 16 * 16);
+    const auto readIt = [path] { return TReadImage::instance()->read(path); };
+
+    auto held = std::make_unique<Share>(Share::budget - share + 1, 0);
+    QFuture<cv::Mat> waiting = QtConcurrent::run(readIt);
+    QTest::qWait(50);
+    QVERIFY(!waiting.isFinished());
+    held.reset();
+    QCOMPARE(meanDifference(waiting.result(), picture), 0.0);
+
+    held = std::make_unique<Share>(Share::budget - share, 0);
+    QFuture<cv::Mat> fitting = QtConcurrent::run(readIt);
+    QTRY_VERIFY_WITH_TIMEOUT(fitting.isFinished(), 60000);
+    held.reset();
+    QCOMPARE(meanDifference(fitting.result(), picture), 0.0);
+    QCOMPARE(Share::inFlight(), 0);
+    QFile::remove(path);
 }
 
 void tst_TReadImage::exifOrientationIsApplied()
@@ -423,6 +459,41 @@ void tst_TReadImage::damagedFilesGiveNothing()
     QVERIFY(image.empty());
     QCOMPARE(QSize(width, height), QSize(0, 0));
     QVERIFY(TReadImage::instance()->readAsQImage(file(name)).isNull());
+}
+
+// PNGs libpng would refuse or print for: no decoder sees the impossible ones, each of the two readers says
+// so in its line, and the others read right by either reader, from memory.
+void tst_TReadImage::craftedPngs_data()
+{
+    crafted::addTable();
+}
+
+void tst_TReadImage::craftedPngs()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readable);
+    const cv::Mat picture = crafted::tablePicture();
+    const QString path = file(name);
+    QVERIFY(crafted::writeRow(path, bytes));
+    LogLines log;
+    int width = -1;
+    int height = -1;
+    const cv::Mat image = TReadImage::instance()->read(path, &width, &height);
+    if (!readable) {
+        QVERIFY(image.empty());
+        QCOMPARE(QSize(width, height), QSize(0, 0));
+        QCOMPARE(log.taken(),
+            QStringList({ "[TImageRead]: imdecode returned empty: " + path,
+                "[TReadImage]: QImageReader failed. File: " + path }));
+        QVERIFY(TReadImage::instance()->readAsQImage(path).isNull());
+    } else {
+        QCOMPARE(meanDifference(image, picture), 0.0);
+        QCOMPARE(QSize(width, height), QSize(64, 48));
+        // The fallback chain reads it from memory too.
+        QCOMPARE(meanDifference(TReadImage::instance()->readWithQImageReader(path, &width, &height), picture), 0.0);
+    }
+    QFile::remove(path);
 }
 
 // Header claims far beyond the pixel cap: refused, or for JPEG read at a reduced size, never in full.

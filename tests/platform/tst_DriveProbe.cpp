@@ -34,6 +34,9 @@ private slots:
     void busAndSeekPenalty();
     void unknownIsAskedAgainKnownIsCached();
     void anonymousDeviceThroughMountTable();
+    void removable_data();
+    void removable();
+    void removableBelowAVolumeManager();
     void override();
 
 private:
@@ -152,15 +155,90 @@ void tst_DriveProbe::anonymousDeviceThroughMountTable()
     QCOMPARE(tmpfs->driveTypeOf(m_volume.path()), 3);
 }
 
+void tst_DriveProbe::removable_data()
+{
+    QTest::addColumn<QString>("devicePath");
+    QTest::addColumn<QByteArray>("removableFlag"); // the disk's sysfs "removable"; empty: no such file
+    QTest::addColumn<QString>("owner"); // the folder on the disk's way that has a subsystem link; empty: none
+    QTest::addColumn<QString>("subsystem");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("nvme disk") << "pci0000:00/nvme/nvme0/nvme0n1" << QByteArray("0") << QString() << QString() << false;
+    QTest::newRow("sata disk") << "pci0000:00/ata3/host2/target2:0:0/2:0:0:0/block/sda" << QByteArray("0") << QString()
+                               << QString() << false;
+    QTest::newRow("loop-mounted disk image")
+        << "virtual/block/loop0" << QByteArray("0") << QString() << QString() << false;
+    QTest::newRow("usb stick") << "pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0/block/sdb"
+                               << QByteArray("1") << QString() << QString() << true;
+    QTest::newRow("usb disk that says it is fixed")
+        << "pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0/block/sdc" << QByteArray("0")
+        << QString() << QString() << true;
+    QTest::newRow("sd card") << "platform/fe320000.mmc/mmc_host/mmc0/mmc0:aaaa/block/mmcblk0" << QByteArray("0")
+                             << QString() << QString() << true;
+    QTest::newRow("memory stick") << "pci0000:00/0000:00:1c.0/memstick0/memstick0:0/block/mspblk0" << QByteArray("0")
+                                  << QString() << QString() << true;
+    QTest::newRow("firewire disk, by its unit's subsystem")
+        << "pci0000:00/0000:05:00.0/fw1/fw1.0/host7/target7:0:0/block/sdd" << QByteArray("0") << "fw1.0"
+        << "firewire" << true;
+    QTest::newRow("sata disk its driver marks removable")
+        << "pci0000:00/ata4/host3/target3:0:0/3:0:0:0/block/sde" << QByteArray("1") << QString() << QString() << true;
+    QTest::newRow("local disk with a scsi subsystem above")
+        << "pci0000:00/ata5/host4/target4:0:0/4:0:0:0/block/sdf" << QByteArray("0") << "host4"
+        << "scsi" << false;
+}
+
+void tst_DriveProbe::removable()
+{
+    QFETCH(QString, devicePath);
+    QFETCH(QByteArray, removableFlag);
+    QFETCH(QString, owner);
+    QFETCH(QString, subsystem);
+    const QString part = addDisk(devicePath, "0", true);
+    const QString disk = QFileInfo(part).path();
+    if (!removableFlag.isEmpty())
+        QVERIFY(writeText(disk + "/removable", removableFlag + "\n"));
+    if (!owner.isEmpty()) {
+        QDir().mkpath(m_sys->filePath("bus/" + subsystem));
+        const QString unit = disk.left(disk.indexOf("/" + owner + "/") + owner.size() + 1);
+        QVERIFY(QFile::link(m_sys->filePath("bus/" + subsystem), unit + "/subsystem"));
+    }
+    pointDeviceAt(part);
+    const auto probe = makeSysfsDriveProbe(m_sys->path(), m_sys->filePath("no-mountinfo"));
+    QTEST(probe->isRemovable(m_volume.path()), "expected");
+}
+
+void tst_DriveProbe::removableBelowAVolumeManager()
+{
+    // dm-crypt over an NVMe partition stays fixed; over a USB stick it goes with the stick.
+    const QString nvme = addDisk("pci0000:00/nvme/nvme0/nvme0n1", "0", true);
+    const QString stick = addDisk("pci0000:00/usb1/1-1/1-1:1.0/host5/target5:0:0/5:0:0:0/block/sdg", "0", true);
+    const QString dm = addDisk("virtual/block/dm-0", "0", false);
+    QVERIFY(writeText(dm + "/removable", "0\n"));
+    QDir().mkpath(dm + "/slaves");
+    QVERIFY(QFile::link(nvme, dm + "/slaves/nvme0n1p1"));
+    pointDeviceAt(dm);
+    const auto probe = makeSysfsDriveProbe(m_sys->path(), m_sys->filePath("no-mountinfo"));
+    QVERIFY(!probe->isRemovable(m_volume.path()));
+    QVERIFY(QFile::link(stick, dm + "/slaves/sdg1"));
+    QVERIFY(probe->isRemovable(m_volume.path()));
+    // A path whose device cannot be asked is never taken for a fixed disk.
+    QVERIFY(probe->isRemovable(m_volume.filePath("missing")));
+    const auto nothing = makeSysfsDriveProbe(m_sys->filePath("none"), m_sys->filePath("no-mountinfo"));
+    QVERIFY(nothing->isRemovable(m_volume.path()));
+}
+
 void tst_DriveProbe::override()
 {
     struct Fake : IDriveProbe {
-        int driveTypeOf(const QString &) const override { return Rotating; }
+        int driveTypeOf(const QString &path) const override { return path == "/stick" ? OtherBus : Rotating; }
     } fake;
     const int real = driveProbe().driveTypeOf("/");
     QVERIFY(real >= 0 && real <= 3);
     setDriveProbeOverride(&fake);
     QCOMPARE(driveProbe().driveTypeOf("/"), 1);
+    // A fake that knows only drive types counts every disk but a local one as removable.
+    QVERIFY(!driveProbe().isRemovable("/"));
+    QVERIFY(driveProbe().isRemovable("/stick"));
     setDriveProbeOverride(nullptr);
     QCOMPARE(driveProbe().driveTypeOf("/"), real);
 }

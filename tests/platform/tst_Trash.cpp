@@ -7,7 +7,11 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <QScopeGuard>
+
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,6 +147,46 @@ private slots:
         QCOMPARE(trashing.result(), trashed);
         QCOMPARE(::access(path.constData(), F_OK) == 0, !trashed);
         QCOMPARE(trashedPaths().contains(path), trashed);
+    }
+
+    // A refusal comes with the errno a user can act on, beside the system's words: a volume whose trash folder
+    // cannot be made (its name taken by a file) has no trash for the item, and a read-only one says so.
+    void refusalsCarryTheirErrno_data()
+    {
+        QTest::addColumn<QString>("volume"); // "" the home's own, "trash blocked" or "read-only": a tmpfs
+        QTest::addColumn<int>("nameLength");
+        QTest::addColumn<int>("systemError");
+        QTest::newRow("name too long to record") << "" << 240 << ENAMETOOLONG;
+        QTest::newRow("no trash on the volume") << "trash blocked" << 8 << EXDEV;
+        QTest::newRow("read-only volume") << "read-only" << 8 << EROFS;
+    }
+    void refusalsCarryTheirErrno()
+    {
+        QFETCH(QString, volume);
+        QFETCH(int, nameLength);
+        QFETCH(int, systemError);
+        const QString folder = tree.path(QStringLiteral("refused-%1").arg(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray point = QFile::encodeName(folder);
+        const auto unmount = qScopeGuard([&point, &volume] {
+            if (!volume.isEmpty())
+                ::umount2(point.constData(), MNT_DETACH);
+        });
+        if (!volume.isEmpty() && ::mount("tmpfs", point.constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("no tmpfs can be mounted here: mounting needs the right to mount (CAP_SYS_ADMIN)");
+        const QByteArray path = point + '/' + QByteArray(nameLength, 'r');
+        QVERIFY(makeItem(path, false));
+        if (volume == "trash blocked")
+            QVERIFY(makeItem(point + "/.Trash-" + QByteArray::number(::geteuid()), false));
+        if (volume == "read-only")
+            QCOMPARE(::mount("tmpfs", point.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
+
+        QString error;
+        int code = -1;
+        QVERIFY(!Trash::moveToTrash(path, &error, &code));
+        QCOMPARE(code, systemError);
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(::access(path.constData(), F_OK), 0);
     }
 };
 

@@ -1,23 +1,23 @@
 // Removal from the results window, end to end on temporary trees: the batch by each method (the freedesktop
 // trash with its .trashinfo, permanent, a move whose name is taken), the shortcut for the group shown first, a
 // section's "Delete selected" and an item's "Delete this item", cancelling, the crash marker in
-// preferences.cfg, closing during a removal, failures and their boxes, the last-copy cases through every path,
+// preferences.cfg, closing during a removal, failures and their boxes with the system's reason in the user's
+// language, the last-copy cases through every path,
 // a folder group that lost one of its folders, and the removal-method menu.
 #include "ResultFormFixtures.h"
 #include "ResultsFixtures.h"
 
 #include "CustomProgressDialog.h"
-#include "LogSink.h"
+#include "LogLines.h"
 #include "SharedConstants.h"
 #include "SplitButton.h"
+#include "TFileDeleter.h"
 #include "TImageListView.h"
 #include "Trash.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QDirIterator>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -25,8 +25,12 @@
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
+#include <QTranslator>
 #include <QUrl>
 
+#include <algorithm>
+#include <cerrno>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,28 +44,6 @@ const QString permanentQuestion = "The selected files will be permanently delete
 const QString someFailed = "Some files could not be deleted. Please check the error messages.";
 const QString noCopyLeft = "No other copy of this file is left on disk.";
 const QString notTheKeptBytes = "The file no longer matches the copy that is kept.";
-
-// The log lines written while it lives: the removal's own account of what it did.
-class LogLines final : public ILogSink
-{
-public:
-    LogLines() { setLogSink(this); }
-    ~LogLines() { setLogSink(nullptr); }
-    void write(const QString &line) override
-    {
-        const QMutexLocker locker(&m_mutex);
-        m_lines.append(line);
-    }
-    bool contains(const QString &line)
-    {
-        const QMutexLocker locker(&m_mutex);
-        return m_lines.contains(line);
-    }
-
-private:
-    QMutex m_mutex;
-    QStringList m_lines;
-};
 
 // The usage events of a feature sent so far (at most three are).
 int usageEvents(const QString &feature)
@@ -157,6 +139,8 @@ private slots:
     void theProgressBoxGoesBeforeTheFailureBox_data();
     void theProgressBoxGoesBeforeTheFailureBox();
     void trashFailureCarriesItsReason();
+    void failureGivesTheSystemsReason_data();
+    void failureGivesTheSystemsReason();
     void questionNamesGroupsLeftWithoutCopy_data();
     void questionNamesGroupsLeftWithoutCopy();
     void lastCopyCases_data();
@@ -252,8 +236,8 @@ std::unique_ptr<ResultForm> tst_ResultFormDelete::failedBatch(const QStringList 
     answers.button(QMessageBox::Ok);
     const bool done
         = applied(*window, [&] { QTest::mouseClick(child<QPushButton>(*window, "btn_delete"), Qt::LeftButton); });
-    if (done)
-        QTest::qWaitFor([&answers] { return answers.done(); }, 30000);
+    if (done && !QTest::qWaitFor([&answers] { return answers.done(); }, 30000))
+        qWarning("a box of the failed removal was never answered"); // the caller compares what was seen
     m_seen = answers.seen;
     return window;
 }
@@ -580,7 +564,7 @@ void tst_ResultFormDelete::aFailedBatchSaysSo()
     QVERIFY(box.details.contains(one.at(1) + ": " + notTheKeptBytes));
     QVERIFY(box.details.contains(two.at(1) + ": " + notTheKeptBytes));
     // Nothing was removed, and the log says so.
-    QVERIFY(log.contains("[TResultForm]: Successfully deleted: [0]. Failed to delete: [2]."));
+    QVERIFY(log.taken().contains("[TResultForm]: Successfully deleted: [0]. Failed to delete: [2]."));
     // What failed stays, selected.
     QCOMPARE(TFileData::instance()->selectedFiles("ONE"), QStringList({ one.at(1) }));
     QTRY_COMPARE(labelText(*window, "lab_select"), QString("2"));
@@ -640,15 +624,15 @@ void tst_ResultFormDelete::theProgressBoxGoesBeforeTheFailureBox()
     QVERIFY(QFileInfo::exists(one.at(1)) && QFileInfo::exists(two.at(1)));
 }
 
-// A trash that refuses one file, with the system's words, and moves the other: the boxes keep their fixed texts
-// and carry the words in their details; the log counts files removed and failed.
+// A trash that refuses one file with words but no errno, and moves the other: the boxes keep their fixed texts,
+// say the reason is unknown and carry the words in their details; the log counts files removed and failed.
 void tst_ResultFormDelete::trashFailureCarriesItsReason()
 {
     const QString refusal = "Trashing on system internal mounts is not supported";
     struct RefusingTrash final : ITrash {
         QByteArray refused;
         QString said;
-        bool moveToTrash(const QByteArray &nativePath, QString *error) override
+        bool moveToTrash(const QByteArray &nativePath, QString *error, int *) override
         {
             if (nativePath != refused)
                 return ::unlink(nativePath.constData()) == 0;
@@ -673,7 +657,7 @@ void tst_ResultFormDelete::trashFailureCarriesItsReason()
     QCOMPARE(m_seen.at(1).details, line);
     QVERIFY(!QFileInfo::exists(two.at(1)));
     QVERIFY(QFileInfo::exists(one.at(1)));
-    QVERIFY(log.contains("[TResultForm]: Successfully deleted: [1]. Failed to delete: [1]."));
+    QVERIFY(log.taken().contains("[TResultForm]: Successfully deleted: [1]. Failed to delete: [1]."));
     QCOMPARE(usageEvents(featureDeletedFailed), 1);
 
     // The same file alone, through its item: its own box, the same words.
@@ -686,6 +670,144 @@ void tst_ResultFormDelete::trashFailureCarriesItsReason()
         QString("Failed to delete the file: %1\nAn unknown error occurred while deleting the file.").arg(one.at(1)));
     QCOMPARE(again.seen.first().details, line);
     QVERIFY(QFileInfo::exists(one.at(1)));
+}
+
+// A removal the system refused says why in the user's language, in the box and its details, as the settings box
+// says why a save failed; the system's own words go to the log. The refusals come from the permanent removal's
+// system call (a test build's hook), from the trash's test seam, and, where volumes can be mounted, for real: a
+// read-only bind mount of the copy's folder, and a volume of its own that is read-only or has no trash.
+void tst_ResultFormDelete::failureGivesTheSystemsReason_data()
+{
+    QTest::addColumn<int>("method");
+    // "hook", "trash", or a real mount of the copy's folder: "read-only bind", "read-only volume", "no trash there"
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<int>("systemError");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("reason");
+    struct Case {
+        const char *name;
+        int method;
+        const char *cause;
+        int systemError;
+        const char *english;
+        const char *german;
+    };
+    const Case cases[] = {
+        { "for good, read-only volume", 1, "hook", EROFS, "Deletion failed: the volume is read-only.",
+            "Löschen fehlgeschlagen: der Datenträger ist schreibgeschützt." },
+        { "for good, file in use", 1, "hook", EBUSY, "Deletion failed: the file is in use.",
+            "Löschen fehlgeschlagen: die Datei wird gerade verwendet." },
+        { "for good, disk error", 1, "hook", EIO, "Deletion failed: the disk reported a read or write error.",
+            "Löschen fehlgeschlagen: der Datenträger meldete einen Lese- oder Schreibfehler." },
+        { "trash, permission", 0, "trash", EACCES, "Moving to the trash failed: permission was denied.",
+            "Verschieben in den Papierkorb fehlgeschlagen: der Zugriff wurde verweigert." },
+        { "trash, no space", 0, "trash", ENOSPC, "Moving to the trash failed: there is no space left on the volume.",
+            "Verschieben in den Papierkorb fehlgeschlagen: auf dem Datenträger ist kein Platz mehr frei." },
+        { "trash, another volume", 0, "trash", EXDEV,
+            "Moving to the trash failed: the trash cannot take files from this volume.",
+            "Verschieben in den Papierkorb fehlgeschlagen: der Papierkorb kann keine Dateien von diesem Datenträger "
+            "aufnehmen." },
+        { "for good, read-only bind mount", 1, "read-only bind", EROFS, "Deletion failed: the volume is read-only.",
+            "Löschen fehlgeschlagen: der Datenträger ist schreibgeschützt." },
+        { "trash, volume without a trash", 0, "no trash there", EXDEV,
+            "Moving to the trash failed: the trash cannot take files from this volume.",
+            "Verschieben in den Papierkorb fehlgeschlagen: der Papierkorb kann keine Dateien von diesem Datenträger "
+            "aufnehmen." },
+        { "trash, read-only volume", 0, "read-only volume", EROFS,
+            "Moving to the trash failed: the volume is read-only.",
+            "Verschieben in den Papierkorb fehlgeschlagen: der Datenträger ist schreibgeschützt." },
+    };
+    for (const Case &c : cases) {
+        QTest::addRow("%s, English", c.name) << c.method << c.cause << c.systemError << "en" << c.english;
+        QTest::addRow("%s, German", c.name)
+            << c.method << c.cause << c.systemError << "de" << QString::fromUtf8(c.german);
+    }
+}
+
+void tst_ResultFormDelete::failureGivesTheSystemsReason()
+{
+    QFETCH(int, method);
+    QFETCH(QString, cause);
+    QFETCH(int, systemError);
+    QFETCH(QString, language);
+    QFETCH(QString, reason);
+    if (cause == "hook") {
+#ifndef LV_TEST_HOOKS
+        QSKIP("the permanent removal fails on demand only in a test build (LV_TEST_HOOKS)");
+#endif
+        qputenv("LV_TEST_REMOVE_ERRNO", QByteArray::number(systemError));
+    }
+    const auto noHook = qScopeGuard([] { qunsetenv("LV_TEST_REMOVE_ERRNO"); });
+    const QString words = "Error trashing file: the system's own words";
+    struct RefusingTrash final : ITrash {
+        QString words;
+        int code = 0;
+        bool moveToTrash(const QByteArray &, QString *error, int *systemError) override
+        {
+            *error = words;
+            *systemError = code;
+            return false;
+        }
+    } trash;
+    trash.words = words;
+    trash.code = systemError;
+    if (cause == "trash")
+        Trash::setOverride(&trash);
+    const auto realTrash = qScopeGuard([] { Trash::setOverride(nullptr); });
+
+    // The copy in b is the one to remove; b is mounted first where the case asks for it.
+    const QByteArray folder = QFile::encodeName(at("b"));
+    QVERIFY(QDir().mkpath(at("b")));
+    const bool mounted = cause != "hook" && cause != "trash";
+    const auto unmount = qScopeGuard([&] {
+        if (mounted)
+            ::umount2(folder.constData(), MNT_DETACH);
+    });
+    if (mounted
+        && (cause == "read-only bind" ? ::mount(folder.constData(), folder.constData(), nullptr, MS_BIND, nullptr)
+                                      : ::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=64k"))
+            != 0)
+        QSKIP("no volume can be mounted here: mounting needs the right to mount (CAP_SYS_ADMIN)");
+    const QStringList one = copies("f18.dat", { "a", "b" });
+    if (cause == "no trash there") // the volume's trash folder cannot be made: a file holds its name
+        tree->write(QStringLiteral("b/.Trash-%1").arg(::geteuid()));
+    if (cause == "read-only bind")
+        QCOMPARE(::mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+    if (cause == "read-only volume")
+        QCOMPARE(::mount("tmpfs", folder.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
+
+    QTranslator catalogue;
+    if (language == "de") {
+        QVERIFY(catalogue.load(QStringLiteral(LV_CATALOGUE_DIR "/Lokvista-win_de.qm")));
+        QCoreApplication::installTranslator(&catalogue);
+    }
+    const auto english = qScopeGuard([&catalogue] { QCoreApplication::removeTranslator(&catalogue); });
+    fillStore({ { "ONE", one } }, { { "ONE", { one.at(1) } } });
+    setMethod(PxIgnoreListPreferences::PxRemovalMethod(method));
+    LogLines log;
+    const auto window = openLoaded();
+    QVERIFY(window);
+    Answerer answers;
+    answers.button(QMessageBox::Ok);
+    QVERIFY(applied(*window, [&] { window->onBtnDeletedClick(fileRow(*window, "ONE", one.at(1))); }));
+    QTRY_VERIFY(answers.done());
+
+    QCOMPARE(answers.seen.size(), 1);
+    const QString failed
+        = language == "de" ? "Die Datei konnte nicht gelöscht werden: %1" : "Failed to delete the file: %1";
+    QCOMPARE(answers.seen.first().text, failed.arg(one.at(1)) + '\n' + reason);
+    QCOMPARE(answers.seen.first().details, one.at(1) + ": " + reason);
+    QVERIFY(QFileInfo::exists(one.at(1)));
+    const QStringList lines = log.taken();
+    if (method == TFileDeleter::RemovePermanently) {
+        QVERIFY(lines.contains(QString("[TFileDeleter]: Delete failed. Reason: %1. File: %2")
+                                   .arg(TFileDeleter::systemErrorText(systemError), one.at(1))));
+    } else {
+        const QString start = "[TFileDeleter]: RecycleBin Delete Failed. reason: ";
+        const QString lineStart = cause == "trash" ? start + words : start;
+        QVERIFY(std::any_of(lines.cbegin(), lines.cend(),
+            [&](const QString &line) { return line.startsWith(lineStart) && line.endsWith(". file: " + one.at(1)); }));
+    }
 }
 
 // The permanent removal's question names the groups that would keep no copy at all; the trash, which keeps

@@ -1,10 +1,12 @@
-// The main window's folder list: the rules of adding a folder, what the list shows, the arrows, removal,
-// drops while idle and while scanning, and the nested folders dropped when a scan starts.
+// The main window's folder list: the rules of adding a folder, what the list shows, the arrows, removal and
+// its clear button under the pointer, drops while idle and while scanning, and the nested folders dropped when
+// a scan starts.
 #include "MainWindowFixtures.h"
 #include "SettingsTestSupport.h"
 
 #include "CListViewDelegate.h"
 #include "PxPreferences.h"
+#include "Startup.h"
 #include "TLogger.h"
 
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -36,6 +39,8 @@ private slots:
     void arrowsFollowTheCurrentIcon();
     void noSliverAndNoHighlight();
     void removingAFolder();
+    void clearButtonFollowsThePointer_data();
+    void clearButtonFollowsThePointer();
     void drops_data();
     void drops();
     void scanStartDropsNestedFolders_data();
@@ -300,6 +305,45 @@ void tst_MainWindowFolders::removingAFolder()
     QVERIFY(child<QLabel>(window, "lab_imgDrag")->isVisible());
     QVERIFY(!child<QLabel>(window, "lab_number")->isVisible());
     QVERIFY(!child<QPushButton>(window, "btn_scan")->isEnabled());
+}
+
+void tst_MainWindowFolders::clearButtonFollowsThePointer_data()
+{
+    QTest::addColumn<bool>("styleSheet");
+    QTest::newRow("platform style") << false;
+    QTest::newRow("the program's style sheet") << true;
+}
+
+// The clear button is drawn while the pointer is over the folder and gone once it leaves, whatever the style
+// does about hover events. The pointer moves through the window, as the window system would move it.
+void tst_MainWindowFolders::clearButtonFollowsThePointer()
+{
+    QFETCH(bool, styleSheet);
+    const auto plainStyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    if (styleSheet)
+        Startup::applyStyleSheet(*qApp);
+    QVERIFY(qApp->styleSheet().isEmpty() != styleSheet);
+    MainWindow window(QStringList { "QuorixLokvista" });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.addFolder(path("a"));
+    auto *view = child<QListView>(window, "listview_path");
+    QWidget *viewport = view->viewport();
+    const QRect item = view->visualRect(view->model()->index(0, 0));
+    const QRect clear = CListViewDelegate::clearButtonRect(item);
+    QVERIFY(viewport->rect().contains(clear));
+    const auto square = [viewport, clear] { return viewport->grab().toImage().copy(clear); };
+    QWindow *handle = window.windowHandle();
+    const QPoint away(5, window.height() - 5);
+    QVERIFY(!view->geometry().contains(away));
+
+    QTest::mouseMove(handle, away);
+    QCoreApplication::processEvents();
+    const QImage plain = square();
+    QTest::mouseMove(handle, viewport->mapTo(&window, item.center()));
+    QTRY_VERIFY(square() != plain);
+    QTest::mouseMove(handle, away);
+    QTRY_COMPARE(square(), plain);
 }
 
 void tst_MainWindowFolders::drops_data()

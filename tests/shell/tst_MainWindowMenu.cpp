@@ -4,6 +4,7 @@
 #include "MainWindowFixtures.h"
 #include "SettingsTestSupport.h"
 
+#include "CheckedSave.h"
 #include "CrashReporter.h"
 #include "LanguageGlobals.h"
 #include "LocalHttpServer.h"
@@ -11,6 +12,7 @@
 #include "PxPreferencesDialog.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
+#include "SmallVolume.h"
 #include "Startup.h"
 #include "TLogger.h"
 
@@ -30,6 +32,7 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+#include <cerrno>
 #include <optional>
 
 using namespace mainwindowfixtures;
@@ -52,6 +55,8 @@ private slots:
     void checkMarkFromSavedLanguage();
     void languageSwitch_data();
     void languageSwitch();
+    void languageThatCannotBeStored_data();
+    void languageThatCannotBeStored();
     void switchRetranslatesTheWindows();
     void switchWhileFinishedKeepsTheResultsState();
     void aboutRunsModallyOverTheWindow();
@@ -329,6 +334,60 @@ void tst_MainWindowMenu::languageSwitch()
 
     // The title bar never changes language.
     QCOMPARE(text<QLabel>(window, "label_title"), QStringLiteral("Quorix Lokvista"));
+}
+
+void tst_MainWindowMenu::languageThatCannotBeStored_data()
+{
+    QTest::addColumn<QString>("state"); // of the folder of the Qt settings file
+    QTest::addColumn<int>("reason"); // the errno its state reads as
+    QTest::addColumn<QString>("language");
+    QTest::newRow("a file where the folder is") << "file" << ENOTDIR << "English";
+    QTest::newRow("a read-only volume, said in French") << "read-only" << EROFS << "Français";
+    QTest::newRow("a full volume") << "full" << ENOSPC << "English";
+}
+
+void tst_MainWindowMenu::languageThatCannotBeStored()
+{
+    // QSettings says only that it failed: the box gives the reason its folder's state tells, in the language
+    // just chosen, and says that the choice holds until the program ends.
+    QFETCH(QString, state);
+    QFETCH(int, reason);
+    QFETCH(QString, language);
+    const QString folder = QFileInfo(QSettings(appBrand, appDisplayName).fileName()).absolutePath();
+    const QString aside = folder + ".aside";
+    QVERIFY(QDir().rename(folder, aside));
+    const auto restore = qScopeGuard([&] {
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
+        QDir().rename(aside, folder);
+    });
+    std::optional<SmallVolume> volume;
+    if (state == "file") {
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    } else {
+        volume.emplace(folder, "size=64k", state == "read-only" ? MS_RDONLY : 0);
+        if (!volume->isMounted())
+            QSKIP(SmallVolume::whyNot());
+        if (state == "full")
+            QVERIFY(volume->fill());
+    }
+    MainWindow window(QStringList { "QuorixLokvista" });
+    QVERIFY(showAndSettle(window));
+    QAction *action = languageAction(window, language);
+    QVERIFY(action);
+    ModalScript script({ ModalScript::press(QMessageBox::Ok) });
+    action->trigger();
+
+    const char *source = "The language could not be saved in %1: %2. The choice holds for this run only.";
+    const QString said = QCoreApplication::translate("MainWindow", source);
+    // Said in the language just chosen: one with a catalogue has words of its own for it.
+    QCOMPARE(said == QLatin1String(source), language == "English");
+    QCOMPARE(script.seen, QStringList({ said.arg(QDir::toNativeSeparators(folder), writeErrorText(reason)) }));
+    // The choice is in use all the same.
+    QVERIFY(action->isChecked());
+    QCOMPARE(window.findChild<QLabel *>("lab_info_4")->text(),
+        QCoreApplication::translate("MainWindow", "Duplicates Found"));
 }
 
 void tst_MainWindowMenu::switchRetranslatesTheWindows()

@@ -1,6 +1,7 @@
-// The main window: the folder page empty (in three languages), with one and four folders, a scan under
-// way, a scan stopped in the similar-image stage or at once, a finished scan (also in Japanese, whose "New Scan" is
-// wider than the plus button), no duplicates, and the boxes of the folder rules and of closing.
+// The main window: the folder page empty (in three languages), with one folder (also under the pointer) and four
+// folders, a scan under way, a scan stopped in the similar-image stage or at once, a finished scan (also in
+// Japanese, whose "New Scan" is wider than the plus button), no duplicates, and the boxes of the folder rules and
+// of closing.
 #include "IKeepAwake.h"
 #include "LanguageGlobals.h"
 #include "MainWindow.h"
@@ -20,6 +21,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -214,6 +217,19 @@ TOUR_STATE("main-one-folder", [](const Tour::Context &ctx) {
     return Tour::grab(&scene.window);
 });
 
+// The pointer over the folder: its clear button at the icon's top right. The pointer moves as the window
+// system moves it, so the list sees it only through the hover events it asks for.
+TOUR_STATE("main-folder-hovered", [](const Tour::Context &ctx) {
+    Scene scene;
+    scene.window.addFolder(makeFolders(ctx.dataDir, { "Pictures" }).constFirst());
+    Tour::settle();
+    auto *list = scene.window.findChild<QListView *>(QStringLiteral("listview_path"));
+    const QRect item = list->visualRect(list->model()->index(0, 0));
+    QCursor::setPos(list->viewport()->mapToGlobal(item.center()));
+    Tour::settle();
+    return Tour::grab(&scene.window);
+});
+
 TOUR_STATE(
     "main-four-folders",
     [](const Tour::Context &ctx) {
@@ -363,6 +379,26 @@ TOUR_STATE("menu-language", [](const Tour::Context &) {
     // Saved: Português, which carries the check mark.
     Scene scene(3);
     return grabWithMenu(scene.window, true);
+});
+
+TOUR_STATE("language-not-saved-de", [](const Tour::Context &) {
+    // A German choice that the settings cannot keep: a file stands where their folder should be.
+    Scene scene;
+    const QString folder = QFileInfo(QSettings(appBrand, appDisplayName).fileName()).absolutePath();
+    QDir().rename(folder, folder + QStringLiteral(".aside"));
+    QFile blocker(folder);
+    blocker.open(QIODevice::WriteOnly);
+    blocker.close();
+    const QImage image = grabWithBox(scene.window, [&] {
+        for (QAction *action : scene.window.languageMenu()->actions()) {
+            if (action->text() == QStringLiteral("Deutsch"))
+                action->trigger();
+        }
+    });
+    QFile::remove(folder);
+    QDir().rename(folder + QStringLiteral(".aside"), folder);
+    Mirtavel::IKvLocalizationMgr::SharedLocalizationMgr()->SetCurrentLanguageCode(Mirtavel::KvLanguageCodeEnglish);
+    return image;
 });
 
 TOUR_STATE("main-opening-project", [](const Tour::Context &) {

@@ -1,8 +1,8 @@
 // The results window as a user meets it: empty, loading, the grid, the detail rows, the table with its
-// preview, the overview, its three menus, the questions before a removal, a removal under way, a failed one,
-// and the wait while loading; the overview and the table also in the languages whose words fill the category
-// buttons; a similar group of transparent icons in the grid and the preview. Over real files in the state's folder; the
-// store is cleared after each state.
+// preview, the overview, its three menus, the questions before a removal, a removal under way, a failed one (also
+// refused by the trash, in German), and the wait while loading; the overview and the table also in the languages whose
+// words fill the category buttons; a similar group of transparent icons in the grid and the preview. Over real files in
+// the state's folder; the store is cleared after each state.
 #include "../results/ResultsFixtures.h"
 #include "CustomProgressDialog.h"
 #include "ImageCacheManager.h"
@@ -13,6 +13,7 @@
 #include "TFileData.h"
 #include "Tour.h"
 #include "TourLanguage.h"
+#include "Trash.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,11 +24,14 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QStackedWidget>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <cerrno>
 
 namespace
 {
@@ -422,6 +426,30 @@ TOUR_STATE("results-delete-failed", [](const Tour::Context &ctx) {
     QFile::remove(copies.at(1));
     const QModelIndex last = window.imageRows()->index(window.imageRows()->shownImageRowOf(key, copies.at(2)), 0);
     return grabBox([&window, last] { window.onBtnDeletedClick(last); });
+});
+
+// The trash of the copy's volume refuses it (as GIO refuses a bind mount of the home's volume): the box gives
+// the reason in the user's language, the system's English words only in the log.
+TOUR_STATE("results-delete-no-trash-de", [](const Tour::Context &ctx) {
+    struct RefusingTrash final : ITrash {
+        bool moveToTrash(const QByteArray &nativePath, QString *error, int *systemError) override
+        {
+            *error = QStringLiteral("Unable to trash file %1 across filesystem boundaries")
+                         .arg(QString::fromLocal8Bit(nativePath));
+            *systemError = EXDEV;
+            return false;
+        }
+    } trash;
+    Trash::setOverride(&trash);
+    const auto realTrash = qScopeGuard([] { Trash::setOverride(nullptr); });
+    const Tour::Language german(5);
+    const Fixture fixture(ctx.dataDir);
+    const PreferencesKept kept;
+    kept.prefs->RemovealMethod = PxIgnoreListPreferences::moveToTrash;
+    ResultForm window;
+    openLoaded(window);
+    const QModelIndex second = window.imageRows()->index(1, 0);
+    return grabBox([&window, second] { window.onBtnDeletedClick(second); });
 });
 
 TOUR_STATE("results-loading-data", [](const Tour::Context &ctx) {

@@ -13,10 +13,12 @@ namespace Mirtavel
 // IKvHTTPFetch.
 //
 // The body is written into a temporary beside the file (".<name>.kvdownload-XXXXXX", a long name cut and tagged
-// with its hash; locked while it is written, so the next download of that file removes one only a crash left)
+// with its hash; locked while it is written, so the next download of that file removes one only a crash left;
+// unlocked on a volume that keeps no locks, where none is removed)
 // and renamed over the file only once all of it has arrived and is on the disk, with the old file's mode (or
 // 0666 less the umask for a new file). Every other end removes the temporary and leaves the file as it was.
-// The body is asked for as it is; one the server encodes anyway (gzip, deflate) is decoded, and must end.
+// The body is asked for as it is; one the server encodes anyway (gzip, deflate) is decoded, must end, and is
+// bounded by what it decodes to, whatever its declared length.
 //
 // Every start ends with exactly one completion, except a cancelled one, which ends silently:
 // - the success record once every byte is written, flushed and the file in place;
@@ -25,18 +27,22 @@ namespace Mirtavel
 // - "Failed to write file: %s" when a write, the flush, the close or the rename fails (the download is
 //   stopped); code KvDownloadErrorNoSpace when the volume is full;
 // - "Not enough disk space: N needed, M free" (code KvDownloadErrorNoSpace) when a declared length N is more
-//   than the volume's free space less 64 MiB (M), or, without a declared length, once that space is gone
-//   (it is read again every 4 MiB written);
+//   than the volume's free space less 64 MiB (M), or, without a declared length or for an encoded body, once
+//   that space is gone (it is read again every 4 MiB written);
 // - "The download was cut short: N of M bytes" (code KvDownloadErrorCutShort) when fewer bytes than declared
-//   arrive, or none at all without a declared length, or when an encoded body's stream does not end;
+//   arrive, or none at all without a declared length; "The download was cut short: its encoding ends before
+//   its stream does" when all declared bytes of an encoded body came but its stream does not end (an empty
+//   body labelled with an encoding included);
 // - "The download stalled" (code KvDownloadErrorStalled) when less than 1 KiB arrives in 60 s after the
 //   headers; "No complete headers within 30 seconds" when the headers take longer than that;
 // - "KvHTTPDownloadWin download error:%s" with "Connection Refused Error", "Remote Host Closed Error" or
 //   "Unknown Error" (time-outs and HTTP error statuses included) for a network failure; an HTTP error status
 //   has the status (400 to 599) as its code, any other network failure -1;
 // - "KvHTTPDownloadWin download error:Body longer than %lld bytes" for a body past its declared length or
-//   past 4 GiB without one; "KvHTTPDownloadWin download error:" followed by what is wrong for a body in
-//   an encoding not read here, or one whose encoding is damaged;
+//   past 4 GiB without one, "... bytes once decoded" for an encoded body that decodes past 4 GiB;
+//   "KvHTTPDownloadWin download error:The body decodes to more than 40 times its encoded size" for one that
+//   has, once past 10 MiB decoded (a decompression bomb); "KvHTTPDownloadWin download error:" followed by
+//   what is wrong for a body in an encoding not read here, or one whose encoding is damaged;
 // - "KvHTTPDownloadWin has get run" (title "waring") for a download still running when the same object is
 //   started again on the same thread: it is stopped and the new one starts. A start from another thread
 //   while one runs is refused with that record to its own callback.

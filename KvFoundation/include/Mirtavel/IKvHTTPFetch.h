@@ -24,8 +24,10 @@ enum HTTPFetchMethod : int32_t { HTTPFetchMethodGet = 0, HTTPFetchMethodPost = 1
 // timeout: seconds without a byte received before the request fails (0 or less: no limit).
 //
 // The body is asked for as it is ("Accept-Encoding: identity"), so a body cut before its declared length
-// fails. One the server encodes anyway (gzip, deflate) is decoded and fails unless its stream ends; another
-// encoding fails ("The reply is encoded as %s, which is not read").
+// fails. One the server encodes anyway (gzip, deflate) is decoded and fails unless its stream ends (an empty
+// one never does), or when, past 10 MiB decoded, it has grown to more than 40 times the encoded bytes read
+// ("The body decodes to more than 40 times its encoded size"); another encoding fails ("The reply is encoded
+// as %s, which is not read").
 class KVFOUNDATION_EXPORT IKvHTTPFetch
 {
 public:

@@ -1,47 +1,48 @@
 #include "ContentImageReader.h"
 
-#include "PngChunks.h"
-
-#include <new>
-
-namespace
-{
-// The signature and the IHDR chunk's length, type, width and height.
-constexpr qint64 pngHeadBytes = 24;
-
-QByteArray headOf(const RegularFile &file)
-{
-    QByteArray head(int(pngHeadBytes), '\0');
-    const qint64 got = file.readAt(head.data(), pngHeadBytes, 0);
-    head.resize(got > 0 ? int(got) : 0);
-    return head;
-}
-} // namespace
-
 ContentImageReader::ContentImageReader(const QString &path)
     : m_file(path)
+    , m_png(m_file)
 {
     m_reader.setDecideFormatFromContent(true);
     if (!m_file.isOpen())
         return;
-    if (pngchunks::hasSignature(headOf(m_file)) && m_file.size() <= maxPngBytes) {
-        QByteArray bytes;
-        try {
-            if (!m_file.readAll(bytes, maxPngBytes))
-                bytes.clear();
-        } catch (const std::bad_alloc &) {
-            bytes.clear();
-        }
-        const pngchunks::Cleaned png = pngchunks::cleaned(bytes);
-        if (png.whole)
-            m_png = png.bytes;
-        m_buffer.setBuffer(&m_png);
-        m_buffer.open(QIODevice::ReadOnly);
-        m_reader.setDevice(&m_buffer);
+    if (m_png.state() == PngFile::NotPng || m_png.state() == PngFile::TooLarge) {
+        // The reopened name has no suffix either: Qt asks each plug-in whether it knows the bytes.
+        m_reader.setFileName(m_file.reopenablePath());
         return;
     }
-    // The reopened name has no suffix either: Qt asks each plug-in whether it knows the bytes.
-    m_reader.setFileName(m_file.reopenablePath());
+    if (m_png.state() == PngFile::Fits) {
+        // Qt's PNG reader decodes the whole picture before it scales.
+        m_share.emplace(m_png.heldBytes(), qint64(m_png.size().width()) * m_png.size().height());
+        if (m_png.read() == PngFile::Held) {
+            m_buffer.setBuffer(&m_png.bytes());
+        } else {
+            m_share.reset();
+            if (m_png.state() == PngFile::TooLarge) {
+                m_reader.setFileName(m_file.reopenablePath());
+                return;
+            }
+        }
+    }
+    // A PNG no decoder may see reads from an empty buffer: as nothing.
+    m_buffer.open(QIODevice::ReadOnly);
+    m_reader.setDevice(&m_buffer);
+}
+
+bool ContentImageReader::isJpeg() const
+{
+    const QByteArray format = m_reader.format();
+    return format == "jpeg" || format == "jpg";
+}
+
+QImage ContentImageReader::read(qint64 storedPixels)
+{
+    if (m_share)
+        return m_reader.read();
+    // Only Qt's JPEG reader decodes at the scaled size; the others hold the whole picture first.
+    const DecodeBudget share(0, isJpeg() ? storedPixels / 16 : storedPixels);
+    return m_reader.read();
 }
 
 QSize ContentImageReader::storedSize(const QString &path)
@@ -49,9 +50,9 @@ QSize ContentImageReader::storedSize(const QString &path)
     RegularFile file(path);
     if (!file.isOpen())
         return {};
-    const QByteArray head = headOf(file);
-    if (pngchunks::hasSignature(head))
-        return pngchunks::storedSize(head);
+    const PngFile png(file);
+    if (png.state() != PngFile::NotPng)
+        return png.size();
     QImageReader reader(file.reopenablePath());
     reader.setDecideFormatFromContent(true);
     return reader.size();

@@ -11,8 +11,8 @@ std::condition_variable budgetFreed;
 qint64 budgetHeld = 0;
 } // namespace
 
-DecodeBudget::DecodeBudget(qint64 pixels)
-    : held(shareOf(pixels))
+DecodeBudget::DecodeBudget(qint64 heldBytes, qint64 pixels)
+    : held(DecodeShare::of(heldBytes, pixels))
 {
     take(held);
 }

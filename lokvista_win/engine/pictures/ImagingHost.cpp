@@ -13,9 +13,9 @@ class EngineImagingHost final : public IImagingHost
 public:
     void log(const QString &line) override { splog_d(line); }
 
-    void takeDecodePixels(qint64 pixels) override { DecodeBudget::take(pixels); }
-    void giveDecodePixels(qint64 pixels) override { DecodeBudget::give(pixels); }
-    qint64 decodePixelsInFlight() const override { return DecodeBudget::inFlight(); }
+    void takeDecodeShare(qint64 bytes) override { DecodeBudget::take(bytes); }
+    void giveDecodeShare(qint64 bytes) override { DecodeBudget::give(bytes); }
+    qint64 decodeBytesInFlight() const override { return DecodeBudget::inFlight(); }
 
     qint64 availablePhysicalBytes() const override { return memoryInfo().availablePhysicalBytes(); }
 

@@ -112,43 +112,52 @@ ImagingModule *ImagingLoader::module()
 
 ImagingModule *ImagingLoader::loaded()
 {
+    // Linked code costs nothing to hand out: the first to ask makes that attempt, a call that loads nothing.
+    const bool handsOutLinked = linkedFactory.load() && usesLinked();
     {
-        const std::lock_guard<std::mutex> lock(stateMutex);
-        if (tried || !(linkedFactory.load() && usesLinked()))
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (state == State::Loaded || state == State::Failed || !handsOutLinked)
             return result;
     }
-    // Linked code costs nothing to hand out.
     return attempt(nullptr);
 }
 
 bool ImagingLoader::failed()
 {
-    const std::lock_guard<std::mutex> lock(stateMutex);
-    return tried && !result;
+    const std::lock_guard<std::mutex> lock(mutex);
+    return state == State::Failed;
 }
 
 QString ImagingLoader::errorString()
 {
-    const std::lock_guard<std::mutex> lock(stateMutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     return error;
 }
 
-std::optional<bool> ImagingLoader::outcome()
+std::optional<bool> ImagingLoader::outcomeLocked() const
 {
-    const std::lock_guard<std::mutex> lock(stateMutex);
-    if (!tried)
-        return std::nullopt;
-    return result != nullptr;
+    switch (state) {
+    case State::Loaded:
+        return true;
+    case State::Failed:
+        return false;
+    case State::Idle:
+    case State::Loading:
+        break;
+    }
+    return std::nullopt;
 }
 
 void ImagingLoader::loadInBackground()
 {
     std::optional<bool> ok;
+    bool started = false;
+    QString noThread;
     {
-        const std::lock_guard<std::mutex> lock(threadMutex);
-        ok = outcome();
-        // A load under way sets the outcome read here before it emits: its ready answers this request too.
-        if (!ok && backgroundStarted)
+        const std::lock_guard<std::mutex> lock(mutex);
+        ok = outcomeLocked();
+        // A load under way settles the outcome before it emits: its ready answers this request too.
+        if (!ok && background != Background::NotStarted)
             return;
         if (!ok) {
             try {
@@ -156,17 +165,22 @@ void ImagingLoader::loadInBackground()
                     loadingOnThisThread = this;
                     emit ready(attempt(nullptr) != nullptr);
                 });
-                backgroundStarted = true;
-                if (this == &instance())
-                    qAddPostRoutine(&waitForProgramsLoad);
-                return;
+                background = Background::Running;
+                started = true;
             } catch (const std::system_error &e) {
-                splog_d(QStringLiteral("[ImagingLoader]: No thread to load on (%1): loading here.").arg(e.what()));
+                noThread = QString::fromUtf8(e.what());
             }
         }
     }
-    if (!ok)
+    if (!ok) {
+        if (started) {
+            if (this == &instance())
+                qAddPostRoutine(&waitForProgramsLoad);
+            return;
+        }
+        splog_d(QStringLiteral("[ImagingLoader]: No thread to load on (%1): loading here.").arg(noThread));
         ok = attempt(nullptr) != nullptr;
+    }
     emit ready(*ok);
 }
 
@@ -174,25 +188,34 @@ void ImagingLoader::waitForBackgroundLoad()
 {
     if (loadingOnThisThread == this)
         return;
-    const std::lock_guard<std::mutex> join(joinMutex);
-    {
-        const std::lock_guard<std::mutex> lock(threadMutex);
-        if (!backgroundStarted)
-            return;
+    std::unique_lock<std::mutex> lock(mutex);
+    switch (background) {
+    case Background::NotStarted:
+    case Background::Joined:
+        return;
+    case Background::Joining:
+        changed.wait(lock, [this] { return background == Background::Joined; });
+        return;
+    case Background::Running:
+        break;
     }
-    // Written only when it started, under threadMutex, which the test above has taken since.
-    if (backgroundLoad.joinable())
-        backgroundLoad.join();
+    background = Background::Joining;
+    std::thread joined = std::move(backgroundLoad);
+    lock.unlock();
+    joined.join();
+    lock.lock();
+    background = Background::Joined;
+    changed.notify_all();
 }
 
 ImagingModule *ImagingLoader::attempt(bool *madeNow)
 {
-    // One attempt for all threads: the ones that ask while it runs wait for its result.
-    const std::lock_guard<std::mutex> load(loadMutex);
     {
-        const std::lock_guard<std::mutex> lock(stateMutex);
-        if (tried)
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return state != State::Loading; });
+        if (state != State::Idle)
             return result;
+        state = State::Loading;
     }
     QString why;
     ImagingModule *made = nullptr;
@@ -208,14 +231,21 @@ ImagingModule *ImagingLoader::attempt(bool *madeNow)
         // Counted as tried: a load on a thread of its own must end with an outcome and its ready.
         made = nullptr;
         why = QStringLiteral("The picture module could not be loaded: %1").arg(QString::fromUtf8(e.what()));
+    } catch (...) {
+        // Not counted as tried: whoever asks next attempts again, and nobody waits for this one any more.
+        const std::lock_guard<std::mutex> lock(mutex);
+        state = State::Idle;
+        changed.notify_all();
+        throw;
     }
     if (!made)
         splog_d(QStringLiteral("[ImagingLoader]: %1").arg(why));
     {
-        const std::lock_guard<std::mutex> lock(stateMutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         result = made;
         error = why;
-        tried = true;
+        state = made ? State::Loaded : State::Failed;
+        changed.notify_all();
     }
     if (madeNow)
         *madeNow = true;

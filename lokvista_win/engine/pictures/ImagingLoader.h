@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -36,7 +37,7 @@ public:
     // The module, loaded at the first call; null when it cannot be had (errorString says why). May wait
     // while another thread loads: never the GUI thread. The call whose attempt fails emits unavailable.
     ImagingModule *module();
-    // The module if it is loaded (or linked); never loads.
+    // The module if it is loaded (or linked); never loads, nor waits for a load. Any thread.
     ImagingModule *loaded();
     // Whether an attempt was made and failed.
     bool failed();
@@ -54,24 +55,26 @@ signals:
     void unavailable(const QString &error);
 
 private:
+    enum class State { Idle, Loading, Loaded, Failed };
+    // Of the background load's thread: at most one per loader.
+    enum class Background { NotStarted, Running, Joining, Joined };
+
     ImagingModule *attempt(bool *madeNow);
     bool usesLinked();
     ImagingModule *loadFromFolders(QString *why);
-    // Whether the attempt was made, and with which outcome.
-    std::optional<bool> outcome();
+    // Whether the attempt was made, and with which outcome; under mutex.
+    std::optional<bool> outcomeLocked() const;
 
     const QStringList folders;
-    // Held through the one attempt; the state below has a lock of its own, so that asking for it never
-    // waits for a load.
-    std::mutex loadMutex;
-    std::mutex stateMutex;
-    bool tried = false;
+    // One lock for all below, never held across an attempt (the module's mapping, its factory) or the join:
+    // asking for the state never waits for a load. One attempt at a time: the thread that finds the state Idle
+    // makes it Loading and attempts; others wait on changed until it is Loaded or Failed, which it stays. The
+    // background thread is joined once, by the first waiter (Joining); others wait on changed for Joined.
+    std::mutex mutex;
+    std::condition_variable changed;
+    State state = State::Idle;
     ImagingModule *result = nullptr;
     QString error;
-    // At most one background load per loader: started under threadMutex, joined under joinMutex by
-    // whichever waiter comes first (the others wait for that join).
-    std::mutex threadMutex;
-    bool backgroundStarted = false;
-    std::mutex joinMutex;
+    Background background = Background::NotStarted;
     std::thread backgroundLoad;
 };

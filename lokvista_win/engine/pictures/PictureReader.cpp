@@ -1,7 +1,6 @@
 #include "PictureReader.h"
 
 #include "ContentImageReader.h"
-#include "DecodeBudget.h"
 #include "ImagingLoader.h"
 #include "SharedConstants.h"
 
@@ -20,12 +19,6 @@ QSize fittedSize(const QSize &size, int box)
     if (s >= 1)
         return size;
     return QSize(std::max(1, int(std::lround(size.width() * s))), std::max(1, int(std::lround(size.height() * s))));
-}
-
-// Only Qt's JPEG reader decodes at a reduced scale.
-bool isJpeg(const QImageReader &reader)
-{
-    return reader.format() == "jpeg" || reader.format() == "jpg";
 }
 } // namespace
 
@@ -47,7 +40,7 @@ QImage picture::readWithQt(const QString &path, int box)
     QImageReader &reader = content.reader();
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
-    const bool jpeg = isJpeg(reader);
+    const bool jpeg = content.isJpeg();
     qint64 pixels = qint64(box) * box;
     if (stored.width() > 0 && stored.height() > 0) {
         pixels = qint64(stored.width()) * stored.height();
@@ -57,19 +50,12 @@ QImage picture::readWithQt(const QString &path, int box)
         // The orientation is applied after scaling; the box is square, so the fit is the same.
         reader.setScaledSize(fittedSize(stored, box));
     }
-    QImage image = readUnderBudget(reader, pixels);
+    QImage image = content.read(pixels);
     if (image.isNull())
         return {};
     if (image.width() > box || image.height() > box)
         image = image.scaled(fittedSize(image.size(), box), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB888);
-}
-
-QImage picture::readUnderBudget(QImageReader &reader, qint64 storedPixels)
-{
-    // Only Qt's JPEG reader decodes at the scaled size; the others hold the whole picture first.
-    const DecodeBudget share(isJpeg(reader) ? storedPixels / 16 : storedPixels);
-    return reader.read();
 }
 
 QImage picture::read(const QString &path, int box)

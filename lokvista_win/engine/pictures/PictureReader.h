@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QImage>
-#include <QImageReader>
 #include <QString>
 
 // Pictures for drawing (thumbnails, the preview). Once the picture module is loaded it reads them all; until
@@ -16,6 +15,4 @@ QImage read(const QString &path, int box);
 QImage readWithQt(const QString &path, int box);
 // Whether only the module reads this file's format.
 bool needsModule(const QString &path);
-// reader.read() under its share of the process's decode budget, for a picture of storedPixels.
-QImage readUnderBudget(QImageReader &reader, qint64 storedPixels);
 } // namespace picture

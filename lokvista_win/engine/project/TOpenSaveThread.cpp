@@ -129,7 +129,7 @@ void TOpenSaveThread::saveDocument()
 {
     // Written beside the target and renamed only after every byte is on disk, so a failed save leaves the
     // previous project as it was; the writer keeps the system's error number for the box.
-    CheckedSave file(savePath);
+    CheckedSave file(savePath, CheckedSave::documentMode);
     if (!file.open(QIODevice::WriteOnly)) {
         m_saveErrno = file.error();
         m_saveError = file.errorText();

@@ -22,6 +22,17 @@ namespace
 const QString fileFailedText = QStringLiteral("Deletion failed.");
 const QString folderFailedText = QStringLiteral("Folder deletion failed.");
 
+// 0, or in a test build the errno that LV_TEST_REMOVE_ERRNO names: every permanent removal of a file then fails
+// with it, untouched, as the system would refuse it (a file in use, a disk error) where no test can make it so.
+int forcedRemoveError()
+{
+#ifdef LV_TEST_HOOKS
+    return qEnvironmentVariableIntValue("LV_TEST_REMOVE_ERRNO");
+#else
+    return 0;
+#endif
+}
+
 // The fixed sentence, then the system's reason when there is one.
 QString failedText(const QString &sentence, const QString &reason)
 {
@@ -144,17 +155,19 @@ int placeCopy(
 
 // Copies into a temporary file of the target folder and checks that every byte arrived before the copy
 // takes its name and the source goes; on any error the copy is dropped and the source stays.
-bool copyAcrossVolumes(const QString &path, const QDir &target, const QString &name, QString *why)
+bool copyAcrossVolumes(const QString &path, const QDir &target, const QString &name, QString *why, int *code)
 {
     RegularFile in(path);
     if (!in.isOpen()) {
         *why = in.errorText();
+        *code = in.error();
         splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: %1. file: %2").arg(*why, path));
         return false;
     }
     RegularFile out;
     if (!out.createTemporary(target.path(), QStringLiteral(".lokvista-move-"))) {
         *why = out.errorText();
+        *code = out.error();
         splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: %1. file: %2").arg(*why, path));
         return false;
     }
@@ -174,11 +187,13 @@ bool copyAcrossVolumes(const QString &path, const QDir &target, const QString &n
     if (reason.isEmpty())
         reason = TFileDeleter::systemErrorText(err);
     *why = reason;
+    // EEXIST stands for "no free name", which no errno text would tell.
+    *code = err == EEXIST ? 0 : err;
     splog_d(QStringLiteral("[TFileDeleter]: Move to another volume failed. reason: %1. file: %2").arg(reason, path));
     return false;
 }
 
-bool moveInto(const QString &path, const QString &targetFolder, bool isFolder, QString *why)
+bool moveInto(const QString &path, const QString &targetFolder, bool isFolder, QString *why, int *code)
 {
     if (targetFolder.isEmpty()) {
         *why = QStringLiteral("no target folder");
@@ -220,8 +235,9 @@ bool moveInto(const QString &path, const QString &targetFolder, bool isFolder, Q
     if (err == 0)
         return true;
     if (err == EXDEV && !isFolder)
-        return copyAcrossVolumes(path, target, name, why);
+        return copyAcrossVolumes(path, target, name, why, code);
     *why = err == EEXIST ? QStringLiteral("no free name") : TFileDeleter::systemErrorText(err);
+    *code = err == EEXIST ? 0 : err;
     splog_d(
         QStringLiteral("[TFileDeleter]: Move failed. reason: %1. file: %2. target: %3").arg(*why, path, targetFolder));
     return false;
@@ -230,19 +246,25 @@ bool moveInto(const QString &path, const QString &targetFolder, bool isFolder, Q
 // Removes the plain, visible files of a folder that was just checked, then the folder itself. Unlike a
 // recursive removal, anything that appeared in it since the check (a subfolder, a hidden file) stays,
 // and the final rmdir then fails, so the removal is reported as failed.
-bool removeCheckedFolder(const QString &folder, QString *why)
+bool removeCheckedFolder(const QString &folder, QString *why, int *code)
 {
     const FolderEntries listing(folder, FolderEntries::NamesOnly, FolderEntries::RefuseLinks);
+    int fileError = 0;
     for (const FolderEntry &entry : listing.entries()) {
         if (entry.isHidden() || entry.status.kind != FileStatus::File)
             continue;
         if (::unlinkat(listing.descriptor(), entry.name.constData(), 0) != 0 && errno != ENOENT) {
+            const int err = errno;
+            fileError = fileError != 0 ? fileError : err;
             splog_d(QStringLiteral("[TFileDeleter]: File in folder not removed: %1. reason: %2")
-                        .arg(entry.decodedName(), errnoText(errno)));
+                        .arg(entry.decodedName(), errnoText(err)));
         }
     }
     if (::rmdir(QFile::encodeName(folder).constData()) != 0) {
-        *why = errnoText(errno);
+        const int err = errno;
+        // A folder left with a file the system would not remove is not empty: that file's refusal is the reason.
+        *code = (err == ENOTEMPTY || err == EEXIST) && fileError != 0 ? fileError : err;
+        *why = errnoText(*code);
         splog_d(QStringLiteral("[TFileDeleter]: Folder not removed: %1. reason: %2").arg(folder, *why));
         return false;
     }
@@ -296,13 +318,13 @@ DeleteResult TFileDeleter::deleteRegularFile(const QString &path, int method, co
     QString reason;
     switch (method) {
     case MoveToTrash:
-        result.success = moveToRecycleBin(path, &reason);
+        result.success = moveToRecycleBin(path, &reason, &result.systemError);
         break;
     case RemovePermanently:
-        result.success = removePermanently(path, &reason);
+        result.success = removePermanently(path, &reason, &result.systemError);
         break;
     case MoveToFolder:
-        result.success = moveToFolder(path, targetFolder, &reason);
+        result.success = moveToFolder(path, targetFolder, &reason, &result.systemError);
         if (!result.success)
             result.errorCode = MoveFailed;
         break;
@@ -349,18 +371,18 @@ DeleteResult TFileDeleter::deleteFolder(
         reason = QStringLiteral("A folder on its path is now a link");
         splog_d(QStringLiteral("[TFileDeleter]: Folder not removed, a folder on its path is now a link. folder: %1")
                     .arg(path));
-    } else if (!folderStillMatches(folder, expectedFolder, &reason)) {
+    } else if (!folderStillMatches(folder, expectedFolder, &reason, &result.systemError)) {
         splog_d(QStringLiteral("[TFileDeleter]: Folder not removed, it changed since it was matched. reason: %1. "
                                "folder: %2")
                     .arg(reason, path));
     } else if (method == RemovePermanently) {
-        result.success = removeCheckedFolder(folder, &reason);
+        result.success = removeCheckedFolder(folder, &reason, &result.systemError);
     } else if (method == MoveToFolder) {
-        result.success = moveInto(folder, targetFolder, true, &reason);
+        result.success = moveInto(folder, targetFolder, true, &reason, &result.systemError);
         if (!result.success)
             result.errorCode = MoveFailed;
     } else {
-        result.success = moveToRecycleBin(folder, &reason);
+        result.success = moveToRecycleBin(folder, &reason, &result.systemError);
     }
     if (!result.success) {
         if (result.errorCode == NoError)
@@ -370,45 +392,61 @@ DeleteResult TFileDeleter::deleteFolder(
     return result;
 }
 
-bool TFileDeleter::moveToRecycleBin(const QString &path, QString *why)
+bool TFileDeleter::moveToRecycleBin(const QString &path, QString *why, int *systemError)
 {
     QString reason;
-    if (Trash::moveToTrash(path, &reason))
+    int code = 0;
+    if (Trash::moveToTrash(path, &reason, &code))
+        return true;
+    // Gone meanwhile, as the permanent removal takes an unlink's ENOENT: removed, not failed.
+    if (code == ENOENT && !entryExists(QFile::encodeName(path)))
         return true;
     if (why)
         *why = reason;
+    if (systemError)
+        *systemError = code;
     splog_d(QStringLiteral("[TFileDeleter]: moveToTrash Failed. file: %1").arg(path));
     splog_d(QStringLiteral("[TFileDeleter]: RecycleBin Delete Failed. reason: %1. file: %2").arg(reason, path));
     return false;
 }
 
-bool TFileDeleter::removePermanently(const QString &path, QString *why)
+bool TFileDeleter::removePermanently(const QString &path, QString *why, int *systemError)
 {
-    QFile file(path);
-    if (file.remove())
-        return true;
-    splog_d(QStringLiteral("[TFileDeleter] QFile::remove failed: %1").arg(path));
-    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
-        return true;
-    const QString reason = systemErrorText(errno);
+    int code = forcedRemoveError();
+    if (code == 0) {
+        QFile file(path);
+        if (file.remove())
+            return true;
+        splog_d(QStringLiteral("[TFileDeleter] QFile::remove failed: %1").arg(path));
+        if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
+            return true;
+        code = errno;
+    }
+    const QString reason = systemErrorText(code);
     if (why)
         *why = reason;
+    if (systemError)
+        *systemError = code;
     splog_d(QStringLiteral("[TFileDeleter]: Delete failed. Reason: %1. File: %2").arg(reason, path));
     return false;
 }
 
-bool TFileDeleter::moveToFolder(const QString &path, const QString &targetFolder, QString *why)
+bool TFileDeleter::moveToFolder(const QString &path, const QString &targetFolder, QString *why, int *systemError)
 {
     if (!QFileInfo::exists(path))
         return true;
     QString reason;
-    const bool moved = moveInto(path, targetFolder, false, &reason);
+    int code = 0;
+    const bool moved = moveInto(path, targetFolder, false, &reason, &code);
     if (!moved && why)
         *why = reason;
+    if (!moved && systemError)
+        *systemError = code;
     return moved;
 }
 
-bool TFileDeleter::folderStillMatches(const QString &path, const DirGroupEntry *expected, QString *reason)
+bool TFileDeleter::folderStillMatches(
+    const QString &path, const DirGroupEntry *expected, QString *reason, int *systemError)
 {
     // A link to a folder would have the removal walk into the folder it points to.
     if (QFileInfo(path).isSymLink()) {
@@ -418,6 +456,8 @@ bool TFileDeleter::folderStillMatches(const QString &path, const DirGroupEntry *
     const FolderEntries listing(path);
     if (!listing.isListed()) {
         *reason = QStringLiteral("the folder cannot be listed (%1)").arg(errnoText(listing.error()));
+        if (systemError)
+            *systemError = listing.error();
         return false;
     }
     return entriesStillMatch(listing.entries(), expected, reason);

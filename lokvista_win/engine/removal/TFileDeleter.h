@@ -20,6 +20,10 @@ struct DeleteResult {
     // Empty on success. A failure's sentence ("Deletion failed.") followed by the system's reason when there is
     // one (the trash library's text, the errno text of unlink or rename), or the guard's reason.
     QString message;
+    // The errno the system refused with (EROFS, EACCES, ENOSPC, EIO, EBUSY, ...; from the trash also EXDEV: no
+    // trash takes items from that volume), for a reason a window can give in the user's language; 0 when the
+    // failure has none (a refusal of the deleter's or the guard's own checks).
+    qint32 systemError = 0;
 };
 
 // Removes one file or folder by a PxRemovalMethod: 0 to the trash, 1 for good, 2 into targetFolder.
@@ -51,15 +55,18 @@ public:
     static DeleteResult deleteFolder(
         const QString &path, int method, const QString &targetFolder, const DirGroupEntry *expectedFolder = nullptr);
 
-    // Each false gives the system's reason in *why (may be null).
+    // Each false gives the system's reason in *why and its errno, or 0, in *systemError (either may be null).
     // To the freedesktop trash (files and folders).
-    static bool moveToRecycleBin(const QString &path, QString *why = nullptr);
-    static bool removePermanently(const QString &path, QString *why = nullptr);
+    static bool moveToRecycleBin(const QString &path, QString *why = nullptr, int *systemError = nullptr);
+    static bool removePermanently(const QString &path, QString *why = nullptr, int *systemError = nullptr);
     // Never replaces an item of the same name in targetFolder: the moved one takes "name (n).ext".
-    static bool moveToFolder(const QString &path, const QString &targetFolder, QString *why = nullptr);
+    static bool moveToFolder(
+        const QString &path, const QString &targetFolder, QString *why = nullptr, int *systemError = nullptr);
 
-    // True when the folder may be removed as a matched duplicate folder; otherwise *reason says why.
-    static bool folderStillMatches(const QString &path, const DirGroupEntry *expected, QString *reason);
+    // True when the folder may be removed as a matched duplicate folder; otherwise *reason says why, and
+    // *systemError (may be null) gives the errno when the folder could not be listed.
+    static bool folderStillMatches(
+        const QString &path, const DirGroupEntry *expected, QString *reason, int *systemError = nullptr);
     // The same judgement over the entries of a listing already made: only visible plain files, and with
     // expected their count and total size.
     static bool entriesStillMatch(

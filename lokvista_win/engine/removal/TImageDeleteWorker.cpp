@@ -130,9 +130,9 @@ void TImageDeleteWorker::setCancelled()
     cancelled = true;
 }
 
-void TImageDeleteWorker::fail(const QString &path, int code, const QString &message)
+void TImageDeleteWorker::fail(const QString &path, int code, const QString &message, int systemError)
 {
-    m_failures.append(DeleteResult { path, false, code, message });
+    m_failures.append(DeleteResult { path, false, code, message, systemError });
 }
 
 void TImageDeleteWorker::deleteGroups(QHash<QString, QStringList> &table, bool folders, int &counter)
@@ -163,7 +163,7 @@ void TImageDeleteWorker::deleteGroups(QHash<QString, QStringList> &table, bool f
                 else if (deleteEntry(key, entry, group, folders))
                     deleted.insert(entry);
                 else
-                    fail(entry, m_lastFailure.errorCode, m_lastFailure.message);
+                    fail(entry, m_lastFailure.errorCode, m_lastFailure.message, m_lastFailure.systemError);
             } catch (const std::exception &e) {
                 splog_d(QStringLiteral("[TImageDeleteWorker]: Deletion failed. reason: %1. file: %2")
                             .arg(QString::fromLocal8Bit(e.what()), entry));

@@ -42,7 +42,7 @@ public:
     GroupTables result() const;
     QStringList scope() const;
     // After finished: every entry that was asked for and is still there, with the reason (path, errorCode,
-    // message as TFileDeleter gives them, or NoKeptCopy with the guard's reason).
+    // message and systemError as TFileDeleter gives them, or NoKeptCopy with the guard's reason).
     QList<DeleteResult> failures() const;
     // After finished: how many of the entries asked for were removed (a cancel leaves some neither removed nor
     // failed).
@@ -63,7 +63,7 @@ private:
     bool deleteEntry(const QString &key, const QString &entry, QStringList &group, bool folders);
     DeleteResult removeItem(const QString &key, const QString &path, bool folders, bool similarForm);
     const DirGroupEntry *folderEntry(const QString &key, const QString &path) const;
-    void fail(const QString &path, int code, const QString &message);
+    void fail(const QString &path, int code, const QString &message, int systemError = 0);
 
     QHash<QString, QStringList> files;
     QHash<QString, QStringList> dirs;

@@ -1,8 +1,7 @@
 #include "PxPreferences.h"
 
-#include "CheckedSave.h"
 #include "ConfigKeys.h"
-#include "RegularFile.h"
+#include "PxPreferences_p.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "TLogger.h"
@@ -15,7 +14,6 @@
 #include <QMetaProperty>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
@@ -29,9 +27,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using PxPreferencesFile::mapGroup;
+
 namespace
 {
-const QString mapGroup = QStringLiteral("map");
 const QString mapPriorityName = QStringLiteral("mapPriority");
 
 bool isListProperty(const QString &name)
@@ -43,39 +42,6 @@ bool isListProperty(const QString &name)
 QJsonArray toJsonArray(const QStringList &list)
 {
     return QJsonArray::fromStringList(list);
-}
-
-// No preferences file comes near this, whatever the lists hold.
-constexpr qint64 maxSettingsBytes = 64LL * 1024 * 1024;
-
-// Read back from the INI file: numbers and booleans come back as text, an empty list as no value.
-bool sameValue(const QVariant &back, const QVariant &meant)
-{
-    if (meant.metaType().id() == QMetaType::QStringList)
-        return back.toStringList() == meant.toStringList();
-    if (meant.metaType().flags().testFlag(QMetaType::IsEnumeration))
-        return back.isValid() && back.toInt() == meant.toInt();
-    return back == meant || (back.metaType().id() == QMetaType::QString && back.toString() == meant.toString());
-}
-
-// Whether the INI file at path holds every key meant with its value, and in "map" no other key.
-QString mismatchIn(const QString &path, const QHash<QString, QVariant> &meant, const QStringList &mapKeys)
-{
-    QSettings back(path, QSettings::IniFormat);
-    back.allKeys();
-    if (back.status() != QSettings::NoError)
-        return QStringLiteral("the written file cannot be read back");
-    for (auto it = meant.cbegin(); it != meant.cend(); ++it) {
-        if (!back.contains(it.key()) || !sameValue(back.value(it.key()), it.value()))
-            return QStringLiteral("the written file lacks %1 (the volume may be full)").arg(it.key());
-    }
-    back.beginGroup(mapGroup);
-    QStringList written = back.childKeys();
-    back.endGroup();
-    written.sort();
-    QStringList wanted = mapKeys;
-    wanted.sort();
-    return written == wanted ? QString() : QStringLiteral("the written file holds other priority folders");
 }
 } // namespace
 
@@ -286,23 +252,31 @@ void PxPreferences::locateSettingsFile()
         QDir().mkpath(folder);
     settingsFile = folder + QStringLiteral("preferences.cfg");
 
-    // Never blocks: a FIFO without a reader refuses a non-blocking open at once, one with a reader is seen by
-    // fstat. Anything but a regular file is left as it is, and the program runs on the defaults.
-    const int fd = ::open(QFile::encodeName(settingsFile).constData(),
-        O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    const int error = fd >= 0 ? 0 : errno;
+    const QByteArray path = QFile::encodeName(settingsFile);
     struct stat st;
-    const bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (fd >= 0)
-        ::close(fd);
-    if (regular)
+    if (::stat(path.constData(), &st) == 0) {
+        // Anything but a regular file (a FIFO, a device, a socket, a folder) is never opened: it is left as it
+        // is, and the program runs on the defaults.
+        if (!S_ISREG(st.st_mode)) {
+            m_refused = true;
+            splog_d(QStringLiteral("[PxPreferences]: %1 is no regular file (a FIFO, a device, a socket or a folder): "
+                                   "it is left as it is, and the defaults are used")
+                        .arg(settingsFile));
+        } else if (::access(path.constData(), W_OK) != 0) {
+            // The user's own choice, or an administrator's: the file is read and used, and no save replaces it.
+            splog_d(QStringLiteral("[PxPreferences]: %1 is read-only: its settings are used, and saves leave it as "
+                                   "it is")
+                        .arg(settingsFile));
+        }
         return;
-    // ENXIO: a FIFO nobody reads, or a socket; EISDIR: a folder.
-    if (fd >= 0 || error == ENXIO || error == EISDIR) {
-        m_refused = true;
-        splog_d(QStringLiteral("[PxPreferences]: %1 is no regular file (a FIFO, a device, a socket or a folder): it is "
-                               "left as it is, and the defaults are used")
-                    .arg(settingsFile));
+    }
+    // Only a file that is not there and cannot be made sends the settings to another disk. Made new, the file
+    // is private to its user (it names their folders); O_EXCL opens nothing that took the name meanwhile.
+    const int fd
+        = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno == EEXIST) {
+        if (fd >= 0)
+            ::close(fd);
         return;
     }
     QString fallback = settingsFile;
@@ -324,144 +298,6 @@ void PxPreferences::registerTypes()
     qRegisterMetaType<PxSelectionPreferences::PxAlgorithmsHint>("PxSelectionPreferences::PxAlgorithmsHint");
     qRegisterMetaType<PxGenernalPreferences::PxScanPriority>("PxGenernalPreferences::PxScanPriority");
     qRegisterMetaType<PxIgnoreListPreferences::PxRemovalMethod>("PxIgnoreListPreferences::PxRemovalMethod");
-}
-
-bool PxPreferences::save(QString *error)
-{
-    SaveFailure failure;
-    const bool saved = writeChecked(failure);
-    if (!saved) {
-        const QString detail = failure.code != 0 ? errnoText(failure.code) : failure.detail;
-        splog_d(QStringLiteral("[PxPreferences]: writing %1 failed: %2").arg(settingsFile, detail));
-    }
-    if (error) {
-        if (saved)
-            error->clear();
-        else if (failure.code != 0)
-            *error = writeErrorText(failure.code);
-        else
-            *error = failure.notRegular ? tr("it is not a regular file") : tr("the file was not written completely");
-    }
-    return saved;
-}
-
-bool PxPreferences::writeChecked(SaveFailure &failure)
-{
-    // The text is composed by QSettings in a scratch copy and checked there (composeSettings); then our own
-    // writer puts it in place, so a failure on the settings' volume is known by the system's own reason. Any
-    // failure leaves the file as it was.
-    registerTypes();
-    QByteArray previous;
-    if (QFileInfo::exists(settingsFile)) {
-        const RegularFile old(settingsFile);
-        if (!old.isOpen() || !old.readAll(previous, maxSettingsBytes)) {
-            failure.notRegular = old.isNotRegular();
-            failure.code = failure.notRegular ? 0 : old.error();
-            failure.detail = old.errorText();
-            return false;
-        }
-    }
-    QByteArray bytes;
-    if (!composeSettings(previous, bytes, failure))
-        return false;
-    if (!writeFileChecked(settingsFile, bytes, &failure.code)) {
-        failure.detail = QStringLiteral("the file on disk is not as long as what was written");
-        return false;
-    }
-    return true;
-}
-
-namespace
-{
-// Where the settings are composed before they are written: the user's private runtime folder (memory on
-// most systems), so that only our own writer writes on the settings' volume; else beside the file. Never a
-// folder other users can read, such as /dev/shm: the file names the user's folders.
-QString scratchFolder(const QString &settingsFolder)
-{
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    struct stat info = {};
-    if (!runtime.startsWith('/') || ::stat(runtime.constData(), &info) != 0 || !S_ISDIR(info.st_mode)
-        || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0 || ::access(runtime.constData(), W_OK) != 0)
-        return settingsFolder;
-    return QFile::decodeName(runtime);
-}
-
-// A scratch file holding bytes; its path, or an empty one with *error set.
-QString scratchCopy(const QString &folder, const QByteArray &bytes, int *error)
-{
-    RegularFile scratch;
-    if (!scratch.createTemporary(folder, QStringLiteral(".lokvista-preferences."))) {
-        *error = scratch.error();
-        return QString();
-    }
-    if (!scratch.writeAll(bytes) || !scratch.close()) {
-        *error = scratch.error();
-        QFile::remove(scratch.path());
-        return QString();
-    }
-    return scratch.path();
-}
-
-// QSettings parses a group only when it is first asked for: every key is asked for.
-bool parsesAsSettings(const QString &path)
-{
-    const QSettings settings(path, QSettings::IniFormat);
-    settings.allKeys();
-    return settings.status() == QSettings::NoError;
-}
-} // namespace
-
-bool PxPreferences::composeSettings(const QByteArray &previous, QByteArray &bytes, SaveFailure &failure)
-{
-    const QString folder = scratchFolder(QFileInfo(settingsFile).absolutePath());
-    // Keys of other programs' versions stay, as when QSettings writes the file itself; a file that does not
-    // parse would make QSettings refuse every save, so it is replaced by the values in use.
-    QString written = scratchCopy(folder, previous, &failure.code);
-    if (!written.isEmpty() && !previous.isEmpty() && !parsesAsSettings(written)) {
-        splog_d(QStringLiteral("[PxPreferences]: %1 cannot be read as settings: it is replaced by the settings in use")
-                    .arg(settingsFile));
-        QFile::remove(written);
-        written = scratchCopy(folder, QByteArray(), &failure.code);
-    }
-    if (written.isEmpty()) {
-        failure.detail = QStringLiteral("no scratch copy can be made in %1").arg(folder);
-        return false;
-    }
-    // Read back under a name no QSettings has seen: under the one it wrote, its cache answers for the disk.
-    const QString checked = written + QStringLiteral(".check");
-    const auto removeScratch = qScopeGuard([&] {
-        QFile::remove(written);
-        QFile::remove(checked);
-    });
-    QHash<QString, QVariant> meant;
-    QStringList mapKeys;
-    {
-        QSettings settings(written, QSettings::IniFormat);
-        saveObject(settings, QStringLiteral("Common"), ignoreListPreferences, &meant, &mapKeys);
-        saveObject(settings, QStringLiteral("Duplicate_files"), selectionPreferences, &meant, &mapKeys);
-        saveObject(settings, QStringLiteral("Similar_images"), generalPreferences, &meant, &mapKeys);
-        settings.sync();
-        if (settings.status() != QSettings::NoError) {
-            failure.detail = QStringLiteral("QSettings could not write its copy in %1 (status %2)")
-                                 .arg(folder)
-                                 .arg(int(settings.status()));
-            return false;
-        }
-    }
-    if (!QFile::rename(written, checked)) {
-        failure.detail = QStringLiteral("the copy in %1 cannot be renamed").arg(folder);
-        return false;
-    }
-    failure.detail = mismatchIn(checked, meant, mapKeys);
-    if (!failure.detail.isEmpty())
-        return false;
-    const RegularFile result(checked);
-    if (!result.isOpen() || !result.readAll(bytes, maxSettingsBytes)) {
-        failure.code = result.error();
-        failure.detail = QStringLiteral("the copy cannot be read");
-        return false;
-    }
-    return true;
 }
 
 void PxPreferences::load()

@@ -182,7 +182,9 @@ public:
 };
 
 // The process-wide preferences, loaded from "preferences.cfg" on creation and written on save() and
-// destruction. Read and changed on the GUI thread only; scan workers get the toJson() blocks.
+// destruction. A read-only file is read and kept; only a file that is not there and cannot be made moves the
+// settings to another fixed disk (findFallbackFolder). Read and changed on the GUI thread only; scan workers get the
+// toJson() blocks.
 class PxPreferences : public QObject
 {
     Q_OBJECT
@@ -192,7 +194,8 @@ public:
     ~PxPreferences() override;
 
     // Writes "preferences.cfg" or leaves it byte for byte as it was: false then, logged, and *error (may be
-    // null) says why in the user's language. A file that does not parse is replaced by the values in use.
+    // null) says why in the user's language. A file that does not parse is replaced by the values in use; one
+    // the user may not write is never replaced.
     bool save(QString *error = nullptr);
     void setSimilarPreferences(const PxGenernalPreferences &other);
 
@@ -207,14 +210,17 @@ private:
     void load();
     static void registerTypes();
     struct SaveFailure {
-        int code = 0; // errno of the call that failed; 0 where no call did
+        int code = 0; // errno of the call that failed, or of the folder's state; 0 where neither gives one
         bool notRegular = false;
+        bool readOnly = false; // the user may not write the file
+        bool writtenShort = false; // fewer bytes reached the disk than were written
         QString detail; // for the log, where code is 0
     };
     bool writeChecked(SaveFailure &failure);
     // The INI text of the three objects over the keys of previous, composed by QSettings in a scratch copy and
-    // read back there.
+    // read back there: in the user's private runtime folder, else (or when that fails) beside the file.
     bool composeSettings(const QByteArray &previous, QByteArray &bytes, SaveFailure &failure);
+    bool composeIn(const QString &folder, const QByteArray &previous, QByteArray &bytes, SaveFailure &failure);
     // meant and mapKeys (may be null) gather what was written: "group/key" -> value, and the keys of "map".
     static void saveObject(QSettings &settings, const QString &group, const QObject *object,
         QHash<QString, QVariant> *meant = nullptr, QStringList *mapKeys = nullptr);

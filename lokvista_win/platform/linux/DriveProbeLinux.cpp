@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <atomic>
 
 #include <sys/stat.h>
@@ -54,19 +55,82 @@ public:
         return type;
     }
 
+    bool isRemovable(const QString &path) const override
+    {
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return true;
+        const QString deviceDir = deviceDirOf(st.st_dev);
+        return deviceDir.isEmpty() || removableDevice(deviceDir, 0);
+    }
+
 private:
     static QString devNumber(dev_t dev) { return QStringLiteral("%1:%2").arg(major(dev)).arg(minor(dev)); }
 
+    // The sysfs folder of a volume's device; empty when nothing there describes it.
+    QString deviceDirOf(dev_t dev) const
+    {
+        const QString deviceDir = m_sysfsRoot + QStringLiteral("/dev/block/") + devNumber(dev);
+        // btrfs, overlay and tmpfs report an anonymous device; the mount table may still name a disk.
+        return QFileInfo::exists(deviceDir) ? deviceDir : deviceOfMountSource(dev);
+    }
+
     int probeDevice(dev_t dev) const
     {
-        QString deviceDir = m_sysfsRoot + QStringLiteral("/dev/block/") + devNumber(dev);
-        if (!QFileInfo::exists(deviceDir)) {
-            // btrfs, overlay and tmpfs report an anonymous device; the mount table may still name a disk.
-            deviceDir = deviceOfMountSource(dev);
-            if (deviceDir.isEmpty())
-                return Unknown;
+        const QString deviceDir = deviceDirOf(dev);
+        return deviceDir.isEmpty() ? Unknown : classify(deviceDir, 0);
+    }
+
+    // The disk's folder (a partition's is its disk's) and its path below the sysfs root, split.
+    QString diskDir(const QString &deviceDir, QStringList *parts) const
+    {
+        QString dir = QFileInfo(deviceDir).canonicalFilePath();
+        if (dir.isEmpty())
+            return dir;
+        if (QFileInfo::exists(dir + QStringLiteral("/partition")))
+            dir = QFileInfo(dir).path();
+        QString relative = dir;
+        if (!m_canonicalRoot.isEmpty() && relative.startsWith(m_canonicalRoot + QLatin1Char('/')))
+            relative = relative.mid(m_canonicalRoot.size());
+        *parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        return dir;
+    }
+
+    static bool isRemovableBus(const QString &name)
+    {
+        return name.startsWith(QLatin1String("usb")) || name.startsWith(QLatin1String("mmc"))
+            || name.startsWith(QLatin1String("memstick")) || name.startsWith(QLatin1String("firewire"));
+    }
+
+    // A disk behind a removable bus (by the name of a folder on its way, or the subsystem a device on its way
+    // belongs to: a FireWire unit is named fw1.0), one its driver marks removable, or a device-mapper volume
+    // over any such disk.
+    bool removableDevice(const QString &deviceDir, int depth) const
+    {
+        QStringList parts;
+        const QString dir = diskDir(deviceDir, &parts);
+        if (dir.isEmpty())
+            return true;
+        if (std::any_of(parts.cbegin(), parts.cend(), isRemovableBus))
+            return true;
+        const QString devices = m_canonicalRoot + QStringLiteral("/devices/");
+        for (QString up = dir; up.startsWith(devices); up = QFileInfo(up).path()) {
+            const QFileInfo subsystem(up + QStringLiteral("/subsystem"));
+            if (subsystem.isSymLink() && isRemovableBus(QFileInfo(subsystem.symLinkTarget()).fileName()))
+                return true;
         }
-        return classify(deviceDir, 0);
+        if (readSmallFile(dir + QStringLiteral("/removable")) == "1")
+            return true;
+        const QString name = parts.isEmpty() ? QString() : parts.constLast();
+        if (!name.startsWith(QLatin1String("dm-")))
+            return false;
+        const QFileInfoList slaves
+            = QDir(dir + QStringLiteral("/slaves")).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        // Deeper than any stack of volumes a system builds: a loop in a fake tree.
+        if (depth >= 4)
+            return true;
+        return std::any_of(slaves.cbegin(), slaves.cend(),
+            [&](const QFileInfo &slave) { return removableDevice(slave.absoluteFilePath(), depth + 1); });
     }
 
     QString deviceOfMountSource(dev_t dev) const
@@ -103,24 +167,17 @@ private:
 
     int classify(const QString &deviceDir, int depth) const
     {
-        QString dir = QFileInfo(deviceDir).canonicalFilePath();
+        // A partition's queue and bus are its disk's.
+        QStringList parts;
+        const QString dir = diskDir(deviceDir, &parts);
         if (dir.isEmpty())
             return Unknown;
-        // A partition's queue and bus are its disk's.
-        if (QFileInfo::exists(dir + QStringLiteral("/partition")))
-            dir = QFileInfo(dir).path();
-
-        QString relative = dir;
-        if (!m_canonicalRoot.isEmpty() && relative.startsWith(m_canonicalRoot + QLatin1Char('/')))
-            relative = relative.mid(m_canonicalRoot.size());
-        const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 
         static const QRegularExpression scsiHost(QStringLiteral("^host\\d+$"));
         bool localBus = false;
         for (const QString &part : parts) {
             // Removable buses first: a USB-to-SATA bridge also shows an ATA/SCSI host below the USB port.
-            if (part.startsWith(QLatin1String("usb")) || part.startsWith(QLatin1String("mmc"))
-                || part.startsWith(QLatin1String("memstick")) || part.startsWith(QLatin1String("firewire")))
+            if (isRemovableBus(part))
                 return OtherBus;
             if (part.startsWith(QLatin1String("nvme")) || part.startsWith(QLatin1String("ata"))
                 || part.startsWith(QLatin1String("virtio")) || scsiHost.match(part).hasMatch())

@@ -8,12 +8,14 @@
 #include <QFile>
 
 #include <atomic>
+#include <cerrno>
 
 #include <dlfcn.h>
+#include <sys/statvfs.h>
 
-bool Trash::moveToTrash(const QString &path, QString *error)
+bool Trash::moveToTrash(const QString &path, QString *error, int *systemError)
 {
-    return moveToTrash(QFile::encodeName(path), error);
+    return moveToTrash(QFile::encodeName(path), error, systemError);
 }
 
 namespace
@@ -29,6 +31,8 @@ struct Gio {
     decltype(&g_file_trash) fileTrash = nullptr;
     decltype(&g_clear_error) clearError = nullptr;
     decltype(&g_object_unref) objectUnref = nullptr;
+    decltype(&g_io_error_quark) ioErrorQuark = nullptr;
+    decltype(&g_strerror) strError = nullptr;
     QString failure; // empty once every function was found
 
     Gio()
@@ -44,7 +48,8 @@ struct Gio {
         resolve(library, "g_vfs_get_local", vfsGetLocal)
             && resolve(library, "g_vfs_get_file_for_path", vfsGetFileForPath)
             && resolve(library, "g_file_trash", fileTrash) && resolve(library, "g_clear_error", clearError)
-            && resolve(library, "g_object_unref", objectUnref);
+            && resolve(library, "g_object_unref", objectUnref) && resolve(library, "g_io_error_quark", ioErrorQuark)
+            && resolve(library, "g_strerror", strError);
     }
 
     template <typename Function> bool resolve(void *library, const char *name, Function &function)
@@ -69,6 +74,50 @@ const Gio &gio()
 // of a name, GLib 2.74 moves the item yet leaves its info file empty, and the item can never be restored:
 // longer names are refused before anything moves.
 constexpr int maxNameBytes = 255 - int(sizeof ".trashinfo" - 1) - int(sizeof ".XXXXXX" - 1) - int(sizeof ".99999" - 1);
+
+bool onReadOnlyVolume(const QByteArray &nativePath)
+{
+    const int slash = nativePath.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : nativePath.left(slash);
+    struct statvfs volume;
+    return ::statvfs(folder.constData(), &volume) == 0 && (volume.f_flag & ST_RDONLY);
+}
+
+// GIO hands on the errno only as its own code, which folds EIO and EDQUOT into G_IO_ERROR_FAILED: those two are
+// known again by the system's words GLib ends its message with, made by the same g_strerror.
+int errnoOf(const Gio &g, const GError *failure, const QByteArray &nativePath)
+{
+    if (!failure || failure->domain != g.ioErrorQuark())
+        return 0;
+    switch (failure->code) {
+    case G_IO_ERROR_PERMISSION_DENIED:
+        return EACCES;
+    case G_IO_ERROR_READ_ONLY:
+        return EROFS;
+    case G_IO_ERROR_NO_SPACE:
+        return ENOSPC;
+    case G_IO_ERROR_BUSY:
+        return EBUSY;
+    case G_IO_ERROR_NOT_FOUND:
+        return ENOENT;
+    case G_IO_ERROR_FILENAME_TOO_LONG:
+        return ENAMETOOLONG;
+    case G_IO_ERROR_NOT_SUPPORTED:
+        // No trash of the volume could be found or made, or the item could not be renamed into the one found
+        // (a bind mount of the home's volume). On a read-only volume that is the reason a user can act on.
+        return onReadOnlyVolume(nativePath) ? EROFS : EXDEV;
+    case G_IO_ERROR_FAILED: {
+        const QByteArray message(failure->message);
+        for (const int code : { EIO, EDQUOT }) {
+            if (message.endsWith(QByteArray(": ") + g.strError(code)))
+                return code;
+        }
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
 } // namespace
 
 void Trash::setOverride(ITrash *fake)
@@ -76,31 +125,36 @@ void Trash::setOverride(ITrash *fake)
     overrideTrash.store(fake);
 }
 
-bool Trash::moveToTrash(const QByteArray &nativePath, QString *error)
+bool Trash::moveToTrash(const QByteArray &nativePath, QString *error, int *systemError)
 {
+    QString ignoredError;
+    int ignoredCode = 0;
+    error = error ? error : &ignoredError;
+    systemError = systemError ? systemError : &ignoredCode;
+    *systemError = 0;
     if (ITrash *fake = overrideTrash.load())
-        return fake->moveToTrash(nativePath, error);
+        return fake->moveToTrash(nativePath, error, systemError);
     const QByteArray name = nativePath.mid(nativePath.lastIndexOf('/') + 1);
     if (name.size() > maxNameBytes) {
-        if (error) {
-            *error = QStringLiteral("the name is %1 bytes long, more than the trash can record for a restore (%2)")
-                         .arg(name.size())
-                         .arg(maxNameBytes);
-        }
+        *error = QStringLiteral("the name is %1 bytes long, more than the trash can record for a restore (%2)")
+                     .arg(name.size())
+                     .arg(maxNameBytes);
+        *systemError = ENAMETOOLONG;
         return false;
     }
     const Gio &g = gio();
     if (!g.isLoaded()) {
-        if (error)
-            *error = g.failure;
+        *error = g.failure;
         return false;
     }
     // The local VFS itself: no GIO module, no daemon and no bus is asked, so nothing can hang here.
     GFile *file = g.vfsGetFileForPath(g.vfsGetLocal(), nativePath.constData());
     GError *failure = nullptr;
     const bool trashed = g.fileTrash(file, nullptr, &failure);
-    if (!trashed && error)
+    if (!trashed) {
         *error = failure ? QString::fromUtf8(failure->message) : QStringLiteral("unknown error");
+        *systemError = errnoOf(g, failure, nativePath);
+    }
     g.clearError(&failure);
     g.objectUnref(file);
     return trashed;

@@ -27,6 +27,10 @@
         <source>the disk reported a read or write error</source>
         <translation>der Datenträger meldete einen Lese- oder Schreibfehler</translation>
     </message>
+    <message>
+        <source>the system gave no reason for the failure</source>
+        <translation>das System hat keinen Grund für den Fehler angegeben</translation>
+    </message>
 </context>
 <context>
     <name>CustomProgressDialog</name>
@@ -378,6 +382,14 @@
         <source>The picture module could not be loaded, so similar images cannot be found and RAW and HEIF pictures cannot be shown. Everything else works as usual.</source>
         <translation>Das Bildmodul konnte nicht geladen werden. Daher können keine ähnlichen Bilder gesucht und keine RAW- und HEIF-Bilder angezeigt werden. Alles andere funktioniert wie gewohnt.</translation>
     </message>
+    <message>
+        <source>Language not saved</source>
+        <translation>Sprache nicht gespeichert</translation>
+    </message>
+    <message>
+        <source>The language could not be saved in %1: %2. The choice holds for this run only.</source>
+        <translation>Die Sprache konnte nicht in %1 gespeichert werden: %2. Die Auswahl gilt nur bis zum Beenden des Programms.</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>
@@ -438,6 +450,10 @@
     <message>
         <source>the file was not written completely</source>
         <translation>die Datei wurde nicht vollständig geschrieben</translation>
+    </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation>die Datei ist schreibgeschützt</translation>
     </message>
 </context>
 <context>
@@ -786,6 +802,30 @@
     <message>
         <source>Move to Trash</source>
         <translation>In den Papierkorb verschieben</translation>
+    </message>
+    <message>
+        <source>the file is in use</source>
+        <translation>die Datei wird gerade verwendet</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation>der Name ist zu lang</translation>
+    </message>
+    <message>
+        <source>the trash cannot take files from this volume</source>
+        <translation>der Papierkorb kann keine Dateien von diesem Datenträger aufnehmen</translation>
+    </message>
+    <message>
+        <source>Moving to the folder failed: %1.</source>
+        <translation>Verschieben in den Ordner fehlgeschlagen: %1.</translation>
+    </message>
+    <message>
+        <source>Moving to the trash failed: %1.</source>
+        <translation>Verschieben in den Papierkorb fehlgeschlagen: %1.</translation>
+    </message>
+    <message>
+        <source>Deletion failed: %1.</source>
+        <translation>Löschen fehlgeschlagen: %1.</translation>
     </message>
 </context>
 <context>

@@ -27,6 +27,10 @@
         <source>the disk reported a read or write error</source>
         <translation>el disco informó de un error de lectura o escritura</translation>
     </message>
+    <message>
+        <source>the system gave no reason for the failure</source>
+        <translation>el sistema no indicó el motivo del fallo</translation>
+    </message>
 </context>
 <context>
     <name>CustomProgressDialog</name>
@@ -378,6 +382,14 @@
         <source>The picture module could not be loaded, so similar images cannot be found and RAW and HEIF pictures cannot be shown. Everything else works as usual.</source>
         <translation>No se pudo cargar el módulo de imágenes, por lo que no se pueden buscar imágenes similares ni mostrar imágenes RAW y HEIF. Todo lo demás funciona con normalidad.</translation>
     </message>
+    <message>
+        <source>Language not saved</source>
+        <translation>Idioma no guardado</translation>
+    </message>
+    <message>
+        <source>The language could not be saved in %1: %2. The choice holds for this run only.</source>
+        <translation>No se pudo guardar el idioma en %1: %2. La elección solo se aplica hasta que se cierre el programa.</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>
@@ -438,6 +450,10 @@
     <message>
         <source>the file was not written completely</source>
         <translation>el archivo no se escribió por completo</translation>
+    </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation>el archivo es de solo lectura</translation>
     </message>
 </context>
 <context>
@@ -786,6 +802,30 @@
     <message>
         <source>Move to Trash</source>
         <translation>Mover a la papelera</translation>
+    </message>
+    <message>
+        <source>the file is in use</source>
+        <translation>el archivo está en uso</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation>el nombre es demasiado largo</translation>
+    </message>
+    <message>
+        <source>the trash cannot take files from this volume</source>
+        <translation>la papelera no puede recibir archivos de este volumen</translation>
+    </message>
+    <message>
+        <source>Moving to the folder failed: %1.</source>
+        <translation>Error al mover a la carpeta: %1.</translation>
+    </message>
+    <message>
+        <source>Moving to the trash failed: %1.</source>
+        <translation>Error al mover a la papelera: %1.</translation>
+    </message>
+    <message>
+        <source>Deletion failed: %1.</source>
+        <translation>Error al eliminar: %1.</translation>
     </message>
 </context>
 <context>

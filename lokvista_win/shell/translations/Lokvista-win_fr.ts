@@ -5,7 +5,7 @@
     <name>CheckedSave</name>
     <message>
         <source>there is no space left on the volume</source>
-        <translation>il n'y a plus d'espace libre sur le volume</translation>
+        <translation>il n&apos;y a plus d&apos;espace libre sur le volume</translation>
     </message>
     <message>
         <source>the disk quota is used up</source>
@@ -17,7 +17,7 @@
     </message>
     <message>
         <source>permission was denied</source>
-        <translation>l'accès a été refusé</translation>
+        <translation>l&apos;accès a été refusé</translation>
     </message>
     <message>
         <source>the volume is read-only</source>
@@ -25,7 +25,11 @@
     </message>
     <message>
         <source>the disk reported a read or write error</source>
-        <translation>le disque a signalé une erreur de lecture ou d'écriture</translation>
+        <translation>le disque a signalé une erreur de lecture ou d&apos;écriture</translation>
+    </message>
+    <message>
+        <source>the system gave no reason for the failure</source>
+        <translation>le système n&apos;a donné aucune raison à cet échec</translation>
     </message>
 </context>
 <context>
@@ -378,6 +382,14 @@
         <source>The picture module could not be loaded, so similar images cannot be found and RAW and HEIF pictures cannot be shown. Everything else works as usual.</source>
         <translation>Le module d’images n’a pas pu être chargé : les images similaires ne peuvent pas être recherchées et les images RAW et HEIF ne peuvent pas être affichées. Tout le reste fonctionne normalement.</translation>
     </message>
+    <message>
+        <source>Language not saved</source>
+        <translation>Langue non enregistrée</translation>
+    </message>
+    <message>
+        <source>The language could not be saved in %1: %2. The choice holds for this run only.</source>
+        <translation>Impossible d&apos;enregistrer la langue dans %1 : %2. Ce choix ne vaut que jusqu&apos;à la fermeture du programme.</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>
@@ -433,11 +445,15 @@
     <name>PxPreferences</name>
     <message>
         <source>it is not a regular file</source>
-        <translation>ce n'est pas un fichier ordinaire</translation>
+        <translation>ce n&apos;est pas un fichier ordinaire</translation>
     </message>
     <message>
         <source>the file was not written completely</source>
-        <translation>le fichier n'a pas été entièrement écrit</translation>
+        <translation>le fichier n&apos;a pas été entièrement écrit</translation>
+    </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation>le fichier est en lecture seule</translation>
     </message>
 </context>
 <context>
@@ -786,6 +802,30 @@
     <message>
         <source>Move to Trash</source>
         <translation>Placer dans la corbeille</translation>
+    </message>
+    <message>
+        <source>the file is in use</source>
+        <translation>le fichier est en cours d&apos;utilisation</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation>le nom est trop long</translation>
+    </message>
+    <message>
+        <source>the trash cannot take files from this volume</source>
+        <translation>la corbeille ne peut pas recevoir de fichiers de ce volume</translation>
+    </message>
+    <message>
+        <source>Moving to the folder failed: %1.</source>
+        <translation>Échec du déplacement vers le dossier : %1.</translation>
+    </message>
+    <message>
+        <source>Moving to the trash failed: %1.</source>
+        <translation>Échec du déplacement vers la corbeille : %1.</translation>
+    </message>
+    <message>
+        <source>Deletion failed: %1.</source>
+        <translation>Échec de la suppression : %1.</translation>
     </message>
 </context>
 <context>

@@ -5,7 +5,7 @@
     <name>CheckedSave</name>
     <message>
         <source>there is no space left on the volume</source>
-        <translation>non c'è più spazio libero sul volume</translation>
+        <translation>non c&apos;è più spazio libero sul volume</translation>
     </message>
     <message>
         <source>the disk quota is used up</source>
@@ -17,7 +17,7 @@
     </message>
     <message>
         <source>permission was denied</source>
-        <translation>l'accesso è stato negato</translation>
+        <translation>l&apos;accesso è stato negato</translation>
     </message>
     <message>
         <source>the volume is read-only</source>
@@ -26,6 +26,10 @@
     <message>
         <source>the disk reported a read or write error</source>
         <translation>il disco ha segnalato un errore di lettura o scrittura</translation>
+    </message>
+    <message>
+        <source>the system gave no reason for the failure</source>
+        <translation>il sistema non ha indicato il motivo dell&apos;errore</translation>
     </message>
 </context>
 <context>
@@ -378,6 +382,14 @@
         <source>The picture module could not be loaded, so similar images cannot be found and RAW and HEIF pictures cannot be shown. Everything else works as usual.</source>
         <translation>Impossibile caricare il modulo delle immagini: non è possibile cercare immagini simili né mostrare immagini RAW e HEIF. Tutto il resto funziona normalmente.</translation>
     </message>
+    <message>
+        <source>Language not saved</source>
+        <translation>Lingua non salvata</translation>
+    </message>
+    <message>
+        <source>The language could not be saved in %1: %2. The choice holds for this run only.</source>
+        <translation>Impossibile salvare la lingua in %1: %2. La scelta vale solo fino alla chiusura del programma.</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>
@@ -438,6 +450,10 @@
     <message>
         <source>the file was not written completely</source>
         <translation>il file non è stato scritto completamente</translation>
+    </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation>il file è di sola lettura</translation>
     </message>
 </context>
 <context>
@@ -786,6 +802,30 @@
     <message>
         <source>Move to Trash</source>
         <translation>Sposta nel cestino</translation>
+    </message>
+    <message>
+        <source>the file is in use</source>
+        <translation>il file è in uso</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation>il nome è troppo lungo</translation>
+    </message>
+    <message>
+        <source>the trash cannot take files from this volume</source>
+        <translation>il cestino non può accogliere file da questo volume</translation>
+    </message>
+    <message>
+        <source>Moving to the folder failed: %1.</source>
+        <translation>Spostamento nella cartella non riuscito: %1.</translation>
+    </message>
+    <message>
+        <source>Moving to the trash failed: %1.</source>
+        <translation>Spostamento nel cestino non riuscito: %1.</translation>
+    </message>
+    <message>
+        <source>Deletion failed: %1.</source>
+        <translation>Eliminazione non riuscita: %1.</translation>
     </message>
 </context>
 <context>

@@ -27,6 +27,10 @@
         <source>the disk reported a read or write error</source>
         <translation>ディスクが読み取りまたは書き込みのエラーを報告しました</translation>
     </message>
+    <message>
+        <source>the system gave no reason for the failure</source>
+        <translation>システムは失敗の理由を示しませんでした</translation>
+    </message>
 </context>
 <context>
     <name>CustomProgressDialog</name>
@@ -378,6 +382,14 @@
         <source>The picture module could not be loaded, so similar images cannot be found and RAW and HEIF pictures cannot be shown. Everything else works as usual.</source>
         <translation>画像モジュールを読み込めなかったため、類似画像の検索と RAW および HEIF 画像の表示はできません。その他の機能は通常どおり使用できます。</translation>
     </message>
+    <message>
+        <source>Language not saved</source>
+        <translation>言語は保存されていません</translation>
+    </message>
+    <message>
+        <source>The language could not be saved in %1: %2. The choice holds for this run only.</source>
+        <translation>言語を %1 に保存できませんでした: %2。この選択はプログラムを終了するまで有効です。</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>
@@ -438,6 +450,10 @@
     <message>
         <source>the file was not written completely</source>
         <translation>ファイルが完全には書き込まれませんでした</translation>
+    </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation>ファイルは読み取り専用です</translation>
     </message>
 </context>
 <context>
@@ -786,6 +802,30 @@
     <message>
         <source>Move to Trash</source>
         <translation>ごみ箱に移動</translation>
+    </message>
+    <message>
+        <source>the file is in use</source>
+        <translation>ファイルは使用中です</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation>名前が長すぎます</translation>
+    </message>
+    <message>
+        <source>the trash cannot take files from this volume</source>
+        <translation>ごみ箱はこのボリュームのファイルを受け入れられません</translation>
+    </message>
+    <message>
+        <source>Moving to the folder failed: %1.</source>
+        <translation>フォルダーへの移動に失敗しました: %1。</translation>
+    </message>
+    <message>
+        <source>Moving to the trash failed: %1.</source>
+        <translation>ごみ箱への移動に失敗しました: %1。</translation>
+    </message>
+    <message>
+        <source>Deletion failed: %1.</source>
+        <translation>削除に失敗しました: %1。</translation>
     </message>
 </context>
 <context>

@@ -27,6 +27,10 @@
         <source>the disk reported a read or write error</source>
         <translation>o disco informou um erro de leitura ou gravação</translation>
     </message>
+    <message>
+        <source>the system gave no reason for the failure</source>
+        <translation>o sistema não informou o motivo da falha</translation>
+    </message>
 </context>
 <context>
     <name>CustomProgressDialog</name>
@@ -378,6 +382,14 @@
         <source>The picture module could not be loaded, so similar images cannot be found and RAW and HEIF pictures cannot be shown. Everything else works as usual.</source>
         <translation>Não foi possível carregar o módulo de imagens, por isso não é possível procurar imagens semelhantes nem mostrar imagens RAW e HEIF. Tudo o resto funciona normalmente.</translation>
     </message>
+    <message>
+        <source>Language not saved</source>
+        <translation>Idioma não salvo</translation>
+    </message>
+    <message>
+        <source>The language could not be saved in %1: %2. The choice holds for this run only.</source>
+        <translation>Não foi possível salvar o idioma em %1: %2. A escolha vale apenas até o programa ser fechado.</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>
@@ -438,6 +450,10 @@
     <message>
         <source>the file was not written completely</source>
         <translation>o arquivo não foi gravado por completo</translation>
+    </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation>o arquivo é somente leitura</translation>
     </message>
 </context>
 <context>
@@ -786,6 +802,30 @@
     <message>
         <source>Move to Trash</source>
         <translation>Mover para a lixeira</translation>
+    </message>
+    <message>
+        <source>the file is in use</source>
+        <translation>o arquivo está em uso</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation>o nome é muito longo</translation>
+    </message>
+    <message>
+        <source>the trash cannot take files from this volume</source>
+        <translation>a lixeira não pode receber arquivos deste volume</translation>
+    </message>
+    <message>
+        <source>Moving to the folder failed: %1.</source>
+        <translation>Falha ao mover para a pasta: %1.</translation>
+    </message>
+    <message>
+        <source>Moving to the trash failed: %1.</source>
+        <translation>Falha ao mover para a lixeira: %1.</translation>
+    </message>
+    <message>
+        <source>Deletion failed: %1.</source>
+        <translation>Falha ao excluir: %1.</translation>
     </message>
 </context>
 <context>
