@@ -371,8 +371,10 @@ void tst_KvHTTPFetch::bounds()
     else
         fetch->Start(answers.callback(), 0);
     QVERIFY(answers.waitFor(1));
-    // The connection is given up, not left to the server.
-    QVERIFY(LocalHttpServer::waitUntil([&] { return server.closedConnections() == 1; }, 5000));
+    // The connection is given up, not left to the server. A worker's connection is closed by the network
+    // thread its manager stops, which a loaded machine may run seconds late: the wait is the suite's usual one.
+    QVERIFY2(LocalHttpServer::waitUntil([&] { return server.closedConnections() == 1; }),
+        qPrintable(QStringLiteral("%1 connections closed").arg(server.closedConnections())));
     QCOMPARE(answers.count(), 1);
     const auto answer = answers.at(0);
     if (failure.isEmpty()) {
