@@ -2,6 +2,7 @@
 
 #include <QNetworkReply>
 
+#include <algorithm>
 #include <climits>
 
 namespace Mirtavel
@@ -39,7 +40,6 @@ bool KvBodyDecoder::ReadRaw()
 {
     inflateEnd(&m_stream);
     m_stream = z_stream {};
-    m_rawWhenUnwrapped = false;
     m_ready = inflateInit2(&m_stream, -MAX_WBITS) == Z_OK;
     return m_ready;
 }
@@ -72,12 +72,45 @@ int KvBodyDecoder::Count(uint64_t produced, std::string *damage)
     return 0;
 }
 
+bool KvBodyDecoder::IsWrapped(const std::string &head)
+{
+    const auto first = static_cast<unsigned char>(head[0]);
+    const auto second = static_cast<unsigned char>(head[1]);
+    if (first == 0x1f && second == 0x8b)
+        return true; // gzip's magic
+    // zlib's: deflate (8) with a window of at most 32 KiB, the two bytes a multiple of 31.
+    return (first & 0x0f) == Z_DEFLATED && (first >> 4) <= 7 && ((first << 8) | second) % 31 == 0;
+}
+
 int KvBodyDecoder::Feed(const char *bytes, size_t length, const Sink &sink, std::string *damage)
 {
     if (!m_ready) {
         *damage = "The body's encoding cannot be read: no memory for its decoder";
         return -1;
     }
+    // Wrapped or raw is told by the body's first two bytes, however the server splits them: a first byte that
+    // came alone waits for the second.
+    if (m_rawWhenUnwrapped) {
+        const size_t take = std::min(length, 2 - m_head.size());
+        m_head.append(bytes, take);
+        bytes += take;
+        length -= take;
+        if (m_head.size() < 2)
+            return 0;
+        m_rawWhenUnwrapped = false;
+        if (!IsWrapped(m_head) && !ReadRaw()) {
+            *damage = "The body's encoding cannot be read: no memory for its decoder";
+            return -1;
+        }
+        const std::string head = std::move(m_head);
+        if (const int error = Inflate(head.data(), head.size(), sink, damage))
+            return error;
+    }
+    return Inflate(bytes, length, sink, damage);
+}
+
+int KvBodyDecoder::Inflate(const char *bytes, size_t length, const Sink &sink, std::string *damage)
+{
     while (length > 0) {
         const uInt portion = length > UINT_MAX ? UINT_MAX : uInt(length);
         m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes));
@@ -87,17 +120,10 @@ int KvBodyDecoder::Feed(const char *bytes, size_t length, const Sink &sink, std:
                 inflateReset(&m_stream);
                 m_ended = false;
             }
-            Bytef *const start = m_stream.next_in;
             const uInt before = m_stream.avail_in;
             m_stream.next_out = reinterpret_cast<Bytef *>(m_out.data());
             m_stream.avail_out = uInt(m_out.size());
             const int result = inflate(&m_stream, Z_NO_FLUSH);
-            // The header is the body's first two bytes: what failed there is read again as a raw stream.
-            if (result == Z_DATA_ERROR && m_rawWhenUnwrapped && m_read == 0 && m_stream.total_in <= 2 && ReadRaw()) {
-                m_stream.next_in = start;
-                m_stream.avail_in = before;
-                continue;
-            }
             if (result != Z_OK && result != Z_STREAM_END) {
                 *damage = std::string("The body's encoding is damaged: ")
                     + (m_stream.msg ? m_stream.msg : "error " + std::to_string(result));

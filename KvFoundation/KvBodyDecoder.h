@@ -34,7 +34,7 @@ public:
     static std::string EncodingOf(const QNetworkReply &reply);
     // Null for an encoding that is not read here. "identity" and "" need no decoder either.
     static std::unique_ptr<KvBodyDecoder> ForEncoding(const std::string &encoding);
-    // rawWhenUnwrapped: a first stream without a header is read as raw deflate.
+    // rawWhenUnwrapped: a first stream without a zlib or gzip header is read as raw deflate.
     explicit KvBodyDecoder(int windowBits, bool rawWhenUnwrapped = false);
     KvBodyDecoder(const KvBodyDecoder &) = delete;
     KvBodyDecoder &operator=(const KvBodyDecoder &) = delete;
@@ -46,19 +46,25 @@ public:
     // are no stream of the encoding or decode past a bound (nothing past it reaches the sink). Bytes after a
     // stream's end start another one (gzip's members); the bounds count every stream of the body.
     int Feed(const char *bytes, size_t length, const Sink &sink, std::string *damage);
-    // Whether the last stream fed has ended.
+    // Whether the last stream fed has ended; never while a first byte waits for the second that tells wrapped
+    // from raw.
     bool Ended() const { return m_ended; }
 
 private:
     // -1 with *damage set when decoded bytes that many more pass a bound.
     int Count(uint64_t produced, std::string *damage);
+    // Whether the body's first two bytes are a gzip or zlib header.
+    static bool IsWrapped(const std::string &head);
     // Starts again on a raw deflate stream; false when no decoder could be made.
     bool ReadRaw();
+    // Decodes into sink with the stream as it is: Feed's work once wrapped or raw is known.
+    int Inflate(const char *bytes, size_t length, const Sink &sink, std::string *damage);
 
     z_stream m_stream {};
     bool m_ready = false;
     bool m_ended = false;
-    bool m_rawWhenUnwrapped;
+    bool m_rawWhenUnwrapped; // still to tell wrapped from raw
+    std::string m_head; // the body's first bytes until there are two
     std::vector<char> m_out;
     uint64_t m_read = 0; // encoded bytes the decoder has taken in
     uint64_t m_decoded = 0;

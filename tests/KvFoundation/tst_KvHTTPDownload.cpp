@@ -594,23 +594,31 @@ void tst_KvHTTPDownload::encodedBodyIsDecoded_data()
     QTest::addColumn<bool>("announceLength");
     QTest::addColumn<QByteArray>("plain"); // what the file must hold
     QTest::addColumn<QByteArray>("hook"); // "NAME=value" of a test build, or empty
+    QTest::addColumn<int>("dripMs"); // > 0: the server sends one byte at a time
     const QByteArray plain = halfCompressible();
     const QByteArray gzip = compressed(plain, 16 + MAX_WBITS);
     const QByteArray none;
-    QTest::newRow("gzip, its length declared") << QByteArray("gzip") << gzip << true << plain << none;
-    QTest::newRow("gzip, no length") << QByteArray("gzip") << gzip << false << plain << none;
+    QTest::newRow("gzip, its length declared") << QByteArray("gzip") << gzip << true << plain << none << 0;
+    QTest::newRow("gzip, no length") << QByteArray("gzip") << gzip << false << plain << none << 0;
     QTest::newRow("gzip in two members") << QByteArray(
         "gzip") << compressed(plain.left(1000), 16 + MAX_WBITS) + compressed(plain.mid(1000), 16 + MAX_WBITS)
-                                         << true << plain << none;
+                                         << true << plain << none << 0;
     QTest::newRow("deflate, zlib-wrapped")
-        << QByteArray("deflate") << compressed(plain, MAX_WBITS) << true << plain << none;
-    QTest::newRow("deflate, raw") << QByteArray("deflate") << compressed(plain, -MAX_WBITS) << true << plain << none;
-    QTest::newRow("identity") << QByteArray("identity") << plain << true << plain << none;
+        << QByteArray("deflate") << compressed(plain, MAX_WBITS) << true << plain << none << 0;
+    QTest::newRow("deflate, raw") << QByteArray("deflate") << compressed(plain, -MAX_WBITS) << true << plain << none
+                                  << 0;
+    QTest::newRow("identity") << QByteArray("identity") << plain << true << plain << none << 0;
     // Past the bomb rule's 10 MiB, at the ratio of an ordinary file.
     const QByteArray large = plain.repeated(16);
-    QTest::newRow("gzip, 16 MiB") << QByteArray("gzip") << compressed(large, 16 + MAX_WBITS) << true << large << none;
+    QTest::newRow("gzip, 16 MiB") << QByteArray("gzip") << compressed(large, 16 + MAX_WBITS) << true << large << none
+                                  << 0;
     QTest::newRow("gzip, exactly its decoded bound")
-        << QByteArray("gzip") << gzip << true << plain << "KV_TEST_DOWNLOAD_LIMIT=" + QByteArray::number(plain.size());
+        << QByteArray("gzip") << gzip << true << plain << "KV_TEST_DOWNLOAD_LIMIT=" + QByteArray::number(plain.size())
+        << 0;
+    // A server may send the first byte alone, before the one that tells a raw stream from a wrapped one.
+    const QByteArray small = plain.left(400);
+    QTest::newRow("deflate, raw, a byte at a time")
+        << QByteArray("deflate") << compressed(small, -MAX_WBITS) << true << small << none << 2;
 }
 
 void tst_KvHTTPDownload::encodedBodyIsDecoded()
@@ -626,12 +634,14 @@ void tst_KvHTTPDownload::encodedBodyIsDecoded()
     if (!hook.isEmpty())
         QSKIP("only a test build (KV_TEST_HOOKS) lowers the bound of what a body decodes to");
 #endif
+    QFETCH(int, dripMs);
     const KvTest::ScopedVariable variable(hook);
     LocalHttpServer server;
     LocalHttpServer::Response response;
     response.headers = { { "Content-Encoding", encoding } };
     response.body = body;
     response.announceLength = announceLength;
+    response.dripMs = dripMs;
     server.setRoute("/x", response);
     QTemporaryDir dir;
     const QString path = dir.filePath("installer.exe");

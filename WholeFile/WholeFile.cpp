@@ -1,0 +1,272 @@
+// A file written whole: the temporary's name, its lock, the target's check, its making and its rename. The
+// clean-up of what killed writers left is in WholeFile_leftovers.cpp.
+#include "WholeFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace wholefile
+{
+namespace
+{
+    constexpr size_t randomLength = 6;
+    constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    // Free names tried for one temporary: six letters of 62 are taken by chance almost never.
+    constexpr int nameAttempts = 100;
+    // Times a clean-up elsewhere may take a fresh temporary before it is locked; it is made again then.
+    constexpr int creationAttempts = 8;
+
+    bool isLetter(char c)
+    {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    }
+
+    std::string randomLetters()
+    {
+        unsigned char bytes[randomLength];
+        size_t got = 0;
+        while (got < sizeof bytes) {
+            const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+            if (n > 0)
+                got += size_t(n);
+            else if (errno != EINTR)
+                break;
+        }
+        // Without the kernel's randomness a counter still makes names; O_EXCL keeps them from meeting.
+        static unsigned counter = unsigned(::getpid());
+        for (size_t i = got; i < sizeof bytes; ++i)
+            bytes[i] = static_cast<unsigned char>(counter++ * 2654435761u >> 24);
+        std::string text(randomLength, 'A');
+        for (size_t i = 0; i < randomLength; ++i)
+            text[i] = letters[bytes[i] % (sizeof letters - 1)];
+        return text;
+    }
+
+    // The folder a path names its file in: "." for a bare name, "/" for one at the top.
+    std::string folderOf(const std::string &path)
+    {
+        const size_t slash = path.rfind('/');
+        return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    }
+
+    void syncFolder(const std::string &folder)
+    {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+
+    // The temporary takes on what the file it replaces had: its owner and group where this process may give
+    // them, and its permissions less the set-id bits, as its bytes are new. Set once it is locked, before a byte
+    // is written, so it never lets anyone read what the old file did not.
+    void takeOn(int fd, const struct stat &old)
+    {
+        struct stat own;
+        if (::fstat(fd, &own) == 0 && (own.st_uid != old.st_uid || own.st_gid != old.st_gid)
+            && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+            (void)::fchown(fd, uid_t(-1), old.st_gid); // at least the group, where only that is ours to give
+        ::fchmod(fd, old.st_mode & 0777);
+    }
+
+    // A new file under prefix in folder, locked; -1 with *error set. EWOULDBLOCK, or a file whose name is
+    // already gone: a clean-up took it before it was locked (error EAGAIN, made again by the caller).
+    int makeLocked(const std::string &stem, mode_t newMode, std::string *path, int *error)
+    {
+        int fd = -1;
+        for (int attempt = 0; attempt < nameAttempts && fd < 0; ++attempt) {
+            *path = stem + randomLetters();
+            // Exclusive and never through a link; the umask takes its part of the mode, as for any new file.
+            fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, newMode);
+            if (fd < 0 && errno != EEXIST) {
+                *error = errno;
+                return -1;
+            }
+        }
+        if (fd < 0) {
+            *error = EEXIST;
+            return -1;
+        }
+        const int lock = tryLock(fd);
+        if (lock == EWOULDBLOCK) {
+            ::close(fd); // goes with the clean-up that holds it
+            *error = EAGAIN;
+            return -1;
+        }
+        if (lock != 0 && !locksUnavailable(lock)) {
+            ::unlink(path->c_str());
+            ::close(fd);
+            *error = lock;
+            return -1;
+        }
+        // A clean-up that locked and removed it before this writer did leaves a file without a name.
+        struct stat st;
+        if (::fstat(fd, &st) != 0) {
+            *error = errno;
+            ::unlink(path->c_str());
+            ::close(fd);
+            return -1;
+        }
+        if (st.st_nlink == 0) {
+            ::close(fd);
+            *error = EAGAIN;
+            return -1;
+        }
+        return fd;
+    }
+} // namespace
+
+std::string describe(int error)
+{
+    if (error == readOnlyTarget)
+        return "the file is read-only";
+    char text[256];
+    return strerror_r(error, text, sizeof text);
+}
+
+std::string temporaryPrefix(const std::string &folder, const std::string &name, std::string_view mark)
+{
+    long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (limit <= 0)
+        limit = NAME_MAX;
+    const size_t fixed = 2 + mark.size() + 1 + randomLength; // the dots, the mark and its dash, the letters
+    const std::string tail = std::string(".").append(mark).append("-");
+    if (name.size() + fixed <= size_t(limit))
+        return "." + name + tail;
+    std::uint32_t hash = 2166136261u; // FNV-1a
+    for (const unsigned char c : name)
+        hash = (hash ^ c) * 16777619u;
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "~%08x", static_cast<unsigned>(hash));
+    const size_t tagLength = std::strlen(tag);
+    size_t keep = size_t(limit) > fixed + tagLength ? size_t(limit) - fixed - tagLength : 0;
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return "." + name.substr(0, keep) + tag + tail;
+}
+
+bool isTemporaryName(std::string_view entry, std::string_view prefix)
+{
+    return entry.size() == prefix.size() + randomLength && entry.substr(0, prefix.size()) == prefix
+        && std::all_of(entry.begin() + std::ptrdiff_t(prefix.size()), entry.end(), isLetter);
+}
+
+int tryLock(int fd)
+{
+#ifdef WHOLE_FILE_TEST_HOOKS
+    // Tests meet a volume without locks without mounting one.
+    if (std::getenv("WHOLE_FILE_TEST_NO_LOCKS"))
+        return ENOLCK;
+#endif
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+bool locksUnavailable(int error)
+{
+    return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+int checkTarget(const std::string &target)
+{
+    struct stat st;
+    if (::stat(target.c_str(), &st) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (!S_ISREG(st.st_mode))
+        return 0; // what else stands there is each writer's own to judge
+    // The mode first: root passes every access check, yet a file nobody may write is not root's to replace.
+    if ((st.st_mode & 0222) == 0)
+        return readOnlyTarget;
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return errno == EACCES || errno == EPERM ? readOnlyTarget : errno;
+    return 0;
+}
+
+int create(const std::string &target, std::string_view mark, mode_t newMode, Temporary *made,
+    std::vector<std::string> *removed)
+{
+    const size_t slash = target.rfind('/');
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (name.empty())
+        return EISDIR; // a path that ends in a separator names a folder
+    if (const int refused = checkTarget(target))
+        return refused;
+    const std::string folder = folderOf(target);
+    const std::string prefix = temporaryPrefix(folder, name, mark);
+    std::vector<std::string> gone = removeLeftovers(folder, prefix);
+    if (removed)
+        removed->insert(removed->end(), gone.begin(), gone.end());
+    struct stat old;
+    const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const std::string stem = folder + (folder.back() == '/' ? "" : "/") + prefix;
+    int error = EAGAIN;
+    for (int attempt = 0; attempt < creationAttempts; ++attempt) {
+        std::string path;
+        const int fd = makeLocked(stem, newMode, &path, &error);
+        if (fd < 0 && error == EAGAIN)
+            continue;
+        if (fd < 0)
+            return error;
+        if (replacing)
+            takeOn(fd, old);
+        made->fd = fd;
+        made->path = std::move(path);
+        return 0;
+    }
+    return error;
+}
+
+int writeAll(int fd, const char *data, size_t length)
+{
+    while (length > 0) {
+        const ssize_t n = ::write(fd, data, length);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return EIO;
+        data += n;
+        length -= size_t(n);
+    }
+    return 0;
+}
+
+int commit(const Temporary &temporary, const std::string &target)
+{
+    // On the disk before it has the target's name: a crash never leaves a target with a hole in it.
+    if (::fsync(temporary.fd) != 0)
+        return errno;
+    if (const int refused = checkTarget(target))
+        return refused;
+    if (::rename(temporary.path.c_str(), target.c_str()) != 0)
+        return errno;
+    syncFolder(folderOf(target));
+    return 0;
+}
+
+void discard(Temporary &temporary)
+{
+    if (temporary.fd < 0)
+        return;
+    ::unlink(temporary.path.c_str());
+    ::close(temporary.fd);
+    temporary.fd = -1;
+}
+} // namespace wholefile

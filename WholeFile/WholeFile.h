@@ -1,0 +1,90 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/types.h>
+
+// A file written whole or not at all, the one rule of every writer that replaces a user's file (the program's
+// settings and projects, the foundation library's downloads and settings store): the bytes go to a temporary
+// beside the target, reach the disk, and only then take the target's name by rename. Plain C++ and POSIX, so
+// that the program and the libraries link the same code.
+//
+// A temporary is named ".<target's name>.<mark>-" and six letters, the mark being the writer's own word, so that
+// no name a user gives a file of theirs ("<name>.backup", "<name>.Notes1") is ever taken for one. While it is
+// written it is held under an exclusive flock: the clean-up that runs before every write removes only a marked
+// temporary nobody holds, which a writer that was killed left. Where the volume keeps no locks, temporaries are
+// written unlocked and no clean-up removes anything.
+namespace wholefile
+{
+// Not an errno: the target is a file its mode lets nobody write, or that this user may not write. Refused
+// before anything is made, for every user, root included: a file made read-only by its owner or an
+// administrator is a choice to respect.
+constexpr int readOnlyTarget = 0x10000;
+
+// The reason of a failure (an errno or readOnlyTarget) in English, for logs and the libraries' error records.
+std::string describe(int error);
+
+// The part of every temporary of the file name in folder that comes before its six letters:
+// ".<name>.<mark>-", with name cut where a character starts and tagged with a hash of the whole where the
+// folder's limit on a name needs it, so the next write of the same target still finds what a killed one left.
+std::string temporaryPrefix(const std::string &folder, const std::string &name, std::string_view mark);
+// Whether entry is prefix followed by exactly six letters or digits: a name a writer made, nothing else.
+bool isTemporaryName(std::string_view entry, std::string_view prefix);
+
+// 0 when fd is now held exclusively, else the errno: EWOULDBLOCK while another open file holds it.
+int tryLock(int fd);
+// Whether error says that the volume keeps no locks at all (NFS without its lock service, some FUSE file
+// systems): a writer goes on unlocked there, and a clean-up leaves the file alone.
+bool locksUnavailable(int error);
+
+// 0 when target may be replaced (it is missing, or a file this user may write that has a write bit),
+// readOnlyTarget, or the errno of a failed look.
+int checkTarget(const std::string &target);
+
+struct Temporary {
+    int fd = -1; // open for writing; its lock is held for as long as it stays open
+    std::string path;
+};
+
+// Makes the temporary of target: the target is checked (checkTarget), the leftovers of target's earlier
+// writers removed (their names added to removed, when given), and a new file made, exclusive and never
+// through a link, and locked. A file it will replace lends it its owner and group where this process may give
+// them (root writing a user's file leaves it the user's) and its permissions without set-id bits; a new file
+// gets newMode less the umask. 0, readOnlyTarget or the errno.
+int create(const std::string &target, std::string_view mark, mode_t newMode, Temporary *made,
+    std::vector<std::string> *removed = nullptr);
+// Every byte of data to fd, through EINTR and short writes: 0 or the errno.
+int writeAll(int fd, const char *data, size_t length);
+// Puts the written temporary in place: flushed to the disk, the target checked again, renamed over it, and
+// the folder's entry flushed too. Its descriptor stays open (and locked) for the caller to close. 0 or the
+// errno; readOnlyTarget when the target became read-only meanwhile.
+int commit(const Temporary &temporary, const std::string &target);
+// Removes the temporary while it is still locked, so no clean-up meets it half gone, and closes it.
+void discard(Temporary &temporary);
+
+// What writers that were killed left in folder under prefix (temporaryPrefix): each marked entry of the kind the
+// writer makes that nobody holds (removeIfAbandoned, removeFolderIfAbandoned). The names removed.
+enum class Kind { File, Folder };
+std::vector<std::string> removeLeftovers(const std::string &folder, const std::string &prefix, Kind kind = Kind::File);
+// Removes the entry of the open folder when it is a regular file of this user that nobody holds locked:
+// locked first, and only the very file that was locked. True when it was removed.
+bool removeIfAbandoned(int folder, const char *entry);
+
+// A private folder (mode 0700) for work that is more than one file, held through a file inside it
+// (holderName) that nobody else writes: a leftover like a temporary, by the same rule.
+struct Folder {
+    int holder = -1; // open and locked for as long as the folder is in use
+    std::string path;
+};
+constexpr char holderName[] = ".holder";
+// A new folder in parent named prefix and six letters. 0 or the errno.
+int createFolder(const std::string &parent, const std::string &prefix, Folder *made);
+// Removes the folder with the files in it, while it is still held, and lets go of it.
+void removeFolder(Folder &folder);
+// Removes the entry of the open folder when it is a folder of this user holding only files, whose holder
+// nobody holds (one that was never made is made, so that a folder left before its holder goes too). True when
+// it was removed.
+bool removeFolderIfAbandoned(int parent, const char *entry);
+} // namespace wholefile
