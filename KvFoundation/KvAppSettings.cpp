@@ -4,6 +4,7 @@
 #include "KvJsonValue.h"
 #include "KvKnownFolders.h"
 #include "KvPosixFile.h"
+#include "WholeFile.h"
 
 #include <Mirtavel/IKvFileProvider.h>
 #include <Mirtavel/IKvJsonReader.h>
@@ -30,8 +31,7 @@ namespace
 
     std::string errorText(int error)
     {
-        char text[256];
-        return strerror_r(error, text, sizeof text);
+        return wholefile::describe(error);
     }
 
     // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)? over text[start, end).

@@ -14,6 +14,7 @@
 #include "KvErrorAt.h"
 #include "KvFileWriter.h"
 #include "KvHTTPShared.h"
+#include "WholeFile.h"
 
 #include <QEventLoop>
 #include <QList>
@@ -353,9 +354,8 @@ bool KvHTTPDownloadWin::StartDowload(const std::string &fullUrl, const Completio
     int error = 0;
     run->file = KvFileWriter::Open(m_savePath, &error);
     if (!run->file) {
-        char text[256];
         const auto record = KV_ERROR_AT("StartDowload", KvErrFailure, "Error", "Failed to open file for writing: %s",
-            strerror_r(error, text, sizeof text));
+            wholefile::describe(error).c_str());
         if (completion)
             completion(record);
         return false;

@@ -116,8 +116,8 @@ int createFolder(const std::string &parent, const std::string &prefix, Folder *m
         if (!::mkdtemp(path.data()))
             return errno;
         // Exclusive: a clean-up that met the folder before its holder made one, and takes the folder with it.
-        const int holder = ::open((path + "/" + holderName).c_str(),
-            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        const int holder = ::open(
+            (path + "/" + holderName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (holder < 0) {
             if (errno == EEXIST || errno == ENOENT)
                 continue;

@@ -1,10 +1,9 @@
 #include "KvFileWriter.h"
 
 #include "KvPosixFile.h"
+#include "WholeFile.h"
 
-#include <algorithm>
 #include <climits>
-#include <cstdio>
 
 #include <Mirtavel/IKvFileProvider.h>
 #include <Mirtavel/IKvLogConfig.h>
@@ -13,10 +12,7 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <thread>
@@ -30,8 +26,6 @@ namespace
     // disk holds back only this much memory (the reply's own buffer is bounded too).
     constexpr qint64 highMark = 8 * 1024 * 1024;
     constexpr qint64 lowMark = 2 * 1024 * 1024;
-    constexpr char temporaryMark[] = ".kvdownload-";
-
     qint64 reserve()
     {
 #ifdef KV_TEST_HOOKS
@@ -55,160 +49,6 @@ namespace
         const std::string folder = IKvFileProvider::RemoveLastPathComponent(path);
         return folder.empty() ? "." : folder;
     }
-
-    // mkostemp's letters, the six that end every temporary's name.
-    constexpr size_t randomLength = 6;
-    bool isRandomLetter(char c)
-    {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    }
-
-    // ".<name>.kvdownload-", the name shortened when the temporary's whole name would pass the folder's limit:
-    // cut where a character starts and followed by a hash of the whole name, so two long names that begin
-    // alike still get prefixes of their own, and the next download of the same target finds its leftovers.
-    std::string temporaryPrefix(const std::string &folder, const std::string &name)
-    {
-        long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-        if (limit <= 0)
-            limit = NAME_MAX;
-        const size_t fixed = 1 + std::strlen(temporaryMark) + randomLength;
-        if (name.size() + fixed <= size_t(limit))
-            return "." + name + temporaryMark;
-        std::uint32_t hash = 2166136261u; // FNV-1a
-        for (const unsigned char c : name)
-            hash = (hash ^ c) * 16777619u;
-        char tag[16];
-        std::snprintf(tag, sizeof tag, "~%08x", static_cast<unsigned>(hash));
-        const size_t tagLength = std::strlen(tag);
-        size_t keep = size_t(limit) > fixed + tagLength ? size_t(limit) - fixed - tagLength : 0;
-        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
-            --keep;
-        return "." + name.substr(0, keep) + tag + temporaryMark;
-    }
-
-    // flock of a temporary: 0, or the errno.
-    int lockTemporary(int fd)
-    {
-#ifdef KV_TEST_HOOKS
-        // Tests meet a volume without locks without mounting one.
-        if (qEnvironmentVariableIsSet("KV_TEST_NO_LOCKS"))
-            return ENOLCK;
-#endif
-        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EINTR)
-                return errno;
-        }
-        return 0;
-    }
-
-    // A volume that keeps no locks at all (NFS without its lock service, some FUSE file systems).
-    bool locksUnavailable(int error)
-    {
-        return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS;
-    }
-
-    bool madeAsTemporary(const char *entry, const std::string &prefix)
-    {
-        const size_t length = std::strlen(entry);
-        return length == prefix.size() + randomLength && std::strncmp(entry, prefix.c_str(), prefix.size()) == 0
-            && std::all_of(entry + prefix.size(), entry + length, isRandomLetter);
-    }
-
-    // A running writer holds its temporary's lock: only one nobody holds was left by a download that never
-    // ended (a crash, a power cut). Regular files only, and the one that was locked, not what took its name.
-    void removeIfAbandoned(int folder, const char *entry)
-    {
-        const int fd = ::openat(folder, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        struct stat opened;
-        struct stat named;
-        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && lockTemporary(fd) == 0
-            && ::fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev
-            && named.st_ino == opened.st_ino)
-            ::unlinkat(folder, entry, 0);
-        ::close(fd);
-    }
-
-    void removeLeftovers(const std::string &folder, const std::string &prefix)
-    {
-        DIR *dir = ::opendir(folder.c_str());
-        if (!dir)
-            return;
-        while (const dirent *entry = ::readdir(dir)) {
-            if (madeAsTemporary(entry->d_name, prefix))
-                removeIfAbandoned(::dirfd(dir), entry->d_name);
-        }
-        ::closedir(dir);
-    }
-
-    // Removes a temporary this writer made and cannot use; -1 with the failure's errno kept.
-    int discardTemporary(int fd, const std::string &temporary)
-    {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-
-    // A new temporary, locked before anyone may take it for a leftover; -1 with errno set when none could be
-    // made. A clean-up that got to it first removes it: one that lost its name is made again.
-    int makeLockedTemporary(const std::string &pattern, std::string *temporary)
-    {
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            *temporary = pattern;
-            // mkostemp: O_CREAT | O_EXCL, so never through a link or into anything that was there; mode 0600.
-            const int fd = ::mkostemp(temporary->data(), O_CLOEXEC);
-            if (fd < 0)
-                return -1;
-            const int lock = lockTemporary(fd);
-            // Where the volume keeps no locks, the temporary is written unlocked; the clean-ups, which cannot
-            // lock it either, leave it alone.
-            if (lock == 0 || locksUnavailable(lock)) {
-                struct stat status;
-                if (::fstat(fd, &status) != 0)
-                    return discardTemporary(fd, *temporary);
-                if (status.st_nlink > 0)
-                    return fd;
-            } else if (lock != EWOULDBLOCK) {
-                errno = lock;
-                return discardTemporary(fd, *temporary);
-            }
-            // A clean-up holds it, or has already removed it: it goes with that clean-up.
-            ::close(fd);
-        }
-        errno = EAGAIN;
-        return -1;
-    }
-
-    mode_t currentUmask()
-    {
-        // /proc says it without changing it; umask() can only be read by setting it, for every thread at once.
-        if (FILE *status = std::fopen("/proc/self/status", "re")) {
-            char line[256];
-            unsigned mask = 0;
-            bool found = false;
-            while (!found && std::fgets(line, sizeof line, status))
-                found = std::sscanf(line, "Umask: %o", &mask) == 1;
-            std::fclose(status);
-            if (found)
-                return mode_t(mask);
-        }
-        const mode_t mask = ::umask(022);
-        ::umask(mask);
-        return mask;
-    }
-
-    // A download that replaces a file keeps its permissions (never its set-id bits: the bytes are new); a new
-    // file gets what the umask leaves of 0666, as any file a program creates.
-    mode_t modeFor(const std::string &target)
-    {
-        struct stat status;
-        if (::lstat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode))
-            return status.st_mode & 0777;
-        return 0666 & ~currentUmask();
-    }
 } // namespace
 
 std::shared_ptr<KvFileWriter> KvFileWriter::Open(const std::string &path, int *error)
@@ -220,30 +60,19 @@ std::shared_ptr<KvFileWriter> KvFileWriter::Open(const std::string &path, int *e
         *error = S_ISDIR(status.st_mode) ? EISDIR : S_ISLNK(status.st_mode) ? ELOOP : EEXIST;
         return nullptr;
     }
-    // A path that ends in a separator (or is empty) names a folder, never a file.
-    const std::string name = IKvFileProvider::LastPathComponent(path);
-    if (name.empty() || name.back() == '/') {
-        *error = EISDIR;
+    // A read-only target, what an earlier download that never ended left, the temporary's name, lock and mode:
+    // the rule every writer of a whole file keeps.
+    wholefile::Temporary temporary;
+    if ((*error = wholefile::create(path, temporaryMark, 0666, &temporary)) != 0)
         return nullptr;
-    }
-    const std::string folder = folderOf(path);
-    const std::string prefix = temporaryPrefix(folder, name);
-    removeLeftovers(folder, prefix);
-    std::string temporary;
-    const int fd = makeLockedTemporary(folder + "/" + prefix + "XXXXXX", &temporary);
-    if (fd < 0) {
-        *error = errno;
-        return nullptr;
-    }
     // A second descriptor of the same open file keeps the lock from the close until the rename or removal.
-    const int lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const int lockFd = ::fcntl(temporary.fd, F_DUPFD_CLOEXEC, 0);
     if (lockFd < 0) {
         *error = errno;
-        ::unlink(temporary.c_str());
-        ::close(fd);
+        wholefile::discard(temporary);
         return nullptr;
     }
-    return std::make_shared<KvFileWriter>(fd, lockFd, std::move(temporary), path);
+    return std::make_shared<KvFileWriter>(temporary.fd, lockFd, std::move(temporary.path), path);
 }
 
 KvFileWriter::KvFileWriter(int fd, int lockFd, std::string temporary, std::string target)
@@ -453,24 +282,21 @@ void KvFileWriter::Run(std::shared_ptr<KvFileWriter> previous)
     KvPosixFile file(std::exchange(m_fd, -1));
     bool finished = false;
     int error = WriteQueue(file.fd(), &finished);
-    if (finished && ::fchmod(file.fd(), modeFor(m_target)) != 0)
-        IKvLogConfig::Warning("KvFileWriter: the download's mode could not be set (%d)", errno);
-    // On the disk before it has the target's name: a crash never leaves a target with a hole in it.
-    if (finished && ::fsync(file.fd()) != 0)
-        error = errno;
     const int closeError = file.close();
     if (!error)
         error = closeError;
-    if (finished && !error && ::rename(m_temporary.c_str(), m_target.c_str()) != 0)
-        error = errno;
+    // Flushed, the target checked again, renamed over it; or removed while still locked.
+    wholefile::Temporary temporary { std::exchange(m_lockFd, -1), m_temporary };
+    if (finished && !error)
+        error = wholefile::commit(temporary, m_target);
     if (!finished || error)
-        ::unlink(m_temporary.c_str());
-    ::close(std::exchange(m_lockFd, -1));
+        wholefile::discard(temporary);
+    else
+        ::close(temporary.fd);
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (error && m_failure.empty()) {
-            char text[256];
-            m_failure = strerror_r(error, text, sizeof text);
+            m_failure = wholefile::describe(error);
             m_noSpace = error == ENOSPC || error == EDQUOT;
         }
         m_queue.clear();

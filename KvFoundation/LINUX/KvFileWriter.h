@@ -31,12 +31,14 @@ public:
     // What made an encoded body unfit, beside the disk's failures.
     enum class BodyFault { None, CutShort, Damaged };
 
+    // The word in every temporary's name that tells it from a user's file.
+    static constexpr char temporaryMark[] = "kvdownload";
+
     // Prepares a download into path. Anything but a regular file at path (a link planted there, a FIFO, a
-    // folder, a device) is refused; a regular file stays until the rename. The temporary is created anew
-    // (exclusive, never through a link) as ".<name>.kvdownload-XXXXXX" in the same folder (the name cut and
-    // tagged with its hash when the whole would be too long for the folder), and locked (flock) until it is
-    // renamed or removed (on a volume without locks, written unlocked). Before, what a download that never ended left
-    // there under exactly such a name goes, unless another writer holds it. Null with *error set (errno).
+    // folder, a device) is refused, and so is a read-only file (wholefile::readOnlyTarget); a regular file stays
+    // until the rename. The temporary is made by the rule every writer of a whole file keeps (WholeFile.h):
+    // ".<name>.kvdownload-XXXXXX" in the same folder, locked until it is renamed or removed, what a download
+    // that never ended left there removed first. Null with *error set (an errno, or readOnlyTarget).
     static std::shared_ptr<KvFileWriter> Open(const std::string &path, int *error);
     KvFileWriter(int fd, int lockFd, std::string temporary, std::string target);
     KvFileWriter(const KvFileWriter &) = delete;
@@ -64,8 +66,7 @@ public:
     // The bytes pushed from now on are encoded: what is written is what the decoder makes of them, and a
     // stream that has not ended when the writer finishes is a body cut short. Before the first push.
     void Decode(std::unique_ptr<KvBodyDecoder> decoder);
-    // The rest is written, the file given the old file's mode (or the umask's default), flushed and closed,
-    // then renamed over the target.
+    // The rest is written, the file flushed and closed, then renamed over the target.
     void Finish();
     // What is queued is dropped, then the temporary closed and removed.
     void Stop();

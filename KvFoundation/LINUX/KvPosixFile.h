@@ -31,7 +31,10 @@ int KvWriteFully(int fd, const void *bytes, size_t length);
 // Stops at end of file; *got holds the bytes read, also on error.
 int KvReadFully(int fd, void *bytes, size_t length, size_t *got);
 
-// Puts a complete new file at path: written beside it under a temporary name, flushed to disk, then
-// renamed over the old one, so a crash or a full disk leaves the old file untouched. Returns 0 or errno.
+// The word in the name of KvReplaceFileContents' temporaries that tells them from a user's file.
+constexpr char replacementMark[] = "kvsave";
+// Puts a complete new file at path by the rule every writer of a whole file keeps (WholeFile.h): written beside
+// it under a marked temporary name, flushed to disk, then renamed over the old one, so a crash or a full disk
+// leaves the old file untouched. A read-only file is refused (wholefile::readOnlyTarget). Returns 0 or errno.
 int KvReplaceFileContents(const std::string &path, std::string_view contents);
 } // namespace Mirtavel

@@ -1,68 +1,23 @@
 #include "CheckedSave.h"
 
-#include "FileLock.h"
 #include "LogSink.h"
+#include "RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdint>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace
 {
-// Names another process's clean-up may take a fresh temporary before it is locked; it is made again then.
-constexpr int creationAttempts = 8;
-// Free names tried for one temporary: six letters of 62 are taken by chance almost never.
-constexpr int nameAttempts = 100;
-// The letters that end every temporary's name.
-constexpr int randomLength = 6;
 // Small writes (an XML writer's) are gathered up to this before they reach the system.
 constexpr qint64 bufferBytes = 256 * 1024;
-
-bool isRandomLetter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-// ".<name>." as the bytes of a file name; shortened when the temporary's whole name would pass the folder's
-// limit: cut where a character starts and followed by a hash of the whole name, so two long names that begin
-// alike still get prefixes of their own, and the next save of the same target finds its leftovers.
-QByteArray temporaryPrefix(const QByteArray &folder, const QByteArray &name)
-{
-    long limit = ::pathconf(folder.constData(), _PC_NAME_MAX);
-    if (limit <= 0)
-        limit = NAME_MAX;
-    const int fixed = 2 + randomLength;
-    if (name.size() + fixed <= limit)
-        return '.' + name + '.';
-    std::uint32_t hash = 2166136261u; // FNV-1a
-    for (const char c : name)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    const QByteArray tag = '~' + QByteArray::number(hash, 16).rightJustified(8, '0');
-    int keep = qMax(0, int(limit) - fixed - int(tag.size()));
-    while (keep > 0 && (static_cast<unsigned char>(name.at(keep)) & 0xC0) == 0x80)
-        --keep;
-    return '.' + name.left(keep) + tag + '.';
-}
-
-QByteArray prefixOf(const QString &target)
-{
-    const QFileInfo info(target);
-    return temporaryPrefix(QFile::encodeName(info.absolutePath()), QFile::encodeName(info.fileName()));
-}
-
 } // namespace
 
 CheckedSave::CheckedSave(const QString &target, int newMode)
@@ -73,7 +28,7 @@ CheckedSave::CheckedSave(const QString &target, int newMode)
 
 CheckedSave::~CheckedSave()
 {
-    if (m_file.isOpen())
+    if (m_file.fd >= 0)
         cancelWriting();
 }
 
@@ -86,45 +41,9 @@ bool CheckedSave::fail(int error)
     return false;
 }
 
-bool CheckedSave::createLocked(const QString &prefix)
-{
-    for (int attempt = 0; attempt < nameAttempts; ++attempt) {
-        QString name = prefix;
-        for (int i = 0; i < randomLength; ++i)
-            name += QLatin1Char(
-                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(
-                    62)]);
-        // Exclusive and never through a link; the umask takes its part of the mode, as for any new file.
-        if (m_file.createNew(name, m_newMode))
-            break;
-        if (m_file.error() != EEXIST)
-            return false;
-    }
-    if (!m_file.isOpen())
-        return false;
-    const int lock = FileLock::tryExclusive(m_file.descriptor());
-    if (lock != 0 && !FileLock::unavailable(lock)) {
-        // EWOULDBLOCK: a clean-up took it for a leftover; it goes with that clean-up, and another is made.
-        if (lock != EWOULDBLOCK)
-            ::unlink(QFile::encodeName(m_file.path()).constData());
-        m_file.close();
-        return lock == EWOULDBLOCK || fail(lock);
-    }
-    // A clean-up that locked and removed it before we did leaves a file without a name.
-    struct stat st;
-    if (::fstat(m_file.descriptor(), &st) != 0) {
-        const int error = errno;
-        cancelWriting();
-        return fail(error);
-    }
-    if (st.st_nlink == 0)
-        m_file.close();
-    return true;
-}
-
 bool CheckedSave::open(OpenMode mode)
 {
-    if ((mode & ReadOnly) || !(mode & WriteOnly) || m_file.isOpen())
+    if ((mode & ReadOnly) || !(mode & WriteOnly) || m_file.fd >= 0)
         return fail(EINVAL);
     m_error = 0;
     m_failed = false;
@@ -132,20 +51,16 @@ bool CheckedSave::open(OpenMode mode)
     m_buffer.clear();
     // A link is followed, not replaced: the file it names gets the bytes.
     const QFileInfo link(m_target);
-    if (link.isSymLink() && !link.canonicalFilePath().isEmpty())
-        m_target = link.canonicalFilePath();
-    removeStaleTemporaries(m_target);
-    const QString prefix = QDir(QFileInfo(m_target).absolutePath()).filePath(QFile::decodeName(prefixOf(m_target)));
-    for (int attempt = 0; attempt < creationAttempts && !m_file.isOpen(); ++attempt) {
-        if (!createLocked(prefix))
-            return m_failed ? false : fail(m_file.error());
-    }
-    if (!m_file.isOpen())
-        return fail(EAGAIN);
-    // The file it replaces keeps its permissions, never its set-id bits: the bytes are new.
-    struct stat old;
-    if (::stat(QFile::encodeName(m_target).constData(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(m_file.descriptor(), old.st_mode & 0777);
+    m_target
+        = link.isSymLink() && !link.canonicalFilePath().isEmpty() ? link.canonicalFilePath() : link.absoluteFilePath();
+    std::vector<std::string> removed;
+    const int error
+        = wholefile::create(QFile::encodeName(m_target).toStdString(), mark, mode_t(m_newMode), &m_file, &removed);
+    for (const std::string &name : removed)
+        splog_d(QStringLiteral("[CheckedSave]: removed %1, left by a save that did not end")
+                    .arg(QFile::decodeName(QByteArray::fromStdString(name))));
+    if (error != 0)
+        return fail(error);
     return QIODevice::open(WriteOnly | Unbuffered);
 }
 
@@ -156,7 +71,7 @@ qint64 CheckedSave::readData(char *, qint64)
 
 qint64 CheckedSave::writeData(const char *data, qint64 length)
 {
-    if (m_failed || !m_file.isOpen())
+    if (m_failed || m_file.fd < 0)
         return -1;
     m_buffer.append(data, length);
     m_written += length;
@@ -167,39 +82,40 @@ qint64 CheckedSave::writeData(const char *data, qint64 length)
 
 bool CheckedSave::flushBuffer()
 {
-    if (!m_failed && !m_file.writeAll(m_buffer))
-        fail(m_file.error());
+    if (!m_failed) {
+        if (const int error = wholefile::writeAll(m_file.fd, m_buffer.constData(), size_t(m_buffer.size())))
+            fail(error);
+    }
     m_buffer.clear();
     return !m_failed;
 }
 
 bool CheckedSave::commit()
 {
-    if (!m_failed && m_file.isOpen() && flushBuffer() && !m_file.sync())
-        fail(m_file.error());
+    if (!m_failed && m_file.fd >= 0)
+        flushBuffer();
     // A size other than what was written would be a file cut short somewhere we cannot see.
-    if (!m_failed && m_file.size() != m_written)
+    struct stat written;
+    if (!m_failed && (::fstat(m_file.fd, &written) != 0 || written.st_size != m_written))
         fail(0);
-    const QByteArray temporary = QFile::encodeName(m_file.path());
-    if (!m_failed && ::rename(temporary.constData(), QFile::encodeName(m_target).constData()) != 0)
-        fail(errno);
+    if (!m_failed) {
+        if (const int error = wholefile::commit(m_file, QFile::encodeName(m_target).toStdString()))
+            fail(error);
+    }
     if (m_failed) {
         cancelWriting();
         return false;
     }
-    // In place, its bytes on disk since the sync: closing only releases the lock.
-    m_file.close();
+    // In place, its bytes on disk: closing only releases the lock.
+    ::close(m_file.fd);
+    m_file.fd = -1;
     QIODevice::close();
     return true;
 }
 
 void CheckedSave::cancelWriting()
 {
-    if (m_file.isOpen()) {
-        // Removed while still locked, so no clean-up elsewhere meets it half gone.
-        ::unlink(QFile::encodeName(m_file.path()).constData());
-        m_file.close();
-    }
+    wholefile::discard(m_file);
     m_buffer.clear();
     QIODevice::close();
 }
@@ -210,6 +126,8 @@ QString CheckedSave::errorText() const
         return QString();
     if (m_error == 0)
         return QStringLiteral("the file on disk is not as long as what was written");
+    if (m_error == wholefile::readOnlyTarget)
+        return QString::fromStdString(wholefile::describe(m_error));
     return errnoText(m_error);
 }
 
@@ -222,41 +140,6 @@ bool writeFileChecked(const QString &path, const QByteArray &bytes, int newMode,
     if (error)
         *error = file.error();
     return written;
-}
-
-void removeStaleTemporaries(const QString &target)
-{
-    const QFileInfo info(target);
-    const QByteArray prefix = prefixOf(target);
-    const QByteArray folder = QFile::encodeName(info.absolutePath());
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name.size() == prefix.size() + randomLength && name.startsWith(prefix)
-            && std::all_of(name.cbegin() + prefix.size(), name.cend(), isRandomLetter))
-            removeIfAbandoned(::dirfd(dir), entry->d_name);
-    }
-    ::closedir(dir);
-}
-
-bool removeIfAbandoned(int folder, const char *entry)
-{
-    const int fd = ::openat(folder, entry, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat opened;
-    struct stat named;
-    // Unlinked only while locked, and only the very file that was locked, not what took its name meanwhile.
-    const bool removed = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid()
-        && FileLock::tryExclusive(fd) == 0 && ::fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) == 0
-        && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino && ::unlinkat(folder, entry, 0) == 0;
-    ::close(fd);
-    if (removed)
-        splog_d(
-            QStringLiteral("[CheckedSave]: removed %1, left by a save that did not end").arg(QFile::decodeName(entry)));
-    return removed;
 }
 
 int folderStateError(const QString &folder, qint64 neededBytes)
@@ -303,6 +186,8 @@ QString writeErrorText(int code)
         return QCoreApplication::translate("CheckedSave", "permission was denied");
     case EROFS:
         return QCoreApplication::translate("CheckedSave", "the volume is read-only");
+    case wholefile::readOnlyTarget:
+        return QCoreApplication::translate("CheckedSave", "the file is read-only");
     case EIO:
         return QCoreApplication::translate("CheckedSave", "the disk reported a read or write error");
     default:

@@ -1,19 +1,17 @@
 #pragma once
 
-#include "RegularFile.h"
+#include "WholeFile.h"
 
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
 
-// A file replaced whole or not at all, by our own writer, so that a failure is known by the system's own
-// error number: the bytes go to a temporary beside the target, are flushed to the disk and its size checked,
-// and only then renamed over the target. On any failure the temporary is removed and the target stays byte
-// for byte. The temporary is ".<name>.XXXXXX" (a name too long for the folder is cut where a character starts
-// and tagged with a hash of the whole name), with the mode of the file it replaces less the set-id bits, or
-// the new file's mode less the umask. While it is written, it is held under an exclusive flock: a clean-up
-// run by another process (removeStaleTemporaries) leaves it alone, and one left by a writer that was killed
-// is free to go. On a volume without locks it is written unlocked. Not shared between threads.
+// A file replaced whole or not at all, by the rule every writer of ours keeps (WholeFile.h), so that a failure
+// is known by the system's own error number: the bytes go to a temporary beside the target
+// (".<name>.lokvista-XXXXXX", locked while written), are flushed to the disk and their size checked, and only
+// then renamed over the target. On any failure the temporary is removed and the target stays byte for byte. A
+// target that is read-only (its mode lets nobody write it, or this user may not) is refused, root included.
+// Not shared between threads.
 //
 //     CheckedSave file(path, CheckedSave::documentMode);
 //     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
@@ -29,15 +27,19 @@ public:
     CheckedSave(const QString &target, int newMode);
     ~CheckedSave() override;
 
-    // WriteOnly: removes stale temporaries of the target, then makes its own. Writes are gathered in a buffer
-    // of this class (Unbuffered is added for QIODevice's own).
+    // The word in every temporary's name that tells it from a user's file.
+    static constexpr char mark[] = "lokvista";
+
+    // WriteOnly: removes what killed saves of the target left, then makes its own temporary. Writes are
+    // gathered in a buffer of this class (Unbuffered is added for QIODevice's own).
     bool open(OpenMode mode) override;
     // Flushes, checks the size on disk, renames over the target. False (error() says why) leaves the target as it was.
     bool commit();
     void cancelWriting();
     bool isSequential() const override { return true; }
 
-    // errno of the first failure; 0 when none, or when the file on disk is not as long as what was written.
+    // errno of the first failure, or wholefile::readOnlyTarget; 0 when none, or when the file on disk is not as
+    // long as what was written.
     int error() const { return m_error; }
     // The first failure in the system's words (English), for the log.
     QString errorText() const;
@@ -49,12 +51,10 @@ protected:
 private:
     bool fail(int error);
     bool flushBuffer();
-    // A new file named prefix and six free letters, locked where the volume keeps locks.
-    bool createLocked(const QString &prefix);
 
     QString m_target;
     int m_newMode;
-    RegularFile m_file;
+    wholefile::Temporary m_file;
     QByteArray m_buffer;
     qint64 m_written = 0;
     int m_error = 0;
@@ -64,15 +64,6 @@ private:
 // The whole of bytes to path through a CheckedSave. *error (may be null) gets its error().
 bool writeFileChecked(const QString &path, const QByteArray &bytes, int newMode, int *error = nullptr);
 
-// Removes the temporaries of target that a writer left behind, killed while saving: exactly the names a
-// CheckedSave of target makes, each only when it is a regular file of this user that no living process
-// holds locked.
-void removeStaleTemporaries(const QString &target);
-
-// Removes the entry of the open folder when it is a regular file of this user that no living process holds
-// locked (flock); what cannot be locked at all (a volume without locks) stays. True when it was removed.
-bool removeIfAbandoned(int folder, const char *entry);
-
 // The reason a write into folder failed when the failing step gave no error number, read from the folder's
 // state: ENOTDIR when what stands there is no folder, access's errno (EACCES, EROFS) when it may not be
 // written, ENOSPC when its volume has less than neededBytes or no file left to give; 0 when nothing there
@@ -80,6 +71,6 @@ bool removeIfAbandoned(int folder, const char *entry);
 int folderStateError(const QString &folder, qint64 neededBytes);
 
 // A failed write's reason in the user's language: short texts of our own for the reasons a user can act on
-// (no space, quota, file too large, permission, read-only volume, disk error), the system's text otherwise;
-// for 0 (no reason found), a text that says so.
+// (no space, quota, file too large, permission, read-only volume or file, disk error), the system's text
+// otherwise; for 0 (no reason found), a text that says so.
 QString writeErrorText(int code);

@@ -7,6 +7,9 @@
 
 #include <functional>
 
+#include <grp.h>
+#include <unistd.h>
+
 // The current test function (and data row) run again by the test program in a child process, for what a
 // test cannot do to its own process: a limit on file sizes, another user's rights, a kill in mid-save. The
 // function tells its two roles apart by the variable naming the child's role; paths reach the child in the
@@ -58,5 +61,19 @@ inline ChildRun run(const char *role, const QProcessEnvironment &extra = QProces
     if (child.exitStatus() == QProcess::NormalExit)
         result.exitCode = child.exitCode();
     return result;
+}
+// An unprivileged user, for what root's rights would hide (an access check, another user's files), and the
+// exit code of a child that cannot become it.
+constexpr uid_t nobody = 65534;
+constexpr int cannotDrop = 77;
+
+// run() as nobody: a test run as root checks there what an ordinary user meets.
+inline ChildRun runAsNobody(const char *role, const QProcessEnvironment &extra = QProcessEnvironment())
+{
+    return run(role, extra, [] {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0
+            || ::setresuid(nobody, nobody, nobody) != 0)
+            ::_exit(cannotDrop);
+    });
 }
 } // namespace testchild

@@ -1,13 +1,14 @@
 // One rule for files written whole, held against each writer that keeps it: the settings save and the project
 // save (the program's CheckedSave) and a download (the foundation library's own writer, reached through its
 // public download from the local server). Each row is a case of the rule for one writer: a name of 255 bytes,
-// the mode of a file replaced and of a new one, the lock while the temporary is written and none where the
-// volume keeps no locks, the exact names of leftovers, a write that fails.
+// the mode and owner of a file replaced and of a new one, a read-only target, the lock while the temporary is
+// written and none where the volume keeps no locks, the exact names of leftovers, a write that fails.
 #include "CheckedSave.h"
 #include "LocalHttpServer.h"
 #include "PxPreferences.h"
 #include "TFileData.h"
 #include "TOpenSaveThread.h"
+#include "TestChild.h"
 
 #include <Mirtavel/IKvHTTPDownload.h>
 
@@ -36,6 +37,10 @@ using namespace Mirtavel;
 namespace
 {
 enum Writer { Settings, Project, Download };
+
+// The role of a child that writes as an unprivileged user, and that user.
+const char *const writerChild = "LV_WRITER_CHILD";
+using testchild::nobody;
 
 QByteArray contentOf(const QString &path)
 {
@@ -210,7 +215,13 @@ private:
     // The name a writer gives a temporary of name, less its six random letters, for a name that needs no cut.
     static QString temporaryPrefix(Writer writer, const QString &name)
     {
-        return "." + name + (writer == Download ? ".kvdownload-" : ".");
+        return "." + name + (writer == Download ? ".kvdownload-" : ".lokvista-");
+    }
+
+    static uid_t ownerOf(const QString &path)
+    {
+        struct stat status;
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_uid : uid_t(-1);
     }
 
 private slots:
@@ -312,17 +323,11 @@ private slots:
         QFETCH(bool, locks);
 #if !defined(LV_TEST_HOOKS) || !defined(KV_TEST_HOOKS)
         if (!locks)
-            QSKIP("a volume without locks is made by a test hook (LV_TEST_NO_LOCKS, KV_TEST_NO_LOCKS), and this build "
-                  "has none");
+            QSKIP("a volume without locks is made by a test hook (WHOLE_FILE_TEST_NO_LOCKS), and this build has none");
 #endif
-        if (!locks) {
-            qputenv("LV_TEST_NO_LOCKS", "1");
-            qputenv("KV_TEST_NO_LOCKS", "1");
-        }
-        const auto restore = qScopeGuard([] {
-            qunsetenv("LV_TEST_NO_LOCKS");
-            qunsetenv("KV_TEST_NO_LOCKS");
-        });
+        if (!locks)
+            qputenv("WHOLE_FILE_TEST_NO_LOCKS", "1");
+        const auto restore = qScopeGuard([] { qunsetenv("WHOLE_FILE_TEST_NO_LOCKS"); });
         QTemporaryDir dir(m_sandbox.filePath("XXXXXX"));
         const QString path = dir.filePath("file");
         const QString leftover = dir.filePath(temporaryPrefix(Writer(writer), "file") + "Ab12Cd");
@@ -337,8 +342,10 @@ private slots:
         QCOMPARE(QFileInfo::exists(leftover), !locks);
     }
 
-    // A killed writer's leftover goes at the next write: exactly the names the writer makes for this target.
-    // One another writer holds stays, and so do a link named like one, another target's, and look-alikes.
+    // A killed writer's leftover goes at the next write: exactly the marked names the writer makes for this
+    // target. One another writer holds stays, and so do a link named like one, another target's, another user's,
+    // look-alikes, and the user's own hidden files beside the target, whatever six letters end them: the
+    // unmarked names of older builds cannot be told from those.
     void exactLeftoverNames_data()
     {
         QTest::addColumn<int>("writer");
@@ -353,21 +360,116 @@ private slots:
         const QStringList stale { prefix + "Ab12Cd", prefix + "zz99ZZ" };
         const QStringList kept { prefix + "Ab12C", prefix + "Ab12Cd7", prefix + "Ab_2Cd", prefix + "Ab12Cd.lock",
             prefix + "Ab12Cd.check", temporaryPrefix(Writer(writer), "other.bin") + "Ab12Cd", "target.bin.Ab12Cd",
-            prefix + "Held00", "elsewhere" };
+            prefix + "Held00", "elsewhere", ".target.bin.backup", ".target.bin.Notes1", ".target.bin.abcdef",
+            ".target.bin.lokvista-scratch-Ab12Cd" };
         for (const QString &name : stale + kept)
             QVERIFY(plant(dir.filePath(name), name.toUtf8()));
         QVERIFY(QFile::link(dir.filePath("elsewhere"), dir.filePath(prefix + "link00")));
+        QStringList others;
+        if (::geteuid() == 0) {
+            others << prefix + "Nb0dY1";
+            QVERIFY(plant(dir.filePath(others.first()), "another user's"));
+            QCOMPARE(::chown(QFile::encodeName(dir.filePath(others.first())).constData(), nobody, nobody), 0);
+        }
         const int holder = ::open(QFile::encodeName(dir.filePath(prefix + "Held00")).constData(), O_RDONLY | O_CLOEXEC);
         QVERIFY(holder >= 0 && ::flock(holder, LOCK_EX | LOCK_NB) == 0);
         const auto release = qScopeGuard([holder] { ::close(holder); });
 
         QString failure;
         QVERIFY2(write(Writer(writer), path, &failure), qPrintable(failure));
-        QStringList expected = kept + QStringList { prefix + "link00", "target.bin" };
+        QStringList expected = kept + others + QStringList { prefix + "link00", "target.bin" };
         expected.sort();
         QCOMPARE(entriesOf(dir.path()), expected);
         for (const QString &name : kept)
             QCOMPARE(contentOf(dir.filePath(name)), name.toUtf8());
+    }
+
+    // A file nobody may write (mode 0444) is refused as read-only and kept byte for byte, with its owner, by every
+    // writer and whoever runs it: its owner (an unprivileged user, in a child where the test runs as root), and
+    // root, whom no access check stops. Nothing is left beside it.
+    void readOnlyTarget_data()
+    {
+        QTest::addColumn<int>("writer");
+        QTest::addColumn<bool>("asRoot");
+        addRows("its owner", [](QTestData &row) { row << false; });
+        addRows("root", [](QTestData &row) { row << true; });
+    }
+    void readOnlyTarget()
+    {
+        QFETCH(int, writer);
+        QFETCH(bool, asRoot);
+        if (testchild::inChild(writerChild)) {
+            QString failure;
+            QVERIFY(!write(Writer(writer), qEnvironmentVariable("LV_WRITER_TARGET"), &failure));
+            QVERIFY2(failure.contains("read-only"), qPrintable(failure));
+            return;
+        }
+        const bool root = ::geteuid() == 0;
+        if (asRoot && !root)
+            QSKIP("the tests do not run as root here");
+        // Outside the test run's private folder, which the unprivileged user could not enter.
+        QTemporaryDir base(QDir::rootPath() + "tmp/lokvista-writers-XXXXXX");
+        QVERIFY(base.isValid());
+        for (const char *folder : { "config", "home", "tmp", "target" })
+            QVERIFY(QDir().mkpath(base.filePath(folder)));
+        const QString path = base.filePath("target/file");
+        const QByteArray bytes = "[Common]\nTrashFolder=/kept/as/it/is\nIgnorePathFile=/a\n";
+        QVERIFY(plant(path, bytes));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+        if (root) {
+            QCOMPARE(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+            for (const QString &entry :
+                { QString("config"), QString("home"), QString("tmp"), QString("target"), QString("target/file") })
+                QCOMPARE(::chown(QFile::encodeName(base.filePath(entry)).constData(), nobody, nobody), 0);
+        }
+        const uid_t owner = ownerOf(path);
+        if (!asRoot && root) {
+            QProcessEnvironment environment;
+            environment.insert("LV_WRITER_TARGET", path);
+            environment.insert("HOME", base.filePath("home"));
+            environment.insert("XDG_CONFIG_HOME", base.filePath("config"));
+            environment.insert("TMPDIR", base.filePath("tmp"));
+            const testchild::ChildRun run = testchild::runAsNobody(writerChild, environment);
+            if (run.exitCode == testchild::cannotDrop)
+                QSKIP("the test cannot run a process as an unprivileged user here");
+            QVERIFY2(run.exitCode == 0, run.output.constData());
+        } else {
+            QString failure;
+            QVERIFY(!write(Writer(writer), path, &failure));
+            QVERIFY2(failure.contains("read-only"), qPrintable(failure));
+        }
+        QCOMPARE(contentOf(path), bytes);
+        QCOMPARE(ownerOf(path), owner);
+        QCOMPARE(modeOf(path), 0444);
+        QCOMPARE(QDir(base.filePath("target")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList({ "file" }));
+    }
+
+    // Root replacing a user's file leaves it the user's, owner and group: the user's next start finds it as
+    // theirs, not read-only.
+    void ownerKept_data()
+    {
+        QTest::addColumn<int>("writer");
+        addRows("a user's file written by root");
+    }
+    void ownerKept()
+    {
+        QFETCH(int, writer);
+        if (::geteuid() != 0)
+            QSKIP("only root may write another user's file here");
+        QTemporaryDir dir(m_sandbox.filePath("XXXXXX"));
+        const QString path = dir.filePath("file");
+        QVERIFY(plant(path, "old bytes"));
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+        QString failure;
+        QVERIFY2(write(Writer(writer), path, &failure), qPrintable(failure));
+        QVERIFY(holdsNew(Writer(writer), path));
+        struct stat status;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+        QCOMPARE(status.st_uid, nobody);
+        QCOMPARE(status.st_gid, gid_t(nobody));
+        QCOMPARE(int(status.st_mode & 07777), 0640);
     }
 
     // A write that fails (no byte past 16 may be written: EFBIG, as a full disk gives ENOSPC) is never

@@ -41,8 +41,7 @@ namespace
 // The roles in which the test program runs a test function again as a child of its own.
 const char *const readOnlyChild = "LV_READ_ONLY_CHILD";
 // The unprivileged user a child becomes, and the child's exit code when it cannot.
-constexpr uid_t nobody = 65534;
-constexpr int cannotDrop = 77;
+using testchild::nobody;
 
 bool inChild()
 {
@@ -782,12 +781,8 @@ private slots:
             QProcessEnvironment environment;
             environment.insert("LV_READ_ONLY_ROOT", base.path());
             environment.insert("TMPDIR", base.filePath("tmp"));
-            const testchild::ChildRun run = testchild::run(readOnlyChild, environment, [] {
-                if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0
-                    || ::setresuid(nobody, nobody, nobody) != 0)
-                    ::_exit(cannotDrop);
-            });
-            if (run.exitCode == cannotDrop)
+            const testchild::ChildRun run = testchild::runAsNobody(readOnlyChild, environment);
+            if (run.exitCode == testchild::cannotDrop)
                 QSKIP("the test cannot run a process as an unprivileged user here");
             QVERIFY2(run.exitCode == 0, run.output.constData());
         }
@@ -899,9 +894,11 @@ private slots:
         QVERIFY(QFile::remove(m_expectedFile));
     }
 
-    // Saves killed at any point leave copies of the settings behind, in the runtime folder and, without one,
-    // beside the file. The next save removes every one of them, and nothing else: not another program's files,
-    // not another user's, not the copy of a save that is still running (another instance's, held here).
+    // Saves killed at any point leave scratch folders behind, in the runtime folder and, without one, beside the
+    // file. The next save removes every one of them, and nothing else: not another program's files, not the
+    // user's own files named like the settings, not another user's folder, not a file or a folder named like
+    // ours that a save does not make, not the folder of a save that is still running (another instance's, held
+    // here).
     void killedSavesLeaveNothing()
     {
         const QString runtime = m_home.filePath("runtime");
@@ -909,40 +906,51 @@ private slots:
         QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const QString settingsFolder = QFileInfo(m_expectedFile).path();
         QVERIFY(prefs()->save());
-        // Names of other programs, look-alikes of ours, and a live copy with its lock file.
-        const QStringList others { "notes.txt", ".lokvista-preferences.notes", ".lokvista-preferences.Ab12Cd.txt",
-            ".lokvista-preferences.Ab_2Cd.lock", ".lokvista-preferences.HeLd42", ".lokvista-preferences.HeLd42.lock" };
+        const QString marked = ".preferences.cfg.lokvista-scratch-";
+        const QStringList files { "notes.txt", ".preferences.cfg.backup", ".preferences.cfg.Notes1",
+            ".preferences.cfg.abcdef", marked + "FiLe42", marked + "Ab12Cd.lock" };
+        const QStringList folders { marked + "Ab_2Cd", marked + "HeLd42" };
         QList<int> holders;
         const auto release = qScopeGuard([&holders] {
             for (int fd : std::as_const(holders))
                 ::close(fd);
         });
-        QHash<QString, QByteArray> planted;
+        QHash<QString, QByteArray> planted; // files and their bytes; a folder's bytes are empty
         const auto unplant = qScopeGuard([&planted] {
-            for (auto it = planted.cbegin(); it != planted.cend(); ++it)
-                QFile::remove(it.key());
+            for (auto it = planted.cbegin(); it != planted.cend(); ++it) {
+                if (QFileInfo(it.key()).isDir())
+                    QDir(it.key()).removeRecursively();
+                else
+                    QFile::remove(it.key());
+            }
         });
         for (const QString &folder : { runtime, settingsFolder }) {
-            for (const QString &name : others) {
+            for (const QString &name : files) {
                 const QString path = folder + "/" + name;
                 QVERIFY(writeBytes(path, name.toUtf8()));
                 planted.insert(path, name.toUtf8());
             }
-            const int fd = ::open(QFile::encodeName(folder + "/.lokvista-preferences.HeLd42").constData(), O_RDONLY);
+            for (const QString &name : folders) {
+                QVERIFY(QDir().mkpath(folder + "/" + name));
+                QVERIFY(writeBytes(folder + "/" + name + "/.holder", ""));
+                planted.insert(folder + "/" + name, QByteArray());
+            }
+            const int fd = ::open(QFile::encodeName(folder + "/" + marked + "HeLd42/.holder").constData(), O_RDONLY);
             QVERIFY(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0);
             holders << fd;
-            // Another user's copy, named as ours.
+            // Another user's folder, named as ours.
             if (::geteuid() == 0) {
-                const QString path = folder + "/.lokvista-preferences.Nb0dY1";
-                QVERIFY(writeBytes(path, "another user's"));
+                const QString path = folder + "/" + marked + "Nb0dY1";
+                QVERIFY(QDir().mkpath(path));
                 QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
-                planted.insert(path, "another user's");
+                planted.insert(path, QByteArray());
             }
         }
         const auto leftovers = [&] {
             QStringList left;
             for (const QString &folder : { runtime, settingsFolder }) {
-                for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+                for (const QString &name :
+                    QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
                     const QString path = folder + "/" + name;
                     if (!planted.contains(path) && path != m_expectedFile)
                         left << path;
@@ -993,8 +1001,11 @@ private slots:
                            .arg(kills)
                            .arg(left.size())
                            .arg(left.join(", "))));
-        for (auto it = planted.cbegin(); it != planted.cend(); ++it)
-            QCOMPARE(readBytes(it.key()), it.value());
+        for (auto it = planted.cbegin(); it != planted.cend(); ++it) {
+            QVERIFY2(QFileInfo::exists(it.key()), qPrintable(it.key()));
+            if (!QFileInfo(it.key()).isDir())
+                QCOMPARE(readBytes(it.key()), it.value());
+        }
         QVERIFY(QSettings(m_expectedFile, QSettings::IniFormat).contains("Common/IgnorePathFile"));
     }
 };

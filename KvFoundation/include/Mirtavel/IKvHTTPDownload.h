@@ -15,15 +15,17 @@ namespace Mirtavel
 // The body is written into a temporary beside the file (".<name>.kvdownload-XXXXXX", a long name cut and tagged
 // with its hash; locked while it is written, so the next download of that file removes one only a crash left;
 // unlocked on a volume that keeps no locks, where none is removed)
-// and renamed over the file only once all of it has arrived and is on the disk, with the old file's mode (or
-// 0666 less the umask for a new file). Every other end removes the temporary and leaves the file as it was.
+// and renamed over the file only once all of it has arrived and is on the disk, with the old file's mode, owner and
+// group where this process may give them (or 0666 less the umask for a new file). A read-only file (its mode
+// lets nobody write it, or this user may not) is never replaced, whoever runs the download. Every other end
+// removes the temporary and leaves the file as it was.
 // The body is asked for as it is; one the server encodes anyway (gzip, deflate) is decoded, must end, and is
 // bounded by what it decodes to, whatever its declared length.
 //
 // Every start ends with exactly one completion, except a cancelled one, which ends silently:
 // - the success record once every byte is written, flushed and the file in place;
-// - "Failed to open file for writing: %s" when the temporary cannot be made, or something other than a
-//   regular file stands at the save path (nothing is requested then);
+// - "Failed to open file for writing: %s" when the temporary cannot be made, the file is read-only ("the file
+//   is read-only"), or something other than a regular file stands at the save path (nothing is requested then);
 // - "Failed to write file: %s" when a write, the flush, the close or the rename fails (the download is
 //   stopped); code KvDownloadErrorNoSpace when the volume is full;
 // - "Not enough disk space: N needed, M free" (code KvDownloadErrorNoSpace) when a declared length N is more

@@ -5,6 +5,7 @@
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "TLogger.h"
+#include "WholeFile.h"
 
 #include <QDebug>
 #include <QDir>
@@ -262,7 +263,7 @@ void PxPreferences::locateSettingsFile()
             splog_d(QStringLiteral("[PxPreferences]: %1 is no regular file (a FIFO, a device, a socket or a folder): "
                                    "it is left as it is, and the defaults are used")
                         .arg(settingsFile));
-        } else if (::access(path.constData(), W_OK) != 0) {
+        } else if (wholefile::checkTarget(path.toStdString()) != 0) {
             // The user's own choice, or an administrator's: the file is read and used, and no save replaces it.
             splog_d(QStringLiteral("[PxPreferences]: %1 is read-only: its settings are used, and saves leave it as "
                                    "it is")

@@ -1,19 +1,18 @@
-// Saving the preferences: the text composed by QSettings in a scratch copy, checked there, and put in place by
-// our own writer; the scratch copies that killed saves left; the reason a failed save gives.
+// Saving the preferences, as a story: read the file as it is, compose the new text with QSettings in a scratch
+// folder of the save's own (SettingsScratch), check it there, write it in place with our own writer
+// (CheckedSave), and explain a failure.
 //
-// A save reads the file as it is, then composes the new text in a scratch copy ".lokvista-preferences.XXXXXX"
-// in the user's private runtime folder (memory on most systems), so that only our own writer writes on the
-// settings' volume; where no copy can be made or written there, beside the file. The copy holds a lock for the
-// whole composition, so the clean-up at the start of every save (this program's, or another instance's) tells
-// a live copy from one a killed save left. A failure is told in the system's words where a call gave an error
-// number; where QSettings failed, which gives none, the copy is written on with as many bytes to learn it;
-// failing that, the state of the settings' folder says why (SaveFailure). Runs on the GUI thread.
+// The scratch folder is made in the user's private runtime folder (memory on most systems), so that only our
+// own writer writes on the settings' volume; where none can be made or written there, beside the file. A failure
+// is told in the system's words where a call gave an error number; where QSettings failed, which gives none, a
+// file of the scratch folder is written with as many bytes to learn it; failing that, the state of the
+// settings' folder says why (SaveFailure). Runs on the GUI thread.
 #include "PxPreferences.h"
 
 #include "CheckedSave.h"
-#include "FileLock.h"
 #include "PxPreferences_p.h"
 #include "RegularFile.h"
+#include "SettingsScratch.h"
 #include "TLogger.h"
 
 #include <QDir>
@@ -25,19 +24,11 @@
 #include <cerrno>
 #include <memory>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
-const QByteArray scratchPrefix = QByteArrayLiteral(".lokvista-preferences.");
-// mkostemp's letters, the six that end a scratch copy's name and QSettings' temporary beside it.
-constexpr int randomLength = 6;
-// A clean-up in another process may take a fresh copy before it is locked; the composition starts again then.
-constexpr int compositionAttempts = 8;
-
 // Read back from the INI file: numbers and booleans come back as text, an empty list as no value.
 bool sameValue(const QVariant &back, const QVariant &meant)
 {
@@ -99,196 +90,6 @@ qint64 textSize(const QByteArray &previous, const QHash<QString, QVariant> &mean
     return size;
 }
 
-bool isRandomLetter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-// The files of one composition: the scratch copy itself (the stem), its ".check" after the rename, and beside
-// it QSettings' ".lock" and the temporary it writes before its rename (the stem, a dot, six letters).
-enum class Member { None, Copy, Companion };
-Member memberOf(const QByteArray &name, QByteArray *stem)
-{
-    const int stemLength = scratchPrefix.size() + randomLength;
-    if (name.size() < stemLength || !name.startsWith(scratchPrefix)
-        || !std::all_of(name.cbegin() + scratchPrefix.size(), name.cbegin() + stemLength, isRandomLetter))
-        return Member::None;
-    *stem = name.left(stemLength);
-    const QByteArray rest = name.mid(stemLength);
-    if (rest.isEmpty() || rest == ".check")
-        return Member::Copy;
-    if (rest == ".lock"
-        || (rest.size() == 1 + randomLength && rest.startsWith('.')
-            && std::all_of(rest.cbegin() + 1, rest.cend(), isRandomLetter)))
-        return Member::Companion;
-    return Member::None;
-}
-
-bool exists(int folder, const QByteArray &name)
-{
-    struct stat st;
-    return ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-// What saves that were killed left in folder: a scratch copy (or its ".check") that no living process holds
-// goes; its companions go once their copy has gone. A live composition (another instance's) holds its copy
-// and keeps everything; other users' files and other names are never touched.
-void removeAbandonedScratch(const QString &folder)
-{
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return;
-    QList<QByteArray> copies;
-    QList<QPair<QByteArray, QByteArray>> companions; // name, stem
-    while (const dirent *entry = ::readdir(dir)) {
-        QByteArray stem;
-        const QByteArray name(entry->d_name);
-        switch (memberOf(name, &stem)) {
-        case Member::Copy:
-            copies.append(name);
-            break;
-        case Member::Companion:
-            companions.append({ name, stem });
-            break;
-        case Member::None:
-            break;
-        }
-    }
-    const int fd = ::dirfd(dir);
-    for (const QByteArray &name : std::as_const(copies))
-        removeIfAbandoned(fd, name.constData());
-    for (const auto &[name, stem] : std::as_const(companions)) {
-        if (!exists(fd, stem) && !exists(fd, stem + ".check"))
-            removeIfAbandoned(fd, name.constData());
-    }
-    ::closedir(dir);
-}
-
-// One composition's scratch copy, locked from its making to its removal. QSettings replaces the file under its
-// name with one it wrote, and the lock moves on to that one; the rename to ".check" keeps the file, and so
-// the lock. Removed with its companions when it goes.
-class ScratchCopy
-{
-public:
-    ScratchCopy() = default;
-    ScratchCopy(const ScratchCopy &) = delete;
-    ScratchCopy &operator=(const ScratchCopy &) = delete;
-    ~ScratchCopy() { remove(); }
-
-    // A new copy in folder holding bytes. False with error() set, or taken().
-    bool make(const QString &folder, const QByteArray &bytes)
-    {
-        if (!m_file.createTemporary(folder, QFile::decodeName(scratchPrefix)))
-            return fail(m_file.error());
-        m_stem = m_file.path();
-        m_path = m_stem;
-        if (!lock(m_file))
-            return false;
-        return m_file.writeAll(bytes) || fail(m_file.error());
-    }
-
-    // After QSettings wrote: the lock is taken up on the file that now has the name, unless it is still ours.
-    bool followReplacement()
-    {
-        const FileStatus named = FileStatus::of(m_path);
-        if (named.kind == FileStatus::Missing)
-            return named.error == ENOENT ? take() : fail(named.error);
-        if (named.isSameItem(m_file.status()))
-            return true; // written in place
-        RegularFile written(m_path, RegularFile::RefuseLinks);
-        if (!written.isOpen())
-            return written.error() == ENOENT ? take() : fail(written.error());
-        if (!lock(written))
-            return false;
-        m_file = std::move(written);
-        return true;
-    }
-
-    bool renameForCheck()
-    {
-        const QString checked = m_stem + QStringLiteral(".check");
-        if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(checked).constData()) != 0)
-            return fail(errno);
-        m_path = checked;
-        return true;
-    }
-
-    // After a write by QSettings failed, which keeps its error number to itself: as many bytes written to the
-    // copy, whose failure has one. 0 when they are written.
-    int probe(qint64 bytes)
-    {
-        const QByteArray filler(qBound<qint64>(0, bytes, PxPreferencesFile::maxSettingsBytes), '\n');
-        return m_file.writeAll(filler) && m_file.sync() ? 0 : m_file.error();
-    }
-
-    bool read(QByteArray &out) const
-    {
-        return m_file.readAll(out, PxPreferencesFile::maxSettingsBytes) || fail(m_file.error());
-    }
-
-    const QString &path() const { return m_path; }
-    int error() const { return m_error; }
-    // A clean-up elsewhere took the copy for a leftover before it was locked.
-    bool taken() const { return m_taken; }
-
-private:
-    bool fail(int error) const
-    {
-        m_error = error;
-        return false;
-    }
-    bool take()
-    {
-        m_taken = true;
-        return false;
-    }
-
-    // Locks file, which has the copy's name now; where the volume keeps no locks, it goes on unlocked.
-    bool lock(RegularFile &file)
-    {
-        const int error = FileLock::tryExclusive(file.descriptor());
-        // EWOULDBLOCK: a clean-up holds it and is removing it.
-        if (error == EWOULDBLOCK)
-            return take();
-        if (error != 0 && !FileLock::unavailable(error))
-            return fail(error);
-        // Removed before it was locked: the name is gone, or someone else's now.
-        struct stat held;
-        if (::fstat(file.descriptor(), &held) != 0)
-            return fail(errno);
-        return (held.st_nlink > 0 && FileStatus::of(m_path).isSameItem(file.status())) || take();
-    }
-
-    void remove()
-    {
-        if (m_stem.isEmpty())
-            return;
-        // Unlinked while still locked, so that no clean-up meets a copy half gone; a copy that was taken is
-        // the taker's to remove, with what bears its name.
-        if (!m_taken) {
-            const QString folder = QFileInfo(m_stem).absolutePath();
-            if (m_file.isOpen() && FileStatus::of(m_path).isSameItem(m_file.status()))
-                ::unlink(QFile::encodeName(m_path).constData());
-            const QByteArray stem = QFile::encodeName(QFileInfo(m_stem).fileName());
-            DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-            while (const dirent *entry = dir ? ::readdir(dir) : nullptr) {
-                QByteArray own;
-                if (memberOf(entry->d_name, &own) != Member::None && own == stem)
-                    ::unlinkat(::dirfd(dir), entry->d_name, 0);
-            }
-            if (dir)
-                ::closedir(dir);
-        }
-        m_file.close();
-        m_stem.clear();
-    }
-
-    RegularFile m_file;
-    QString m_stem; // the name it was made under
-    QString m_path; // its name now: the stem, or the stem and ".check"
-    mutable int m_error = 0;
-    bool m_taken = false;
-};
 } // namespace
 
 bool PxPreferences::save(QString *error)
@@ -323,16 +124,12 @@ bool PxPreferences::writeChecked(SaveFailure &failure)
         return false;
     }
     registerTypes();
-    const QByteArray path = QFile::encodeName(settingsFile);
-    if (::access(path.constData(), W_OK) != 0 && errno != ENOENT) {
-        failure.code = errno;
-        // Not the folder's fault, nor the volume's: a file its user (or an administrator) made read-only.
-        const FileStatus file = FileStatus::of(settingsFile);
-        if ((failure.code == EACCES || failure.code == EPERM) && file.kind != FileStatus::Missing) {
-            failure.readOnly = true;
-            failure.code = 0;
+    // Read-only by its mode as well as by this user's access, so that root too leaves it as its owner made it.
+    if (const int refused = wholefile::checkTarget(QFile::encodeName(settingsFile).toStdString())) {
+        failure.readOnly = refused == wholefile::readOnlyTarget;
+        failure.code = failure.readOnly ? 0 : refused;
+        if (failure.readOnly)
             failure.detail = QStringLiteral("the file is read-only");
-        }
         return false;
     }
     QByteArray previous;
@@ -348,8 +145,12 @@ bool PxPreferences::writeChecked(SaveFailure &failure)
     QByteArray bytes;
     bool written = composeSettings(previous, bytes, failure);
     if (written && !writeFileChecked(settingsFile, bytes, CheckedSave::privateMode, &failure.code)) {
+        failure.readOnly = failure.code == wholefile::readOnlyTarget;
         failure.writtenShort = failure.code == 0;
-        failure.detail = QStringLiteral("the file on disk is not as long as what was written");
+        failure.detail = failure.readOnly ? QStringLiteral("the file is read-only")
+                                          : QStringLiteral("the file on disk is not as long as what was written");
+        if (failure.readOnly)
+            failure.code = 0;
         written = false;
     }
     // A step that failed without an error number (QSettings gives a status only) is explained by the state
@@ -364,10 +165,11 @@ bool PxPreferences::writeChecked(SaveFailure &failure)
 bool PxPreferences::composeSettings(const QByteArray &previous, QByteArray &bytes, SaveFailure &failure)
 {
     const QString settingsFolder = QFileInfo(settingsFile).absolutePath();
+    const QString fileName = QFileInfo(settingsFile).fileName();
     const QString runtime = privateRuntimeFolder();
-    removeAbandonedScratch(settingsFolder);
+    SettingsScratch::removeAbandoned(settingsFolder, fileName);
     if (!runtime.isEmpty() && runtime != settingsFolder) {
-        removeAbandonedScratch(runtime);
+        SettingsScratch::removeAbandoned(runtime, fileName);
         SaveFailure there;
         if (composeIn(runtime, previous, bytes, there))
             return true;
@@ -381,68 +183,55 @@ bool PxPreferences::composeSettings(const QByteArray &previous, QByteArray &byte
 bool PxPreferences::composeIn(
     const QString &folder, const QByteArray &previous, QByteArray &bytes, SaveFailure &failure)
 {
-    for (int attempt = 0; attempt < compositionAttempts; ++attempt) {
-        // Keys of other programs' versions stay, as when QSettings writes the file itself; a file that does not
-        // parse would make QSettings refuse every save, so it is replaced by the values in use. (A fresh copy
-        // for it: QSettings' cache would answer for the first.)
-        auto scratch = std::make_unique<ScratchCopy>();
-        bool made = scratch->make(folder, previous);
-        if (made && !previous.isEmpty() && !parsesAsSettings(scratch->path())) {
-            splog_d(QStringLiteral("[PxPreferences]: %1 cannot be read as settings: it is replaced by the settings "
-                                   "in use")
-                        .arg(settingsFile));
-            scratch = std::make_unique<ScratchCopy>();
-            made = scratch->make(folder, QByteArray());
-        }
-        if (!made && scratch->taken())
-            continue;
-        if (!made) {
-            failure.code = scratch->error();
-            failure.detail = QStringLiteral("no scratch copy can be made in %1").arg(folder);
-            return false;
-        }
-        QHash<QString, QVariant> meant;
-        QStringList mapKeys;
-        {
-            QSettings settings(scratch->path(), QSettings::IniFormat);
-            saveObject(settings, QStringLiteral("Common"), ignoreListPreferences, &meant, &mapKeys);
-            saveObject(settings, QStringLiteral("Duplicate_files"), selectionPreferences, &meant, &mapKeys);
-            saveObject(settings, QStringLiteral("Similar_images"), generalPreferences, &meant, &mapKeys);
-            settings.sync();
-            if (settings.status() != QSettings::NoError) {
-                failure.code = scratch->probe(textSize(previous, meant));
-                failure.detail = QStringLiteral("QSettings could not write its copy in %1 (status %2)")
-                                     .arg(folder)
-                                     .arg(int(settings.status()));
-                return false;
-            }
-        }
-        if (!scratch->followReplacement()) {
-            if (scratch->taken())
-                continue;
-            failure.code = scratch->error();
-            failure.detail = QStringLiteral("the copy in %1 cannot be locked").arg(folder);
-            return false;
-        }
-        // Read back under a name no QSettings has seen: under the one it wrote, its cache answers for the disk.
-        if (!scratch->renameForCheck()) {
-            failure.code = scratch->error();
-            failure.detail = QStringLiteral("the copy in %1 cannot be renamed").arg(folder);
-            return false;
-        }
-        failure.detail = mismatchIn(scratch->path(), meant, mapKeys);
-        if (!failure.detail.isEmpty()) {
-            failure.writtenShort = true;
-            return false;
-        }
-        if (!scratch->read(bytes)) {
-            failure.code = scratch->error();
-            failure.detail = QStringLiteral("the copy cannot be read");
-            return false;
-        }
-        return true;
+    const QString fileName = QFileInfo(settingsFile).fileName();
+    // Keys of other programs' versions stay, as when QSettings writes the file itself; a file that does not
+    // parse would make QSettings refuse every save, so it is replaced by the values in use. (A fresh folder
+    // for it: QSettings' cache would answer for the first.)
+    auto scratch = std::make_unique<SettingsScratch>();
+    bool made = scratch->make(folder, fileName, previous);
+    if (made && !previous.isEmpty() && !parsesAsSettings(scratch->path())) {
+        splog_d(QStringLiteral("[PxPreferences]: %1 cannot be read as settings: it is replaced by the settings "
+                               "in use")
+                    .arg(settingsFile));
+        scratch = std::make_unique<SettingsScratch>();
+        made = scratch->make(folder, fileName, QByteArray());
     }
-    failure.code = EAGAIN;
-    failure.detail = QStringLiteral("every scratch copy in %1 was taken by a clean-up").arg(folder);
-    return false;
+    if (!made) {
+        failure.code = scratch->error();
+        failure.detail = QStringLiteral("no scratch copy can be made in %1").arg(folder);
+        return false;
+    }
+    QHash<QString, QVariant> meant;
+    QStringList mapKeys;
+    {
+        QSettings settings(scratch->path(), QSettings::IniFormat);
+        saveObject(settings, QStringLiteral("Common"), ignoreListPreferences, &meant, &mapKeys);
+        saveObject(settings, QStringLiteral("Duplicate_files"), selectionPreferences, &meant, &mapKeys);
+        saveObject(settings, QStringLiteral("Similar_images"), generalPreferences, &meant, &mapKeys);
+        settings.sync();
+        if (settings.status() != QSettings::NoError) {
+            failure.code = scratch->probe(textSize(previous, meant));
+            failure.detail = QStringLiteral("QSettings could not write its copy in %1 (status %2)")
+                                 .arg(folder)
+                                 .arg(int(settings.status()));
+            return false;
+        }
+    }
+    // Read back under a name no QSettings has seen: under the one it wrote, its cache answers for the disk.
+    if (!scratch->renameForCheck()) {
+        failure.code = scratch->error();
+        failure.detail = QStringLiteral("the copy in %1 cannot be renamed").arg(folder);
+        return false;
+    }
+    failure.detail = mismatchIn(scratch->path(), meant, mapKeys);
+    if (!failure.detail.isEmpty()) {
+        failure.writtenShort = true;
+        return false;
+    }
+    if (!scratch->read(bytes)) {
+        failure.code = scratch->error();
+        failure.detail = QStringLiteral("the copy cannot be read");
+        return false;
+    }
+    return true;
 }

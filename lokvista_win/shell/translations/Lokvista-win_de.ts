@@ -31,6 +31,10 @@
         <source>the system gave no reason for the failure</source>
         <translation>das System hat keinen Grund für den Fehler angegeben</translation>
     </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation>die Datei ist schreibgeschützt</translation>
+    </message>
 </context>
 <context>
     <name>CustomProgressDialog</name>

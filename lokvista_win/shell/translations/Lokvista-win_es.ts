@@ -31,6 +31,10 @@
         <source>the system gave no reason for the failure</source>
         <translation>el sistema no indicó el motivo del fallo</translation>
     </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation>el archivo es de solo lectura</translation>
+    </message>
 </context>
 <context>
     <name>CustomProgressDialog</name>

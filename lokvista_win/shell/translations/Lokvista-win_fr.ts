@@ -31,6 +31,10 @@
         <source>the system gave no reason for the failure</source>
         <translation>le système n&apos;a donné aucune raison à cet échec</translation>
     </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation>le fichier est en lecture seule</translation>
+    </message>
 </context>
 <context>
     <name>CustomProgressDialog</name>

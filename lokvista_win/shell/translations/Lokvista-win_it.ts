@@ -31,6 +31,10 @@
         <source>the system gave no reason for the failure</source>
         <translation>il sistema non ha indicato il motivo dell&apos;errore</translation>
     </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation>il file è di sola lettura</translation>
+    </message>
 </context>
 <context>
     <name>CustomProgressDialog</name>

@@ -31,6 +31,10 @@
         <source>the system gave no reason for the failure</source>
         <translation>システムは失敗の理由を示しませんでした</translation>
     </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation>ファイルは読み取り専用です</translation>
+    </message>
 </context>
 <context>
     <name>CustomProgressDialog</name>

@@ -31,6 +31,10 @@
         <source>the system gave no reason for the failure</source>
         <translation>o sistema não informou o motivo da falha</translation>
     </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation>o arquivo é somente leitura</translation>
+    </message>
 </context>
 <context>
     <name>CustomProgressDialog</name>
