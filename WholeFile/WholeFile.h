@@ -84,7 +84,6 @@ int createFolder(const std::string &parent, const std::string &prefix, Folder *m
 // Removes the folder with the files in it, while it is still held, and lets go of it.
 void removeFolder(Folder &folder);
 // Removes the entry of the open folder when it is a folder of this user holding only files, whose holder
-// nobody holds (one that was never made is made, so that a folder left before its holder goes too). True when
-// it was removed.
+// nobody holds, or an empty one left before its holder was made. True when it was removed.
 bool removeFolderIfAbandoned(int parent, const char *entry);
 } // namespace wholefile

@@ -115,11 +115,11 @@ int createFolder(const std::string &parent, const std::string &prefix, Folder *m
         std::string path = parent + (parent.back() == '/' ? "" : "/") + prefix + "XXXXXX";
         if (!::mkdtemp(path.data()))
             return errno;
-        // Exclusive: a clean-up that met the folder before its holder made one, and takes the folder with it.
+        // Exclusive: a clean-up that met the folder empty has removed it, and another is made.
         const int holder = ::open(
             (path + "/" + holderName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (holder < 0) {
-            if (errno == EEXIST || errno == ENOENT)
+            if (errno == ENOENT)
                 continue;
             const int error = errno;
             ::rmdir(path.c_str());
@@ -166,11 +166,17 @@ bool removeFolderIfAbandoned(int parent, const char *entry)
     struct stat opened;
     bool removed = false;
     if (::fstat(fd, &opened) == 0 && opened.st_uid == ::geteuid()) {
-        const int holder = ::openat(fd, holderName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        const int holder = ::openat(fd, holderName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         struct stat held;
-        if (holder >= 0 && ::fstat(holder, &held) == 0 && S_ISREG(held.st_mode) && tryLock(holder) == 0
-            && removeFiles(fd) && sameItem(parent, entry, opened, AT_SYMLINK_NOFOLLOW))
+        if (holder < 0) {
+            // Left between its making and its holder's: empty, or not ours. A writer that is at that very step
+            // finds its folder gone, and makes another.
+            removed = errno == ENOENT && sameItem(parent, entry, opened, AT_SYMLINK_NOFOLLOW)
+                && ::unlinkat(parent, entry, AT_REMOVEDIR) == 0;
+        } else if (::fstat(holder, &held) == 0 && S_ISREG(held.st_mode) && tryLock(holder) == 0 && removeFiles(fd)
+            && sameItem(parent, entry, opened, AT_SYMLINK_NOFOLLOW)) {
             removed = ::unlinkat(parent, entry, AT_REMOVEDIR) == 0;
+        }
         if (holder >= 0)
             ::close(holder);
     }

@@ -894,6 +894,61 @@ private slots:
         QVERIFY(QFile::remove(m_expectedFile));
     }
 
+    // Three instances saving at once, each its own values, while the file is read: every read finds one save's
+    // values whole (the trash folder and the ignored folders of one instance), never a mix, and no save leaves
+    // anything behind.
+    void concurrentSavesNeverMix()
+    {
+        QVERIFY(prefs()->save());
+        constexpr int instances = 3;
+        constexpr int savesEach = 40;
+        QList<pid_t> children;
+        for (int k = 0; k < instances; ++k) {
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                const QString own = QString("/instance%1").arg(k);
+                prefs()->ignoreListPreferences->TrashFolder = own;
+                prefs()->ignoreListPreferences->IgnorePathFile = { own + "/a", own + "/b" };
+                for (int n = 0; n < savesEach; ++n) {
+                    if (!prefs()->save())
+                        ::_exit(1);
+                }
+                ::_exit(0);
+            }
+            children << child;
+        }
+        QHash<pid_t, int> ended; // child -> its wait status
+        const auto reap = [&children, &ended](int flags) {
+            for (pid_t child : std::as_const(children)) {
+                int status = 0;
+                if (!ended.contains(child) && ::waitpid(child, &status, flags) == child)
+                    ended.insert(child, status);
+            }
+            return ended.size() == children.size();
+        };
+        int reads = 0;
+        QString mixed;
+        for (bool done = false; !done && mixed.isEmpty();) {
+            done = reap(WNOHANG);
+            QSettings file(m_expectedFile, QSettings::IniFormat);
+            const QString trash = file.value("Common/TrashFolder").toString();
+            const QStringList ignored = file.value("Common/IgnorePathFile").toStringList();
+            ++reads;
+            if (file.status() != QSettings::NoError
+                || (trash.startsWith("/instance") && ignored != QStringList { trash + "/a", trash + "/b" }))
+                mixed = QString("status %1, trash %2, ignored %3").arg(file.status()).arg(trash, ignored.join(", "));
+        }
+        reap(0);
+        for (int status : std::as_const(ended))
+            QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "a save failed");
+        QVERIFY2(mixed.isEmpty(), qPrintable(mixed));
+        QVERIFY(reads > 0);
+        QCOMPARE(settingsFolderEntries(), QStringList({ "preferences.cfg" }));
+        QCOMPARE(QDir(QFileInfo(m_expectedFile).path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
+    }
+
     // Saves killed at any point leave scratch folders behind, in the runtime folder and, without one, beside the
     // file. The next save removes every one of them, and nothing else: not another program's files, not the
     // user's own files named like the settings, not another user's folder, not a file or a folder named like
