@@ -215,6 +215,8 @@ private:
         bool readOnly = false; // the user may not write the file
         bool writtenShort = false; // fewer bytes reached the disk than were written
         QString detail; // for the log, where code is 0
+        // A writer's failure: an errno, or the file's being read-only (wholefile::readOnlyTarget).
+        void take(int error);
     };
     bool writeChecked(SaveFailure &failure);
     // The INI text of the three objects over the keys of previous, composed by QSettings in a scratch copy and

@@ -92,6 +92,14 @@ qint64 textSize(const QByteArray &previous, const QHash<QString, QVariant> &mean
 
 } // namespace
 
+void PxPreferences::SaveFailure::take(int error)
+{
+    readOnly = error == wholefile::readOnlyTarget;
+    code = readOnly ? 0 : error;
+    if (readOnly)
+        detail = QStringLiteral("the file is read-only");
+}
+
 bool PxPreferences::save(QString *error)
 {
     SaveFailure failure;
@@ -126,10 +134,7 @@ bool PxPreferences::writeChecked(SaveFailure &failure)
     registerTypes();
     // Read-only by its mode as well as by this user's access, so that root too leaves it as its owner made it.
     if (const int refused = wholefile::checkTarget(QFile::encodeName(settingsFile).toStdString())) {
-        failure.readOnly = refused == wholefile::readOnlyTarget;
-        failure.code = failure.readOnly ? 0 : refused;
-        if (failure.readOnly)
-            failure.detail = QStringLiteral("the file is read-only");
+        failure.take(refused);
         return false;
     }
     QByteArray previous;
@@ -144,13 +149,12 @@ bool PxPreferences::writeChecked(SaveFailure &failure)
     }
     QByteArray bytes;
     bool written = composeSettings(previous, bytes, failure);
-    if (written && !writeFileChecked(settingsFile, bytes, CheckedSave::privateMode, &failure.code)) {
-        failure.readOnly = failure.code == wholefile::readOnlyTarget;
-        failure.writtenShort = failure.code == 0;
-        failure.detail = failure.readOnly ? QStringLiteral("the file is read-only")
-                                          : QStringLiteral("the file on disk is not as long as what was written");
-        if (failure.readOnly)
-            failure.code = 0;
+    int error = 0;
+    if (written && !writeFileChecked(settingsFile, bytes, CheckedSave::privateMode, &error)) {
+        failure.take(error);
+        failure.writtenShort = error == 0;
+        if (error == 0)
+            failure.detail = QStringLiteral("the file on disk is not as long as what was written");
         written = false;
     }
     // A step that failed without an error number (QSettings gives a status only) is explained by the state
