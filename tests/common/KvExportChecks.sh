@@ -18,10 +18,11 @@ kv_check_statics() {
     done
 }
 
-# No symbol names a hidden implementation class: any "class Kv..." of <source>'s private headers.
+# No symbol names a hidden implementation class: any "class Kv..." of <source>'s private headers, at its root
+# and in its private folders (LINUX/, HTTP/).
 kv_check_hidden_classes() {
     local src=$1 class
-    for class in $(grep -rhoE '^class Kv[A-Za-z0-9_]+' "$src"/*.h "$src"/LINUX/*.h 2>/dev/null | awk '{print $2}' |
+    for class in $(grep -rhoE '^class Kv[A-Za-z0-9_]+' "$src"/*.h "$src"/*/*.h 2>/dev/null | awk '{print $2}' |
         sort -u); do
         if grep -E "Mirtavel::$class([^A-Za-z0-9_]|$)" <<<"$symbols"; then
             echo "exported symbol of hidden class $class"
