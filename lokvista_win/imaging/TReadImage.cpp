@@ -237,7 +237,7 @@ WholeDecode planWholeDecode(const ImageHeader &header, int box, const QString &p
 cv::Mat TReadImage::decodeWhole(const QString &path, int &width, int &height, const Request &request) const
 {
     try {
-        const RegularFile file(path);
+        const RegularFile file(path, RegularFile::RefuseLinks);
         if (!file.isOpen()) {
             splog_d(QString("[TImageRead]: Cannot open file: %1").arg(path));
             return {};
@@ -495,7 +495,7 @@ cv::Mat TReadImage::decodeByName(const QString &path, int &width, int &height, c
     width = 0;
     height = 0;
     // The decoders below open files by name: each is given the name of this checked, open regular file.
-    const RegularFile file(path);
+    const RegularFile file(path, RegularFile::RefuseLinks);
     if (!file.isOpen()) {
         splog_d(QString("[TReadImage]: Cannot open file: %1 (%2)").arg(path, file.errorText()));
         return {};

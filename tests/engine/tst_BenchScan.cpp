@@ -10,12 +10,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <array>
+
+#include <sys/resource.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -99,6 +102,24 @@ private:
         Q_UNUSED(root);
         Q_UNUSED(scan);
 #endif
+    }
+
+    // The groups a scan wrote with --json, each sorted, in sorted order.
+    static QList<QStringList> groupsIn(const QString &json)
+    {
+        QFile file(json);
+        QList<QStringList> groups;
+        if (!file.open(QIODevice::ReadOnly))
+            return groups;
+        for (const QJsonValue &group : QJsonDocument::fromJson(file.readAll()).object().value("groups").toArray()) {
+            QStringList entries;
+            for (const QJsonValue &entry : group.toObject().value("entries").toArray())
+                entries << entry.toString();
+            entries.sort();
+            groups << entries;
+        }
+        std::sort(groups.begin(), groups.end());
+        return groups;
     }
 
     static QString put(const QTemporaryDir &root, const QString &name, const QByteArray &bytes)
@@ -311,6 +332,79 @@ private slots:
             QVERIFY2(
                 scan.log.contains(("[TReadImage]: QImageReader failed. File: " + path).toUtf8()), scan.log.constData());
         }
+#endif
+    }
+
+    // A scan of 20,000 files in a child whose soft and hard descriptor limits are low: it ends well, and its
+    // groups are those of a scan without the limit, or its log says how many folders and files it could not
+    // open. Never a silent shortfall, never a crash (of the scan, or of the event loop it starves).
+    void lowDescriptorLimit_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::newRow("32") << 32;
+        QTest::newRow("48") << 48;
+    }
+    void lowDescriptorLimit()
+    {
+#ifndef LV_BENCH_SCAN
+        QSKIP("the benchmarks are not built");
+#else
+        QFETCH(int, limit);
+        static QTemporaryDir trees;
+        const QString tree = trees.filePath("tree");
+        if (!QFileInfo::exists(tree)) {
+            QCOMPARE(QProcess::execute(LV_GEN_TREE,
+                         { "--root", tree, "--files", "20000", "--folders", "3000", "--min-size", "100", "--max-size",
+                             "4096", "--dup-share", "0.2", "--large", "0", "--seed", "3" }),
+                0);
+        }
+        const auto scan = [&](const QString &name, int descriptors, QByteArray &log) {
+            QTemporaryDir root;
+            QProcess bench;
+            bench.setProcessEnvironment(benchEnvironment(root.path(), 0));
+            bench.setChildProcessModifier([descriptors] {
+                if (descriptors > 0) {
+                    const rlimit lowered { rlim_t(descriptors), rlim_t(descriptors) };
+                    ::setrlimit(RLIMIT_NOFILE, &lowered);
+                }
+            });
+            const QString json = trees.filePath(name + ".json");
+            bench.start(LV_BENCH_SCAN, { "--method", "content", "--json", json, tree });
+            if (!bench.waitForFinished(300000))
+                return QString("did not end");
+            const QByteArray err = bench.readAllStandardError();
+            if (bench.exitStatus() != QProcess::NormalExit || bench.exitCode() != 0)
+                return QString("ended with %1: %2").arg(bench.exitCode()).arg(QString::fromLocal8Bit(err));
+            log.clear();
+            for (const QFileInfo &info :
+                QDir(root.filePath("config/Quorix/Quorix Lokvista/Log")).entryInfoList({ "log_*.log" })) {
+                QFile day(info.absoluteFilePath());
+                if (day.open(QIODevice::ReadOnly))
+                    log += day.readAll();
+            }
+            return QString();
+        };
+        static QList<QStringList> unlimited;
+        QByteArray log;
+        if (unlimited.isEmpty()) {
+            QCOMPARE(scan("unlimited", 0, log), QString());
+            unlimited = groupsIn(trees.filePath("unlimited.json"));
+            QVERIFY(unlimited.size() > 1000);
+        }
+        QCOMPARE(scan("limited", limit, log), QString());
+        const QList<QStringList> groups = groupsIn(trees.filePath("limited.json"));
+        const QRegularExpression counts("The result is not complete: (\\d+) folders and (\\d+) files could not be "
+                                        "opened for want of file descriptors \\(limit (\\d+)\\)");
+        const QRegularExpressionMatch said = counts.match(QString::fromUtf8(log));
+        if (groups != unlimited) {
+            QVERIFY2(said.hasMatch(),
+                qPrintable(
+                    QString("%1 of %2 groups, and the log does not say why").arg(groups.size()).arg(unlimited.size())));
+            QVERIFY(said.captured(1).toInt() + said.captured(2).toInt() > 0);
+            QCOMPARE(said.captured(3).toInt(), limit);
+        }
+        qInfo("limit %d: %lld of %lld groups; %s", limit, qlonglong(groups.size()), qlonglong(unlimited.size()),
+            said.hasMatch() ? qPrintable(said.captured(0)) : "the result is complete");
 #endif
     }
 
