@@ -131,6 +131,10 @@ void TControlUI::startScan(const QStringList &folders)
     fileScanner.reportImages = preferences->generalPreferences->hasSimilar;
 
     splog_d(QStringLiteral("[TControlUI]: Start Scan: [%1]...").arg(folders.join(QLatin1Char(';'))));
+    QStringList walked;
+    for (const QString &folder : folders)
+        walked.append(TFileScanner::walkedRoot(folder));
+    TFileData::instance()->setWalkedRoots(walked);
     fileScanner.roots = folders;
     fileScanner.start(QThread::InheritPriority);
 }

@@ -213,6 +213,11 @@ bool isAscii(const char *name, size_t length)
 
 TFileScanner::TFileScanner() = default;
 
+QString TFileScanner::walkedRoot(const QString &root)
+{
+    return realPathOf(root);
+}
+
 TFileScanner::~TFileScanner()
 {
     stopRequested = true;
@@ -263,7 +268,7 @@ void TFileScanner::walkRoot(
         return;
     // Walked under its real path: a folder chosen through a link gives paths without that link, so a removal
     // can tell later whether a folder on a file's path has become a link since.
-    const QString root = realPathOf(rootIn);
+    const QString root = walkedRoot(rootIn);
     RootWalk walk(visited, folders);
     walk.driveType = driveProbe().driveTypeOf(root);
     scannedCount = 0;

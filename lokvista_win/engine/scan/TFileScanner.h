@@ -30,6 +30,8 @@ public:
 
     // The common settings block: sizes in KB / MB, suffix and ignore lists, hidden filter.
     void setConfig(const QJsonObject &block);
+    // A chosen folder as the walk names it and every path below it: its real path, without the links on its way.
+    static QString walkedRoot(const QString &root);
 
     QStringList roots;
     qint64 minFileSize = 0;
