@@ -131,6 +131,30 @@ private:
         return path;
     }
 
+    // The TIFF with every strip offset moved past its end: its header and directory read, its pixels cannot.
+    static QByteArray tiffWithUnreadableStrips(const cv::Mat &image)
+    {
+        QByteArray tiff = fixtures::encode(image, ".tiff", { cv::IMWRITE_TIFF_COMPRESSION, 1 });
+        const auto u16 = [&tiff](qsizetype at) { return quint16(uchar(tiff[at]) | uchar(tiff[at + 1]) << 8); };
+        const auto u32 = [&](qsizetype at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
+        const auto put32 = [&tiff](qsizetype at, quint32 value) {
+            for (int i = 0; i < 4; ++i)
+                tiff[at + i] = char(value >> (8 * i));
+        };
+        if (!tiff.startsWith("II*"))
+            qFatal("OpenCV wrote a TIFF that is not little-endian");
+        const qsizetype ifd = u32(4);
+        for (int i = 0; i < u16(ifd); ++i) {
+            const qsizetype entry = ifd + 2 + 12 * i;
+            if (u16(entry) != 273) // StripOffsets, LONG
+                continue;
+            const quint32 count = u32(entry + 4);
+            for (quint32 strip = 0; strip < count; ++strip)
+                put32(count == 1 ? entry + 8 : qsizetype(u32(entry + 8)) + 4 * strip, 0x7ffffff0u);
+        }
+        return tiff;
+    }
+
 private slots:
     void scanOfASmallTree()
     {
@@ -332,6 +356,43 @@ private slots:
             QVERIFY2(
                 scan.log.contains(("[TReadImage]: QImageReader failed. File: " + path).toUtf8()), scan.log.constData());
         }
+#endif
+    }
+
+    // Damaged pictures that the decoders of JPEG and TIFF (OpenCV's, Qt's plug-ins) would each complain about on
+    // standard error: a truncated JPEG, one whose coded data is overwritten, one that ends after its header, and
+    // a TIFF whose strips lie past its end. Nothing on the terminal; each is logged by name; two real pictures
+    // beside them still make their group.
+    void damagedPicturesLeaveTheTerminalQuiet()
+    {
+#ifndef LV_BENCH_SCAN
+        QSKIP("the benchmarks are not built");
+#else
+        QTemporaryDir root;
+        const cv::Mat photo = fixtures::pattern(320, 240, 9);
+        const QByteArray jpeg = fixtures::encode(photo, ".jpg", { cv::IMWRITE_JPEG_QUALITY, 90 });
+        QByteArray overwritten = jpeg;
+        for (qsizetype i = overwritten.size() / 3; i < overwritten.size() / 3 + 400; ++i)
+            overwritten[i] = char(0xff ^ (i & 0x0f)); // markers where coded data belongs
+        const qsizetype startOfScan = jpeg.indexOf("\xff\xda");
+        QVERIFY(startOfScan > 0);
+        const QStringList damaged {
+            put(root, "truncated.jpg", jpeg.left(jpeg.size() * 3 / 5)),
+            put(root, "overwritten.jpg", overwritten),
+            put(root, "header only.jpg", jpeg.left(startOfScan + 20)),
+            put(root, "strips.tif", tiffWithUnreadableStrips(fixtures::pattern(200, 150, 4))),
+        };
+        const cv::Mat real = fixtures::pattern(320, 240, 5);
+        const QString a = put(root, "real.jpg", fixtures::encode(real, ".jpg", { cv::IMWRITE_JPEG_QUALITY, 95 }));
+        const QString b = put(root, "real copy.jpg", fixtures::encode(real, ".jpg", { cv::IMWRITE_JPEG_QUALITY, 70 }));
+
+        QuietScan scan;
+        quietScan(root, scan);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(scan.groups.contains(QStringList { b, a }), qPrintable(QDebug::toString(scan.groups)));
+        for (const QString &path : damaged)
+            QVERIFY2(scan.log.contains(path.toUtf8()), qPrintable(path + " is not in the log:\n" + scan.log));
 #endif
     }
 
