@@ -17,20 +17,37 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 
 #include <unistd.h>
 
 namespace
 {
-// The test's change, run by the walk's hook right before the folder of that path is opened; once.
+// The test's change, run by the walk's hook right before the folder of that path is opened; once. The hook
+// runs on the walk's workers: g_swap is taken under the lock.
 QString g_swapAt;
+std::mutex g_swapMutex;
 std::function<void()> g_swap;
 
 void beforeFolderOpen(const QString &path)
 {
-    if (g_swap && path == g_swapAt)
-        std::exchange(g_swap, {})();
+    if (path != g_swapAt)
+        return;
+    std::function<void()> swap;
+    {
+        const std::lock_guard<std::mutex> lock(g_swapMutex);
+        swap = std::exchange(g_swap, {});
+    }
+    if (swap)
+        swap();
+}
+
+bool swapDone()
+{
+    const std::lock_guard<std::mutex> lock(g_swapMutex);
+    return !g_swap;
 }
 
 void put(const QString &path, const QByteArray &bytes)
@@ -139,7 +156,7 @@ private slots:
         QFETCH(bool, byAnotherFolder);
         makeTrees();
         g_swapAt = root + '/' + openedFolder;
-        bool changed = false;
+        std::atomic_bool changed { false };
         // On the walk's worker, which waits for it: nothing else touches the tree meanwhile.
         g_swap = [&] {
             if (byAnotherFolder) {
@@ -151,7 +168,7 @@ private slots:
         };
         LogLines log;
         const QStringList paths = pathsOf(walkedSizeGroups(root));
-        QVERIFY2(!g_swap, "the walk never opened the folder");
+        QVERIFY2(swapDone(), "the walk never opened the folder");
         QVERIFY(changed);
         QVERIFY2(!paths.join('\n').contains("OUT"), qPrintable(paths.join('\n')));
         // What was walked before the change is all there; nothing of the swapped folder is.
