@@ -10,6 +10,7 @@
 
 #include "ImageCacheManager.h"
 #include "ImageData.h"
+#include "QuietImagePlugins.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -167,6 +168,7 @@ double median(std::vector<double> values)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    quietImagePlugins(); // as the program: a damaged picture is logged, not printed
     QCoreApplication::setApplicationName("bench_images");
     QString dir = QDir::temp().filePath("lokvista_bench_images");
     int count = 2000;

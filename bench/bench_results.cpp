@@ -29,6 +29,7 @@
 //   bench_results [--groups N] [--runs R] [--model] [--actions]
 
 #include "GroupItemAutoSelector.h"
+#include "QuietImagePlugins.h"
 #include "ResultForm.h"
 #include "SharedHelpers.h"
 #include "TFileData.h"
@@ -612,6 +613,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    quietImagePlugins(); // as the program: a damaged picture is logged, not printed
     int groups = 100000;
     int onlyGroups = 0;
     int runs = -1;

@@ -13,6 +13,7 @@
 // is printed.
 
 #include "PxPreferences.h"
+#include "QuietImagePlugins.h"
 #include "SharedConstants.h"
 #include "TControlUI.h"
 #include "TFileData.h"
@@ -104,6 +105,7 @@ bool onOff(const QString &text, bool *value)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    quietImagePlugins(); // as the program: a damaged picture is logged, not printed
     PxPreferences *preferences = PxPreferences::instance();
     QStringList folders;
     QString jsonPath;

@@ -11,6 +11,7 @@
 // re-encoded copy of another, so that groups form and the feature-point step has work.
 #include "ImageCacheManager.h"
 #include "ImageCompareThread.h"
+#include "QuietImagePlugins.h"
 #include "TFileData.h"
 
 #include <QCommandLineParser>
@@ -294,6 +295,7 @@ int compareMode(const QString &dir, int count, int histogramCount, int side, int
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    quietImagePlugins(); // as the program: a damaged picture is logged, not printed
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOption({ "counts", "Image counts to compare, comma-separated.", "list", "10000,10001" });

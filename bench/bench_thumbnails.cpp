@@ -9,6 +9,7 @@
 // files are made by a child process, so that making them does not count in the peak.
 
 #include "ImageLoadTask.h"
+#include "QuietImagePlugins.h"
 #include "SharedConstants.h"
 
 #include <QCoreApplication>
@@ -67,6 +68,7 @@ int make(const QString &dir, int count, int side)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    quietImagePlugins(); // as the program: a damaged picture is logged, not printed
     QString dir = QDir::tempPath() + QStringLiteral("/lokvista-bench-thumbnails");
     int count = 16;
     int side = 9000;

@@ -16,6 +16,19 @@ void TFileData::clear()
     fileGroups.clear();
     dirGroups.clear();
     selection.clear();
+    roots.clear();
+}
+
+void TFileData::setWalkedRoots(const QStringList &walked)
+{
+    WriteLocker locker(&lock);
+    roots = walked;
+}
+
+QStringList TFileData::walkedRoots()
+{
+    ReadLocker locker(&lock);
+    return roots;
 }
 
 bool TFileData::hasResults()

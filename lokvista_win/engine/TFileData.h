@@ -24,8 +24,14 @@ class TFileData : public QObject
 public:
     static TFileData *instance();
 
+    // Also forgets the walked roots.
     void clear();
     bool hasResults();
+
+    // The chosen folders of the scan made in this run, as the walk named them (real paths): below them a
+    // removal refuses any path that passes through a link. Empty for groups that only came from projects.
+    void setWalkedRoots(const QStringList &roots);
+    QStringList walkedRoots();
 
     // An existing key gets the list appended; a new key is inserted.
     void addFileGroup(const QString &key, const QStringList &files);
@@ -70,6 +76,7 @@ public:
     QHash<QString, QStringList> fileGroups;
     QHash<QString, QList<DirGroupEntry>> dirGroups;
     QHash<QString, QStringList> selection;
+    QStringList roots; // of the last scan, guarded by lock
     QReadWriteLock lock { QReadWriteLock::NonRecursive };
 
 private:

@@ -87,6 +87,44 @@ bool probeJpeg(const uchar *d, size_t n, ImageHeader &out)
     return false;
 }
 
+} // namespace
+
+bool jpegReachesItsEnd(const uchar *d, size_t n)
+{
+    if (n < 4 || d[0] != 0xFF || d[1] != 0xD8)
+        return false;
+    size_t pos = 2;
+    bool coded = false; // inside a scan's coded data, where a marker is 0xFF followed by neither 0 nor RSTn
+    while (pos + 1 < n) {
+        if (d[pos] != 0xFF) {
+            const void *next = std::memchr(d + pos, 0xFF, n - pos);
+            if (!next)
+                return false;
+            pos = size_t(static_cast<const uchar *>(next) - d);
+            continue;
+        }
+        const uchar marker = d[pos + 1];
+        if (marker == 0xFF || (coded && (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7)))) {
+            pos += marker == 0xFF ? 1 : 2;
+            continue;
+        }
+        if (marker == 0xD9)
+            return true;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            pos += 2;
+            continue;
+        }
+        if (pos + 4 > n)
+            return false;
+        // A segment: skipped by its length (an embedded thumbnail's end marker is no end of this file).
+        pos += 2 + be16(d + pos + 2);
+        coded = marker == 0xDA;
+    }
+    return false;
+}
+
+namespace
+{
 void readTiffDirectory(const uchar *d, size_t n, size_t at, bool little, ImageHeader &out)
 {
     auto u16 = [&](size_t i) { return little ? le16(d + i) : be16(d + i); };

@@ -2,6 +2,7 @@
 // program's interface.
 #include "PictureModule.h"
 
+#include "DecoderMessages.h"
 #include "ImageCacheManager.h"
 #include "ImageCompareThread.h"
 #include "ImagingHostAccess.h"
@@ -74,6 +75,7 @@ ImagingModule *pictureModuleFor(IImagingHost *host, int version)
     if (!host || version != ImagingModule::interfaceVersion)
         return nullptr;
     moduleHost.store(host, std::memory_order_release);
+    routeDecoderMessages();
     static PictureModule module;
     return &module;
 }

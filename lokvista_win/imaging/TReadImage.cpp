@@ -15,6 +15,7 @@
 // on standard error), and by name only when it is too large to hold.
 #include "TReadImage.h"
 
+#include "DecoderMessages.h"
 #include "ImagingHostAccess.h"
 #include "LogSink.h"
 #include "RegularFile.h"
@@ -132,9 +133,19 @@ cv::Mat TReadImage::decode(const QString &path, int &width, int &height, const R
         height = preview.empty() ? 0 : preview.rows;
         return preview;
     }
+    takeDecoderWarning();
     cv::Mat image = decodeWhole(path, width, height, request);
-    if (image.empty())
+    QString warning = takeDecoderWarning();
+    if (image.empty() && warning.isEmpty()) {
         image = decodeByName(path, width, height, request);
+        warning = takeDecoderWarning();
+    }
+    // What a decoder filled in for bytes it could not read would make damaged pictures look alike: such a
+    // picture is not compared. It is still drawn as far as it was read.
+    if (!warning.isEmpty() && !request.keepAlpha) {
+        splog_d(QString("[TReadImage]: Damaged picture, not read. File: %1 (%2)").arg(path, warning));
+        return {}; // its size from the header stays known, as for a picture refused for its size
+    }
     return request.keepAlpha ? image : flattenOverWhite(image);
 }
 
@@ -237,7 +248,7 @@ WholeDecode planWholeDecode(const ImageHeader &header, int box, const QString &p
 cv::Mat TReadImage::decodeWhole(const QString &path, int &width, int &height, const Request &request) const
 {
     try {
-        const RegularFile file(path);
+        const RegularFile file(path, RegularFile::RefuseLinks);
         if (!file.isOpen()) {
             splog_d(QString("[TImageRead]: Cannot open file: %1").arg(path));
             return {};
@@ -277,6 +288,10 @@ cv::Mat TReadImage::decodeWhole(const QString &path, int &width, int &height, co
                 if (plan.refused)
                     return {};
             }
+            const auto *bytes = reinterpret_cast<const uchar *>(buffer.constData());
+            if (buffer.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8
+                && !jpegReachesItsEnd(bytes, size_t(buffer.size())))
+                noteDecoderWarning(QStringLiteral("the JPEG data ends before its end marker"));
             decoded = cv::imdecode(
                 cv::Mat(1, int(buffer.size()), CV_8UC1, reinterpret_cast<uchar *>(buffer.data())), plan.flags);
             buffer = QByteArray();
@@ -495,7 +510,7 @@ cv::Mat TReadImage::decodeByName(const QString &path, int &width, int &height, c
     width = 0;
     height = 0;
     // The decoders below open files by name: each is given the name of this checked, open regular file.
-    const RegularFile file(path);
+    const RegularFile file(path, RegularFile::RefuseLinks);
     if (!file.isOpen()) {
         splog_d(QString("[TReadImage]: Cannot open file: %1 (%2)").arg(path, file.errorText()));
         return {};

@@ -11,8 +11,9 @@
 // Turns an image file into a decoded picture of at most 1024 x 1024 pixels with bounded memory. Stateless:
 // every call owns its file handle, buffer and decoder objects, so any number of threads may read at once;
 // the bytes read and decoded by all of them together are bounded (DecodeBudget). Only regular files are read,
-// and none blocks: a FIFO named like a picture fails at once. Never throws; a failure is one log line and an
-// empty result. A JPEG is decoded at the smallest of its scales that still fills the box.
+// never through a link as the file itself (it reads found files, and the walk reports no link), and none blocks: a FIFO
+// named like a picture fails at once. Never throws; a failure is one log line and an empty result. A JPEG is decoded at
+// the smallest of its scales that still fills the box.
 //
 // Pictures for comparing (read) are opaque: one with an alpha channel is laid over white, as a viewer shows
 // it, since the colour under full transparency is arbitrary (mostly black). Pictures for drawing

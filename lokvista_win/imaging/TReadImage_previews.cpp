@@ -94,7 +94,7 @@ void decodeHeifPreview(HeifReleaser &heif, const QString &path, int *width, int 
 
 QImage TReadImage::readRawThumbnail(const QString &path) const
 {
-    const RegularFile file(path);
+    const RegularFile file(path, RegularFile::RefuseLinks);
     if (!file.isOpen()) {
         splog_d(QString("[TReadImage]: LibRaw open_file failed,error code %1. fies:%2").arg(file.error()).arg(path));
         return {};
@@ -175,7 +175,7 @@ QImage TReadImage::readRawThumbnail(const QString &path) const
 
 QImage TReadImage::readHeif(const QString &path) const
 {
-    const RegularFile file(path);
+    const RegularFile file(path, RegularFile::RefuseLinks);
     char head[12];
     if (!file.isOpen() || file.readAt(head, sizeof head, 0) != qint64(sizeof head)
         || std::memcmp(head + 4, "ftyp", 4) != 0)

@@ -287,6 +287,7 @@ void ResultForm::startDeletion(
     run->worker = kind == DeleteKind::Batch
         ? new TImageDeleteWorker(snapshot, run->mode.method, run->mode.targetFolder)
         : new TImageDeleteWorker(snapshot, entries, run->mode.method, run->mode.targetFolder);
+    run->worker->setWalkedRoots(TFileData::instance()->walkedRoots());
 
     progressDialog = new CustomProgressDialog(this);
     progressDialog->setWindowModality(Qt::ApplicationModal);
@@ -450,6 +451,8 @@ QString ResultForm::reasonText(int errorCode) const
         return tr("No other copy of this file is left on disk.");
     case TFileDeleter::NotVerified:
         return tr("The file no longer matches the copy that is kept.");
+    case TFileDeleter::ThroughLink:
+        return tr("Its path now passes through a link, which could lead outside the scanned folders.");
     default:
         return tr("An unknown error occurred while deleting the file.");
     }

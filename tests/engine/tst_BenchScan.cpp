@@ -10,12 +10,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <array>
+
+#include <sys/resource.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -101,6 +104,24 @@ private:
 #endif
     }
 
+    // The groups a scan wrote with --json, each sorted, in sorted order.
+    static QList<QStringList> groupsIn(const QString &json)
+    {
+        QFile file(json);
+        QList<QStringList> groups;
+        if (!file.open(QIODevice::ReadOnly))
+            return groups;
+        for (const QJsonValue &group : QJsonDocument::fromJson(file.readAll()).object().value("groups").toArray()) {
+            QStringList entries;
+            for (const QJsonValue &entry : group.toObject().value("entries").toArray())
+                entries << entry.toString();
+            entries.sort();
+            groups << entries;
+        }
+        std::sort(groups.begin(), groups.end());
+        return groups;
+    }
+
     static QString put(const QTemporaryDir &root, const QString &name, const QByteArray &bytes)
     {
         const QString path = root.filePath("tree/" + name);
@@ -108,6 +129,30 @@ private:
         if (!fixtures::writeBytes(path, bytes))
             qFatal("cannot write %s", qPrintable(path));
         return path;
+    }
+
+    // The TIFF with every strip offset moved past its end: its header and directory read, its pixels cannot.
+    static QByteArray tiffWithUnreadableStrips(const cv::Mat &image)
+    {
+        QByteArray tiff = fixtures::encode(image, ".tiff", { cv::IMWRITE_TIFF_COMPRESSION, 1 });
+        const auto u16 = [&tiff](qsizetype at) { return quint16(uchar(tiff[at]) | uchar(tiff[at + 1]) << 8); };
+        const auto u32 = [&](qsizetype at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
+        const auto put32 = [&tiff](qsizetype at, quint32 value) {
+            for (int i = 0; i < 4; ++i)
+                tiff[at + i] = char(value >> (8 * i));
+        };
+        if (!tiff.startsWith("II*"))
+            qFatal("OpenCV wrote a TIFF that is not little-endian");
+        const qsizetype ifd = u32(4);
+        for (int i = 0; i < u16(ifd); ++i) {
+            const qsizetype entry = ifd + 2 + 12 * i;
+            if (u16(entry) != 273) // StripOffsets, LONG
+                continue;
+            const quint32 count = u32(entry + 4);
+            for (quint32 strip = 0; strip < count; ++strip)
+                put32(count == 1 ? entry + 8 : qsizetype(u32(entry + 8)) + 4 * strip, 0x7ffffff0u);
+        }
+        return tiff;
     }
 
 private slots:
@@ -311,6 +356,116 @@ private slots:
             QVERIFY2(
                 scan.log.contains(("[TReadImage]: QImageReader failed. File: " + path).toUtf8()), scan.log.constData());
         }
+#endif
+    }
+
+    // Damaged pictures that the decoders of JPEG and TIFF (OpenCV's, Qt's plug-ins) would each complain about on
+    // standard error: a truncated JPEG, one whose coded data is overwritten, one that ends after its header, and
+    // a TIFF whose strips lie past its end. Nothing on the terminal; each is logged by name; two real pictures
+    // beside them still make their group.
+    void damagedPicturesLeaveTheTerminalQuiet()
+    {
+#ifndef LV_BENCH_SCAN
+        QSKIP("the benchmarks are not built");
+#else
+        QTemporaryDir root;
+        const cv::Mat photo = fixtures::pattern(320, 240, 9);
+        const QByteArray jpeg = fixtures::encode(photo, ".jpg", { cv::IMWRITE_JPEG_QUALITY, 90 });
+        QByteArray overwritten = jpeg;
+        for (qsizetype i = overwritten.size() / 3; i < overwritten.size() / 3 + 400; ++i)
+            overwritten[i] = char(0xff ^ (i & 0x0f)); // markers where coded data belongs
+        const qsizetype startOfScan = jpeg.indexOf("\xff\xda");
+        QVERIFY(startOfScan > 0);
+        const QStringList damaged {
+            put(root, "truncated.jpg", jpeg.left(jpeg.size() * 3 / 5)),
+            put(root, "overwritten.jpg", overwritten),
+            put(root, "header only.jpg", jpeg.left(startOfScan + 20)),
+            put(root, "strips.tif", tiffWithUnreadableStrips(fixtures::pattern(200, 150, 4))),
+        };
+        const cv::Mat real = fixtures::pattern(320, 240, 5);
+        const QString a = put(root, "real.jpg", fixtures::encode(real, ".jpg", { cv::IMWRITE_JPEG_QUALITY, 95 }));
+        const QString b = put(root, "real copy.jpg", fixtures::encode(real, ".jpg", { cv::IMWRITE_JPEG_QUALITY, 70 }));
+
+        QuietScan scan;
+        quietScan(root, scan);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(scan.groups.contains(QStringList { b, a }), qPrintable(QDebug::toString(scan.groups)));
+        for (const QString &path : damaged)
+            QVERIFY2(scan.log.contains(path.toUtf8()), qPrintable(path + " is not in the log:\n" + scan.log));
+#endif
+    }
+
+    // A scan of 20,000 files in a child whose soft and hard descriptor limits are low: it ends well, and its
+    // groups are those of a scan without the limit, or its log says how many folders and files it could not
+    // open. Never a silent shortfall, never a crash (of the scan, or of the event loop it starves).
+    void lowDescriptorLimit_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::newRow("32") << 32;
+        QTest::newRow("48") << 48;
+    }
+    void lowDescriptorLimit()
+    {
+#ifndef LV_BENCH_SCAN
+        QSKIP("the benchmarks are not built");
+#else
+        QFETCH(int, limit);
+        static QTemporaryDir trees;
+        const QString tree = trees.filePath("tree");
+        if (!QFileInfo::exists(tree)) {
+            QCOMPARE(QProcess::execute(LV_GEN_TREE,
+                         { "--root", tree, "--files", "20000", "--folders", "3000", "--min-size", "100", "--max-size",
+                             "4096", "--dup-share", "0.2", "--large", "0", "--seed", "3" }),
+                0);
+        }
+        const auto scan = [&](const QString &name, int descriptors, QByteArray &log) {
+            QTemporaryDir root;
+            QProcess bench;
+            bench.setProcessEnvironment(benchEnvironment(root.path(), 0));
+            bench.setChildProcessModifier([descriptors] {
+                if (descriptors > 0) {
+                    const rlimit lowered { rlim_t(descriptors), rlim_t(descriptors) };
+                    ::setrlimit(RLIMIT_NOFILE, &lowered);
+                }
+            });
+            const QString json = trees.filePath(name + ".json");
+            bench.start(LV_BENCH_SCAN, { "--method", "content", "--json", json, tree });
+            if (!bench.waitForFinished(300000))
+                return QString("did not end");
+            const QByteArray err = bench.readAllStandardError();
+            if (bench.exitStatus() != QProcess::NormalExit || bench.exitCode() != 0)
+                return QString("ended with %1: %2").arg(bench.exitCode()).arg(QString::fromLocal8Bit(err));
+            log.clear();
+            for (const QFileInfo &info :
+                QDir(root.filePath("config/Quorix/Quorix Lokvista/Log")).entryInfoList({ "log_*.log" })) {
+                QFile day(info.absoluteFilePath());
+                if (day.open(QIODevice::ReadOnly))
+                    log += day.readAll();
+            }
+            return QString();
+        };
+        static QList<QStringList> unlimited;
+        QByteArray log;
+        if (unlimited.isEmpty()) {
+            QCOMPARE(scan("unlimited", 0, log), QString());
+            unlimited = groupsIn(trees.filePath("unlimited.json"));
+            QVERIFY(unlimited.size() > 1000);
+        }
+        QCOMPARE(scan("limited", limit, log), QString());
+        const QList<QStringList> groups = groupsIn(trees.filePath("limited.json"));
+        const QRegularExpression counts("The result is not complete: (\\d+) folders and (\\d+) files could not be "
+                                        "opened for want of file descriptors \\(limit (\\d+)\\)");
+        const QRegularExpressionMatch said = counts.match(QString::fromUtf8(log));
+        if (groups != unlimited) {
+            QVERIFY2(said.hasMatch(),
+                qPrintable(
+                    QString("%1 of %2 groups, and the log does not say why").arg(groups.size()).arg(unlimited.size())));
+            QVERIFY(said.captured(1).toInt() + said.captured(2).toInt() > 0);
+            QCOMPARE(said.captured(3).toInt(), limit);
+        }
+        qInfo("limit %d: %lld of %lld groups; %s", limit, qlonglong(groups.size()), qlonglong(unlimited.size()),
+            said.hasMatch() ? qPrintable(said.captured(0)) : "the result is complete");
 #endif
     }
 

@@ -8,6 +8,7 @@
 #include "TFileScanner.h"
 #include "TestTree.h"
 #include "TsanAnnotations.h"
+#include "WalkedFiles.h"
 #include "Xxh3.h"
 
 #include <QDateTime>
@@ -52,30 +53,6 @@ QHash<qint64, QList<FileMeta>> sizeGroupsOf(const QStringList &paths)
         const qint64 size = QFileInfo(path).size();
         groups[size].append(FileMeta { size, path, 0 });
     }
-    return groups;
-}
-
-// The walk's size groups of the files under root, as the scan controller files them: the files keep the walk's
-// folder descriptors, as a scan's do.
-QHash<qint64, QList<FileMeta>> walkedSizeGroups(const QString &root)
-{
-    QHash<qint64, QList<FileMeta>> groups;
-    TFileScanner scanner;
-    scanner.setConfig(QJsonObject { { ConfigKey::Common::ignoreSystemHidden, false } });
-    scanner.roots = { root };
-    QObject::connect(
-        &scanner, &TFileScanner::filesFound, &scanner,
-        [&](const FoundFiles &found, int driveType) {
-            for (const FileChunkPointer &chunk : found.chunks()) {
-                for (qsizetype i = 0; i < chunk->count(); ++i)
-                    groups[chunk->sizes[size_t(i)]].append(
-                        FileMeta { chunk->sizes[size_t(i)], FilePath(chunk, i), driveType });
-            }
-        },
-        Qt::DirectConnection);
-    scanner.start();
-    scanner.wait();
-    tsan::acquire(&scanner);
     return groups;
 }
 

@@ -650,7 +650,7 @@ void tst_TFileDeleter::refusesPathThroughLink()
     const DeleteResult result = folder ? TFileDeleter::deleteFolder(matched, method, m_work + "/target", &entry)
                                        : TFileDeleter::deleteRegularFile(matched, method, m_work + "/target");
     QVERIFY(!result.success);
-    QCOMPARE(result.errorCode, int(TFileDeleter::OtherFailure));
+    QCOMPARE(result.errorCode, int(TFileDeleter::ThroughLink));
     QCOMPARE(snapshot(m_work + "/vault"), before);
     QVERIFY(logText().contains("a folder on its path is now a link"));
 }

@@ -617,7 +617,8 @@ void tst_TFileScanner::walkedFilesOpenThroughTheirFolder_data()
     QTest::addColumn<int>("error");
     QTest::newRow("as walked") << "none" << true << QByteArray("sub one") << 0;
     QTest::newRow("rewritten") << "rewrite" << true << QByteArray("new bytes") << 0;
-    QTest::newRow("now a link to a file") << "link" << true << QByteArray("target") << 0;
+    // The walk reports no link: one there now stands in for the file walked, and is never read through.
+    QTest::newRow("now a link to a file") << "link" << false << QByteArray() << EINVAL;
     QTest::newRow("now a fifo") << "fifo" << false << QByteArray() << EINVAL;
     QTest::newRow("now a folder") << "folder" << false << QByteArray() << EINVAL;
     QTest::newRow("removed") << "remove" << false << QByteArray() << ENOENT;
@@ -664,7 +665,7 @@ void tst_TFileScanner::walkedFilesOpenThroughTheirFolder()
     QCOMPARE(opened, opens);
     QVERIFY2(folder.descriptor, "the walk's descriptor of the folder was not used");
     QCOMPARE(file.error(), error);
-    QCOMPARE(file.isNotRegular(), change == "fifo" || change == "folder");
+    QCOMPARE(file.isNotRegular(), change == "fifo" || change == "folder" || change == "link");
     QByteArray read;
     if (opens)
         QVERIFY(file.readAll(read, 64));

@@ -158,6 +158,8 @@ private slots:
     void foldersAreVerifiedFileByFile_data();
     void foldersAreVerifiedFileByFile();
     void folderChangedDuringComparisonStays();
+    void nothingIsRemovedThroughALink_data();
+    void nothingIsRemovedThroughALink();
 
 private:
     QString p(const QString &relative) const { return m_work + QLatin1Char('/') + relative; }
@@ -662,6 +664,72 @@ void tst_TImageDeleteWorker::folderChangedDuringComparisonStays()
         QVERIFY2(out.failures.constFirst().message.contains("It holds 3 files"),
             qPrintable(out.failures.constFirst().message));
     }
+}
+
+// After a scan, a folder on the way to the copy to remove (or the copy itself) became a link to an item outside
+// the folder scanned with the bytes of the kept copy, so the byte check passes: nothing outside goes, and the
+// failure says why. Groups from a project (no walked roots) are still refused by the deleter's own check.
+void tst_TImageDeleteWorker::nothingIsRemovedThroughALink_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<bool>("folders"); // a folder group, else a file group
+    QTest::addColumn<QString>("swapped"); // below the root: what becomes a link to its twin outside
+    QTest::addColumn<bool>("walked"); // the groups come from a scan of this run
+    for (const int method : { 0, 1, 2 }) {
+        QTest::addRow("its folder, method %d", method) << method << false << "sub" << true;
+        QTest::addRow("the file itself, method %d", method) << method << false << "sub/f.dat" << true;
+        QTest::addRow("a folder group's parent, method %d", method) << method << true << "sub" << true;
+    }
+    QTest::newRow("its folder, from a project") << 1 << false << "sub" << false;
+}
+
+void tst_TImageDeleteWorker::nothingIsRemovedThroughALink()
+{
+    QFETCH(int, method);
+    QFETCH(bool, folders);
+    QFETCH(QString, swapped);
+    QFETCH(bool, walked);
+    QVERIFY(QDir().mkpath(p("root")));
+    const QString root = QFileInfo(p("root")).canonicalFilePath();
+    const QString outside = p("outside");
+    const QString item = folders ? QStringLiteral("/d") : QStringLiteral("/f.dat");
+    for (const QString &base : { root + "/keep", root + "/sub", outside + "/sub" }) {
+        if (folders)
+            makeFolder(base + "/d");
+        else
+            writeFile(base + "/f.dat", "the same bytes everywhere");
+    }
+    const QString kept = root + "/keep" + item;
+    const QString removed = root + "/sub" + item;
+    QVERIFY(QFile::rename(root + '/' + swapped, p("park")));
+    QCOMPARE(::symlink(QFile::encodeName(outside + '/' + swapped).constData(),
+                 QFile::encodeName(root + '/' + swapped).constData()),
+        0);
+
+    Table files;
+    QHash<QString, QList<DirGroupEntry>> dirGroups;
+    if (folders)
+        dirGroups["K"] = { DirGroupEntry { kept, 2, 7 }, DirGroupEntry { removed, 2, 7 } };
+    else
+        files["K"] = { kept, removed };
+    auto *worker = new TImageDeleteWorker(files, dirGroups, { { "K", { removed } } }, method, p("collected"));
+    if (walked)
+        worker->setWalkedRoots({ root });
+    Outcome out;
+    run(out, worker);
+
+    QCOMPARE(out.failures.size(), 1);
+    QCOMPARE(out.failures.first().path, removed);
+    QCOMPARE(out.failures.first().errorCode, int(TFileDeleter::ThroughLink));
+    const QString why = walked ? "passes through a link" : "is now a link";
+    QVERIFY2(out.failures.first().message.contains(why), qPrintable(out.failures.first().message));
+    // Everything outside, and the kept copy, stays as it was; so does the link.
+    const QString twin = outside + "/sub" + item;
+    QVERIFY(folders ? QFileInfo::exists(twin + "/one.jpg") && QFileInfo::exists(twin + "/two.jpg")
+                    : QFileInfo(twin).size() == qint64(sizeof "the same bytes everywhere" - 1));
+    QVERIFY(QFileInfo::exists(kept));
+    QVERIFY(QFileInfo(root + '/' + swapped).isSymLink());
+    QVERIFY(!QFileInfo::exists(p("collected")) || QDir(p("collected")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_TImageDeleteWorker)

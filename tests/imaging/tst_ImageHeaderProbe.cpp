@@ -155,6 +155,39 @@ private slots:
         QCOMPARE(header.format, ImageHeader::Tiff);
         QCOMPARE(QSize(int(header.width), int(header.height)), QSize(640, 480));
     }
+
+    // A JPEG cut short ends inside its coded data, which a decoder fills in without a word; whatever follows
+    // the end marker, and an embedded thumbnail's own end marker, change nothing.
+    void jpegReachesItsEnd_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("complete");
+        const QByteArray whole = fixtures::encode(fixtures::pattern(160, 120, 3), ".jpg");
+        const QByteArray progressive
+            = fixtures::encode(fixtures::pattern(160, 120, 3), ".jpg", { cv::IMWRITE_JPEG_PROGRESSIVE, 1 });
+        const qsizetype scan = whole.indexOf("\xff\xda");
+        // An APP1 segment holding a small JPEG of its own, end marker included, right after the start marker.
+        const QByteArray thumb = fixtures::encode(fixtures::pattern(16, 12, 4), ".jpg");
+        const QByteArray app1
+            = QByteArray("\xff\xe1", 2) + char((thumb.size() + 2) >> 8) + char((thumb.size() + 2) & 0xff) + thumb;
+        const QByteArray withThumb = whole.left(2) + app1 + whole.mid(2);
+        QTest::newRow("whole") << whole << true;
+        QTest::newRow("progressive, whole") << progressive << true;
+        QTest::newRow("data after the end marker") << whole + QByteArray(70000, 'm') << true;
+        QTest::newRow("cut in its coded data") << whole.left(whole.size() * 3 / 5) << false;
+        QTest::newRow("progressive, cut between scans") << progressive.left(progressive.size() / 2) << false;
+        QTest::newRow("cut right after the scan header") << whole.left(scan + 20) << false;
+        QTest::newRow("cut, a thumbnail's end marker inside") << withThumb.left(withThumb.size() - 40) << false;
+        QTest::newRow("with that thumbnail, whole") << withThumb << true;
+        QTest::newRow("no JPEG") << QByteArray("\x89PNG\r\n\x1a\n") << false;
+    }
+    void jpegReachesItsEnd()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, complete);
+        QCOMPARE(
+            ::jpegReachesItsEnd(reinterpret_cast<const uchar *>(bytes.constData()), size_t(bytes.size())), complete);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_ImageHeaderProbe)

@@ -504,7 +504,8 @@ void tst_TReadImage::oversizedFilesAreNotDecoded_data()
     QTest::addColumn<QSize>("returned");
     QTest::newRow("png bomb 30000 x 30000") << "bomb.png" << QSize(30000, 30000) << QSize();
     QTest::newRow("same making, small enough") << "small.png" << QSize(3000, 2000) << QSize(1024, 683);
-    QTest::newRow("jpeg claiming 30000 x 30000") << "claim.jpg" << QSize(30000, 30000) << QSize(1024, 1024);
+    // Its data ends long before the picture it claims: read at a reduced size, then not compared, as damaged.
+    QTest::newRow("jpeg claiming 30000 x 30000") << "claim.jpg" << QSize(30000, 30000) << QSize();
 }
 
 void tst_TReadImage::oversizedFilesAreNotDecoded()

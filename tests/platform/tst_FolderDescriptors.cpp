@@ -7,9 +7,11 @@
 #include <QTest>
 
 #include <algorithm>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The folders whose files are opened relative to them: never more descriptors held than the bound, never one
@@ -130,14 +132,112 @@ private slots:
         QCOMPARE(descriptorsUnder(tree.root()), 0);
     }
 
-    void defaultBoundLeavesMostDescriptorsFree()
+    // A quarter of the limit, with no floor that would leave the rest of the program nothing under a low one;
+    // the scan's opens leave the last quarter (up to 64) to the rest of the program.
+    void defaultsFollowTheLimit_data()
     {
-        rlimit limit {};
-        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("bound");
+        QTest::addColumn<int>("spareFrom");
+        QTest::newRow("32") << 32 << 8 << 24;
+        QTest::newRow("48") << 48 << 12 << 36;
+        QTest::newRow("1024") << 1024 << 256 << 960;
+        QTest::newRow("16384, the largest bound") << 16384 << 4096 << 16320;
+        QTest::newRow("20000") << 20000 << 5000 << 19936;
+    }
+    void defaultsFollowTheLimit()
+    {
+        QFETCH(int, limit);
+        rlimit saved {};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < rlim_t(limit))
+            QSKIP("the hard limit is lower than the row's");
+        rlimit lowered = saved;
+        lowered.rlim_cur = rlim_t(limit);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
         const int bound = FolderDescriptors::defaultBound();
-        QVERIFY(bound >= 16);
-        if (limit.rlim_cur != RLIM_INFINITY)
-            QVERIFY(rlim_t(bound) <= std::max<rlim_t>(limit.rlim_cur / 4, 16));
+        const int spareFrom = FolderDescriptors::defaultSpareFrom();
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+        QTEST(bound, "bound");
+        QTEST(spareFrom, "spareFrom");
+    }
+
+    // An open that would take one of the descriptors left to the rest of the program gives cached folders back
+    // and tries again; with nothing left to give back it fails as EMFILE, and the descriptor is not kept.
+    void opensSpareTheLastDescriptors()
+    {
+        const int next = ::dup(0); // the lowest free number: the next open gets it
+        QVERIFY(next >= 0);
+        ::close(next);
+        FolderDescriptors cache(8, next + 3);
+        const QByteArray a = folder(1), b = folder(2), c = folder(3);
+        QVERIFY(hold(cache, a) && hold(cache, b) && hold(cache, c));
+        QCOMPARE(cache.held(), 3);
+        const QByteArray d = folder(4);
+        const auto openD = [&d] { return ::open(d.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); };
+        const int fd = cache.openSparing(openD);
+        QVERIFY(fd >= 0 && fd < next + 3);
+        QVERIFY(cache.held() < 3);
+        QVERIFY2(cache.find(c), "the most recent folder went before the older ones");
+        const FolderDescriptors::Handle held = cache.adopt(d, fd);
+        while (cache.giveBack()) { }
+        // Nothing cached, the last spare descriptors in use by others (here: the handle and the ones kept open).
+        std::vector<int> others;
+        for (int taken = 0; taken >= 0 && taken < next + 3;) {
+            taken = ::dup(0);
+            others.push_back(taken);
+        }
+        errno = 0;
+        QCOMPARE(cache.openSparing(openD), -1);
+        QCOMPARE(errno, EMFILE);
+        RegularFile file;
+        QCOMPARE(cache.openFile(file, held->descriptor(), "f"), FolderDescriptors::Short);
+        QVERIFY(!file.isOpen());
+        for (const int taken : others)
+            ::close(taken);
+        QCOMPARE(cache.openFile(file, held->descriptor(), "f"), FolderDescriptors::Opened);
+    }
+
+    // A folder no longer held is opened again below its root without following links, and only when it is
+    // the folder walked; it is then held.
+    void reopenOnlyTheFolderWalked_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("as walked") << "none" << int(FolderDescriptors::Opened);
+        QTest::newRow("a link to it") << "link" << int(FolderDescriptors::Elsewhere);
+        QTest::newRow("its parent a link to its own") << "parent link" << int(FolderDescriptors::Elsewhere);
+        QTest::newRow("another folder of its name") << "other" << int(FolderDescriptors::Elsewhere);
+        QTest::newRow("gone") << "gone" << int(FolderDescriptors::Failed);
+    }
+    void reopenOnlyTheFolderWalked()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, outcome);
+        tree.write(QStringLiteral("root/p/d/f"), "walked");
+        const QByteArray root = QFile::encodeName(tree.path(QStringLiteral("root"))) + '/';
+        const QByteArray walked = root + "p/d/";
+        struct stat st;
+        QCOMPARE(::stat(walked.constData(), &st), 0);
+        const QString moved = tree.path(QStringLiteral("moved"));
+        if (change == "link" || change == "other" || change == "gone")
+            QVERIFY(QDir().rename(tree.path(QStringLiteral("root/p/d")), moved));
+        if (change == "link")
+            QCOMPARE(::symlink(QFile::encodeName(moved).constData(), (root + "p/d").constData()), 0);
+        if (change == "other")
+            tree.write(QStringLiteral("root/p/d/f"), "another");
+        if (change == "parent link") {
+            // The same folder, reached through a link below the root: refused all the same.
+            QVERIFY(QDir().rename(tree.path(QStringLiteral("root/p")), tree.path(QStringLiteral("root/q"))));
+            QCOMPARE(::symlink("q", (root + "p").constData()), 0);
+        }
+        FolderDescriptors cache(4);
+        FolderDescriptors::Outcome got = FolderDescriptors::Failed;
+        const FolderDescriptors::Handle handle = cache.reopen(walked, root.size(), st.st_dev, st.st_ino, &got);
+        QCOMPARE(int(got), outcome);
+        QCOMPARE(bool(handle), outcome == FolderDescriptors::Opened);
+        QCOMPARE(readRelative(handle), handle ? QByteArray("walked") : QByteArray());
+        QCOMPARE(bool(cache.find(walked)), outcome == FolderDescriptors::Opened);
     }
 };
 

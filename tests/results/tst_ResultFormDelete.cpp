@@ -118,6 +118,10 @@ private:
     // Two groups of two, the second copy of each selected, removed by the batch, whose question is answered Yes
     // and its failure's box OK; m_seen holds what they showed. Null when the window did not open.
     std::unique_ptr<ResultForm> failedBatch(const QStringList &one, const QStringList &two);
+    // The second copy of group ONE, selected, removed by "Delete this item" with the texts in language ("en" or
+    // "de"), the failure's box answered OK; m_seen holds what it showed. prepare runs once the store holds the
+    // group. False when the window did not open or the removal did not end.
+    bool failedItem(const QStringList &one, const QString &language, const std::function<void()> &prepare = {});
     QList<Seen> m_seen;
 
 private slots:
@@ -141,6 +145,8 @@ private slots:
     void trashFailureCarriesItsReason();
     void failureGivesTheSystemsReason_data();
     void failureGivesTheSystemsReason();
+    void aPathThroughALinkIsNamed_data();
+    void aPathThroughALinkIsNamed();
     void questionNamesGroupsLeftWithoutCopy_data();
     void questionNamesGroupsLeftWithoutCopy();
     void lastCopyCases_data();
@@ -211,6 +217,32 @@ QString tst_ResultFormDelete::trashedFrom(const QString &path) const
         }
     }
     return QString();
+}
+
+bool tst_ResultFormDelete::failedItem(
+    const QStringList &one, const QString &language, const std::function<void()> &prepare)
+{
+    m_seen.clear();
+    QTranslator catalogue;
+    if (language == "de") {
+        if (!catalogue.load(QStringLiteral(LV_CATALOGUE_DIR "/Lokvista-win_de.qm")))
+            return false;
+        QCoreApplication::installTranslator(&catalogue);
+    }
+    const auto english = qScopeGuard([&catalogue] { QCoreApplication::removeTranslator(&catalogue); });
+    fillStore({ { "ONE", one } }, { { "ONE", { one.at(1) } } });
+    if (prepare)
+        prepare();
+    const auto window = openLoaded();
+    if (!window)
+        return false;
+    Answerer answers;
+    answers.button(QMessageBox::Ok);
+    if (!applied(*window, [&] { window->onBtnDeletedClick(fileRow(*window, "ONE", one.at(1))); })
+        || !QTest::qWaitFor([&answers] { return answers.done(); }, 30000))
+        return false;
+    m_seen = answers.seen;
+    return true;
 }
 
 QModelIndex tst_ResultFormDelete::fileRow(ResultForm &window, const QString &key, const QString &path)
@@ -776,27 +808,15 @@ void tst_ResultFormDelete::failureGivesTheSystemsReason()
     if (cause == "read-only volume")
         QCOMPARE(::mount("tmpfs", folder.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
 
-    QTranslator catalogue;
-    if (language == "de") {
-        QVERIFY(catalogue.load(QStringLiteral(LV_CATALOGUE_DIR "/Lokvista-win_de.qm")));
-        QCoreApplication::installTranslator(&catalogue);
-    }
-    const auto english = qScopeGuard([&catalogue] { QCoreApplication::removeTranslator(&catalogue); });
-    fillStore({ { "ONE", one } }, { { "ONE", { one.at(1) } } });
     setMethod(PxIgnoreListPreferences::PxRemovalMethod(method));
     LogLines log;
-    const auto window = openLoaded();
-    QVERIFY(window);
-    Answerer answers;
-    answers.button(QMessageBox::Ok);
-    QVERIFY(applied(*window, [&] { window->onBtnDeletedClick(fileRow(*window, "ONE", one.at(1))); }));
-    QTRY_VERIFY(answers.done());
+    QVERIFY(failedItem(one, language));
 
-    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(m_seen.size(), 1);
     const QString failed
         = language == "de" ? "Die Datei konnte nicht gelöscht werden: %1" : "Failed to delete the file: %1";
-    QCOMPARE(answers.seen.first().text, failed.arg(one.at(1)) + '\n' + reason);
-    QCOMPARE(answers.seen.first().details, one.at(1) + ": " + reason);
+    QCOMPARE(m_seen.first().text, failed.arg(one.at(1)) + '\n' + reason);
+    QCOMPARE(m_seen.first().details, one.at(1) + ": " + reason);
     QVERIFY(QFileInfo::exists(one.at(1)));
     const QStringList lines = log.taken();
     if (method == TFileDeleter::RemovePermanently) {
@@ -808,6 +828,44 @@ void tst_ResultFormDelete::failureGivesTheSystemsReason()
         QVERIFY(std::any_of(lines.cbegin(), lines.cend(),
             [&](const QString &line) { return line.startsWith(lineStart) && line.endsWith(". file: " + one.at(1)); }));
     }
+}
+
+// After this run's scan, the folder of the copy to remove became a link to a folder outside whose file has the
+// kept copy's bytes: nothing outside goes, and the box says why in the user's language.
+void tst_ResultFormDelete::aPathThroughALinkIsNamed_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("English") << "en"
+                             << "Its path now passes through a link, which could lead outside the scanned folders.";
+    QTest::newRow("German") << "de"
+                            << QString::fromUtf8(
+                                   "Sein Pfad führt jetzt über eine Verknüpfung, die aus den durchsuchten "
+                                   "Ordnern hinausführen könnte.");
+}
+
+void tst_ResultFormDelete::aPathThroughALinkIsNamed()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, reason);
+    const QStringList one = copies("f.dat", { "a", "b" });
+    const QByteArray bytes = readFile(one.at(1));
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    writeFile(elsewhere.filePath("b/f.dat"), bytes);
+    QVERIFY(QDir().rename(at("b"), elsewhere.filePath("park")));
+    QCOMPARE(
+        ::symlink(QFile::encodeName(elsewhere.filePath("b")).constData(), QFile::encodeName(at("b")).constData()), 0);
+
+    setMethod(PxIgnoreListPreferences::removePermanently);
+    QVERIFY(failedItem(one, language, [this] { TFileData::instance()->setWalkedRoots({ tree->root() }); }));
+
+    QCOMPARE(m_seen.size(), 1);
+    const QString failed
+        = language == "de" ? "Die Datei konnte nicht gelöscht werden: %1" : "Failed to delete the file: %1";
+    QCOMPARE(m_seen.first().text, failed.arg(one.at(1)) + '\n' + reason);
+    QVERIFY2(m_seen.first().details.startsWith(one.at(1) + ": " + reason), qPrintable(m_seen.first().details));
+    QCOMPARE(readFile(elsewhere.filePath("b/f.dat")), bytes);
 }
 
 // The permanent removal's question names the groups that would keep no copy at all; the trash, which keeps

@@ -131,6 +131,10 @@ void TControlUI::startScan(const QStringList &folders)
     fileScanner.reportImages = preferences->generalPreferences->hasSimilar;
 
     splog_d(QStringLiteral("[TControlUI]: Start Scan: [%1]...").arg(folders.join(QLatin1Char(';'))));
+    QStringList walked;
+    for (const QString &folder : folders)
+        walked.append(TFileScanner::walkedRoot(folder));
+    TFileData::instance()->setWalkedRoots(walked);
     fileScanner.roots = folders;
     fileScanner.start(QThread::InheritPriority);
 }
@@ -425,6 +429,18 @@ void TControlUI::updateProgress(int stage, double value)
 void TControlUI::finish()
 {
     splog_d(QStringLiteral("[TControlUI]: All tasks are completed. This task takes:[%1] seconds.").arg(elapsedText()));
+    // A result that misses folders or files for want of descriptors says so, once.
+    if (const std::shared_ptr<FolderDescriptors::Shortfall> shortfall = fileScanner.shortfall()) {
+        const int folders = shortfall->folders.exchange(0);
+        const int files = shortfall->files.exchange(0);
+        if (folders > 0 || files > 0) {
+            splog_d(QStringLiteral("[TControlUI]: The result is not complete: %1 folders and %2 files could not be "
+                                   "opened for want of file descriptors (limit %3).")
+                        .arg(folders)
+                        .arg(files)
+                        .arg(FolderDescriptors::descriptorLimit()));
+        }
+    }
     tickTimer->stop();
     threadStatus = Stoped;
     emit onAllComplate();

@@ -150,7 +150,10 @@ private:
 
     // Keys computed during the walk, each into its file's slot (FilePath::makeReadAhead) for the reading run
     // prefetchRun; read once run waited for the readers.
-    QList<FileMeta> prefetchBatch;
+    // A standard vector, not a QList: a batch's bytes are freed by the task that read them, and a ThreadSanitizer
+    // build sees only frees made in our own code, so a QList's, freed inside Qt, would be taken for a race with
+    // the next batch made at the same address.
+    std::vector<FileMeta> prefetchBatch;
     QHash<qint64, int> prefetchQueued; // size -> files of that size group queued so far
     pool::TaskGroup prefetchTasks;
     std::atomic_bool prefetchCancelled { false };

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <exception>
+#include <utility>
 
 using namespace dff;
 
@@ -38,7 +39,7 @@ void DuplicateFileFinder::prefetchGroup(const QList<FileMeta> &files)
     int &queued = prefetchQueued[size];
     for (; queued < files.size(); ++queued) {
         files.at(queued).filePath.makeReadAhead(prefetchRun);
-        prefetchBatch.append(files.at(queued));
+        prefetchBatch.push_back(files.at(queued));
     }
     if (prefetchBatch.size() >= 256)
         flushPrefetch();
@@ -46,11 +47,11 @@ void DuplicateFileFinder::prefetchGroup(const QList<FileMeta> &files)
 
 void DuplicateFileFinder::flushPrefetch()
 {
-    if (prefetchBatch.isEmpty())
+    if (prefetchBatch.empty())
         return;
     const int method = scanMethod;
     const quint64 run = prefetchRun;
-    prefetchTasks.start([this, method, run, batch = prefetchBatch] {
+    prefetchTasks.start([this, method, run, batch = std::exchange(prefetchBatch, {})] {
         try {
             // A batch holds files in the order the walk handed them on: mostly several of one folder in a row.
             OpenedFolder folder;
@@ -69,7 +70,6 @@ void DuplicateFileFinder::flushPrefetch()
                 QStringLiteral("%1Exception while keying ahead: [%2].").arg(logTag, QString::fromLocal8Bit(e.what())));
         }
     });
-    prefetchBatch.clear();
 }
 
 void DuplicateFileFinder::cancelPrefetch()

@@ -1,7 +1,7 @@
 #include "ContentImageReader.h"
 
 ContentImageReader::ContentImageReader(const QString &path)
-    : m_file(path)
+    : m_file(path, RegularFile::RefuseLinks)
     , m_png(m_file)
 {
     m_reader.setDecideFormatFromContent(true);
@@ -47,7 +47,7 @@ QImage ContentImageReader::read(qint64 storedPixels)
 
 QSize ContentImageReader::storedSize(const QString &path)
 {
-    RegularFile file(path);
+    RegularFile file(path, RegularFile::RefuseLinks);
     if (!file.isOpen())
         return {};
     const PngFile png(file);

@@ -15,7 +15,8 @@
 // Qt's reader over a user's picture, the format taken from the content and never from the name: a text file
 // named "x.png" must not reach the PNG plug-in, whose library reports it on standard error. A PNG is read as
 // PngFile.h says: from memory once cleaned, and not at all when libpng would refuse it (it then reads as
-// nothing); one too large to hold is left to the plug-in. Only a regular file is opened. Any pool thread,
+// nothing); one too large to hold is left to the plug-in. Only a regular file is opened, and never through a
+// link as the file itself: it reads found files, and the walk reports no link. Any pool thread,
 // never the GUI thread: a PNG's share of the decode budget is taken when the reader is made.
 class ContentImageReader
 {

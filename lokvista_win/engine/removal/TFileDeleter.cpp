@@ -1,5 +1,6 @@
 #include "TFileDeleter.h"
 
+#include "FolderDescriptors.h"
 #include "FolderEntries.h"
 #include "RegularFile.h"
 #include "TLogger.h"
@@ -311,7 +312,7 @@ DeleteResult TFileDeleter::deleteRegularFile(const QString &path, int method, co
     }
     if (leadsElsewhere(path)) {
         splog_d(QStringLiteral("[TFileDeleter]: Not removed, a folder on its path is now a link. file: %1").arg(path));
-        result.errorCode = OtherFailure;
+        result.errorCode = ThroughLink;
         result.message = failedText(fileFailedText, QStringLiteral("A folder on its path is now a link"));
         return result;
     }
@@ -368,6 +369,7 @@ DeleteResult TFileDeleter::deleteFolder(
         splog_d(
             QStringLiteral("[TFileDeleter]: Folder not removed, its path climbs with \"..\". folder: %1").arg(path));
     } else if (leadsElsewhere(folder)) {
+        result.errorCode = ThroughLink;
         reason = QStringLiteral("A folder on its path is now a link");
         splog_d(QStringLiteral("[TFileDeleter]: Folder not removed, a folder on its path is now a link. folder: %1")
                     .arg(path));
@@ -503,6 +505,32 @@ bool TFileDeleter::entriesStillMatch(
         return false;
     }
     return true;
+}
+
+bool TFileDeleter::passesThroughLink(const QString &root, const QString &path)
+{
+    const QString below = root == QLatin1String("/") ? QStringLiteral("/") : root + QLatin1Char('/');
+    if (!path.startsWith(below) || path.size() == below.size())
+        return true; // not below root: nothing vouches for it
+    const QByteArray relative = QFile::encodeName(path.mid(below.size()));
+    const int rootFd = ::open(QFile::encodeName(root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0)
+        return errno != ENOENT;
+    const qsizetype slash = relative.lastIndexOf('/');
+    int parent = rootFd;
+    if (slash >= 0) {
+        parent = FolderDescriptors::openBeneath(rootFd, relative.left(slash).constData());
+        const int err = errno;
+        ::close(rootFd);
+        if (parent < 0)
+            return err != ENOENT;
+    }
+    struct stat st;
+    const bool link = ::fstatat(parent, relative.constData() + slash + 1, &st, AT_SYMLINK_NOFOLLOW) == 0
+        ? S_ISLNK(st.st_mode)
+        : errno != ENOENT;
+    ::close(parent);
+    return link;
 }
 
 QString TFileDeleter::systemErrorText(int code, bool lowWordOnly)

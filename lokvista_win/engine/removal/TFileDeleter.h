@@ -15,7 +15,8 @@ struct DeleteResult {
     bool success = false;
     // 0 none, 2 not a file, 3 not a folder, 6 move into the target folder failed, 9 other; from the delete
     // worker also 10, no real copy of the group would stay in place, and 11, the item no longer holds the
-    // bytes of the copy that is kept (message says which and why).
+    // bytes of the copy that is kept (message says which and why); 12, its path passes through a link now, so
+    // the removal could reach an item outside the folders scanned.
     qint32 errorCode = 0;
     // Empty on success. A failure's sentence ("Deletion failed.") followed by the system's reason when there is
     // one (the trash library's text, the errno text of unlink or rename), or the guard's reason.
@@ -44,7 +45,8 @@ public:
         MoveFailed = 6,
         OtherFailure = 9,
         NoKeptCopy = 10,
-        NotVerified = 11
+        NotVerified = 11,
+        ThroughLink = 12
     };
 
     // A folder is removed only while it holds nothing but visible plain files; with expectedFolder its
@@ -71,6 +73,12 @@ public:
     // expected their count and total size.
     static bool entriesStillMatch(
         const std::vector<FolderEntry> &entries, const DirGroupEntry *expected, QString *reason);
+
+    // True when path, below the walked root (a real path, as TFileScanner::walkedRoot gives it), now passes
+    // through a link: a folder on its way below root, or the item itself. The root's own way may hold links.
+    // Each name below root is looked up without following a link, so no swap of a folder on the way can
+    // mislead the answer; a path that is gone is no link, and any other doubt counts as one.
+    static bool passesThroughLink(const QString &root, const QString &path);
 
     // The errno text; "Unknown error code: %1" when the system has none. lowWordOnly reads only the low 16
     // bits of code, for a status word that carries its errno there beside flags in the high bits; errno values

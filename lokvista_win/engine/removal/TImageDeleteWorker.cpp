@@ -7,10 +7,12 @@
 //   2. Right before each item goes, a kept copy must still hold its bytes (RemovalGuard::verifyFile and
 //      verifyFolder; a picture named in its similar-image form needs only a kept copy that is there), and a
 //      folder what was matched. A refused item stays.
-//   3. Each entry in turn: a plain entry of the group is removed itself, a plain path whose group holds its
+//   3. Right before it goes, an item below a walked root must be reached without a link on its way: after a
+//      scan, a folder of it swapped for a link would have the removal act outside the folders scanned.
+//   4. Each entry in turn: a plain entry of the group is removed itself, a plain path whose group holds its
 //      similar-image forms has the file of those forms removed; the file pass removes only files and the
 //      folder pass only folders. A failed entry stays in its group and stays selected.
-//   4. The key's selection loses what was removed; a group left below two entries leaves its table.
+//   5. The key's selection loses what was removed; a group left below two entries leaves its table.
 // One progress value per entry; pending events (a cancel) are let in after every tenth.
 #include "TImageDeleteWorker.h"
 
@@ -237,19 +239,26 @@ bool TImageDeleteWorker::deleteEntry(const QString &key, const QString &entry, Q
 // right before it goes.
 DeleteResult TImageDeleteWorker::removeItem(const QString &key, const QString &path, bool folders, bool similarForm)
 {
-    QString refusal;
-    if (folders) {
-        const DirGroupEntry *expected = folderEntry(key, path);
-        refusal = RemovalGuard::verifyFolder(QDir::cleanPath(path), expected, m_plan, &cancelled);
-        if (refusal.isEmpty())
-            return TFileDeleter::deleteFolder(path, removalMethod, targetFolder, expected);
-    } else {
-        refusal = RemovalGuard::verifyFile(path, similarForm, m_plan, &cancelled);
-        if (refusal.isEmpty())
-            return TFileDeleter::deleteRegularFile(path, removalMethod, targetFolder);
+    const DirGroupEntry *expected = folders ? folderEntry(key, path) : nullptr;
+    const QString refusal = folders ? RemovalGuard::verifyFolder(QDir::cleanPath(path), expected, m_plan, &cancelled)
+                                    : RemovalGuard::verifyFile(path, similarForm, m_plan, &cancelled);
+    if (!refusal.isEmpty()) {
+        splog_d(QStringLiteral("[TImageDeleteWorker]: Not removed. reason: %1 file: %2").arg(refusal, path));
+        return DeleteResult { path, false, TFileDeleter::NotVerified, refusal };
     }
-    splog_d(QStringLiteral("[TImageDeleteWorker]: Not removed. reason: %1 file: %2").arg(refusal, path));
-    return DeleteResult { path, false, TFileDeleter::NotVerified, refusal };
+    const QString clean = QDir::cleanPath(path);
+    for (const QString &root : std::as_const(walkedRoots)) {
+        const bool below = root == QLatin1String("/") || clean.startsWith(root + QLatin1Char('/'));
+        if (below && TFileDeleter::passesThroughLink(root, clean)) {
+            const QString why = QStringLiteral("Not removed: below the folder scanned, %1, its path passes through a "
+                                               "link now.")
+                                    .arg(root);
+            splog_d(QStringLiteral("[TImageDeleteWorker]: %1 file: %2").arg(why, path));
+            return DeleteResult { path, false, TFileDeleter::ThroughLink, why };
+        }
+    }
+    return folders ? TFileDeleter::deleteFolder(path, removalMethod, targetFolder, expected)
+                   : TFileDeleter::deleteRegularFile(path, removalMethod, targetFolder);
 }
 
 const DirGroupEntry *TImageDeleteWorker::folderEntry(const QString &key, const QString &path) const

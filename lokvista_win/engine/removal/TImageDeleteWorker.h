@@ -37,6 +37,10 @@ public:
     TImageDeleteWorker(const GroupTables &snapshot, const QHash<QString, QStringList> &entries, int removalMethod,
         const QString &targetFolder);
 
+    // The chosen folders of the scan the groups come from, as walked (TFileData::walkedRoots); set before
+    // doDelete. Below them nothing is removed whose path passes through a link at the time of its removal.
+    void setWalkedRoots(const QStringList &roots) { walkedRoots = roots; }
+
     // After finished: the tables of the keys in scope() as the removal left them, for
     // TFileData::applyRemoval(result(), scope()).
     GroupTables result() const;
@@ -71,6 +75,7 @@ private:
     std::atomic_bool cancelled { false };
     int removalMethod;
     QString targetFolder;
+    QStringList walkedRoots;
     QHash<QString, QList<DirGroupEntry>> folderEntries;
     // What to remove, key -> plain paths; the whole selection for the batch.
     QHash<QString, QStringList> toRemove;

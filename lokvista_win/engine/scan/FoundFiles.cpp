@@ -3,6 +3,7 @@
 #include "FolderEntries.h"
 #include "RegularFile.h"
 #include "SharedConstants.h"
+#include "TLogger.h"
 
 #include <QFile>
 
@@ -118,20 +119,44 @@ bool FilePath::openForReading(RegularFile &file, OpenedFolder &folder) const
 {
     if (!chunk)
         return file.openAt(AT_FDCWD, "");
+    FolderDescriptors *const folders = chunk->folders.get();
+    if (!folders)
+        return file.openAt(AT_FDCWD, toNative().constData());
     const QByteArrayView name = chunk->name(index);
     char entry[256]; // a name the walk listed is at most 255 bytes
-    if (chunk->folders && name.size() < qsizetype(sizeof entry)) {
-        if (folder.name.constData() != chunk->folder.constData() && folder.name != chunk->folder) {
-            folder.name = chunk->folder;
-            folder.descriptor = chunk->folders->find(chunk->folder);
-        }
-        if (folder.descriptor) {
-            std::memcpy(entry, name.data(), size_t(name.size()));
-            entry[name.size()] = '\0';
-            return file.openAt(folder.descriptor->descriptor(), entry);
+    if (name.size() >= qsizetype(sizeof entry))
+        return false;
+    if (folder.name.constData() != chunk->folder.constData() && folder.name != chunk->folder) {
+        folder.name = chunk->folder;
+        folder.descriptor = folders->find(chunk->folder);
+        if (!folder.descriptor) {
+            FolderDescriptors::Outcome outcome = FolderDescriptors::Failed;
+            folder.descriptor
+                = folders->reopen(chunk->folder, chunk->rootLength, chunk->device, chunk->inode, &outcome);
+            if (outcome == FolderDescriptors::Short) {
+                folder.name.clear(); // asked again for the next file: descriptors may be free by then
+                ++folders->shortfall().files;
+            } else if (outcome == FolderDescriptors::Elsewhere) {
+                splog_d(QStringLiteral("[FilePath]: not read: its folder is no longer the one walked: %1")
+                            .arg(decodeFileName(chunk->folder)));
+            }
         }
     }
-    return file.openAt(AT_FDCWD, toNative().constData());
+    if (!folder.descriptor)
+        return false;
+    std::memcpy(entry, name.data(), size_t(name.size()));
+    entry[name.size()] = '\0';
+    switch (folders->openFile(file, folder.descriptor->descriptor(), entry)) {
+    case FolderDescriptors::Opened:
+        return true;
+    case FolderDescriptors::Short:
+        ++folders->shortfall().files;
+        return false;
+    default:
+        if (file.isNotRegular())
+            splog_d(QStringLiteral("[FilePath]: not read: no longer a regular file: %1").arg(toString()));
+        return false;
+    }
 }
 
 QStringList FoundFiles::paths() const

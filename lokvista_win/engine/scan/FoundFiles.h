@@ -37,6 +37,11 @@ struct FileChunk : QSharedData {
     std::vector<qint64> sizes; // each file's size in bytes when listed
     // The walk's descriptors of the folders it listed, shared by all its chunks; null for a path given as text.
     std::shared_ptr<FolderDescriptors> folders;
+    // The folder as the walk listed it, so that it is known again when it is opened anew; and how many bytes of
+    // folder name the chosen root, below which no link is followed.
+    quint64 device = 0;
+    quint64 inode = 0;
+    qsizetype rootLength = 0;
     // One slot per file for the matcher's readers ahead, made on the controller's thread for the reading run
     // readAheadRun before any file of the chunk is handed to a reader; each slot is written by the one reader
     // of its file and read once the readers are done. A record beside each file rather than a table of them:
@@ -64,7 +69,7 @@ using FileChunkPointer = QExplicitlySharedDataPointer<FileChunk>;
 // after another ask the walk's descriptors once.
 struct OpenedFolder {
     QByteArray name;
-    FolderDescriptors::Handle descriptor; // null: the files are opened by their paths
+    FolderDescriptors::Handle descriptor; // null: the folder is no longer the one walked, or is gone
 };
 
 // One file of a chunk, as cheap to copy as a pointer; the chunk lives as long as any of its files.
@@ -87,9 +92,12 @@ public:
     QByteArrayView nativeName() const;
     // The name has a picture suffix (isImageFile), told without making a text of the path.
     bool isImage() const;
-    // Opens the file as RegularFile::openForReading does (links followed, regular files only, never blocking):
-    // relative to its folder's descriptor where the walk's descriptors still hold one, by its path otherwise,
-    // so a file costs one open either way. folder is the last call's folder, kept by the caller.
+    // Opens a walked file relative to its folder's descriptor (regular files only, never blocking), never
+    // through a link: the walk reports none, so a link there now stands in for what was walked. A folder the
+    // walk's descriptors no longer hold is opened again below the chosen root without links, and must be the
+    // folder walked; it is held from then on. A file or folder that cannot be opened for want of descriptors is
+    // counted (FolderDescriptors::shortfall). A path given as text opens as RegularFile::openForReading does.
+    // folder is the last call's folder, kept by the caller.
     bool openForReading(RegularFile &file, OpenedFolder &folder) const;
     // The file's slot for reading run run (FileChunk::readAhead): made when missing, on the thread that hands
     // files to the readers; found, or null, by the file's reader and once the readers are done.

@@ -9,7 +9,10 @@
 // emits scanFinished once. When asked (reportImages), the first picture handed on is announced once per run
 // (firstImageFound, before its batch). The descriptor of each folder that has files handed on goes to the run's
 // FolderDescriptors, which the chunks share, so that their readers open the files relative to it; a stopped
-// walk lets go of them.
+// walk lets go of them. A subfolder is opened without following a link, relative to its parent where that is
+// still held, and must be the folder its parent listed (device and inode): the walk never leaves the chosen
+// folders, whatever is renamed or swapped for a link meanwhile. A folder that cannot be opened for want of
+// descriptors is counted (shortfall()), not taken for an empty one.
 #include "TFileScanner.h"
 
 #include "ConfigKeys.h"
@@ -49,7 +52,11 @@
 struct TFileScanner::Folder {
     QString path; // absolute, forward slashes, no trailing slash except for "/"
     QByteArray nativePath; // the same path as the bytes the file system knows
+    quint64 device = 0; // as its parent's listing (or the root's status) gave them
+    quint64 inode = 0;
 };
+
+void (*TFileScanner::testBeforeFolderOpen)(const QString &path) = nullptr;
 
 // (device, inode) of every folder listed in this scan: a bind mount or a root given twice cannot list a
 // folder twice, so no file is ever reported beside itself.
@@ -74,6 +81,8 @@ struct TFileScanner::Listing {
     QString prefix; // the folder being listed, with its closing '/'
     QByteArray nativePrefix; // the same as the file system's bytes; every chunk of the folder shares it
     int fd = -1; // the folder being listed
+    quint64 device = 0; // and its device and inode, for its chunks
+    quint64 inode = 0;
     bool ownsFd = false; // until a file of it is kept: the walk's folders own its descriptor from then on
     FolderDescriptors::Handle folder; // keeps the descriptor open while the folder is listed
     FileChunkPointer files; // kept files not yet handed on, null when none
@@ -92,6 +101,8 @@ struct TFileScanner::Listing {
 struct TFileScanner::RootWalk {
     VisitedFolders &visited;
     std::shared_ptr<FolderDescriptors> folders; // the run's, given to every chunk
+    QByteArray rootPath; // the root as the file system's bytes, without a closing '/' (but "/")
+    qsizetype rootLength = 0; // of the root's path with its closing '/'
     int driveType = IDriveProbe::Unknown;
 
     // Filters, copied once per root so the workers read them without locks.
@@ -202,6 +213,11 @@ bool isAscii(const char *name, size_t length)
 
 TFileScanner::TFileScanner() = default;
 
+QString TFileScanner::walkedRoot(const QString &root)
+{
+    return realPathOf(root);
+}
+
 TFileScanner::~TFileScanner()
 {
     stopRequested = true;
@@ -232,6 +248,7 @@ void TFileScanner::run()
     imageReported = false;
     VisitedFolders visited;
     const auto folders = std::make_shared<FolderDescriptors>();
+    m_shortfall = folders->sharedShortfall();
     for (const QString &root : std::as_const(roots)) {
         if (stopRequested)
             break;
@@ -251,7 +268,7 @@ void TFileScanner::walkRoot(
         return;
     // Walked under its real path: a folder chosen through a link gives paths without that link, so a removal
     // can tell later whether a folder on a file's path has become a link since.
-    const QString root = realPathOf(rootIn);
+    const QString root = walkedRoot(rootIn);
     RootWalk walk(visited, folders);
     walk.driveType = driveProbe().driveTypeOf(root);
     scannedCount = 0;
@@ -270,14 +287,21 @@ void TFileScanner::walkRoot(
     walk.skipSuffixes = QSet<QString>(ignoreFileTypes.cbegin(), ignoreFileTypes.cend());
 
     Folder first { root, QFile::encodeName(root) };
+    walk.rootPath = first.nativePath;
+    walk.rootLength = first.nativePath.endsWith('/') ? first.nativePath.size() : first.nativePath.size() + 1;
     struct stat st;
     if (::stat(first.nativePath.constData(), &st) == 0 && S_ISDIR(st.st_mode)
-        && visited.keys.insert({ st.st_dev, st.st_ino }).second)
+        && visited.keys.insert({ st.st_dev, st.st_ino }).second) {
+        first.device = st.st_dev;
+        first.inode = st.st_ino;
         walk.queue.push_back(std::move(first));
+    }
 
     if (!walk.queue.empty()) {
         QThreadPool threads;
-        const int workers = QThread::idealThreadCount();
+        // Under a low descriptor limit fewer folders are listed at once, so that the walk's opens leave the
+        // rest of the program its share.
+        const int workers = std::clamp(FolderDescriptors::descriptorLimit() / 32, 1, QThread::idealThreadCount());
         threads.setMaxThreadCount(workers);
         pool::TaskGroup tasks(&threads);
         for (int i = 0; i < workers; ++i)
@@ -402,9 +426,11 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder, Listing &lis
     // walk's hot loop, which filters names before it asks for any status, builds a path only for what it
     // keeps and hands files on in batches; a list of every entry with its status first would add a pass
     // over the tree.
-    const int fd = ::open(folder.nativePath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = openFolder(walk, folder);
     if (fd < 0)
-        return; // vanished or unreadable: no entries, no message
+        return;
+    listing.device = folder.device;
+    listing.inode = folder.inode;
     listing.prefix = folder.path.endsWith(QLatin1Char('/')) ? folder.path : folder.path + QLatin1Char('/');
     // A buffer of its own for each folder: the folder's chunks share it after the listing has moved on.
     listing.nativePrefix = folder.nativePath.endsWith('/') ? folder.nativePath : folder.nativePath + '/';
@@ -458,6 +484,49 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder, Listing &lis
         walk.wake.notify_all();
 }
 
+// The folder's descriptor for its listing, or -1. The root is opened as the user chose it, links on its way
+// followed; any other folder without following a link, relative to its parent where the walk's folders still
+// hold that, and only when it is the folder its parent listed.
+int TFileScanner::openFolder(RootWalk &walk, const Folder &folder)
+{
+#ifdef LV_TEST_HOOKS
+    if (testBeforeFolderOpen)
+        testBeforeFolderOpen(folder.path);
+#endif
+    constexpr int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
+    FolderDescriptors &folders = *walk.folders;
+    int fd = -1;
+    if (folder.nativePath == walk.rootPath) {
+        fd = folders.openSparing([&folder] { return ::open(folder.nativePath.constData(), flags); });
+    } else {
+        const qsizetype slash = folder.nativePath.lastIndexOf('/');
+        const FolderDescriptors::Handle parent = folders.find(folder.nativePath.left(slash + 1));
+        const char *name = folder.nativePath.constData() + slash + 1;
+        fd = folders.openSparing([&] {
+            return parent ? ::openat(parent->descriptor(), name, flags | O_NOFOLLOW)
+                          : ::open(folder.nativePath.constData(), flags | O_NOFOLLOW);
+        });
+    }
+    if (fd < 0) {
+        const int err = errno;
+        if (err == EMFILE) {
+            ++folders.shortfall().folders;
+        } else if (err == ELOOP || err == ENOTDIR) {
+            splog_d(
+                QStringLiteral("[TFileScanner]: skipped a folder that is a link or a file now: %1").arg(folder.path));
+        }
+        return -1; // otherwise vanished or unreadable: no entries, no message
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || quint64(st.st_dev) != folder.device || quint64(st.st_ino) != folder.inode) {
+        ::close(fd);
+        splog_d(
+            QStringLiteral("[TFileScanner]: skipped a folder that is no longer the one listed: %1").arg(folder.path));
+        return -1;
+    }
+    return fd;
+}
+
 // One entry of the folder being listed: a subfolder goes to the listing's subfolders, a file that passes
 // the filters to its files (true). A text path is made only for a subfolder, or where an ignored path of the
 // same length might be it; a kept file is its name's bytes in the folder's chunk.
@@ -500,7 +569,8 @@ bool TFileScanner::takeEntry(RootWalk &walk, const Folder &folder, Listing &list
     if (S_ISDIR(st.stx_mode)) {
         // The key first: should the folder fail to go in, a key too many is never read.
         listing.subfolderKeys.push_back({ makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino });
-        listing.subfolders.push_back({ path(), listing.nativePrefix + name });
+        listing.subfolders.push_back({ path(), listing.nativePrefix + name, listing.subfolderKeys.back().dev,
+            listing.subfolderKeys.back().ino });
         return false;
     }
     if (!S_ISREG(st.stx_mode))
@@ -525,6 +595,9 @@ bool TFileScanner::takeEntry(RootWalk &walk, const Folder &folder, Listing &list
         listing.files = new FileChunk;
         listing.files->folder = listing.nativePrefix;
         listing.files->folders = walk.folders;
+        listing.files->device = listing.device;
+        listing.files->inode = listing.inode;
+        listing.files->rootLength = walk.rootLength;
     }
     listing.files->append(name, length, size);
     return true;

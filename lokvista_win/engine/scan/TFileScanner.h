@@ -30,6 +30,8 @@ public:
 
     // The common settings block: sizes in KB / MB, suffix and ignore lists, hidden filter.
     void setConfig(const QJsonObject &block);
+    // A chosen folder as the walk names it and every path below it: its real path, without the links on its way.
+    static QString walkedRoot(const QString &root);
 
     QStringList roots;
     qint64 minFileSize = 0;
@@ -43,6 +45,14 @@ public:
     bool reportImages = false;
     std::atomic_bool stopRequested { false };
     std::atomic_int scannedCount { 0 };
+
+    // After scanFinished: the folders and files of the last run that could not be opened for want of
+    // descriptors, counted by the walk and by whoever reads its files.
+    std::shared_ptr<FolderDescriptors::Shortfall> shortfall() const { return m_shortfall; }
+
+    // Called, in a test build only, on the worker about to open a subfolder it took from the queue (its path):
+    // a test changes the tree there, between the parent's listing and the subfolder's open.
+    static void (*testBeforeFolderOpen)(const QString &path);
 
 signals:
     // One batch of files in walk order, with their sizes. A batch holds at most batchFiles files and waits at
@@ -70,6 +80,8 @@ private:
     void lookForImage(const FileChunk &chunk);
 
     bool imageReported = false; // scanner thread only
+    std::shared_ptr<FolderDescriptors::Shortfall> m_shortfall;
     void processDir(RootWalk &walk, const Folder &folder, Listing &listing);
+    int openFolder(RootWalk &walk, const Folder &folder);
     bool takeEntry(RootWalk &walk, const Folder &folder, Listing &listing, const char *name);
 };

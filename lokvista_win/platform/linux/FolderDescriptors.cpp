@@ -1,29 +1,100 @@
 #include "FolderDescriptors.h"
 
+#include "RegularFile.h"
+
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <iterator>
 
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+namespace
+{
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
+
+// openat2 where the kernel has it; glibc 2.36 has no wrapper. Cleared for good once the kernel, or a sandbox's
+// filter, refuses it.
+std::atomic_bool beneathByKernel { true };
+
+int openat2Beneath(int root, const char *relative)
+{
+    open_how how {};
+    how.flags = folderFlags | O_NOFOLLOW;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    // EAGAIN: a rename elsewhere on the file system raced the lookup; it is asked again a few times.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const long fd = ::syscall(SYS_openat2, root, relative, &how, sizeof how);
+        if (fd >= 0 || errno != EAGAIN)
+            return int(fd);
+    }
+    return -1;
+}
+
+// One name at a time, none of them followed when it is a link.
+int openEachBeneath(int root, const char *relative)
+{
+    int current = root;
+    const char *name = relative;
+    for (;;) {
+        const char *slash = std::strchr(name, '/');
+        const QByteArray part = slash ? QByteArray(name, qsizetype(slash - name)) : QByteArray(name);
+        int next = -1;
+        if (part.isEmpty() || part == "." || part == "..")
+            errno = EINVAL; // a walked path has neither; anything else could climb out
+        else
+            next = ::openat(current, part.constData(), folderFlags | O_NOFOLLOW);
+        const int err = errno;
+        if (current != root)
+            ::close(current);
+        if (next < 0) {
+            errno = err;
+            return -1;
+        }
+        if (!slash)
+            return next;
+        current = next;
+        name = slash + 1;
+    }
+}
+} // namespace
 
 FolderDescriptors::Folder::~Folder()
 {
     ::close(m_descriptor);
 }
 
-FolderDescriptors::FolderDescriptors(int bound)
+FolderDescriptors::FolderDescriptors(int bound, int spareFrom)
     : m_bound(std::max(bound, 1))
+    , m_spareFrom(spareFrom)
 {
 }
 
 FolderDescriptors::~FolderDescriptors() = default;
 
-int FolderDescriptors::defaultBound()
+int FolderDescriptors::descriptorLimit()
 {
     rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return 256;
-    return int(std::clamp<rlim_t>(limit.rlim_cur / 4, 16, 8192));
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > INT_MAX)
+        return INT_MAX;
+    return int(limit.rlim_cur);
+}
+
+int FolderDescriptors::defaultBound()
+{
+    // No floor: under a low limit a floor would leave the rest of the program nothing.
+    return std::clamp(descriptorLimit() / 4, 1, 8192);
+}
+
+int FolderDescriptors::defaultSpareFrom()
+{
+    const int limit = descriptorLimit();
+    return limit == INT_MAX ? INT_MAX : limit - std::clamp(limit / 4, 1, 64);
 }
 
 FolderDescriptors::Handle FolderDescriptors::find(const QByteArray &folder)
@@ -67,10 +138,12 @@ FolderDescriptors::Handle FolderDescriptors::adopt(const QByteArray &folder, int
 void FolderDescriptors::close()
 {
     Order released; // closed once the lock is let go
+    QHash<QByteArray, Handle> roots;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_closed = true;
         m_index.clear();
+        roots.swap(m_roots);
         released.swap(m_order);
     }
 }
@@ -79,4 +152,104 @@ int FolderDescriptors::held() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return int(m_order.size());
+}
+
+bool FolderDescriptors::giveBack()
+{
+    Order released; // closed once the lock is let go
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_order.empty())
+        return false;
+    for (size_t n = std::max<size_t>(m_order.size() / 2, 1); n > 0; --n) {
+        m_index.remove(m_order.back().first);
+        released.splice(released.end(), m_order, std::prev(m_order.end()));
+    }
+    return true;
+}
+
+FolderDescriptors::Outcome FolderDescriptors::openFile(RegularFile &file, int folder, const char *name)
+{
+    for (;;) {
+        if (file.openAt(folder, name, RegularFile::RefuseLinks)) {
+            if (file.descriptor() < m_spareFrom)
+                return Opened;
+            file.close();
+        } else if (file.error() != EMFILE && file.error() != ENFILE) {
+            return Failed;
+        }
+        if (!giveBack())
+            return Short;
+    }
+}
+
+int FolderDescriptors::openBeneath(int root, const char *relative)
+{
+    if (beneathByKernel.load(std::memory_order_relaxed)) {
+        const int fd = openat2Beneath(root, relative);
+        if (fd >= 0)
+            return fd;
+        // ENOSYS: an older kernel; EPERM: a sandbox's filter; E2BIG or EINVAL: flags this kernel lacks. EAGAIN
+        // that would not end: the plain way below has no such retry.
+        if (errno != ENOSYS && errno != EPERM && errno != E2BIG && errno != EINVAL && errno != EAGAIN)
+            return -1;
+        if (errno != EAGAIN)
+            beneathByKernel = false;
+    }
+    return openEachBeneath(root, relative);
+}
+
+FolderDescriptors::Handle FolderDescriptors::rootOf(const QByteArray &root, Outcome *outcome)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_roots.constFind(root);
+        if (it != m_roots.cend())
+            return it.value();
+    }
+    // The root as the user chose it: links on its way are followed, as the walk followed them.
+    const int fd = openSparing([&root] { return ::open(root.constData(), folderFlags); });
+    if (fd < 0) {
+        *outcome = errno == EMFILE ? Short : Failed;
+        return {};
+    }
+    Handle handle;
+    try {
+        handle = std::make_shared<const Folder>(fd);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_closed)
+        m_roots.insert(root, handle);
+    return handle;
+}
+
+FolderDescriptors::Handle FolderDescriptors::reopen(
+    const QByteArray &folder, qsizetype rootLength, quint64 device, quint64 inode, Outcome *outcome)
+{
+    const Handle root = rootOf(folder.left(rootLength), outcome);
+    if (!root)
+        return {};
+    QByteArray relative = folder.mid(rootLength);
+    while (relative.endsWith('/'))
+        relative.chop(1);
+    const int fd = openSparing([&] {
+        return relative.isEmpty() ? ::openat(root->descriptor(), ".", folderFlags)
+                                  : openBeneath(root->descriptor(), relative.constData());
+    });
+    if (fd < 0) {
+        // ELOOP: a link on the way; ENOTDIR: a file where a folder was; EXDEV: a way out of root.
+        const int err = errno;
+        *outcome = err == EMFILE ? Short : (err == ELOOP || err == ENOTDIR || err == EXDEV) ? Elsewhere : Failed;
+        return {};
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || quint64(st.st_dev) != device || quint64(st.st_ino) != inode) {
+        ::close(fd);
+        *outcome = Elsewhere;
+        return {};
+    }
+    *outcome = Opened;
+    return adopt(folder, fd);
 }

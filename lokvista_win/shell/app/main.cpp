@@ -1,5 +1,6 @@
 // Quorix Lokvista: the start-up and shut-down steps in their order; everything else is in lokvista_shell.
 #include "MainWindow.h"
+#include "QuietImagePlugins.h"
 #include "Startup.h"
 
 #include <QApplication>
@@ -9,6 +10,8 @@ int main(int argc, char *argv[])
     const QString dataFolder = Startup::dataFolder();
     Startup::makeDataFolders(dataFolder);
     Startup::startLog(dataFolder);
+    // A damaged picture is logged by its reader, not reported on the terminal by Qt's plug-ins.
+    quietImagePlugins();
     // Before any Qt application object: a crash while it starts is noted too.
     Startup::startCrashReporter(dataFolder);
 

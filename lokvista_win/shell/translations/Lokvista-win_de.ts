@@ -831,6 +831,10 @@
         <source>Deletion failed: %1.</source>
         <translation>Löschen fehlgeschlagen: %1.</translation>
     </message>
+    <message>
+        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
+        <translation>Sein Pfad führt jetzt über eine Verknüpfung, die aus den durchsuchten Ordnern hinausführen könnte.</translation>
+    </message>
 </context>
 <context>
     <name>Selection</name>

@@ -831,6 +831,10 @@
         <source>Deletion failed: %1.</source>
         <translation>Error al eliminar: %1.</translation>
     </message>
+    <message>
+        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
+        <translation>Su ruta pasa ahora por un enlace, que podría llevar fuera de las carpetas analizadas.</translation>
+    </message>
 </context>
 <context>
     <name>Selection</name>

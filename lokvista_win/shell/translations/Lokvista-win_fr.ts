@@ -831,6 +831,10 @@
         <source>Deletion failed: %1.</source>
         <translation>Échec de la suppression : %1.</translation>
     </message>
+    <message>
+        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
+        <translation>Son chemin passe désormais par un lien, qui pourrait mener hors des dossiers analysés.</translation>
+    </message>
 </context>
 <context>
     <name>Selection</name>

@@ -831,6 +831,10 @@
         <source>Deletion failed: %1.</source>
         <translation>Eliminazione non riuscita: %1.</translation>
     </message>
+    <message>
+        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
+        <translation>Il suo percorso ora passa per un collegamento, che potrebbe portare fuori dalle cartelle analizzate.</translation>
+    </message>
 </context>
 <context>
     <name>Selection</name>

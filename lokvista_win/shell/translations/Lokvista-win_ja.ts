@@ -831,6 +831,10 @@
         <source>Deletion failed: %1.</source>
         <translation>削除に失敗しました: %1。</translation>
     </message>
+    <message>
+        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
+        <translation>パスがリンクを経由するようになったため、スキャンしたフォルダーの外を指している可能性があります。</translation>
+    </message>
 </context>
 <context>
     <name>Selection</name>

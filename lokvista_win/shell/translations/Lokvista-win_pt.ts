@@ -831,6 +831,10 @@
         <source>Deletion failed: %1.</source>
         <translation>Falha ao excluir: %1.</translation>
     </message>
+    <message>
+        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
+        <translation>O seu caminho passa agora por uma ligação, que pode levar para fora das pastas analisadas.</translation>
+    </message>
 </context>
 <context>
     <name>Selection</name>
