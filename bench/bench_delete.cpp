@@ -14,9 +14,9 @@
 // the trash: the user's own trash is never touched. Figures are medians of R runs, ours and peer alternating.
 
 #include "RegularFile.h"
-#include "RemovalGuard.h"
-#include "TFileDeleter.h"
-#include "TImageDeleteWorker.h"
+#include "removal/RemovalGuard.h"
+#include "removal/TFileDeleter.h"
+#include "removal/TImageDeleteWorker.h"
 
 #include <QCoreApplication>
 #include <QDir>

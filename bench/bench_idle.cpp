@@ -12,13 +12,13 @@
 #include "IKeepAwake.h"
 #include "MainWindow.h"
 #include "PrivateFolders.h"
-#include "PxPreferences.h"
 #include "PxPreferencesDialog.h"
 #include "ResultForm.h"
 #include "SharedHelpers.h"
-#include "TControlUI.h"
 #include "TFileData.h"
 #include "TLogger.h"
+#include "control/TControlUI.h"
+#include "settings/PxPreferences.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

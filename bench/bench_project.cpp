@@ -13,7 +13,7 @@
 
 #include "RegularFile.h"
 #include "TFileData.h"
-#include "TOpenSaveThread.h"
+#include "project/TOpenSaveThread.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -28,7 +28,6 @@
 //
 //   bench_results [--groups N] [--runs R] [--model] [--actions]
 
-#include "GroupItemAutoSelector.h"
 #include "QuietImagePlugins.h"
 #include "ResultForm.h"
 #include "SharedHelpers.h"
@@ -36,6 +35,7 @@
 #include "TImageListView.h"
 #include "TImageModel.h"
 #include "WindowWorkPool.h"
+#include "matching/GroupItemAutoSelector.h"
 
 #include <QApplication>
 #include <QDir>

@@ -12,12 +12,12 @@
 // The daily log is written where and as the program writes it, so a run pays what logging costs; its growth
 // is printed.
 
-#include "PxPreferences.h"
 #include "QuietImagePlugins.h"
 #include "SharedConstants.h"
-#include "TControlUI.h"
 #include "TFileData.h"
 #include "TLogger.h"
+#include "control/TControlUI.h"
+#include "settings/PxPreferences.h"
 
 #include <QCoreApplication>
 #include <QDir>

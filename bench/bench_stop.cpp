@@ -15,11 +15,11 @@
 #include "IKeepAwake.h"
 #include "MainWindow.h"
 #include "PrivateFolders.h"
-#include "PxPreferences.h"
 #include "SharedConstants.h"
-#include "TControlUI.h"
 #include "TFileData.h"
 #include "TLogger.h"
+#include "control/TControlUI.h"
+#include "settings/PxPreferences.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

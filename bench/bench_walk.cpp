@@ -8,7 +8,7 @@
 // per second and the peak resident memory.
 
 #include "ConfigKeys.h"
-#include "TFileScanner.h"
+#include "scan/TFileScanner.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 #include "ImageLoadTask.h"
 
-#include "ContentImageReader.h"
 #include "IFileIconSource.h"
-#include "PictureReader.h"
 #include "SharedConstants.h"
+#include "module/PictureReader.h"
+#include "pictures/ContentImageReader.h"
 
 #include <QCoreApplication>
 #include <QDebug>

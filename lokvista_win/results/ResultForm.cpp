@@ -7,10 +7,10 @@
 
 #include "CustomProgressDialog.h"
 #include "FlatUI.h"
-#include "ImagingLoader.h"
 #include "SharedConstants.h"
-#include "TImageDeleteWorker.h"
 #include "TRoundCornerButton.h"
+#include "module/ImagingLoader.h"
+#include "removal/TImageDeleteWorker.h"
 
 #include <QAction>
 #include <QApplication>

@@ -16,11 +16,11 @@
 #include "CheckedSave.h"
 #include "CustomProgressDialog.h"
 #include "GroupRules.h"
-#include "PxPreferences.h"
 #include "SharedConstants.h"
 #include "SplitButton.h"
 #include "TFileData.h"
-#include "TImageDeleteWorker.h"
+#include "removal/TImageDeleteWorker.h"
+#include "settings/PxPreferences.h"
 
 #include <QAction>
 #include <QActionGroup>

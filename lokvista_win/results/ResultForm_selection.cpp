@@ -11,10 +11,10 @@
 
 #include "FlatUI.h"
 #include "GroupEntry.h"
-#include "GroupItemAutoSelector.h"
 #include "IFileReveal.h"
-#include "PxPreferences.h"
 #include "SharedConstants.h"
+#include "matching/GroupItemAutoSelector.h"
+#include "settings/PxPreferences.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 // Mouse, wheel, keys and menus of the custom view. The highlight is made here in the selection model;
 // check marks are written through TImageModel::setData; actions on files and groups leave as signals.
-#include "GroupItemAutoSelector.h"
-#include "PxPreferences.h"
 #include "TImageListView.h"
 #include "TImageModel.h"
 #include "WindowWorkPool.h"
+#include "matching/GroupItemAutoSelector.h"
+#include "settings/PxPreferences.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

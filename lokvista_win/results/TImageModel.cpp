@@ -4,12 +4,12 @@
 // GUI thread only; group rows are built on the global pool from copies of the store's tables.
 #include "TImageModel.h"
 
-#include "ContentImageReader.h"
 #include "GroupEntry.h"
 #include "ImageLoadTask.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "TFileData.h"
+#include "pictures/ContentImageReader.h"
 
 #include <QFileInfo>
 #include <QIcon>

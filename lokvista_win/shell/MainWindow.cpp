@@ -2,15 +2,15 @@
 #include "MainWindow.h"
 
 #include "CListViewDelegate.h"
-#include "ImagingLoader.h"
 #include "LanguageGlobals.h"
 #include "PagePicture.h"
-#include "PxPreferences.h"
 #include "ResultForm.h"
 #include "SharedConstants.h"
 #include "Startup.h"
-#include "TControlUI.h"
 #include "TLogger.h"
+#include "control/TControlUI.h"
+#include "module/ImagingLoader.h"
+#include "settings/PxPreferences.h"
 #include "ui_MainWindow.h"
 
 #include <Mirtavel/IKvProductMeta.h>

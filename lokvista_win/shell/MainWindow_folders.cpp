@@ -4,10 +4,10 @@
 
 #include "CListViewDelegate.h"
 #include "ImageLoadTask.h"
-#include "PxPreferences.h"
 #include "SharedHelpers.h"
-#include "TControlUI.h"
 #include "TLogger.h"
+#include "control/TControlUI.h"
+#include "settings/PxPreferences.h"
 #include "ui_MainWindow.h"
 
 #include <QCoreApplication>

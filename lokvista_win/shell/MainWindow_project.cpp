@@ -1,9 +1,9 @@
 // The main window's project files: saving, opening, a new scan and the question that protects unsaved results.
 #include "MainWindow.h"
 
-#include "PxPreferences.h"
-#include "TControlUI.h"
 #include "TFileData.h"
+#include "control/TControlUI.h"
+#include "settings/PxPreferences.h"
 #include "ui_MainWindow.h"
 
 #include <QCoreApplication>

@@ -2,13 +2,13 @@
 // statistics and the results window.
 #include "MainWindow.h"
 
-#include "PxPreferences.h"
 #include "ResultForm.h"
 #include "ResultWindowOpener.h"
 #include "SharedHelpers.h"
-#include "TControlUI.h"
 #include "TFileData.h"
 #include "TPieChart.h"
+#include "control/TControlUI.h"
+#include "settings/PxPreferences.h"
 #include "ui_MainWindow.h"
 
 #include <QAction>

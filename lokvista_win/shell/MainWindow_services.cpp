@@ -3,12 +3,12 @@
 #include "MainWindow.h"
 
 #include "CrashReporter.h"
-#include "PxPreferences.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "Startup.h"
 #include "TLogger.h"
 #include "UsageAnalytics.h"
+#include "settings/PxPreferences.h"
 
 #include <Mirtavel/IKvLocalizationMgr.h>
 #include <Mirtavel/IKvProductMeta.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PxPreferences.h"
+#include "settings/PxPreferences.h"
 
 #include <QWidget>
 

@@ -3,9 +3,9 @@
 #include "ui_PxPreferencesDialog.h"
 
 #include "LayoutRefresh.h"
-#include "PxPreferences.h"
-#include "TControlUI.h"
 #include "WindowPlacement.h"
+#include "control/TControlUI.h"
+#include "settings/PxPreferences.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ConfigKeys.h"
-#include "DuplicateFileFinder.h"
-#include "TFileScanner.h"
 #include "TsanAnnotations.h"
+#include "matching/DuplicateFileFinder.h"
+#include "scan/TFileScanner.h"
 
 #include <QHash>
 #include <QJsonObject>

@@ -1,11 +1,11 @@
 // The program's own reader of PNG files (the results window's pictures before the module is loaded, the
 // resolution column and rule): crafted files read as the module reads them, and a read holds one share of
 // the decode budget for its bytes and pixels.
-#include "ContentImageReader.h"
 #include "CraftedPng.h"
-#include "DecodeBudget.h"
 #include "ImageFixtures.h"
-#include "PictureReader.h"
+#include "module/PictureReader.h"
+#include "pictures/ContentImageReader.h"
+#include "pictures/DecodeBudget.h"
 
 #include <QFileInfo>
 #include <QFuture>

@@ -1,15 +1,15 @@
 #include "ConfigKeys.h"
-#include "DuplicateFileFinder.h"
-#include "GroupItemAutoSelector.h"
 #include "OpenDescriptors.h"
 #include "SharedHelpers.h"
 #include "SparseFiles.h"
 #include "TFileData.h"
-#include "TFileScanner.h"
 #include "TestTree.h"
 #include "TsanAnnotations.h"
 #include "WalkedFiles.h"
-#include "Xxh3.h"
+#include "matching/DuplicateFileFinder.h"
+#include "matching/GroupItemAutoSelector.h"
+#include "matching/Xxh3.h"
+#include "scan/TFileScanner.h"
 
 #include <QDateTime>
 #include <QDir>

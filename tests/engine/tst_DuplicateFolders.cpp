@@ -1,7 +1,7 @@
-#include "DuplicateFileFinder.h"
 #include "SharedHelpers.h"
 #include "TFileData.h"
 #include "TestTree.h"
+#include "matching/DuplicateFileFinder.h"
 
 #include <QDateTime>
 #include <QDir>

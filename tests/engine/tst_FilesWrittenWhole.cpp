@@ -5,10 +5,10 @@
 // written and none where the volume keeps no locks, the exact names of leftovers, a write that fails.
 #include "CheckedSave.h"
 #include "LocalHttpServer.h"
-#include "PxPreferences.h"
 #include "TFileData.h"
-#include "TOpenSaveThread.h"
 #include "TestChild.h"
+#include "project/TOpenSaveThread.h"
+#include "settings/PxPreferences.h"
 
 #include <Mirtavel/IKvHTTPDownload.h>
 

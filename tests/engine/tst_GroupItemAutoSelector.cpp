@@ -1,7 +1,7 @@
-#include "GroupItemAutoSelector.h"
+#include "matching/GroupItemAutoSelector.h"
 
-#include "PxPreferences.h"
 #include "TFileData.h"
+#include "settings/PxPreferences.h"
 
 #include <QDateTime>
 #include <QDir>

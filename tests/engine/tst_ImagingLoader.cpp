@@ -1,7 +1,7 @@
 #include "ImageFixtures.h"
-#include "ImagingLoader.h"
 #include "LogLines.h"
-#include "PictureReader.h"
+#include "module/ImagingLoader.h"
+#include "module/PictureReader.h"
 
 #include <QDir>
 #include <QSignalSpy>

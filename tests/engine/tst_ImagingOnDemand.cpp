@@ -1,10 +1,10 @@
-#include "ImagingLoader.h"
 #include "LogSink.h"
 #include "PhotoFixture.h"
-#include "PxPreferences.h"
-#include "TControlUI.h"
 #include "TFileData.h"
 #include "TestTree.h"
+#include "control/TControlUI.h"
+#include "module/ImagingLoader.h"
+#include "settings/PxPreferences.h"
 
 #include <QDir>
 #include <QFile>

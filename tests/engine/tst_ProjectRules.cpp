@@ -1,4 +1,4 @@
-#include "ProjectRules.h"
+#include "project/ProjectRules.h"
 
 #include "GroupEntry.h"
 

@@ -1,4 +1,4 @@
-#include "PxPreferences.h"
+#include "settings/PxPreferences.h"
 
 #include "CheckedSave.h"
 #include "Fifo.h"

@@ -1,7 +1,7 @@
 #include "Fifo.h"
 #include "GroupEntry.h"
-#include "RemovalGuard.h"
 #include "TestTree.h"
+#include "removal/RemovalGuard.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "PxPreferences.h"
-#include "TControlUI.h"
 #include "TFileData.h"
-#include "TImageDeleteWorker.h"
 #include "TLogger.h"
 #include "TestTree.h"
+#include "control/TControlUI.h"
+#include "removal/TImageDeleteWorker.h"
+#include "settings/PxPreferences.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 // The life of one settings save's scratch folder, step by step: while it lives, no clean-up (this process's or
 // another's) takes it, whatever QSettings has made of its copy; when it ends, by its end or by a kill, nothing
 // of it stays once the next clean-up has run.
-#include "SettingsScratch.h"
+#include "settings/SettingsScratch.h"
 
 #include <QDir>
 #include <QSettings>

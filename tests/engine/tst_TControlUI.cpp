@@ -1,11 +1,11 @@
 #include "LimitedWrites.h"
-#include "PxPreferences.h"
 #include "SparseFiles.h"
-#include "TControlUI.h"
 #include "TFileData.h"
-#include "TImageDeleteWorker.h"
 #include "TLogger.h"
 #include "TestTree.h"
+#include "control/TControlUI.h"
+#include "removal/TImageDeleteWorker.h"
+#include "settings/PxPreferences.h"
 
 #include <QDir>
 #include <QFile>

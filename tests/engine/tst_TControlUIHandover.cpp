@@ -1,9 +1,9 @@
 #include "PhotoFixture.h"
-#include "PxPreferences.h"
 #include "SharedHelpers.h"
-#include "TControlUI.h"
 #include "TFileData.h"
 #include "TLogger.h"
+#include "control/TControlUI.h"
+#include "settings/PxPreferences.h"
 
 #include <QDir>
 #include <QFile>

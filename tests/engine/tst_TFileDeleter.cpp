@@ -1,8 +1,8 @@
 #include "LimitedWrites.h"
-#include "TFileDeleter.h"
 #include "TLogger.h"
 #include "TestTree.h"
 #include "Trash.h"
+#include "removal/TFileDeleter.h"
 
 #include <QDateTime>
 #include <QDir>

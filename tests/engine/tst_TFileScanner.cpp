@@ -2,9 +2,9 @@
 #include "IDriveProbe.h"
 #include "OpenDescriptors.h"
 #include "RegularFile.h"
-#include "TFileScanner.h"
 #include "TLogger.h"
 #include "TestTree.h"
+#include "scan/TFileScanner.h"
 
 #include <QDate>
 #include <QDir>

@@ -2,14 +2,14 @@
 // outside the chosen folder, at the moments that matter. The walk and the reads of its files must never reach
 // outside, and never group files by bytes read elsewhere.
 #include "ConfigKeys.h"
-#include "DuplicateFileFinder.h"
 #include "LogLines.h"
 #include "SharedHelpers.h"
 #include "TFileData.h"
-#include "TFileScanner.h"
 #include "TestTree.h"
 #include "TsanAnnotations.h"
 #include "WalkedFiles.h"
+#include "matching/DuplicateFileFinder.h"
+#include "scan/TFileScanner.h"
 
 #include <QDir>
 #include <QFile>

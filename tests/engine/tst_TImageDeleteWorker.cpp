@@ -1,6 +1,6 @@
 #include "GroupEntry.h"
-#include "TImageDeleteWorker.h"
 #include "TestTree.h"
+#include "removal/TImageDeleteWorker.h"
 
 #include <QDir>
 #include <QFile>

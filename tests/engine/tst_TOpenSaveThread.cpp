@@ -1,11 +1,11 @@
 #include "CheckedSave.h"
 #include "LimitedWrites.h"
-#include "ProjectRules.h"
 #include "SharedHelpers.h"
 #include "TFileData.h"
-#include "TImageDeleteWorker.h"
-#include "TOpenSaveThread.h"
 #include "TestTree.h"
+#include "project/ProjectRules.h"
+#include "project/TOpenSaveThread.h"
+#include "removal/TImageDeleteWorker.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,14 +2,14 @@
 #include "IMemoryInfo.h"
 #include "ImageCacheManager.h"
 #include "ImageCompareThread.h"
-#include "ImagingHost.h"
-#include "ImagingLoader.h"
 #include "LogSink.h"
 #include "PhotoFixture.h"
 #include "PictureModule.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "TFileData.h"
+#include "module/ImagingHost.h"
+#include "module/ImagingLoader.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,10 +3,10 @@
 // The results window's tests: private folders for the process (preferences, trash, Documents), a store over
 // real files, a window opened and loaded as the user would see it, and an answerer for the boxes and menus it
 // opens, which records what each one said.
-#include "PxPreferences.h"
 #include "ResultForm.h"
 #include "TFileData.h"
 #include "TestTree.h"
+#include "settings/PxPreferences.h"
 
 #include <QAbstractButton>
 #include <QApplication>

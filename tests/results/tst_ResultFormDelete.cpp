@@ -11,9 +11,9 @@
 #include "LogLines.h"
 #include "SharedConstants.h"
 #include "SplitButton.h"
-#include "TFileDeleter.h"
 #include "TImageListView.h"
 #include "Trash.h"
+#include "removal/TFileDeleter.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,5 +1,5 @@
-#include "GroupItemAutoSelector.h"
 #include "ViewFixtures.h"
+#include "matching/GroupItemAutoSelector.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -5,8 +5,8 @@
 #include "IKeepAwake.h"
 #include "MainWindow.h"
 #include "SharedHelpers.h"
-#include "TControlUI.h"
 #include "TFileData.h"
+#include "control/TControlUI.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -4,8 +4,6 @@
 #include "MainWindowFixtures.h"
 
 #include "CRotateLabel.h"
-#include "ImagingLoader.h"
-#include "PxPreferences.h"
 #include "PxPreferencesDialog.h"
 #include "ResultForm.h"
 #include "RoundProgressBar.h"
@@ -15,6 +13,8 @@
 #include "TLogger.h"
 #include "TPieChart.h"
 #include "TestTree.h"
+#include "module/ImagingLoader.h"
+#include "settings/PxPreferences.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,9 +5,9 @@
 #include "SettingsTestSupport.h"
 
 #include "CListViewDelegate.h"
-#include "PxPreferences.h"
 #include "Startup.h"
 #include "TLogger.h"
+#include "settings/PxPreferences.h"
 
 #include <QDir>
 #include <QDragEnterEvent>

@@ -8,13 +8,13 @@
 #include "CrashReporter.h"
 #include "LanguageGlobals.h"
 #include "LocalHttpServer.h"
-#include "PxPreferences.h"
 #include "PxPreferencesDialog.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "SmallVolume.h"
 #include "Startup.h"
 #include "TLogger.h"
+#include "settings/PxPreferences.h"
 
 #include <Mirtavel/IKvAppSettings.h>
 #include <Mirtavel/IKvLocalizationMgr.h>

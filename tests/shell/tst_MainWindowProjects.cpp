@@ -6,12 +6,12 @@
 #include "CheckedSave.h"
 #include "Fifo.h"
 #include "LimitedWrites.h"
-#include "PxPreferences.h"
 #include "SharedHelpers.h"
 #include "Startup.h"
 #include "TLogger.h"
-#include "TOpenSaveThread.h"
 #include "TestTree.h"
+#include "project/TOpenSaveThread.h"
+#include "settings/PxPreferences.h"
 
 #include <QAction>
 #include <QFileDialog>

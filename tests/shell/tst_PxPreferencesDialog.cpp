@@ -3,12 +3,12 @@
 #include "LanguageGlobals.h"
 #include "PxGeneralWidget.h"
 #include "PxIgnoreListWidget.h"
-#include "PxPreferences.h"
 #include "PxPreferencesDialog.h"
 #include "PxSelectionWidget.h"
 #include "SettingsTestSupport.h"
 #include "SharedHelpers.h"
-#include "TControlUI.h"
+#include "control/TControlUI.h"
+#include "settings/PxPreferences.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>

@@ -5,13 +5,13 @@
 #include "IKeepAwake.h"
 #include "LanguageGlobals.h"
 #include "MainWindow.h"
-#include "PxPreferences.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "Startup.h"
-#include "TControlUI.h"
 #include "TFileData.h"
 #include "Tour.h"
+#include "control/TControlUI.h"
+#include "settings/PxPreferences.h"
 
 #include <Mirtavel/IKvLocalizationMgr.h>
 

@@ -7,13 +7,13 @@
 #include "CustomProgressDialog.h"
 #include "ImageCacheManager.h"
 #include "LanguageGlobals.h"
-#include "PxPreferences.h"
 #include "ResultForm.h"
 #include "SharedHelpers.h"
 #include "TFileData.h"
 #include "Tour.h"
 #include "TourLanguage.h"
 #include "Trash.h"
+#include "settings/PxPreferences.h"
 
 #include <QAbstractButton>
 #include <QApplication>

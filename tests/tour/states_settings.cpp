@@ -4,13 +4,13 @@
 // Every state fills the preferences singleton with fixture values and deletes it again, so the next
 // state starts from its own file.
 #include "LanguageGlobals.h"
-#include "PxPreferences.h"
 #include "PxPreferencesDialog.h"
 #include "QAbout.h"
 #include "SharedHelpers.h"
-#include "TControlUI.h"
 #include "Tour.h"
 #include "TourLanguage.h"
+#include "control/TControlUI.h"
+#include "settings/PxPreferences.h"
 
 #include <QApplication>
 #include <QFile>

@@ -16,12 +16,12 @@
 
 #include "ConfigKeys.h"
 #include "IMemoryInfo.h"
-#include "ImagingLoader.h"
-#include "PxPreferences.h"
 #include "SharedConstants.h"
 #include "TFileData.h"
 #include "TLogger.h"
 #include "TsanAnnotations.h"
+#include "module/ImagingLoader.h"
+#include "settings/PxPreferences.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>

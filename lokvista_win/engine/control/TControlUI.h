@@ -1,10 +1,10 @@
 #pragma once
 
-#include "DuplicateFileFinder.h"
 #include "ImagingModule.h"
 #include "SimilarStageRelay.h"
-#include "TFileScanner.h"
-#include "TOpenSaveThread.h"
+#include "matching/DuplicateFileFinder.h"
+#include "project/TOpenSaveThread.h"
+#include "scan/TFileScanner.h"
 
 #include <QElapsedTimer>
 #include <QHash>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "FoundFiles.h"
 #include "GroupItemAutoSelector.h"
 #include "IDriveProbe.h"
 #include "PoolTasks.h"
+#include "scan/FoundFiles.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -1,13 +1,13 @@
 #include "GroupItemAutoSelector.h"
 
-#include "ContentImageReader.h"
 #include "GroupEntry.h"
 #include "GroupRules.h"
 #include "PoolTasks.h"
-#include "PxPreferences.h"
 #include "RegularFile.h"
 #include "SharedConstants.h"
 #include "TFileData.h"
+#include "pictures/ContentImageReader.h"
+#include "settings/PxPreferences.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "PictureReader.h"
 
-#include "ContentImageReader.h"
 #include "ImagingLoader.h"
 #include "SharedConstants.h"
+#include "pictures/ContentImageReader.h"
 
 #include <QFileInfo>
 #include <QImageReader>

@@ -1,11 +1,11 @@
 #include "RemovalGuard.h"
 
-#include "FileComparison.h"
 #include "FolderEntries.h"
 #include "GroupEntry.h"
 #include "RegularFile.h"
 #include "SharedConstants.h"
 #include "TFileDeleter.h"
+#include "matching/FileComparison.h"
 
 #include <QList>
 
