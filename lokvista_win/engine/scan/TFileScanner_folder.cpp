@@ -1,0 +1,217 @@
+// The walk's listing of one folder (TFileScanner.cpp has the walk): its open, never through a link and only of
+// the folder its parent listed, and its entries, filtered before any status is asked for.
+#include "TFileScanner.h"
+
+#include "TFileScanner_p.h"
+
+#include "FolderEntries.h"
+#include "TLogger.h"
+
+#include <QDebug>
+#include <QFile>
+
+#include <cstring>
+#include <exception>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace
+{
+bool isAscii(const char *name, size_t length)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(name);
+    for (size_t i = 0; i < length; ++i) {
+        if (p[i] >= 0x80)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void TFileScanner::processDir(RootWalk &walk, const Folder &folder, Listing &listing)
+{
+    if (stopRequested || walk.isIgnored(folder.path))
+        return;
+    // The one listing of the engine that keeps its own getdents64/fstatat rather than FolderEntries: this is the
+    // walk's hot loop, which filters names before it asks for any status, builds a path only for what it
+    // keeps and hands files on in batches; a list of every entry with its status first would add a pass
+    // over the tree.
+    const int fd = openFolder(walk, folder);
+    if (fd < 0)
+        return;
+    listing.device = folder.device;
+    listing.inode = folder.inode;
+    listing.prefix = folder.path.endsWith(QLatin1Char('/')) ? folder.path : folder.path + QLatin1Char('/');
+    // A buffer of its own for each folder: the folder's chunks share it after the listing has moved on.
+    listing.nativePrefix = folder.nativePath.endsWith('/') ? folder.nativePath : folder.nativePath + '/';
+    listing.fd = fd;
+    listing.ownsFd = true;
+    try {
+        // An error while listing ends the folder's entries, as the end of the listing does.
+        ssize_t filled = 0;
+        while (!stopRequested && (filled = ::getdents64(fd, listing.entries, sizeof listing.entries)) > 0) {
+            for (ssize_t at = 0; at < filled && !stopRequested;) {
+                const auto *entry = reinterpret_cast<const dirent64 *>(listing.entries + at);
+                at += entry->d_reclen;
+                const char *name = entry->d_name;
+                if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                    continue;
+                if (skipHiddenSystem && name[0] == '.')
+                    continue;
+                if (entry->d_type == DT_LNK)
+                    continue; // links are neither followed nor reported: a cycle, or a file reported beside itself
+                if (takeEntry(walk, folder, listing, name) && listing.files->count() >= RootWalk::handOnFiles)
+                    walk.handOn(listing.files);
+            }
+        }
+    } catch (const std::exception &e) {
+        qWarning() << "[TFileScanner] Exception in processDir:" << e.what();
+    } catch (...) {
+        qWarning() << "[TFileScanner] Unknown exception in processDir.";
+    }
+    // A folder with files handed on gave its descriptor to the walk's folders with the first of them.
+    if (listing.ownsFd)
+        ::close(fd);
+    listing.folder.reset();
+    listing.fd = -1;
+    walk.handOn(listing.files);
+
+    if (listing.subfolders.empty())
+        return;
+    std::lock_guard<std::mutex> lock(walk.mutex);
+    int added = 0;
+    for (size_t i = 0; i < listing.subfolders.size(); ++i) {
+        if (walk.visited.keys.insert(listing.subfolderKeys[i]).second) {
+            walk.queue.push_back(std::move(listing.subfolders[i]));
+            ++added;
+        }
+    }
+    listing.subfolders.clear();
+    listing.subfolderKeys.clear();
+    if (added == 1)
+        walk.wake.notify_one();
+    else if (added > 1)
+        walk.wake.notify_all();
+}
+
+// The folder's descriptor for its listing, or -1. The root is opened as the user chose it, links on its way
+// followed; any other folder without following a link, relative to its parent where the walk's folders still
+// hold that, and only when it is the folder its parent listed.
+int TFileScanner::openFolder(RootWalk &walk, const Folder &folder)
+{
+#ifdef LV_TEST_HOOKS
+    if (testBeforeFolderOpen)
+        testBeforeFolderOpen(folder.path);
+#endif
+    constexpr int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
+    FolderDescriptors &folders = *walk.folders;
+    int fd = -1;
+    if (folder.nativePath == walk.rootPath) {
+        fd = folders.openSparing([&folder] { return ::open(folder.nativePath.constData(), flags); });
+    } else {
+        const qsizetype slash = folder.nativePath.lastIndexOf('/');
+        const FolderDescriptors::Handle parent = folders.find(folder.nativePath.left(slash + 1));
+        const char *name = folder.nativePath.constData() + slash + 1;
+        fd = folders.openSparing([&] {
+            return parent ? ::openat(parent->descriptor(), name, flags | O_NOFOLLOW)
+                          : ::open(folder.nativePath.constData(), flags | O_NOFOLLOW);
+        });
+    }
+    if (fd < 0) {
+        const int err = errno;
+        if (err == EMFILE) {
+            ++folders.shortfall().folders;
+        } else if (err == ELOOP || err == ENOTDIR) {
+            splog_d(
+                QStringLiteral("[TFileScanner]: skipped a folder that is a link or a file now: %1").arg(folder.path));
+        }
+        return -1; // otherwise vanished or unreadable: no entries, no message
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || quint64(st.st_dev) != folder.device || quint64(st.st_ino) != folder.inode) {
+        ::close(fd);
+        splog_d(
+            QStringLiteral("[TFileScanner]: skipped a folder that is no longer the one listed: %1").arg(folder.path));
+        return -1;
+    }
+    return fd;
+}
+
+// One entry of the folder being listed: a subfolder goes to the listing's subfolders, a file that passes
+// the filters to its files (true). A text path is made only for a subfolder, or where an ignored path of the
+// same length might be it; a kept file is its name's bytes in the folder's chunk.
+bool TFileScanner::takeEntry(RootWalk &walk, const Folder &folder, Listing &listing, const char *name)
+{
+    const size_t length = std::strlen(name);
+    const bool ascii = isAscii(name, length);
+    QString decoded; // the name as text where it is not ASCII
+    if (!ascii) {
+        const QByteArrayView bytes(name, qsizetype(length));
+        decoded = decodeFileName(bytes);
+        if (QFile::encodeName(decoded) != bytes) {
+            // The decoded name is lossy and could even name another, real file.
+            splog_d(QStringLiteral("[TFileScanner]: skipped an entry whose name is not valid UTF-8 in: %1")
+                        .arg(folder.path));
+            return false;
+        }
+    }
+    const QString &prefix = listing.prefix;
+    const qsizetype pathLength = prefix.size() + (ascii ? qsizetype(length) : decoded.size());
+    const auto path = [&] {
+        QString text;
+        text.reserve(pathLength);
+        text.append(prefix);
+        if (ascii)
+            text.append(QLatin1String(name, qsizetype(length)));
+        else
+            text.append(decoded);
+        return text;
+    };
+    if (walk.mayIgnore(pathLength) && walk.isIgnored(path()))
+        return false;
+
+    // Only what the walk uses: the kind, the size, and the device and inode that name a folder once.
+    // AT_NO_AUTOMOUNT: a status never mounts anything, as fstatat does not.
+    struct statx st;
+    if (::statx(listing.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_SIZE | STATX_INO, &st) != 0
+        || !(st.stx_mask & STATX_TYPE))
+        return false; // removed meanwhile
+    if (S_ISDIR(st.stx_mode)) {
+        // The key first: should the folder fail to go in, a key too many is never read.
+        listing.subfolderKeys.push_back({ makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino });
+        listing.subfolders.push_back({ path(), listing.nativePrefix + name, listing.subfolderKeys.back().dev,
+            listing.subfolderKeys.back().ino });
+        return false;
+    }
+    if (!S_ISREG(st.stx_mode))
+        return false; // FIFOs, sockets and devices are never reported: opening a FIFO blocks for ever.
+    const qint64 size = qint64(st.stx_size);
+    if (size < minFileSize || size > maxFileSize)
+        return false;
+    if (!walk.only.isEmpty() || !walk.skipSuffixes.isEmpty()) {
+        const QString text = ascii ? QString::fromLatin1(name, qsizetype(length)) : decoded;
+        const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
+        const QString suffix = dot < 0 ? QString() : text.mid(dot + 1).toLower();
+        if (!walk.only.isEmpty() && !walk.only.contains(suffix))
+            return false;
+        if (walk.skipSuffixes.contains(suffix))
+            return false;
+    }
+    if (!listing.files) {
+        if (listing.ownsFd) {
+            listing.ownsFd = false;
+            listing.folder = walk.folders->adopt(listing.nativePrefix, listing.fd);
+        }
+        listing.files = new FileChunk;
+        listing.files->folder = listing.nativePrefix;
+        listing.files->folders = walk.folders;
+        listing.files->device = listing.device;
+        listing.files->inode = listing.inode;
+        listing.files->rootLength = walk.rootLength;
+    }
+    listing.files->append(name, length, size);
+    return true;
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+// What the walk's two files share: a folder queued for listing, the folders listed, one worker's buffers and
+// one root's walk.
+#include "TFileScanner.h"
+
+#include "FolderDescriptors.h"
+#include "IDriveProbe.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/types.h>
+
+struct TFileScanner::Folder {
+    QString path; // absolute, forward slashes, no trailing slash except for "/"
+    QByteArray nativePath; // the same path as the bytes the file system knows
+    quint64 device = 0; // as its parent's listing (or the root's status) gave them
+    quint64 inode = 0;
+};
+
+// (device, inode) of every folder listed in this scan: a bind mount or a root given twice cannot list a
+// folder twice, so no file is ever reported beside itself.
+struct TFileScanner::VisitedFolders {
+    struct Key {
+        dev_t dev;
+        ino_t ino;
+        bool operator==(const Key &other) const { return dev == other.dev && ino == other.ino; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key &k) const { return std::hash<ino_t>()(k.ino) * 31u + std::hash<dev_t>()(k.dev); }
+    };
+    std::unordered_set<Key, KeyHash> keys; // guarded by the walk's mutex
+};
+
+// One worker's buffers, kept from folder to folder: listing a folder allocates little beyond its path's bytes
+// and the chunks of the files it keeps.
+struct TFileScanner::Listing {
+    // getdents64 straight into a buffer kept for the walk: opendir would ask once more for the status of
+    // every folder, to size a buffer of its own.
+    alignas(alignof(dirent64)) char entries[32768];
+    QString prefix; // the folder being listed, with its closing '/'
+    QByteArray nativePrefix; // the same as the file system's bytes; every chunk of the folder shares it
+    int fd = -1; // the folder being listed
+    quint64 device = 0; // and its device and inode, for its chunks
+    quint64 inode = 0;
+    bool ownsFd = false; // until a file of it is kept: the walk's folders own its descriptor from then on
+    FolderDescriptors::Handle folder; // keeps the descriptor open while the folder is listed
+    FileChunkPointer files; // kept files not yet handed on, null when none
+    std::vector<Folder> subfolders;
+    std::vector<VisitedFolders::Key> subfolderKeys;
+
+    void clear()
+    {
+        files.reset();
+        folder.reset();
+        subfolders.clear();
+        subfolderKeys.clear();
+    }
+};
+
+struct TFileScanner::RootWalk {
+    VisitedFolders &visited;
+    std::shared_ptr<FolderDescriptors> folders; // the run's, given to every chunk
+    QByteArray rootPath; // the root as the file system's bytes, without a closing '/' (but "/")
+    qsizetype rootLength = 0; // of the root's path with its closing '/'
+    int driveType = IDriveProbe::Unknown;
+
+    // Filters, copied once per root so the workers read them without locks.
+    bool hasIgnores = false;
+    QSet<int> ignoreLengths;
+    QStringList ignore;
+    QSet<QString> only;
+    QSet<QString> skipSuffixes;
+
+    // Standard primitives rather than Qt's, so ThreadSanitizer can check the hand-offs.
+    std::mutex mutex; // guards queue, active, done and visited
+    std::condition_variable wake;
+    std::deque<Folder> queue;
+    int active = 0;
+    bool done = false;
+
+    // Files that passed the filters, waiting for the scanner's thread to report them.
+    std::mutex foundMutex; // guards found, foundCount and listed
+    std::condition_variable foundReady;
+    std::vector<FileChunkPointer> found;
+    size_t foundCount = 0; // files in found
+    bool listed = false; // every folder listed, every file in found
+
+    // A worker keeps this many files of a large folder to itself before it takes the lock; no chunk is
+    // larger, so batches of whole chunks stay within batchFiles.
+    static constexpr qsizetype handOnFiles = 256;
+    static_assert(handOnFiles <= batchFiles);
+
+    // Called by a worker before it counts itself idle.
+    void handOn(FileChunkPointer &files)
+    {
+        if (!files)
+            return;
+        std::lock_guard<std::mutex> lock(foundMutex);
+        const size_t before = foundCount;
+        foundCount += size_t(files->count());
+        found.push_back(std::move(files));
+        files.reset();
+        // Waking the reporter for every small folder costs more than the files; it also looks every
+        // batch interval by itself, so a slow walk still reports steadily.
+        if (before < size_t(batchFiles) && foundCount >= size_t(batchFiles))
+            foundReady.notify_one();
+    }
+
+    RootWalk(VisitedFolders &v, std::shared_ptr<FolderDescriptors> f)
+        : visited(v)
+        , folders(std::move(f))
+    {
+    }
+
+    // False when no ignored path has this length: a name need not become a path to be checked.
+    bool mayIgnore(qsizetype pathLength) const { return hasIgnores && ignoreLengths.contains(int(pathLength)); }
+
+    bool isIgnored(const QString &path) const
+    {
+        if (!ignoreLengths.contains(path.size()))
+            return false;
+        for (const QString &entry : ignore) {
+            if (entry.size() == path.size() && entry.compare(path, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    }
+};
