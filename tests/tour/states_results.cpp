@@ -428,6 +428,24 @@ TOUR_STATE("results-delete-failed", [](const Tour::Context &ctx) {
     return grabBox([&window, last] { window.onBtnDeletedClick(last); });
 });
 
+// Since the scan, a folder of a copy was swapped for a link to a folder whose file holds the same bytes: the
+// removal refuses it, and the box says why.
+TOUR_STATE("results-delete-through-link", [](const Tour::Context &ctx) {
+    const Fixture fixture(ctx.dataDir);
+    const PreferencesKept kept;
+    kept.prefs->RemovealMethod = PxIgnoreListPreferences::moveToTrash;
+    TFileData::instance()->setWalkedRoots({ fixture.root });
+    ResultForm window;
+    openLoaded(window);
+    const QString key = window.imageRows()->shownImages().constFirst().groupKey;
+    const QString copy = TFileData::instance()->groupFiles(key).at(1);
+    const QString folder = QFileInfo(copy).absolutePath();
+    QDir().rename(folder, fixture.at("Elsewhere"));
+    QFile::link(fixture.at("Elsewhere"), folder);
+    const QModelIndex row = window.imageRows()->index(window.imageRows()->shownImageRowOf(key, copy), 0);
+    return grabBox([&window, row] { window.onBtnDeletedClick(row); });
+});
+
 // The trash of the copy's volume refuses it (as GIO refuses a bind mount of the home's volume): the box gives
 // the reason in the user's language, the system's English words only in the log.
 TOUR_STATE("results-delete-no-trash-de", [](const Tour::Context &ctx) {
