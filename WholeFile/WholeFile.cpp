@@ -3,6 +3,7 @@
 #include "WholeFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -44,7 +45,7 @@ namespace
                 break;
         }
         // Without the kernel's randomness a counter still makes names; O_EXCL keeps them from meeting.
-        static unsigned counter = unsigned(::getpid());
+        static std::atomic<unsigned> counter { unsigned(::getpid()) };
         for (size_t i = got; i < sizeof bytes; ++i)
             bytes[i] = static_cast<unsigned char>(counter++ * 2654435761u >> 24);
         std::string text(randomLength, 'A');
@@ -182,19 +183,29 @@ bool locksUnavailable(int error)
     return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS;
 }
 
+namespace
+{
+    // checkTarget's answer for the target whose status is st (or whose stat failed with the errno given).
+    int refusalOf(const std::string &target, const struct stat &st, int statError)
+    {
+        if (statError != 0)
+            return statError == ENOENT ? 0 : statError;
+        if (!S_ISREG(st.st_mode))
+            return 0; // what else stands there is each writer's own to judge
+        // The mode first: root passes every access check, yet a file nobody may write is not root's to replace.
+        if ((st.st_mode & 0222) == 0)
+            return readOnlyTarget;
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            return errno == EACCES || errno == EPERM ? readOnlyTarget : errno;
+        return 0;
+    }
+} // namespace
+
 int checkTarget(const std::string &target)
 {
     struct stat st;
-    if (::stat(target.c_str(), &st) != 0)
-        return errno == ENOENT ? 0 : errno;
-    if (!S_ISREG(st.st_mode))
-        return 0; // what else stands there is each writer's own to judge
-    // The mode first: root passes every access check, yet a file nobody may write is not root's to replace.
-    if ((st.st_mode & 0222) == 0)
-        return readOnlyTarget;
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-        return errno == EACCES || errno == EPERM ? readOnlyTarget : errno;
-    return 0;
+    const int statError = ::stat(target.c_str(), &st) == 0 ? 0 : errno;
+    return refusalOf(target, st, statError);
 }
 
 int create(const std::string &target, std::string_view mark, mode_t newMode, Temporary *made,
@@ -204,15 +215,16 @@ int create(const std::string &target, std::string_view mark, mode_t newMode, Tem
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     if (name.empty())
         return EISDIR; // a path that ends in a separator names a folder
-    if (const int refused = checkTarget(target))
+    struct stat old;
+    const int statError = ::stat(target.c_str(), &old) == 0 ? 0 : errno;
+    if (const int refused = refusalOf(target, old, statError))
         return refused;
+    const bool replacing = statError == 0 && S_ISREG(old.st_mode);
     const std::string folder = folderOf(target);
     const std::string prefix = temporaryPrefix(folder, name, mark);
     std::vector<std::string> gone = removeLeftovers(folder, prefix);
     if (removed)
         removed->insert(removed->end(), gone.begin(), gone.end());
-    struct stat old;
-    const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     const std::string stem = folder + (folder.back() == '/' ? "" : "/") + prefix;
     int error = EAGAIN;
     for (int attempt = 0; attempt < creationAttempts; ++attempt) {
@@ -265,7 +277,12 @@ void discard(Temporary &temporary)
 {
     if (temporary.fd < 0)
         return;
-    ::unlink(temporary.path.c_str());
+    // Only while the name still names this very file: whatever took the name meanwhile is not ours to remove.
+    struct stat own;
+    struct stat named;
+    if (::fstat(temporary.fd, &own) == 0 && ::lstat(temporary.path.c_str(), &named) == 0 && own.st_dev == named.st_dev
+        && own.st_ino == named.st_ino)
+        ::unlink(temporary.path.c_str());
     ::close(temporary.fd);
     temporary.fd = -1;
 }

@@ -61,7 +61,8 @@ int writeAll(int fd, const char *data, size_t length);
 // the folder's entry flushed too. Its descriptor stays open (and locked) for the caller to close. 0 or the
 // errno; readOnlyTarget when the target became read-only meanwhile.
 int commit(const Temporary &temporary, const std::string &target);
-// Removes the temporary while it is still locked, so no clean-up meets it half gone, and closes it.
+// Removes the temporary while it is still locked, so no clean-up meets it half gone, and closes it; whatever
+// took its name meanwhile stays.
 void discard(Temporary &temporary);
 
 // What writers that were killed left in folder under prefix (temporaryPrefix): each marked entry of the kind the

@@ -472,6 +472,33 @@ private slots:
         QCOMPARE(int(status.st_mode & 07777), 0640);
     }
 
+    // A save given up removes its temporary only while the temporary's name still names it: a file put under
+    // that name meanwhile stays, and so does the target.
+    void cancelLeavesWhatTookTheName_data()
+    {
+        QTest::addColumn<int>("writer");
+        QTest::addRow("settings") << int(Settings);
+        QTest::addRow("project") << int(Project);
+    }
+    void cancelLeavesWhatTookTheName()
+    {
+        QFETCH(int, writer);
+        QTemporaryDir dir(m_sandbox.filePath("XXXXXX"));
+        const QString path = dir.filePath("file");
+        QVERIFY(plant(path, "old bytes"));
+        QVERIFY(plant(dir.filePath("user's"), "the user's bytes"));
+        CheckedSave file(path, writer == Settings ? CheckedSave::privateMode : CheckedSave::documentMode);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QStringList temporaries = entriesOf(dir.path()).filter(temporaryPrefix(Writer(writer), "file"));
+        QCOMPARE(temporaries.size(), 1);
+        const QString temporary = dir.filePath(temporaries.first());
+        QVERIFY(QFile::rename(dir.filePath("user's"), temporary)
+            || (QFile::remove(temporary) && QFile::rename(dir.filePath("user's"), temporary)));
+        file.cancelWriting();
+        QCOMPARE(contentOf(temporary), QByteArray("the user's bytes"));
+        QCOMPARE(contentOf(path), QByteArray("old bytes"));
+    }
+
     // A write that fails (no byte past 16 may be written: EFBIG, as a full disk gives ENOSPC) is never
     // success, says why, leaves the old file byte for byte and no temporary.
     void failedWrite_data()

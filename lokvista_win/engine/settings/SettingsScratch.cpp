@@ -35,6 +35,11 @@ void SettingsScratch::removeAbandoned(const QString &folder, const QString &file
     wholefile::removeLeftovers(nativeOf(folder), prefixFor(folder, fileName), wholefile::Kind::Folder);
 }
 
+QString SettingsScratch::inFolder(const QString &name) const
+{
+    return QDir(QFile::decodeName(QByteArray::fromStdString(m_folder.path))).filePath(name);
+}
+
 bool SettingsScratch::fail(int error)
 {
     m_error = error;
@@ -46,7 +51,7 @@ bool SettingsScratch::make(const QString &folder, const QString &fileName, const
     if (const int error = wholefile::createFolder(nativeOf(folder), prefixFor(folder, fileName), &m_folder))
         return fail(error);
     // A short name of its own, whatever the file's: QSettings adds its lock's and its temporary's endings to it.
-    m_path = QDir(QFile::decodeName(QByteArray::fromStdString(m_folder.path))).filePath(QStringLiteral("copy"));
+    m_path = inFolder(QStringLiteral("copy"));
     RegularFile copy;
     return (copy.createNew(m_path) && copy.writeAll(bytes) && copy.close()) || fail(copy.error());
 }
@@ -64,8 +69,9 @@ int SettingsScratch::probe(qint64 bytes)
 {
     RegularFile probe;
     const QByteArray filler(qBound<qint64>(0, bytes, PxPreferencesFile::maxSettingsBytes), '\n');
-    const QString path = QDir(QFile::decodeName(QByteArray::fromStdString(m_folder.path))).filePath("probe");
-    return probe.createNew(path) && probe.writeAll(filler) && probe.sync() && probe.close() ? 0 : probe.error();
+    return probe.createNew(inFolder(QStringLiteral("probe"))) && probe.writeAll(filler) && probe.sync() && probe.close()
+        ? 0
+        : probe.error();
 }
 
 bool SettingsScratch::read(QByteArray &out)

@@ -39,6 +39,8 @@ public:
 
 private:
     bool fail(int error);
+    // A file of the folder, by its name.
+    QString inFolder(const QString &name) const;
 
     wholefile::Folder m_folder;
     QString m_path;
