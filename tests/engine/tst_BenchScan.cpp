@@ -411,6 +411,13 @@ private slots:
         QSKIP("the benchmarks are not built");
 #else
         QFETCH(int, limit);
+#if defined(__SANITIZE_ADDRESS__)
+        // UBSan's check of an object's dynamic type reads memory it has not seen yet through a pipe of its own:
+        // with no descriptor left for that pipe it takes a sound object for a broken one and stops the program.
+        // The lowest limit is checked in the Release and ThreadSanitizer builds, which have no such check.
+        if (limit < 48)
+            QSKIP("the sanitizers' own checks need descriptors that this limit does not leave");
+#endif
         static QTemporaryDir trees;
         const QString tree = trees.filePath("tree");
         if (!QFileInfo::exists(tree)) {
