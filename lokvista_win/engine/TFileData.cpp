@@ -16,19 +16,19 @@ void TFileData::clear()
     fileGroups.clear();
     dirGroups.clear();
     selection.clear();
-    roots.clear();
+    walk.reset();
 }
 
-void TFileData::setWalkedRoots(const QStringList &walked)
+void TFileData::setWalkRecord(std::shared_ptr<const WalkRecord> record)
 {
     WriteLocker locker(&lock);
-    roots = walked;
+    walk = std::move(record);
 }
 
-QStringList TFileData::walkedRoots()
+std::shared_ptr<const WalkRecord> TFileData::walkRecord()
 {
     ReadLocker locker(&lock);
-    return roots;
+    return walk;
 }
 
 bool TFileData::hasResults()

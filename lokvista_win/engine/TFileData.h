@@ -2,6 +2,7 @@
 
 #include "GroupRules.h"
 #include "TsanAnnotations.h"
+#include "WalkRecord.h"
 
 #include <QHash>
 #include <QList>
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <utility>
 
 // The process-wide store of a scan's groups and of the paths selected for removal in each group.
@@ -24,14 +26,14 @@ class TFileData : public QObject
 public:
     static TFileData *instance();
 
-    // Also forgets the walked roots.
+    // Also forgets the walk's record.
     void clear();
     bool hasResults();
 
-    // The chosen folders of the scan made in this run, as the walk named them (real paths): below them a
-    // removal refuses any path that passes through a link. Empty for groups that only came from projects.
-    void setWalkedRoots(const QStringList &roots);
-    QStringList walkedRoots();
+    // What the walk of the scan made in this run vouches for, which a removal of its groups' items checks
+    // against; null for groups that came from a project.
+    void setWalkRecord(std::shared_ptr<const WalkRecord> record);
+    std::shared_ptr<const WalkRecord> walkRecord();
 
     // An existing key gets the list appended; a new key is inserted.
     void addFileGroup(const QString &key, const QStringList &files);
@@ -76,7 +78,7 @@ public:
     QHash<QString, QStringList> fileGroups;
     QHash<QString, QList<DirGroupEntry>> dirGroups;
     QHash<QString, QStringList> selection;
-    QStringList roots; // of the last scan, guarded by lock
+    std::shared_ptr<const WalkRecord> walk; // of the last scan, guarded by lock
     QReadWriteLock lock { QReadWriteLock::NonRecursive };
 
 private:

@@ -105,10 +105,6 @@ public:
     // the walk never reports a link, so a link there now stands in for the file it listed. Spares descriptors as
     // openSparing does; Short when that did not help.
     Outcome openFile(RegularFile &file, int folder, const char *name);
-    // A folder below root, opened without following a link on the way: relative names root's folder (without a
-    // leading or closing '/'). root itself may have been reached through links. -1 with errno (ELOOP or ENOTDIR
-    // where a link stands on the way).
-    static int openBeneath(int root, const char *relative);
     // The folder of a walked file opened again where nothing holds it: its path is root's bytes (rootLength of
     // them, with root's closing '/') and a relative part, opened without links below root, and it must be the
     // folder with the device and inode the walk listed. The folder is then held like one adopted.

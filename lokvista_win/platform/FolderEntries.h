@@ -33,6 +33,9 @@ public:
     enum Links { FollowLinks, RefuseLinks };
 
     explicit FolderEntries(const QString &folder, Detail detail = WithStatus, Links links = FollowLinks);
+    // The folder open at descriptor (which stays the caller's): what is listed is that very folder, whatever
+    // its path names by now.
+    FolderEntries(int descriptor, Detail detail);
     FolderEntries(const FolderEntries &) = delete;
     FolderEntries &operator=(const FolderEntries &) = delete;
     ~FolderEntries();
@@ -45,6 +48,8 @@ public:
     const std::vector<FolderEntry> &entries() const { return m_entries; }
 
 private:
+    void list(int fd, Detail detail);
+
     void *m_dir = nullptr; // DIR *
     std::vector<FolderEntry> m_entries;
     int m_error = 0;

@@ -287,7 +287,7 @@ void ResultForm::startDeletion(
     run->worker = kind == DeleteKind::Batch
         ? new TImageDeleteWorker(snapshot, run->mode.method, run->mode.targetFolder)
         : new TImageDeleteWorker(snapshot, entries, run->mode.method, run->mode.targetFolder);
-    run->worker->setWalkedRoots(TFileData::instance()->walkedRoots());
+    run->worker->setWalkRecord(TFileData::instance()->walkRecord());
 
     progressDialog = new CustomProgressDialog(this);
     progressDialog->setWindowModality(Qt::ApplicationModal);
@@ -447,23 +447,19 @@ QString ResultForm::reasonText(int errorCode) const
         return tr("Permission denied. Please check the file's access rights.");
     case FileInUse:
         return tr("The file is currently in use and cannot be deleted.");
-    case TFileDeleter::NoKeptCopy:
-        return tr("No other copy of this file is left on disk.");
-    case TFileDeleter::NotVerified:
-        return tr("The file no longer matches the copy that is kept.");
-    case TFileDeleter::ThroughLink:
-        return tr("Its path now passes through a link, which could lead outside the scanned folders.");
     default:
         return tr("An unknown error occurred while deleting the file.");
     }
 }
 
 // What the removal by method tried, and the system's refusal in words a user can act on (the short texts the
-// settings box gives for a failed save where they fit); the code's own text when the system gave no errno.
+// settings box gives for a failed save where they fit); a refusal of the removal's own in its own sentence, the
+// one the log has in English; the code's text when there is neither.
 QString ResultForm::failureReason(const DeleteResult &failure, int method) const
 {
+    const QString own = removalReason::translated(failure.reason, failure.values);
     if (failure.systemError == 0)
-        return reasonText(failure.errorCode);
+        return own.isEmpty() ? reasonText(failure.errorCode) : own;
     QString cause;
     switch (failure.systemError) {
     case EBUSY:
@@ -483,22 +479,20 @@ QString ResultForm::failureReason(const DeleteResult &failure, int method) const
     }
     if (cause.isEmpty())
         cause = writeErrorText(failure.systemError);
+    QString reason;
     if (failure.errorCode == TFileDeleter::MoveFailed)
-        return tr("Moving to the folder failed: %1.").arg(cause);
-    if (method == TFileDeleter::MoveToTrash)
-        return tr("Moving to the trash failed: %1.").arg(cause);
-    return tr("Deletion failed: %1.").arg(cause);
+        reason = tr("Moving to the folder failed: %1.").arg(cause);
+    else if (method == TFileDeleter::MoveToTrash)
+        reason = tr("Moving to the trash failed: %1.").arg(cause);
+    else
+        reason = tr("Deletion failed: %1.").arg(cause);
+    return own.isEmpty() ? reason : own + QLatin1Char(' ') + reason;
 }
 
-// The path and its reason. Without a system's errno the reason is the code's, and the deleter's or the guard's
-// own words (DeleteResult's message) follow, as they alone say why; with one, those words stay in the log.
+// The path and its reason, all in the user's language: the engine's English words stay in the log.
 QString ResultForm::failureLine(const DeleteResult &failure, int method) const
 {
-    const QString reason = failureReason(failure, method);
-    const QString line = QStringLiteral("%1: %2").arg(failure.path, reason);
-    if (failure.systemError != 0 || failure.message.isEmpty() || failure.message == reason)
-        return line;
-    return line + QStringLiteral(" (%1)").arg(failure.message);
+    return QStringLiteral("%1: %2").arg(failure.path, failureReason(failure, method));
 }
 
 // Paths are shown as they are: a name holding markup must never be rendered (or fetched) as rich text.

@@ -1,12 +1,16 @@
 #include "Fifo.h"
+#include "FolderEntries.h"
 #include "GroupEntry.h"
+#include "RegularFile.h"
 #include "TestTree.h"
 #include "removal/RemovalGuard.h"
+#include "removal/TFileDeleter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using RemovalGuard::GroupPlan;
@@ -25,6 +29,22 @@ private:
     TestTree tree;
 
     QStringList at(const QStringList &names) const { return tree.paths(names); }
+    // The reason's English sentence, as the log has it; empty for None.
+    static QString text(RemovalReason reason, const QStringList &values = {})
+    {
+        return removalReason::english(reason, values);
+    }
+    // What the removal hands the guard for a folder: its descriptor and its listing.
+    static RemovalReason verifyFolderAt(const QString &folder, const GroupPlan &plan, const std::atomic_bool *cancel)
+    {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return RemovalReason::Failed;
+        const FolderEntries listing(fd, FolderEntries::WithStatus);
+        const RemovalReason reason = RemovalGuard::verifyFolder(fd, listing, plan, cancel);
+        ::close(fd);
+        return reason;
+    }
     static QStringList names(const QStringList &paths, const QString &root)
     {
         QStringList out;
@@ -110,9 +130,9 @@ private slots:
             at(group), at(removing), folders ? RemovalGuard::FolderGroup : RemovalGuard::FileGroup);
         QTEST(plan.wholeGroup, "whole");
         if (refusal.isEmpty())
-            QVERIFY2(plan.refusal.isEmpty(), qPrintable(plan.refusal));
+            QVERIFY2(plan.refusal == RemovalReason::None, qPrintable(text(plan.refusal)));
         else
-            QVERIFY2(plan.refusal.contains(refusal), qPrintable(plan.refusal));
+            QVERIFY2(text(plan.refusal).contains(refusal), qPrintable(text(plan.refusal)));
         QTEST(names(plan.keptCopies, tree.root()), "kept");
         QTEST(plan.plainKeptCount, "plainKept");
     }
@@ -132,6 +152,7 @@ private slots:
                                                              << "no longer matches";
         QTest::newRow("the kept copy changed, same size") << QStringList { "a", "b" } << "b" << false << "rewrite a"
                                                           << "no longer matches";
+        // The file was opened before it went: its bytes are still read, and the removal finds it gone.
         QTest::newRow("the removed file went meanwhile") << QStringList { "a", "b" } << "b" << false << "remove b"
                                                          << "";
         // Refused all the same: the comparison cannot open the kept copy.
@@ -173,14 +194,17 @@ private slots:
         }
         QStringList entries = own.paths(group);
         const GroupPlan plan = RemovalGuard::planGroup(entries, { own.path(removed) }, RemovalGuard::FileGroup);
-        QVERIFY2(plan.refusal.isEmpty() && !plan.wholeGroup, qPrintable(plan.refusal));
+        QVERIFY2(plan.refusal == RemovalReason::None && !plan.wholeGroup, qPrintable(text(plan.refusal)));
 
+        // Opened as the removal opens it, before the disk changes.
+        const RegularFile file(own.path(removed), RegularFile::RefuseLinks);
+        QVERIFY(file.isOpen());
         std::atomic_bool cancel { what == "cancel" };
         if (what.startsWith("rewrite "))
             own.write(what.section(' ', 1), "diff");
         else if (what.startsWith("remove "))
             QVERIFY(QFile::remove(own.path(what.section(' ', 1))));
-        const QString reason = RemovalGuard::verifyFile(own.path(removed), similar, plan, &cancel);
+        const QString reason = text(RemovalGuard::verifyFile(file, own.path(removed), similar, plan, &cancel));
         if (refusal.isEmpty())
             QVERIFY2(reason.isEmpty(), qPrintable(reason));
         else
@@ -191,8 +215,9 @@ private slots:
     {
         const GroupPlan plan = RemovalGuard::planGroup(at({ "a", "big" }), at({ "a", "big" }), RemovalGuard::FileGroup);
         QVERIFY(plan.wholeGroup);
-        QCOMPARE(RemovalGuard::verifyFile(tree.path("a"), false, plan, nullptr), QString());
-        QCOMPARE(RemovalGuard::verifyFolder(tree.path("d3"), nullptr, plan, nullptr), QString());
+        const RegularFile file(tree.path("a"));
+        QCOMPARE(RemovalGuard::verifyFile(file, tree.path("a"), false, plan, nullptr), RemovalReason::None);
+        QCOMPARE(verifyFolderAt(tree.path("d3"), plan, nullptr), RemovalReason::None);
     }
 
     void verifyFolder_data()
@@ -213,49 +238,38 @@ private slots:
         QFETCH(QString, removed);
         QFETCH(QString, refusal);
         const GroupPlan plan = RemovalGuard::planGroup(at(group), at({ removed }), RemovalGuard::FolderGroup);
-        QVERIFY2(plan.refusal.isEmpty(), qPrintable(plan.refusal));
-        const QString reason = RemovalGuard::verifyFolder(tree.path(removed), nullptr, plan, nullptr);
+        QVERIFY2(plan.refusal == RemovalReason::None, qPrintable(text(plan.refusal)));
+        const QString reason = text(verifyFolderAt(tree.path(removed), plan, nullptr));
         if (refusal.isEmpty())
             QVERIFY2(reason.isEmpty(), qPrintable(reason));
         else
             QVERIFY2(reason.contains(refusal), qPrintable(reason));
     }
 
-    // A folder to remove must still hold what was matched, judged from its listing before any byte is read: the
-    // comparison is cancelled from the start, so a row that reached it would refuse as cancelled.
-    void verifyFolderEntries_data()
+    // A folder to remove must still hold what was matched, judged from its listing before any byte is read.
+    void folderEntriesStillMatch_data()
     {
         QTest::addColumn<QString>("change"); // made to the folder "copy" after it was matched
         QTest::addColumn<QString>("refusal"); // a word of the reason; empty when the folder may go
-        QTest::newRow("as matched: the bytes come next") << ""
-                                                         << "cancelled";
+        QTest::newRow("as matched") << ""
+                                    << "";
         QTest::newRow("a file added") << "add"
                                       << "changed since it was matched: it holds 3 files";
         QTest::newRow("a file grew") << "grow"
                                      << "2 files of 7 bytes, the group entry 2 files of 6 bytes";
         QTest::newRow("a subfolder made") << "subfolder"
-                                          << "subfolder: sub";
+                                          << "it holds a subfolder, sub.";
         QTest::newRow("a hidden file added") << "hidden"
-                                             << "hidden file: .h";
-        QTest::newRow("gone: the deleter tells") << "remove"
-                                                 << "";
-        QTest::newRow("a file now: the deleter tells") << "file"
-                                                       << "";
+                                             << "it holds a hidden file, .h.";
     }
-    void verifyFolderEntries()
+    void folderEntriesStillMatch()
     {
         QFETCH(QString, change);
         QFETCH(QString, refusal);
         TestTree own;
-        for (const QString folder : { "kept", "copy" }) {
-            own.write(folder + "/f", "same");
-            own.write(folder + "/g", "xy");
-        }
+        own.write("copy/f", "same");
+        own.write("copy/g", "xy");
         const DirGroupEntry matched { own.path("copy"), 2, 6 };
-        const GroupPlan plan
-            = RemovalGuard::planGroup(own.paths({ "kept", "copy" }), { own.path("copy") }, RemovalGuard::FolderGroup);
-        QVERIFY2(plan.refusal.isEmpty(), qPrintable(plan.refusal));
-
         QDir copy(own.path("copy"));
         if (change == "add")
             own.write("copy/h", "z");
@@ -265,12 +279,9 @@ private slots:
             QVERIFY(copy.mkdir("sub"));
         else if (change == "hidden")
             own.write("copy/.h");
-        else if (change == "remove" || change == "file")
-            QVERIFY(copy.removeRecursively());
-        if (change == "file")
-            own.write("copy", "a file where the folder was");
-        std::atomic_bool cancel { true };
-        const QString reason = RemovalGuard::verifyFolder(own.path("copy"), &matched, plan, &cancel);
+        const FolderEntries listing(own.path("copy"));
+        QStringList values;
+        const QString reason = text(TFileDeleter::entriesStillMatch(listing.entries(), &matched, &values), values);
         if (refusal.isEmpty())
             QVERIFY2(reason.isEmpty(), qPrintable(reason));
         else

@@ -197,16 +197,21 @@ void tst_TFileDeleter::removesByEachMethod()
     }
 }
 
+// An item gone from its own folder counts as removed; one whose folder is gone, or is no folder, is refused: it
+// may still stand where the folder went.
 void tst_TFileDeleter::missingPathIsSuccess_data()
 {
     QTest::addColumn<QString>("relative");
-    QTest::newRow("vanished") << "gone.jpg";
-    QTest::newRow("through a regular file") << "plain.txt/inner.jpg";
+    QTest::addColumn<int>("code");
+    QTest::newRow("vanished") << "gone.jpg" << 0;
+    QTest::newRow("folder gone") << "gone/inner.jpg" << int(TFileDeleter::FolderMoved);
+    QTest::newRow("through a regular file") << "plain.txt/inner.jpg" << int(TFileDeleter::FolderMoved);
 }
 
 void tst_TFileDeleter::missingPathIsSuccess()
 {
     QFETCH(QString, relative);
+    QFETCH(int, code);
     writeFile(m_work + "/plain.txt", "x");
     const QString path = m_work + QLatin1Char('/') + relative;
     const QList<DeleteResult> results { TFileDeleter::deleteFile(path, 1, QString()),
@@ -214,9 +219,9 @@ void tst_TFileDeleter::missingPathIsSuccess()
         TFileDeleter::deleteFolder(path, 0, QString()) };
     for (const DeleteResult &result : results) {
         QCOMPARE(result.path, path);
-        QVERIFY(result.success);
-        QCOMPARE(result.errorCode, 0);
-        QVERIFY(result.message.isEmpty());
+        QCOMPARE(result.success, code == 0);
+        QCOMPARE(result.errorCode, code);
+        QCOMPARE(result.message.isEmpty(), code == 0);
     }
     QCOMPARE(readFile(m_work + "/plain.txt"), QByteArray("x"));
 }
@@ -232,22 +237,23 @@ void tst_TFileDeleter::refusesWithCode_data()
 
     const QString notFile = "Target is not a file.";
     // The fixed sentence, then the reason.
-    const QString failed = "Deletion failed. %1.";
-    const QString folderFailed = "Folder deletion failed. %1.";
-    const QString noTarget = "The target folder cannot be created";
+    const QString failed = "Deletion failed. %1";
+    const QString folderFailed = "Folder deletion failed. %1";
+    const QString noTarget = "The target folder cannot be created.";
     QTest::newRow("fifo is not a file") << "fifo" << false << 1 << "t" << 2 << notFile;
     QTest::newRow("file given as folder") << "file" << true << 1 << "t" << 3 << "Target is not a folder.";
-    QTest::newRow("unknown method, file") << "file" << false << 3 << "t" << 9 << failed.arg("Unknown removal method 3");
+    QTest::newRow("unknown method, file")
+        << "file" << false << 3 << "t" << 9 << failed.arg("The removal method 3 is unknown.");
     QTest::newRow("negative method, file")
-        << "file" << false << -1 << "t" << 9 << failed.arg("Unknown removal method -1");
+        << "file" << false << -1 << "t" << 9 << failed.arg("The removal method -1 is unknown.");
     QTest::newRow("unknown method, folder")
-        << "folder" << false << 3 << "t" << 9 << folderFailed.arg("Unknown removal method 3");
+        << "folder" << false << 3 << "t" << 9 << folderFailed.arg("The removal method 3 is unknown.");
     QTest::newRow("target through a file") << "file" << false << 2 << "plain.txt/t" << 6 << failed.arg(noTarget);
     QTest::newRow("folder target through a file")
         << "folder" << false << 2 << "plain.txt/t" << 6 << folderFailed.arg(noTarget);
-    QTest::newRow("no target folder") << "file" << false << 2 << "" << 6 << failed.arg("No target folder");
+    QTest::newRow("no target folder") << "file" << false << 2 << "" << 6 << failed.arg("No target folder is set.");
     QTest::newRow("folder into itself") << "folder" << false << 2 << "item/inner" << 6
-                                        << folderFailed.arg("The target folder lies inside the folder");
+                                        << folderFailed.arg("The target folder lies inside the folder.");
 }
 
 void tst_TFileDeleter::refusesWithCode()
@@ -343,23 +349,29 @@ void tst_TFileDeleter::refusesChangedFolder_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<int>("method");
     QTest::addColumn<bool>("withEntry");
+    QTest::addColumn<int>("code");
     QTest::addColumn<QString>("reason"); // part of the logged line
 
+    const int changed = TFileDeleter::NotVerified;
     for (int method : { 0, 1, 2 }) {
-        QTest::addRow("gained a subfolder, method %d", method) << "subfolder" << method << true << "subfolder: late";
-        QTest::addRow("gained a hidden file, method %d", method) << "hidden" << method << true << "hidden file: .late";
-        // A trailing "/" or "/." makes every call look through the link, onto the folder it points at.
+        QTest::addRow("gained a subfolder, method %d", method)
+            << "subfolder" << method << true << changed << "it holds a subfolder, late.";
+        QTest::addRow("gained a hidden file, method %d", method)
+            << "hidden" << method << true << changed << "it holds a hidden file, .late.";
+        // A trailing "/" or "/." would have a call look through the link, onto the folder it points at.
         QTest::addRow("folder is a link, trailing slash, method %d", method)
-            << "folderLink/" << method << true << "the folder is a symbolic link";
+            << "folderLink/" << method << true << int(TFileDeleter::OtherFailure) << "not a plain absolute path";
         QTest::addRow("folder is a link, trailing dot, method %d", method)
-            << "folderLink/." << method << true << "the folder is a symbolic link";
+            << "folderLink/." << method << true << int(TFileDeleter::OtherFailure) << "not a plain absolute path";
+        QTest::addRow("folder is a link, method %d", method)
+            << "folderLink" << method << true << int(TFileDeleter::ThroughLink) << "passes through a link";
     }
-    QTest::newRow("gained a file") << "file" << 1 << true << "holds 3 files of 45 bytes, the group entry 2 files";
-    QTest::newRow("a file grew") << "grew" << 1 << true << "holds 2 files of 31 bytes";
-    QTest::newRow("gained a link") << "link" << 1 << true << "symbolic link: late";
-    QTest::newRow("gained a fifo") << "fifo" << 1 << true << "not a file: late";
-    QTest::newRow("folder is a link") << "folderLink" << 1 << true << "the folder is a symbolic link";
-    QTest::newRow("subfolder, no group entry") << "subfolder" << 1 << false << "subfolder: late";
+    QTest::newRow("gained a file") << "file" << 1 << true << changed
+                                   << "it holds 3 files of 45 bytes, the group entry 2 files";
+    QTest::newRow("a file grew") << "grew" << 1 << true << changed << "it holds 2 files of 31 bytes";
+    QTest::newRow("gained a link") << "link" << 1 << true << changed << "it holds a symbolic link, late.";
+    QTest::newRow("gained a fifo") << "fifo" << 1 << true << changed << "it holds an entry that is not a file, late.";
+    QTest::newRow("subfolder, no group entry") << "subfolder" << 1 << false << changed << "it holds a subfolder, late.";
 }
 
 void tst_TFileDeleter::refusesChangedFolder()
@@ -367,6 +379,7 @@ void tst_TFileDeleter::refusesChangedFolder()
     QFETCH(QString, change);
     QFETCH(int, method);
     QFETCH(bool, withEntry);
+    QFETCH(int, code);
     QFETCH(QString, reason);
 
     QString path = m_work + "/dup";
@@ -396,8 +409,8 @@ void tst_TFileDeleter::refusesChangedFolder()
 
     const DeleteResult result = TFileDeleter::deleteFile(path, method, target, withEntry ? &entry : nullptr);
     QVERIFY(!result.success);
-    QCOMPARE(result.errorCode, 9);
-    QVERIFY2(result.message.startsWith("Folder deletion failed. "), qPrintable(result.message));
+    QCOMPARE(result.errorCode, code);
+    QVERIFY2(result.message.contains("eletion failed. "), qPrintable(result.message));
     QCOMPARE(snapshot(m_work), before);
     QVERIFY(!QFileInfo::exists(m_trash + "/files/dup"));
     QVERIFY(!QFileInfo::exists(target));
@@ -553,13 +566,14 @@ void tst_TFileDeleter::systemRefusalKeepsItsErrno()
     struct RefusingTrash final : ITrash {
         int code = 0;
         QString words;
-        bool moveToTrash(const QByteArray &nativePath, QString *error, int *systemError) override
+        TrashOutcome moveToTrash(const TrashItem &item) override
         {
             if (code == ENOENT)
-                ::unlink(nativePath.constData());
-            *error = words;
-            *systemError = code;
-            return false;
+                ::unlinkat(item.folder, item.name.constData(), 0);
+            TrashOutcome outcome;
+            outcome.error = words;
+            outcome.systemError = code;
+            return outcome;
         }
     } trash;
     trash.code = systemError;
@@ -652,7 +666,7 @@ void tst_TFileDeleter::refusesPathThroughLink()
     QVERIFY(!result.success);
     QCOMPARE(result.errorCode, int(TFileDeleter::ThroughLink));
     QCOMPARE(snapshot(m_work + "/vault"), before);
-    QVERIFY(logText().contains("a folder on its path is now a link"));
+    QVERIFY(logText().contains("Its path now passes through a link"));
 }
 
 // A name of 255 bytes cannot have a ".trashinfo" beside it: the trash refuses it at once, and the file stays.

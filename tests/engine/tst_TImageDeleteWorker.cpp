@@ -1,5 +1,6 @@
 #include "GroupEntry.h"
 #include "TestTree.h"
+#include "WalkRecordOf.h"
 #include "removal/TImageDeleteWorker.h"
 
 #include <QDir>
@@ -477,7 +478,10 @@ void tst_TImageDeleteWorker::keptCopyMustBeReal()
         QCOMPARE(out.progress, oneTo(int(selection.size())));
         QVERIFY2(QFileInfo::exists(copy) != removed, qPrintable(QString::number(method)));
         if (removed) {
-            QVERIFY(out.failures.isEmpty());
+            // Every entry was asked for: the copy goes; the kept entry, a link now, is no item the scan found.
+            QCOMPARE(out.failures.size(), allSelected ? 1 : 0);
+            if (allSelected)
+                QCOMPARE(out.failures.constFirst().errorCode, int(TFileDeleter::ThroughLink));
             continue;
         }
         QCOMPARE(out.selected, Table({ { "K", selection } }));
@@ -485,7 +489,7 @@ void tst_TImageDeleteWorker::keptCopyMustBeReal()
         QCOMPARE(out.failures.size(), 1);
         QCOMPARE(out.failures.constFirst().path, copy);
         QCOMPARE(out.failures.constFirst().errorCode, int(TFileDeleter::NoKeptCopy));
-        QVERIFY(out.failures.constFirst().message.startsWith("Not removed: no copy of it would be left"));
+        QVERIFY(out.failures.constFirst().message.startsWith("No copy of it would be left"));
         QCOMPARE(readFile(folderGroup ? copy + "/one.jpg" : copy), QByteArray(folderGroup ? "1111" : "the same bytes"));
     }
 }
@@ -586,8 +590,8 @@ void tst_TImageDeleteWorker::bytesAreVerified()
         QCOMPARE(out.selected.value("K"), QStringList({ copy }));
         QCOMPARE(out.failures.size(), 1);
         QCOMPARE(out.failures.constFirst().errorCode, int(TFileDeleter::NotVerified));
-        QCOMPARE(
-            out.failures.constFirst().message, QStringLiteral("The file no longer matches the copy that is kept."));
+        QCOMPARE(out.failures.constFirst().reason, RemovalReason::ContentChanged);
+        QVERIFY(out.failures.constFirst().message.endsWith("The file no longer matches the copy that is kept."));
         QCOMPARE(readFile(copy), content(selected));
     }
 }
@@ -660,8 +664,8 @@ void tst_TImageDeleteWorker::folderChangedDuringComparisonStays()
         QCOMPARE(out.dirs.value("D"), QStringList({ kept.path, copy.path }));
         QCOMPARE(out.selected.value("D"), QStringList({ copy.path }));
         QCOMPARE(out.failures.size(), 1);
-        QCOMPARE(out.failures.constFirst().errorCode, int(TFileDeleter::OtherFailure));
-        QVERIFY2(out.failures.constFirst().message.contains("It holds 3 files"),
+        QCOMPARE(out.failures.constFirst().errorCode, int(TFileDeleter::NotVerified));
+        QVERIFY2(out.failures.constFirst().message.contains("it holds 3 files"),
             qPrintable(out.failures.constFirst().message));
     }
 }
@@ -701,6 +705,7 @@ void tst_TImageDeleteWorker::nothingIsRemovedThroughALink()
     }
     const QString kept = root + "/keep" + item;
     const QString removed = root + "/sub" + item;
+    const std::shared_ptr<const WalkRecord> record = walkRecordOf({ root }); // the scan, before the swap
     QVERIFY(QFile::rename(root + '/' + swapped, p("park")));
     QCOMPARE(::symlink(QFile::encodeName(outside + '/' + swapped).constData(),
                  QFile::encodeName(root + '/' + swapped).constData()),
@@ -714,15 +719,14 @@ void tst_TImageDeleteWorker::nothingIsRemovedThroughALink()
         files["K"] = { kept, removed };
     auto *worker = new TImageDeleteWorker(files, dirGroups, { { "K", { removed } } }, method, p("collected"));
     if (walked)
-        worker->setWalkedRoots({ root });
+        worker->setWalkRecord(record);
     Outcome out;
     run(out, worker);
 
     QCOMPARE(out.failures.size(), 1);
     QCOMPARE(out.failures.first().path, removed);
     QCOMPARE(out.failures.first().errorCode, int(TFileDeleter::ThroughLink));
-    const QString why = walked ? "passes through a link" : "is now a link";
-    QVERIFY2(out.failures.first().message.contains(why), qPrintable(out.failures.first().message));
+    QCOMPARE(out.failures.first().reason, RemovalReason::ThroughLink);
     // Everything outside, and the kept copy, stays as it was; so does the link.
     const QString twin = outside + "/sub" + item;
     QVERIFY(folders ? QFileInfo::exists(twin + "/one.jpg") && QFileInfo::exists(twin + "/two.jpg")

@@ -13,6 +13,7 @@
 #include "SplitButton.h"
 #include "TImageListView.h"
 #include "Trash.h"
+#include "WalkRecordOf.h"
 #include "removal/TFileDeleter.h"
 
 #include <QAbstractButton>
@@ -42,7 +43,6 @@ const QString trashQuestion = "Selected files will be moved into the Trash, and 
                               "if the files' size is too large. Are you sure you want to delete them?";
 const QString permanentQuestion = "The selected files will be permanently deleted, are you sure to delete?";
 const QString someFailed = "Some files could not be deleted. Please check the error messages.";
-const QString noCopyLeft = "No other copy of this file is left on disk.";
 const QString notTheKeptBytes = "The file no longer matches the copy that is kept.";
 
 // The usage events of a feature sent so far (at most three are).
@@ -542,10 +542,10 @@ void tst_ResultFormDelete::failuresShowTheirBoxes_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("reason");
-    // A pipe holds no bytes of the kept copy: the check before removal refuses it.
-    QTest::newRow("a pipe where the file was") << "pipe" << notTheKeptBytes;
-    QTest::newRow("the move's target became a file") << "target" << QString("Failed to move the file.");
-    QTest::newRow("markup in the path") << "markup" << notTheKeptBytes;
+    // A pipe is no file: the removal refuses it before anything is read.
+    QTest::newRow("a pipe where the file was") << "pipe" << QString("The item is not a file.");
+    QTest::newRow("the move's target became a file") << "target" << QString("The target folder cannot be created.");
+    QTest::newRow("markup in the path") << "markup" << QString("The item is not a file.");
 }
 
 void tst_ResultFormDelete::failuresShowTheirBoxes()
@@ -593,8 +593,8 @@ void tst_ResultFormDelete::aFailedBatchSaysSo()
     const Seen &box = m_seen.at(1);
     QCOMPARE(box.title, QString("Delete Failed"));
     QCOMPARE(box.text, someFailed);
-    QVERIFY(box.details.contains(one.at(1) + ": " + notTheKeptBytes));
-    QVERIFY(box.details.contains(two.at(1) + ": " + notTheKeptBytes));
+    QVERIFY(box.details.contains(one.at(1) + ": The item is not a file."));
+    QVERIFY(box.details.contains(two.at(1) + ": The item is not a file."));
     // Nothing was removed, and the log says so.
     QVERIFY(log.taken().contains("[TResultForm]: Successfully deleted: [0]. Failed to delete: [2]."));
     // What failed stays, selected.
@@ -664,12 +664,14 @@ void tst_ResultFormDelete::trashFailureCarriesItsReason()
     struct RefusingTrash final : ITrash {
         QByteArray refused;
         QString said;
-        bool moveToTrash(const QByteArray &nativePath, QString *error, int *) override
+        TrashOutcome moveToTrash(const TrashItem &item) override
         {
-            if (nativePath != refused)
-                return ::unlink(nativePath.constData()) == 0;
-            *error = said;
-            return false;
+            TrashOutcome outcome;
+            if (item.path != refused)
+                outcome.trashed = ::unlinkat(item.folder, item.name.constData(), 0) == 0;
+            else
+                outcome.error = said;
+            return outcome;
         }
     } trash;
     const QStringList one = copies("one.dat", { "a", "b" });
@@ -684,8 +686,8 @@ void tst_ResultFormDelete::trashFailureCarriesItsReason()
     QVERIFY(window);
     QCOMPARE(m_seen.size(), 2);
     QCOMPARE(m_seen.at(1).text, someFailed);
-    const QString line = QString("%1: An unknown error occurred while deleting the file. (Deletion failed. %2.)")
-                             .arg(one.at(1), refusal);
+    // The trash's English words stay in the log.
+    const QString line = QString("%1: An unknown error occurred while deleting the file.").arg(one.at(1));
     QCOMPARE(m_seen.at(1).details, line);
     QVERIFY(!QFileInfo::exists(two.at(1)));
     QVERIFY(QFileInfo::exists(one.at(1)));
@@ -774,11 +776,12 @@ void tst_ResultFormDelete::failureGivesTheSystemsReason()
     struct RefusingTrash final : ITrash {
         QString words;
         int code = 0;
-        bool moveToTrash(const QByteArray &, QString *error, int *systemError) override
+        TrashOutcome moveToTrash(const TrashItem &) override
         {
-            *error = words;
-            *systemError = code;
-            return false;
+            TrashOutcome outcome;
+            outcome.error = words;
+            outcome.systemError = code;
+            return outcome;
         }
     } trash;
     trash.words = words;
@@ -853,12 +856,13 @@ void tst_ResultFormDelete::aPathThroughALinkIsNamed()
     QTemporaryDir elsewhere;
     QVERIFY(elsewhere.isValid());
     writeFile(elsewhere.filePath("b/f.dat"), bytes);
+    const std::shared_ptr<const WalkRecord> scanned = walkRecordOf({ tree->root() });
     QVERIFY(QDir().rename(at("b"), elsewhere.filePath("park")));
     QCOMPARE(
         ::symlink(QFile::encodeName(elsewhere.filePath("b")).constData(), QFile::encodeName(at("b")).constData()), 0);
 
     setMethod(PxIgnoreListPreferences::removePermanently);
-    QVERIFY(failedItem(one, language, [this] { TFileData::instance()->setWalkedRoots({ tree->root() }); }));
+    QVERIFY(failedItem(one, language, [scanned] { TFileData::instance()->setWalkRecord(scanned); }));
 
     QCOMPARE(m_seen.size(), 1);
     const QString failed
@@ -917,9 +921,14 @@ void tst_ResultFormDelete::lastCopyCases_data()
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reason"); // of the item's own box
-    const QList<std::pair<const char *, QString>> cases = { { "kept copy now a link to the selected one", noCopyLeft },
-        { "kept copy vanished", noCopyLeft }, { "kept copy now a hard link to the selected one", noCopyLeft },
-        { "kept copy's bytes changed", notTheKeptBytes }, { "selected copy's folder now a link", notTheKeptBytes } };
+    const QString noCopy = "No copy of it would be left: the copy that is kept ";
+    const QList<std::pair<const char *, QString>> cases = {
+        { "kept copy now a link to the selected one", noCopy + "is a link now." },
+        { "kept copy vanished", noCopy + "is gone." },
+        { "kept copy now a hard link to the selected one", noCopy + "is the same file as one to be removed." },
+        { "kept copy's bytes changed", notTheKeptBytes },
+        { "selected copy's folder now a link", "Its path now passes through a link, which could lead outside the "
+                                               "scanned folders." } };
     for (const auto &[what, reason] : cases) {
         for (const char *way : { "batch", "group", "item" })
             QTest::newRow(qPrintable(QString("%1, %2").arg(what, way))) << QString(what) << QString(way) << reason;

@@ -13,6 +13,7 @@
 #include "Tour.h"
 #include "TourLanguage.h"
 #include "Trash.h"
+#include "WalkRecordOf.h"
 #include "settings/PxPreferences.h"
 
 #include <QAbstractButton>
@@ -428,34 +429,55 @@ TOUR_STATE("results-delete-failed", [](const Tour::Context &ctx) {
     return grabBox([&window, last] { window.onBtnDeletedClick(last); });
 });
 
-// Since the scan, a folder of a copy was swapped for a link to a folder whose file holds the same bytes: the
-// removal refuses it, and the box says why.
-TOUR_STATE("results-delete-through-link", [](const Tour::Context &ctx) {
+namespace
+{
+// The box of a copy's removal refused because its folder changed after the scan: the folder (of the first group's
+// second copy) is renamed away and something else put in its place by replace.
+QImage grabRefusedAfterScan(const Tour::Context &ctx, PxIgnoreListPreferences::PxRemovalMethod method,
+    const std::function<void(const QString &folder, const QString &away)> &replace)
+{
     const Fixture fixture(ctx.dataDir);
     const PreferencesKept kept;
-    kept.prefs->RemovealMethod = PxIgnoreListPreferences::moveToTrash;
-    TFileData::instance()->setWalkedRoots({ fixture.root });
+    kept.prefs->RemovealMethod = method;
+    TFileData::instance()->setWalkRecord(walkRecordOf({ fixture.root }));
     ResultForm window;
     openLoaded(window);
     const QString key = window.imageRows()->shownImages().constFirst().groupKey;
     const QString copy = TFileData::instance()->groupFiles(key).at(1);
     const QString folder = QFileInfo(copy).absolutePath();
     QDir().rename(folder, fixture.at("Elsewhere"));
-    QFile::link(fixture.at("Elsewhere"), folder);
+    replace(folder, fixture.at("Elsewhere"));
     const QModelIndex row = window.imageRows()->index(window.imageRows()->shownImageRowOf(key, copy), 0);
     return grabBox([&window, row] { window.onBtnDeletedClick(row); });
+}
+} // namespace
+
+// Since the scan, a folder of a copy was swapped for a link to a folder whose file holds the same bytes: the
+// removal refuses it, and the box says why.
+TOUR_STATE("results-delete-through-link", [](const Tour::Context &ctx) {
+    return grabRefusedAfterScan(ctx, PxIgnoreListPreferences::moveToTrash,
+        [](const QString &folder, const QString &away) { QFile::link(away, folder); });
 });
 
-// The trash of the copy's volume refuses it (as GIO refuses a bind mount of the home's volume): the box gives
-// the reason in the user's language, the system's English words only in the log.
+// Since the scan, the copy's folder was renamed away and an empty folder put in its place: the removal refuses
+// the copy, which still stands, and the box says why in the user's language.
+TOUR_STATE("results-delete-folder-moved-de", [](const Tour::Context &ctx) {
+    const Tour::Language german(5);
+    return grabRefusedAfterScan(ctx, PxIgnoreListPreferences::removePermanently,
+        [](const QString &folder, const QString &) { QDir().mkpath(folder); });
+});
+
+// The trash of the copy's volume refuses it (as a bind mount of the home's volume does): the box gives the
+// reason in the user's language, the system's English words only in the log.
 TOUR_STATE("results-delete-no-trash-de", [](const Tour::Context &ctx) {
     struct RefusingTrash final : ITrash {
-        bool moveToTrash(const QByteArray &nativePath, QString *error, int *systemError) override
+        TrashOutcome moveToTrash(const TrashItem &item) override
         {
-            *error = QStringLiteral("Unable to trash file %1 across filesystem boundaries")
-                         .arg(QString::fromLocal8Bit(nativePath));
-            *systemError = EXDEV;
-            return false;
+            TrashOutcome outcome;
+            outcome.error = QStringLiteral("Unable to trash file %1 across filesystem boundaries")
+                                .arg(QString::fromLocal8Bit(item.path));
+            outcome.systemError = EXDEV;
+            return outcome;
         }
     } trash;
     Trash::setOverride(&trash);

@@ -131,10 +131,8 @@ void TControlUI::startScan(const QStringList &folders)
     fileScanner.reportImages = preferences->generalPreferences->hasSimilar;
 
     splog_d(QStringLiteral("[TControlUI]: Start Scan: [%1]...").arg(folders.join(QLatin1Char(';'))));
-    QStringList walked;
-    for (const QString &folder : folders)
-        walked.append(TFileScanner::walkedRoot(folder));
-    TFileData::instance()->setWalkedRoots(walked);
+    // Until the walk has ended nothing of this scan is vouched for: an empty record refuses every removal.
+    TFileData::instance()->setWalkRecord(std::make_shared<const WalkRecord>());
     fileScanner.roots = folders;
     fileScanner.start(QThread::InheritPriority);
 }
@@ -213,6 +211,7 @@ void TControlUI::processFiles(FoundFiles files, int driveType)
 void TControlUI::scanComplated()
 {
     tsan::acquire(&fileScanner);
+    TFileData::instance()->setWalkRecord(fileScanner.walkRecord());
     times.walk = elapsedTimer.nsecsElapsed() / 1e9;
     computeWeights();
     if (threadStatus == Stoped) {

@@ -3,7 +3,6 @@
 #include "RegularFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -18,13 +17,9 @@ char *threadBuffer(int which)
 }
 } // namespace
 
-Comparison compareFiles(const QString &path, const QString &other, const std::atomic_bool *stop)
+Comparison compareFiles(const RegularFile &a, const RegularFile &b, const std::atomic_bool *stop)
 {
-    const RegularFile a(path);
-    if (!a.isOpen())
-        return a.error() == ENOENT ? Comparison::Gone : Comparison::Unreadable;
-    const RegularFile b(other, RegularFile::RefuseLinks);
-    if (!b.isOpen())
+    if (!a.isOpen() || !b.isOpen())
         return Comparison::Unreadable;
     const FileStatus mine = a.status();
     const FileStatus theirs = b.status();

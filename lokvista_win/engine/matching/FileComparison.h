@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QString>
+#include <QtGlobal>
 
 #include <atomic>
+
+class RegularFile;
 
 // What two regular files' bytes tell, compared block by block up to the first difference. The removal reads
 // with it, right before a copy goes, whether a kept copy still holds the same bytes.
@@ -10,8 +12,8 @@
 // enough that a stop is seen soon.
 constexpr qint64 fileReadBlock = 256 * 1024;
 
-enum class Comparison { Same, Different, SameFile, Gone, Unreadable, Stopped };
+enum class Comparison { Same, Different, SameFile, Unreadable, Stopped };
 
-// SameFile: both names lead to one file (a hard link), which is no copy of itself; Gone: path is not there any
-// more. A link in place of other is not followed. stop (may be null) is tested between blocks.
-Comparison compareFiles(const QString &path, const QString &other, const std::atomic_bool *stop = nullptr);
+// Two open files, as the caller opened and checked them. SameFile: both are one file (a hard link), which is no
+// copy of itself. stop (may be null) is tested between blocks.
+Comparison compareFiles(const RegularFile &a, const RegularFile &b, const std::atomic_bool *stop = nullptr);

@@ -2,12 +2,16 @@
 
 #include "FolderEntries.h"
 #include "GroupEntry.h"
+#include "ItemPlace.h"
 #include "RegularFile.h"
 #include "SharedConstants.h"
-#include "TFileDeleter.h"
 #include "matching/FileComparison.h"
 
 #include <QList>
+#include <QScopeGuard>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace RemovalGuard
 {
@@ -25,32 +29,31 @@ namespace
         return false;
     }
 
-    // Why a staying entry is no real copy; empty when it is one.
-    QString keptProblem(const FileStatus &status, GroupKind kind, bool plain, const QList<FileStatus> &removed,
+    // Why a staying entry is no real copy; None when it is one.
+    RemovalReason keptProblem(const FileStatus &status, GroupKind kind, bool plain, const QList<FileStatus> &removed,
         const QList<qint64> &removedSizes)
     {
         const FileStatus::Kind wanted = kind == FolderGroup ? FileStatus::Folder : FileStatus::File;
         if (status.kind == FileStatus::Missing)
-            return QStringLiteral("the copy that is kept is gone");
+            return RemovalReason::KeptCopyGone;
         if (status.kind == FileStatus::Link)
-            return QStringLiteral("the copy that is kept is a link now");
-        if (status.kind != wanted) {
-            return kind == FolderGroup ? QStringLiteral("the copy that is kept is no longer a folder")
-                                       : QStringLiteral("the copy that is kept is no longer a file");
-        }
+            return RemovalReason::KeptCopyIsLink;
+        if (status.kind != wanted)
+            return kind == FolderGroup ? RemovalReason::KeptCopyNotFolder : RemovalReason::KeptCopyNotFile;
         for (const FileStatus &other : removed) {
             if (status.isSameItem(other))
-                return QStringLiteral("the copy that is kept is the same file as one to be removed");
+                return RemovalReason::KeptCopySameItem;
         }
         if (kind == FileGroup && plain && !removedSizes.isEmpty() && !removedSizes.contains(status.size))
-            return QStringLiteral("the copy that is kept no longer has the size of the one to be removed");
-        return {};
+            return RemovalReason::KeptCopyOtherSize;
+        return RemovalReason::None;
     }
 } // namespace
 
-GroupPlan planGroup(const QStringList &group, const QStringList &removing, GroupKind kind)
+GroupPlan planGroup(const QStringList &group, const QStringList &removing, GroupKind kind, const WalkRecord *record)
 {
     GroupPlan plan;
+    plan.record = record;
     QList<FileStatus> removed;
     QList<qint64> removedSizes;
     QStringList staying;
@@ -73,13 +76,13 @@ GroupPlan planGroup(const QStringList &group, const QStringList &removing, Group
     }
 
     QStringList similarKept;
-    QString firstProblem;
+    RemovalReason firstProblem = RemovalReason::None;
     for (const QString &entry : staying) {
         const QString path = GroupEntry::resolve(entry);
         const bool plain = path == entry;
-        const QString problem = keptProblem(FileStatus::of(path), kind, plain, removed, removedSizes);
-        if (!problem.isEmpty()) {
-            if (firstProblem.isEmpty())
+        const RemovalReason problem = keptProblem(FileStatus::of(path), kind, plain, removed, removedSizes);
+        if (problem != RemovalReason::None) {
+            if (firstProblem == RemovalReason::None)
                 firstProblem = problem;
             continue;
         }
@@ -91,39 +94,52 @@ GroupPlan planGroup(const QStringList &group, const QStringList &removing, Group
     plan.plainKeptCount = int(plan.keptCopies.size());
     plan.keptCopies.append(similarKept);
     if (plan.keptCopies.isEmpty())
-        plan.refusal = QStringLiteral("Not removed: no copy of it would be left, as %1.").arg(firstProblem);
+        plan.refusal = firstProblem;
     return plan;
 }
-const QString contentChangedText = QStringLiteral("The file no longer matches the copy that is kept.");
 
 namespace
 {
-    const QString cancelledText = QStringLiteral("The removal was cancelled before the file was checked.");
-    const QString keptGoneText = QStringLiteral("The copy that is kept is gone.");
-    const QString noExactCopyText = QStringLiteral("No copy that is kept holds the same bytes.");
-    const QString unreadableText = QStringLiteral("The file or the copy that is kept cannot be read.");
-    const QString folderChangedText = QStringLiteral("A file of the folder no longer matches the folder that is kept.");
-    const QString folderNotAsMatchedText = QStringLiteral("The folder changed since it was matched: %1.");
-
-    // Whether one of the kept copies still stands as an item of the group's kind, other than path itself.
-    bool someKeptCopyStands(const QString &path, const GroupPlan &plan, FileStatus::Kind kind)
+    // A kept copy, opened as the removed file was: beneath its root, without a link on its way or in its place.
+    bool openKept(const QString &kept, const GroupPlan &plan, RegularFile &file)
     {
-        const FileStatus target = FileStatus::of(path);
+        const ItemPlace place(kept, plan.record, ItemPlace::Kept);
+        return place.isOpen() && file.openAt(place.folder(), place.name(), RegularFile::RefuseLinks);
+    }
+
+    // A kept folder's descriptor, reached the same way; -1 when it is none.
+    int openKeptFolder(const QString &kept, const GroupPlan &plan)
+    {
+        const ItemPlace place(kept, plan.record, ItemPlace::Kept);
+        if (!place.isOpen())
+            return -1;
+        return ::openat(place.folder(), place.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+
+    // Whether one of the kept copies still stands as a file, other than the one checked.
+    bool someKeptFileStands(const RegularFile &file, const GroupPlan &plan)
+    {
+        const FileStatus target = file.status();
         for (const QString &kept : plan.keptCopies) {
-            const FileStatus status = FileStatus::of(kept);
-            if (status.kind == kind && !status.isSameItem(target))
+            RegularFile copy;
+            if (openKept(kept, plan, copy) && !copy.status().isSameItem(target))
                 return true;
         }
         return false;
     }
 
-    // The first of candidates with path's bytes: Same, or the most telling failure (Stopped, Unreadable, Different).
-    Comparison firstEqual(const QString &path, const QStringList &candidates, const std::atomic_bool *cancel)
+    // The first of candidates (each opened by open) with file's bytes: Same, or the most telling failure
+    // (Stopped, Unreadable, Different).
+    template <typename Candidates, typename Open>
+    Comparison firstEqual(
+        const RegularFile &file, const Candidates &candidates, Open open, const std::atomic_bool *cancel)
     {
         Comparison outcome = Comparison::Different;
-        for (const QString &candidate : candidates) {
-            const Comparison compared = compareFiles(path, candidate, cancel);
-            if (compared == Comparison::Same || compared == Comparison::Stopped || compared == Comparison::Gone)
+        for (const auto &candidate : candidates) {
+            RegularFile copy;
+            const Comparison compared
+                = open(candidate, copy) ? compareFiles(file, copy, cancel) : Comparison::Unreadable;
+            if (compared == Comparison::Same || compared == Comparison::Stopped)
                 return compared;
             if (compared == Comparison::Unreadable)
                 outcome = compared;
@@ -132,77 +148,84 @@ namespace
     }
 } // namespace
 
-QString verifyFile(const QString &path, bool similarForm, const GroupPlan &plan, const std::atomic_bool *cancel)
+RemovalReason verifyFile(const RegularFile &file, const QString &path, bool similarForm, const GroupPlan &plan,
+    const std::atomic_bool *cancel)
 {
     if (plan.wholeGroup)
-        return {};
+        return RemovalReason::None;
     // Only a picture is kept as a similar picture: any other file needs a plain copy with its bytes.
-    if (isImageFile(path) && (similarForm || plan.plainKeptCount == 0)) {
-        if (FileStatus::of(path).kind == FileStatus::Missing)
-            return {};
-        return someKeptCopyStands(path, plan, FileStatus::File) ? QString() : keptGoneText;
-    }
+    if (isImageFile(path) && (similarForm || plan.plainKeptCount == 0))
+        return someKeptFileStands(file, plan) ? RemovalReason::None : RemovalReason::KeptGone;
     if (plan.plainKeptCount == 0)
-        return FileStatus::of(path).kind == FileStatus::Missing ? QString() : noExactCopyText;
-    switch (firstEqual(path, plan.keptCopies.mid(0, plan.plainKeptCount), cancel)) {
+        return RemovalReason::NoExactCopy;
+    const auto open = [&plan](const QString &kept, RegularFile &copy) { return openKept(kept, plan, copy); };
+    switch (firstEqual(file, plan.keptCopies.mid(0, plan.plainKeptCount), open, cancel)) {
     case Comparison::Same:
-    case Comparison::Gone: // removed meanwhile, which the removal counts as done
-        return {};
+        return RemovalReason::None;
     case Comparison::Stopped:
-        return cancelledText;
+        return RemovalReason::Cancelled;
     case Comparison::Unreadable:
-        return unreadableText;
+        return RemovalReason::Unreadable;
     default:
-        return contentChangedText;
+        return RemovalReason::ContentChanged;
     }
 }
 
-QString verifyFolder(
-    const QString &folder, const DirGroupEntry *matched, const GroupPlan &plan, const std::atomic_bool *cancel)
+namespace
+{
+    // Whether every file of the removed folder has one with its bytes in the kept folder.
+    Comparison folderFound(int folder, const FolderEntries &removed, int keptFolder, const std::atomic_bool *cancel)
+    {
+        const FolderEntries keptFiles(keptFolder, FolderEntries::WithStatus);
+        if (!keptFiles.isListed())
+            return Comparison::Unreadable;
+        // Every entry of removed is a plain file here: the removal refused any other.
+        for (const FolderEntry &entry : removed.entries()) {
+            RegularFile file;
+            if (!file.openAt(folder, entry.name.constData(), RegularFile::RefuseLinks))
+                return Comparison::Unreadable;
+            // The file of the same name first, then any other of the same size.
+            QList<QByteArray> candidates;
+            for (const FolderEntry &other : keptFiles.entries()) {
+                if (other.status.kind != FileStatus::File || other.status.size != entry.status.size)
+                    continue;
+                if (other.name == entry.name)
+                    candidates.prepend(other.name);
+                else
+                    candidates.append(other.name);
+            }
+            const auto open = [keptFolder](const QByteArray &name, RegularFile &copy) {
+                return copy.openAt(keptFolder, name.constData(), RegularFile::RefuseLinks);
+            };
+            const Comparison found = firstEqual(file, candidates, open, cancel);
+            if (found != Comparison::Same)
+                return found == Comparison::Stopped ? found : Comparison::Different;
+        }
+        return Comparison::Same;
+    }
+} // namespace
+
+RemovalReason verifyFolder(
+    int folder, const FolderEntries &listing, const GroupPlan &plan, const std::atomic_bool *cancel)
 {
     if (plan.wholeGroup)
-        return {};
-    if (FileStatus::of(folder).kind != FileStatus::Folder)
-        return {}; // the deleter's to tell: gone counts as removed, anything else it refuses
-    const FolderEntries removed(folder, FolderEntries::WithStatus, FolderEntries::RefuseLinks);
-    if (!removed.isListed())
-        return unreadableText;
-    // Checked before any byte is read: comparing a folder that holds more than was matched proves nothing.
-    QString changed;
-    if (!TFileDeleter::entriesStillMatch(removed.entries(), matched, &changed))
-        return folderNotAsMatchedText.arg(changed);
+        return RemovalReason::None;
+    bool someStands = false;
     for (const QString &kept : plan.keptCopies) {
-        const FolderEntries keptFiles(kept, FolderEntries::WithStatus, FolderEntries::RefuseLinks);
-        if (!keptFiles.isListed())
+        const int keptFolder = openKeptFolder(kept, plan);
+        if (keptFolder < 0)
             continue;
-        bool allFound = true;
-        // Every entry is a plain file here: entriesStillMatch refused any other.
-        for (const FolderEntry &file : removed.entries()) {
-            // The file of the same name first, then any other of the same size.
-            QStringList candidates;
-            const QString sameName = kept + QLatin1Char('/') + file.decodedName();
-            for (const FolderEntry &other : keptFiles.entries()) {
-                if (other.status.kind != FileStatus::File || other.status.size != file.status.size)
-                    continue;
-                const QString candidate = kept + QLatin1Char('/') + other.decodedName();
-                if (candidate == sameName)
-                    candidates.prepend(candidate);
-                else
-                    candidates.append(candidate);
-            }
-            const Comparison found = firstEqual(folder + QLatin1Char('/') + file.decodedName(), candidates, cancel);
-            if (found == Comparison::Stopped)
-                return cancelledText;
-            if (found != Comparison::Same) {
-                allFound = false;
-                break;
-            }
+        const auto closeKept = qScopeGuard([keptFolder] { ::close(keptFolder); });
+        someStands = true;
+        switch (folderFound(folder, listing, keptFolder, cancel)) {
+        case Comparison::Same:
+            return RemovalReason::None;
+        case Comparison::Stopped:
+            return RemovalReason::Cancelled;
+        default:
+            break;
         }
-        if (allFound)
-            return {};
     }
-    if (!someKeptCopyStands(folder, plan, FileStatus::Folder))
-        return keptGoneText;
-    return folderChangedText;
+    return someStands ? RemovalReason::FolderFileDiffers : RemovalReason::KeptGone;
 }
 } // namespace RemovalGuard

@@ -1,22 +1,34 @@
+// The deleter: one item, checked and removed through the descriptor of its folder.
+//
+// In: an ItemPlace (the item's folder, opened beneath its root without links), a method and a check. Steps:
+//   1. The entry as the folder holds it: gone counts as removed (the folder is the one it was found in), a link
+//      or an item of another kind is refused.
+//   2. The item is opened from that folder without following a link (a folder is listed from its own
+//      descriptor and must still hold only visible plain files, as matched); the caller's check reads it there.
+//   3. The act, on the folder's descriptor and the entry name, only while the name still names what was checked:
+//      unlinkat, the trash's rename, or a rename (a copy from the checked descriptor across volumes) into the
+//      target folder. A folder loses only the files that were listed, then goes itself.
+// Linux has no "unlink only if this inode": the instant between the last look at the name and the act stays, and
+// it is confined to the folder that was checked, where whoever can swap the name could remove the item anyway.
 #include "TFileDeleter.h"
 
-#include "FolderDescriptors.h"
 #include "FolderEntries.h"
+#include "ItemPlace.h"
 #include "RegularFile.h"
+#include "TFileDeleter_p.h"
 #include "TLogger.h"
 #include "Trash.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QScopeGuard>
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
+
+void (*TFileDeleter::testHook)(TestStep step, const QString &path) = nullptr;
 
 namespace
 {
@@ -34,12 +46,14 @@ int forcedRemoveError()
 #endif
 }
 
-// The fixed sentence, then the system's reason when there is one.
-QString failedText(const QString &sentence, const QString &reason)
+void beforeAct(const QString &path)
 {
-    if (reason.isEmpty())
-        return sentence;
-    return QStringLiteral("%1 %2%3.").arg(sentence, reason.left(1).toUpper(), reason.mid(1));
+#ifdef LV_TEST_HOOKS
+    if (TFileDeleter::testHook)
+        TFileDeleter::testHook(TFileDeleter::BeforeAct, path);
+#else
+    Q_UNUSED(path)
+#endif
 }
 
 bool isValidMethod(int method)
@@ -47,490 +61,359 @@ bool isValidMethod(int method)
     return method >= TFileDeleter::MoveToTrash && method <= TFileDeleter::MoveToFolder;
 }
 
-// Also true for a dangling symbolic link, which QFileInfo::exists reports as missing.
-bool entryExists(const QByteArray &path)
+DeleteResult removed(const QString &path)
 {
-    struct stat st;
-    return ::lstat(path.constData(), &st) == 0;
+    DeleteResult result;
+    result.path = path;
+    result.success = true;
+    return result;
 }
 
-// The n-th free-name candidate: "name (n).ext" for files, "name (n)" for folders and names without a suffix.
-QString numberedName(const QString &name, int n, bool isFolder)
+// The failure's message: the sentence of its kind, then its cause: the refusal's own sentence, the system's
+// words, or both.
+DeleteResult failure(const QString &path, int errorCode, const QString &sentence, const deleter::Failure &why)
 {
-    const QString number = QStringLiteral(" (") + QString::number(n) + QLatin1Char(')');
-    const int dot = isFolder ? -1 : name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return name + number;
-    return name.left(dot) + number + name.mid(dot);
+    DeleteResult result;
+    result.path = path;
+    result.errorCode = errorCode;
+    result.systemError = why.systemError;
+    result.reason = why.reason;
+    result.values = why.values;
+    QStringList causes;
+    if (why.reason != RemovalReason::None)
+        causes << removalReason::english(why.reason, why.values);
+    if (why.systemError != 0 || !why.systemWords.isEmpty()) {
+        const QString words
+            = !why.systemWords.isEmpty() ? why.systemWords : TFileDeleter::systemErrorText(why.systemError);
+        causes << words.left(1).toUpper() + words.mid(1) + QLatin1Char('.');
+    }
+    result.message = causes.isEmpty() ? sentence : sentence + QLatin1Char(' ') + causes.join(QLatin1Char(' '));
+    return result;
 }
 
-// 0 or an errno. Never replaces an existing destination.
-int renameNoReplace(const QByteArray &from, const QByteArray &to, bool isFolder)
+QString causeOf(const DeleteResult &result)
 {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    const int err = errno;
-    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP)
-        return err;
-    // File systems without RENAME_NOREPLACE: a hard link fails on an existing name, so nothing is replaced.
-    if (!isFolder && ::link(from.constData(), to.constData()) == 0) {
-        if (::unlink(from.constData()) == 0)
-            return 0;
-        const int unlinkErr = errno;
-        ::unlink(to.constData());
-        return unlinkErr;
-    }
-    if (entryExists(to))
-        return EEXIST;
-    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+    const qsizetype space = result.message.indexOf(QLatin1Char(' '), result.message.indexOf(QLatin1Char('.')));
+    return space < 0 ? result.message : result.message.mid(space + 1);
 }
 
-// Every byte of in into out, then in's mode and times, synced to disk. 0 or an errno; a file that changed
-// while it was copied, or a copy that came out short, sets *reason instead.
-int copyContents(const RegularFile &in, RegularFile &out, QString *reason)
+// A refusal of the deleter's own, or the system's refusal of an act, logged with its cause.
+DeleteResult refused(const QString &path, int errorCode, const QString &sentence, RemovalReason reason,
+    const QStringList &values = {}, int systemError = 0)
 {
-    int err = 0;
-    const FileStatus before = in.status();
-    qint64 copied = 0;
-    std::vector<char> buffer(1 << 20);
-    while (err == 0) {
-        const qint64 got = in.readAt(buffer.data(), qint64(buffer.size()), copied);
-        if (got < 0)
-            err = in.error();
-        else if (got == 0)
-            break;
-        else if (!out.writeAll(buffer.data(), got))
-            err = out.error();
-        else
-            copied += got;
-    }
-    if (err != 0)
-        return err;
-    const FileStatus after = in.status();
-    if (copied != before.size || after.size != before.size || after.modifiedNs != before.modifiedNs) {
-        *reason = QStringLiteral("the file changed while it was copied");
-        return 0;
-    }
-    struct stat st;
-    if (::fstat(in.descriptor(), &st) == 0) {
-        ::fchmod(out.descriptor(), st.st_mode & 07777);
-        const timespec times[2] = { st.st_atim, st.st_mtim };
-        ::futimens(out.descriptor(), times);
-    }
-    if (!out.sync())
-        return out.error();
-    if (out.size() != copied)
-        *reason = QStringLiteral("the copy is incomplete");
-    return 0;
+    deleter::Failure why;
+    why.reason = reason;
+    why.values = values;
+    why.systemError = systemError;
+    const DeleteResult result = failure(path, errorCode, sentence, why);
+    splog_d(QStringLiteral("[TFileDeleter]: Not removed. reason: %1 file: %2").arg(causeOf(result), path));
+    return result;
 }
 
-// Gives the finished copy the first free name in target, then removes the source. 0, or an errno (EEXIST when
-// no name is free) with *reason set where the errno alone would mislead; the copy is then the caller's to drop.
-int placeCopy(
-    const QByteArray &temporary, const QString &path, const QDir &target, const QString &name, QString *reason)
+DeleteResult refusedAt(const ItemPlace &place, const QString &sentence)
 {
-    const QByteArray source = QFile::encodeName(path);
-    int err = EEXIST;
-    for (int n = 0; n < 10000; ++n) {
-        const QString destination = target.filePath(n == 0 ? name : numberedName(name, n, false));
-        const QByteArray encoded = QFile::encodeName(destination);
-        if (entryExists(encoded))
-            continue;
-        err = renameNoReplace(temporary, encoded, false);
-        if (err == EEXIST)
-            continue;
-        if (err != 0)
-            break;
-        if (::unlink(source.constData()) == 0 || errno == ENOENT)
-            return 0;
-        // Two copies would be worse than a failed move: take the copy back.
-        err = errno;
-        ::unlink(encoded.constData());
-        *reason = QStringLiteral("the source cannot be removed (%1)").arg(TFileDeleter::systemErrorText(err));
-        break;
-    }
-    if (err == EEXIST)
-        *reason = QStringLiteral("no free name");
-    return err;
+    return refused(place.path(), place.errorCode(), sentence, place.refusal(), {}, place.systemError());
 }
 
-// Copies into a temporary file of the target folder and checks that every byte arrived before the copy
-// takes its name and the source goes; on any error the copy is dropped and the source stays.
-bool copyAcrossVolumes(const QString &path, const QDir &target, const QString &name, QString *why, int *code)
+// The part's own sentence for an item of the wrong kind, with no cause beside it.
+DeleteResult wrongKind(const QString &path, bool folder)
 {
-    RegularFile in(path);
-    if (!in.isOpen()) {
-        *why = in.errorText();
-        *code = in.error();
-        splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: %1. file: %2").arg(*why, path));
-        return false;
-    }
-    RegularFile out;
-    if (!out.createTemporary(target.path(), QStringLiteral(".lokvista-move-"))) {
-        *why = out.errorText();
-        *code = out.error();
-        splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: %1. file: %2").arg(*why, path));
-        return false;
-    }
-    const QByteArray temporary = QFile::encodeName(out.path());
-
-    QString reason;
-    int err = copyContents(in, out, &reason);
-    if (!out.close() && err == 0)
-        err = out.error();
-    in.close();
-    if (err == 0 && reason.isEmpty()) {
-        err = placeCopy(temporary, path, target, name, &reason);
-        if (err == 0)
-            return true;
-    }
-    ::unlink(temporary.constData());
-    if (reason.isEmpty())
-        reason = TFileDeleter::systemErrorText(err);
-    *why = reason;
-    // EEXIST stands for "no free name", which no errno text would tell.
-    *code = err == EEXIST ? 0 : err;
-    splog_d(QStringLiteral("[TFileDeleter]: Move to another volume failed. reason: %1. file: %2").arg(reason, path));
-    return false;
+    DeleteResult result;
+    result.path = path;
+    result.errorCode = folder ? TFileDeleter::NotAFolder : TFileDeleter::NotAFile;
+    result.message = folder ? QStringLiteral("Target is not a folder.") : QStringLiteral("Target is not a file.");
+    return result;
 }
 
-bool moveInto(const QString &path, const QString &targetFolder, bool isFolder, QString *why, int *code)
+// The entry right before the act: gone since counts as removed, anything else in its place refuses.
+bool stillThere(const ItemPlace &place, const FileStatus &checked, const QString &sentence, DeleteResult *outcome)
 {
-    if (targetFolder.isEmpty()) {
-        *why = QStringLiteral("no target folder");
-        splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: no target folder. file: %1").arg(path));
-        return false;
-    }
-    const QFileInfo source(path);
-    const QString sourcePath = QDir::cleanPath(source.absoluteFilePath());
-    const QDir target(QDir::cleanPath(QDir(targetFolder).absolutePath()));
-    // Checked before mkpath, which would otherwise create the target inside the folder being moved.
-    if (isFolder && (target.path() == sourcePath || target.path().startsWith(sourcePath + QLatin1Char('/')))) {
-        *why = QStringLiteral("the target folder lies inside the folder");
-        splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: the target folder lies inside the folder. "
-                               "folder: %1. target: %2")
-                    .arg(path, targetFolder));
-        return false;
-    }
-    if (!target.mkpath(QStringLiteral("."))) {
-        *why = QStringLiteral("the target folder cannot be created");
-        splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: the target folder cannot be created. "
-                               "file: %1. target: %2")
-                    .arg(path, targetFolder));
-        return false;
-    }
-    if (QFileInfo(source.absolutePath()).canonicalFilePath() == QFileInfo(target.path()).canonicalFilePath())
-        return true; // already in the target folder
-
-    const QByteArray from = QFile::encodeName(path);
-    const QString name = source.fileName();
-    int err = EEXIST;
-    for (int n = 0; n < 10000 && err == EEXIST; ++n) {
-        const QByteArray to = QFile::encodeName(target.filePath(n == 0 ? name : numberedName(name, n, isFolder)));
-        if (entryExists(to))
-            continue;
-        err = renameNoReplace(from, to, isFolder);
-        if (err == ENOTEMPTY)
-            err = EEXIST;
-    }
-    if (err == 0)
+    if (place.stillNames(checked))
         return true;
-    if (err == EXDEV && !isFolder)
-        return copyAcrossVolumes(path, target, name, why, code);
-    *why = err == EEXIST ? QStringLiteral("no free name") : TFileDeleter::systemErrorText(err);
-    *code = err == EEXIST ? 0 : err;
-    splog_d(
-        QStringLiteral("[TFileDeleter]: Move failed. reason: %1. file: %2. target: %3").arg(*why, path, targetFolder));
+    *outcome = place.entry().kind == FileStatus::Missing
+        ? removed(place.path())
+        : refused(place.path(), TFileDeleter::NotVerified, sentence, RemovalReason::ItemChanged);
     return false;
 }
 
-// Removes the plain, visible files of a folder that was just checked, then the folder itself. Unlike a
-// recursive removal, anything that appeared in it since the check (a subfolder, a hidden file) stays,
-// and the final rmdir then fails, so the removal is reported as failed.
-bool removeCheckedFolder(const QString &folder, QString *why, int *code)
+DeleteResult toTrash(const ItemPlace &place, const FileStatus &checked, const QString &sentence)
 {
-    const FolderEntries listing(folder, FolderEntries::NamesOnly, FolderEntries::RefuseLinks);
+    const TrashOutcome outcome = Trash::moveToTrash(
+        TrashItem { place.folder(), QByteArray(place.name()), place.nativePath(), checked.device, checked.inode });
+    if (outcome.trashed)
+        return removed(place.path());
+    if (outcome.changed || outcome.systemError == ENOENT) {
+        DeleteResult now;
+        if (!stillThere(place, checked, sentence, &now))
+            return now;
+    }
+    deleter::Failure why;
+    why.systemError = outcome.systemError;
+    why.systemWords = outcome.error;
+    const DeleteResult result = failure(place.path(), TFileDeleter::OtherFailure, sentence, why);
+    splog_d(QStringLiteral("[TFileDeleter]: moveToTrash Failed. file: %1").arg(place.path()));
+    splog_d(QStringLiteral("[TFileDeleter]: RecycleBin Delete Failed. reason: %1 file: %2")
+                .arg(causeOf(result), place.path()));
+    return result;
+}
+
+DeleteResult intoFolder(const ItemPlace &place, const FileStatus &checked, const RegularFile *source,
+    const QString &targetFolder, const QString &sentence)
+{
+    deleter::Failure why;
+    if (deleter::moveChecked(place, checked, source, targetFolder, &why))
+        return removed(place.path());
+    const DeleteResult result = failure(place.path(), TFileDeleter::MoveFailed, sentence, why);
+    splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: %1 file: %2. target: %3")
+                .arg(causeOf(result), place.path(), targetFolder));
+    return result;
+}
+
+DeleteResult removeFileNow(const ItemPlace &place, const FileStatus &checked)
+{
+    int err = forcedRemoveError();
+    if (err == 0) {
+        DeleteResult outcome;
+        if (!stillThere(place, checked, fileFailedText, &outcome))
+            return outcome;
+        if (::unlinkat(place.folder(), place.name(), 0) == 0 || errno == ENOENT)
+            return removed(place.path());
+        err = errno;
+    }
+    deleter::Failure why;
+    why.systemError = err;
+    const DeleteResult result = failure(place.path(), TFileDeleter::OtherFailure, fileFailedText, why);
+    splog_d(QStringLiteral("[TFileDeleter]: Delete failed. Reason: %1 File: %2").arg(causeOf(result), place.path()));
+    return result;
+}
+
+// The files that were listed and checked, each only while its name still names it; then the folder itself while
+// its name still names the folder that was listed. Anything that came in meanwhile stays, so the folder stays.
+DeleteResult removeFolderNow(
+    const ItemPlace &place, const FileStatus &checked, int folder, const FolderEntries &listing)
+{
     int fileError = 0;
     for (const FolderEntry &entry : listing.entries()) {
-        if (entry.isHidden() || entry.status.kind != FileStatus::File)
+        if (!FileStatus::at(folder, entry.name.constData()).isSameItem(entry.status))
             continue;
-        if (::unlinkat(listing.descriptor(), entry.name.constData(), 0) != 0 && errno != ENOENT) {
+        if (::unlinkat(folder, entry.name.constData(), 0) != 0 && errno != ENOENT) {
             const int err = errno;
             fileError = fileError != 0 ? fileError : err;
             splog_d(QStringLiteral("[TFileDeleter]: File in folder not removed: %1. reason: %2")
                         .arg(entry.decodedName(), errnoText(err)));
         }
     }
-    if (::rmdir(QFile::encodeName(folder).constData()) != 0) {
-        const int err = errno;
-        // A folder left with a file the system would not remove is not empty: that file's refusal is the reason.
-        *code = (err == ENOTEMPTY || err == EEXIST) && fileError != 0 ? fileError : err;
-        *why = errnoText(*code);
-        splog_d(QStringLiteral("[TFileDeleter]: Folder not removed: %1. reason: %2").arg(folder, *why));
-        return false;
-    }
-    return true;
+    DeleteResult outcome;
+    if (!stillThere(place, checked, folderFailedText, &outcome))
+        return outcome;
+    if (::unlinkat(place.folder(), place.name(), AT_REMOVEDIR) == 0)
+        return removed(place.path());
+    const int err = errno;
+    // A folder left with a file the system would not remove is not empty: that file's refusal is the reason.
+    const int cause = (err == ENOTEMPTY || err == EEXIST) && fileError != 0 ? fileError : err;
+    return refused(place.path(), TFileDeleter::OtherFailure, folderFailedText, RemovalReason::None, {}, cause);
 }
-
-// True when a folder on the way to path is no longer where the path says: a link now stands for it, so the
-// removal would reach an item of another folder. The item itself may be anything; it is judged apart.
-bool leadsElsewhere(const QString &path)
-{
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString parent = slash <= 0 ? QStringLiteral("/") : path.left(slash);
-    char resolved[PATH_MAX];
-    if (!::realpath(QFile::encodeName(parent).constData(), resolved))
-        return errno != ENOENT; // a parent that is gone holds nothing to remove; any other doubt refuses
-    return QByteArray(resolved) != QFile::encodeName(QDir::cleanPath(parent));
-}
-
 } // namespace
 
 DeleteResult TFileDeleter::deleteFile(
     const QString &path, int method, const QString &targetFolder, const DirGroupEntry *expectedFolder)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return DeleteResult { path, true, NoError, QString() };
-    if (info.isDir())
-        return deleteFolder(path, method, targetFolder, expectedFolder);
-    return deleteRegularFile(path, method, targetFolder);
+    const ItemPlace place(path, nullptr);
+    if (place.isOpen() && place.entry().kind == FileStatus::Folder)
+        return removeFolder(place, method, targetFolder, expectedFolder);
+    return removeFile(place, method, targetFolder);
 }
 
 DeleteResult TFileDeleter::deleteRegularFile(const QString &path, int method, const QString &targetFolder)
 {
-    DeleteResult result { path, false, NoError, QString() };
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        result.success = true;
-        return result;
-    }
-    if (!info.isFile()) {
-        result.errorCode = NotAFile;
-        result.message = QStringLiteral("Target is not a file.");
-        return result;
-    }
-    if (leadsElsewhere(path)) {
-        splog_d(QStringLiteral("[TFileDeleter]: Not removed, a folder on its path is now a link. file: %1").arg(path));
-        result.errorCode = ThroughLink;
-        result.message = failedText(fileFailedText, QStringLiteral("A folder on its path is now a link"));
-        return result;
-    }
-    QString reason;
-    switch (method) {
-    case MoveToTrash:
-        result.success = moveToRecycleBin(path, &reason, &result.systemError);
-        break;
-    case RemovePermanently:
-        result.success = removePermanently(path, &reason, &result.systemError);
-        break;
-    case MoveToFolder:
-        result.success = moveToFolder(path, targetFolder, &reason, &result.systemError);
-        if (!result.success)
-            result.errorCode = MoveFailed;
-        break;
-    default:
-        reason = QStringLiteral("Unknown removal method %1").arg(method);
-        splog_d(QStringLiteral("[TFileDeleter]: Unknown removal method %1. file: %2").arg(method).arg(path));
-        break;
-    }
-    if (!result.success) {
-        if (result.errorCode == NoError)
-            result.errorCode = OtherFailure;
-        result.message = failedText(fileFailedText, reason);
-    }
-    return result;
+    return removeFile(ItemPlace(path, nullptr), method, targetFolder);
 }
 
 DeleteResult TFileDeleter::deleteFolder(
     const QString &path, int method, const QString &targetFolder, const DirGroupEntry *expectedFolder)
 {
-    DeleteResult result { path, false, NoError, QString() };
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        result.success = true;
-        return result;
-    }
-    if (!info.isDir()) {
-        result.errorCode = NotAFolder;
-        result.message = QStringLiteral("Target is not a folder.");
-        return result;
-    }
-    // Checked and removed in its plain form only: a trailing "/" or "/." has every call look through a link
-    // onto the folder it points at, and a ".." may stand for another folder than the one matched.
-    const bool upward = path.split(QLatin1Char('/')).contains(QStringLiteral(".."));
-    const QString folder = QDir::cleanPath(path);
-    QString reason;
-    if (!isValidMethod(method)) {
-        reason = QStringLiteral("Unknown removal method %1").arg(method);
-        splog_d(QStringLiteral("[TFileDeleter]: Unknown removal method %1. folder: %2").arg(method).arg(path));
-    } else if (upward) {
-        reason = QStringLiteral("Its path climbs with \"..\"");
-        splog_d(
-            QStringLiteral("[TFileDeleter]: Folder not removed, its path climbs with \"..\". folder: %1").arg(path));
-    } else if (leadsElsewhere(folder)) {
-        result.errorCode = ThroughLink;
-        reason = QStringLiteral("A folder on its path is now a link");
-        splog_d(QStringLiteral("[TFileDeleter]: Folder not removed, a folder on its path is now a link. folder: %1")
-                    .arg(path));
-    } else if (!folderStillMatches(folder, expectedFolder, &reason, &result.systemError)) {
-        splog_d(QStringLiteral("[TFileDeleter]: Folder not removed, it changed since it was matched. reason: %1. "
-                               "folder: %2")
-                    .arg(reason, path));
-    } else if (method == RemovePermanently) {
-        result.success = removeCheckedFolder(folder, &reason, &result.systemError);
-    } else if (method == MoveToFolder) {
-        result.success = moveInto(folder, targetFolder, true, &reason, &result.systemError);
-        if (!result.success)
-            result.errorCode = MoveFailed;
-    } else {
-        result.success = moveToRecycleBin(folder, &reason, &result.systemError);
-    }
-    if (!result.success) {
-        if (result.errorCode == NoError)
-            result.errorCode = OtherFailure;
-        result.message = failedText(folderFailedText, reason);
-    }
-    return result;
+    return removeFolder(ItemPlace(path, nullptr), method, targetFolder, expectedFolder);
 }
 
-bool TFileDeleter::moveToRecycleBin(const QString &path, QString *why, int *systemError)
+DeleteResult TFileDeleter::removeFile(
+    const ItemPlace &place, int method, const QString &targetFolder, const FileCheck &check)
 {
-    QString reason;
-    int code = 0;
-    if (Trash::moveToTrash(path, &reason, &code))
-        return true;
-    // Gone meanwhile, as the permanent removal takes an unlink's ENOENT: removed, not failed.
-    if (code == ENOENT && !entryExists(QFile::encodeName(path)))
-        return true;
-    if (why)
-        *why = reason;
-    if (systemError)
-        *systemError = code;
-    splog_d(QStringLiteral("[TFileDeleter]: moveToTrash Failed. file: %1").arg(path));
-    splog_d(QStringLiteral("[TFileDeleter]: RecycleBin Delete Failed. reason: %1. file: %2").arg(reason, path));
-    return false;
-}
-
-bool TFileDeleter::removePermanently(const QString &path, QString *why, int *systemError)
-{
-    int code = forcedRemoveError();
-    if (code == 0) {
-        QFile file(path);
-        if (file.remove())
-            return true;
-        splog_d(QStringLiteral("[TFileDeleter] QFile::remove failed: %1").arg(path));
-        if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
-            return true;
-        code = errno;
+    const QString &path = place.path();
+    const QString &sentence = fileFailedText;
+    if (!place.isOpen())
+        return refusedAt(place, sentence);
+    const FileStatus listed = place.entry();
+    switch (listed.kind) {
+    case FileStatus::Missing:
+        if (listed.error == ENOENT)
+            return removed(path); // gone from the very folder it was found in
+        return refused(path, OtherFailure, sentence, RemovalReason::None, {}, listed.error);
+    case FileStatus::Link:
+        return refused(path, ThroughLink, sentence, RemovalReason::ThroughLink);
+    case FileStatus::File:
+        break;
+    default:
+        return wrongKind(path, false);
     }
-    const QString reason = systemErrorText(code);
-    if (why)
-        *why = reason;
-    if (systemError)
-        *systemError = code;
-    splog_d(QStringLiteral("[TFileDeleter]: Delete failed. Reason: %1. File: %2").arg(reason, path));
-    return false;
-}
-
-bool TFileDeleter::moveToFolder(const QString &path, const QString &targetFolder, QString *why, int *systemError)
-{
-    if (!QFileInfo::exists(path))
-        return true;
-    QString reason;
-    int code = 0;
-    const bool moved = moveInto(path, targetFolder, false, &reason, &code);
-    if (!moved && why)
-        *why = reason;
-    if (!moved && systemError)
-        *systemError = code;
-    return moved;
-}
-
-bool TFileDeleter::folderStillMatches(
-    const QString &path, const DirGroupEntry *expected, QString *reason, int *systemError)
-{
-    // A link to a folder would have the removal walk into the folder it points to.
-    if (QFileInfo(path).isSymLink()) {
-        *reason = QStringLiteral("the folder is a symbolic link");
-        return false;
+    if (!isValidMethod(method))
+        return refused(path, OtherFailure, sentence, RemovalReason::UnknownMethod, { QString::number(method) });
+    RegularFile file;
+    if (!file.openAt(place.folder(), place.name(), RegularFile::RefuseLinks)) {
+        if (file.error() == ENOENT)
+            return removed(path);
+        if (file.isNotRegular())
+            return place.entry().kind == FileStatus::Link
+                ? refused(path, ThroughLink, sentence, RemovalReason::ThroughLink)
+                : wrongKind(path, false);
+        return refused(path, OtherFailure, sentence, RemovalReason::None, {}, file.error());
     }
-    const FolderEntries listing(path);
-    if (!listing.isListed()) {
-        *reason = QStringLiteral("the folder cannot be listed (%1)").arg(errnoText(listing.error()));
-        if (systemError)
-            *systemError = listing.error();
-        return false;
+    const FileStatus checked = file.status();
+    if (check) {
+        QStringList values;
+        const RemovalReason refusal = check(file, &values);
+        if (refusal != RemovalReason::None)
+            return refused(path, NotVerified, sentence, refusal, values);
     }
-    return entriesStillMatch(listing.entries(), expected, reason);
+    beforeAct(path);
+    switch (method) {
+    case RemovePermanently:
+        return removeFileNow(place, checked);
+    case MoveToFolder:
+        return intoFolder(place, checked, &file, targetFolder, sentence);
+    default:
+        return toTrash(place, checked, sentence);
+    }
 }
 
-bool TFileDeleter::entriesStillMatch(
-    const std::vector<FolderEntry> &entries, const DirGroupEntry *expected, QString *reason)
+namespace
+{
+// The folder at place, opened without following a link; -1 with *outcome set when it is none (or gone: removed).
+int openFolderAt(const ItemPlace &place, const QString &sentence, DeleteResult *outcome)
+{
+    const int folder = ::openat(place.folder(), place.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder >= 0)
+        return folder;
+    const int err = errno;
+    const FileStatus now = place.entry();
+    if (now.kind == FileStatus::Missing && now.error == ENOENT)
+        *outcome = removed(place.path());
+    else if (now.kind == FileStatus::Link)
+        *outcome = refused(place.path(), TFileDeleter::ThroughLink, sentence, RemovalReason::ThroughLink);
+    else if (now.kind != FileStatus::Folder)
+        *outcome = wrongKind(place.path(), true);
+    else
+        *outcome = refused(place.path(), TFileDeleter::OtherFailure, sentence, RemovalReason::None, {}, err);
+    return -1;
+}
+// The folder listed once more after its check, which may have read its files for a long while: anything that came
+// or went meanwhile keeps it where it is.
+RemovalReason listedAgain(int folder, const FolderEntries &checked, QStringList *values)
+{
+    const FolderEntries now(folder, FolderEntries::WithStatus);
+    if (!now.isListed())
+        return RemovalReason::Unreadable;
+    qint64 total = 0;
+    for (const FolderEntry &entry : checked.entries())
+        total += entry.status.size;
+    const DirGroupEntry asChecked { QString(), int(checked.entries().size()), total };
+    const RemovalReason reason = TFileDeleter::entriesStillMatch(now.entries(), &asChecked, values);
+    if (reason != RemovalReason::None)
+        return reason;
+    for (const FolderEntry &entry : now.entries()) {
+        const auto same = [&entry](const FolderEntry &other) {
+            return other.name == entry.name && other.status.isSameItem(entry.status)
+                && other.status.size == entry.status.size;
+        };
+        if (std::none_of(checked.entries().cbegin(), checked.entries().cend(), same))
+            return RemovalReason::FolderFileDiffers;
+    }
+    return RemovalReason::None;
+}
+} // namespace
+
+DeleteResult TFileDeleter::removeFolder(const ItemPlace &place, int method, const QString &targetFolder,
+    const DirGroupEntry *expectedFolder, const FolderCheck &check)
+{
+    const QString &path = place.path();
+    const QString &sentence = folderFailedText;
+    if (!place.isOpen())
+        return refusedAt(place, sentence);
+    DeleteResult outcome;
+    const int folder = openFolderAt(place, sentence, &outcome);
+    if (folder < 0)
+        return outcome;
+    const auto closeFolder = qScopeGuard([folder] { ::close(folder); });
+    if (!isValidMethod(method))
+        return refused(path, OtherFailure, sentence, RemovalReason::UnknownMethod, { QString::number(method) });
+    FileStatus checked;
+    struct stat st;
+    if (::fstat(folder, &st) == 0) {
+        checked.kind = FileStatus::Folder;
+        checked.device = st.st_dev;
+        checked.inode = st.st_ino;
+    }
+    if (!place.isListed(checked))
+        return refused(path, FolderMoved, sentence, RemovalReason::FolderMoved);
+    const FolderEntries listing(folder, FolderEntries::WithStatus);
+    if (!listing.isListed())
+        return refused(path, OtherFailure, sentence, RemovalReason::None, {}, listing.error());
+    QStringList values;
+    RemovalReason refusal = entriesStillMatch(listing.entries(), expectedFolder, &values);
+    if (refusal == RemovalReason::None && check)
+        refusal = check(folder, listing, &values);
+    if (refusal == RemovalReason::None)
+        refusal = listedAgain(folder, listing, &values);
+    if (refusal != RemovalReason::None)
+        return refused(path, NotVerified, sentence, refusal, values);
+    beforeAct(path);
+    switch (method) {
+    case RemovePermanently:
+        return removeFolderNow(place, checked, folder, listing);
+    case MoveToFolder:
+        return intoFolder(place, checked, nullptr, targetFolder, sentence);
+    default:
+        return toTrash(place, checked, sentence);
+    }
+}
+
+RemovalReason TFileDeleter::entriesStillMatch(
+    const std::vector<FolderEntry> &entries, const DirGroupEntry *expected, QStringList *values)
 {
     int count = 0;
     qint64 total = 0;
-    reason->clear();
     for (const FolderEntry &entry : entries) {
-        const QString name = entry.decodedName();
+        RemovalReason reason = RemovalReason::None;
         switch (entry.status.kind) {
         case FileStatus::Missing:
-            *reason = QStringLiteral("an entry cannot be read: %1 (%2)").arg(name, errnoText(entry.status.error));
+            reason = RemovalReason::FolderEntryUnreadable;
             break;
         case FileStatus::Folder:
-            *reason = QStringLiteral("it holds a subfolder: %1").arg(name);
+            reason = RemovalReason::FolderHoldsSubfolder;
             break;
         case FileStatus::Link:
-            *reason = QStringLiteral("it holds a symbolic link: %1").arg(name);
+            reason = RemovalReason::FolderHoldsLink;
             break;
         case FileStatus::Other:
-            *reason = QStringLiteral("it holds an entry that is not a file: %1").arg(name);
+            reason = RemovalReason::FolderHoldsOther;
             break;
         case FileStatus::File:
             if (entry.isHidden())
-                *reason = QStringLiteral("it holds a hidden file: %1").arg(name);
+                reason = RemovalReason::FolderHoldsHidden;
             break;
         }
-        if (!reason->isEmpty())
-            return false;
+        if (reason != RemovalReason::None) {
+            *values = { entry.decodedName() };
+            return reason;
+        }
         ++count;
         total += entry.status.size;
     }
     if (expected && (count != expected->fileCount || total != expected->totalSize)) {
-        *reason = QStringLiteral("it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes")
-                      .arg(count)
-                      .arg(total)
-                      .arg(expected->fileCount)
-                      .arg(expected->totalSize);
-        return false;
+        *values = { QString::number(count), QString::number(total), QString::number(expected->fileCount),
+            QString::number(expected->totalSize) };
+        return RemovalReason::FolderCountsDiffer;
     }
-    return true;
-}
-
-bool TFileDeleter::passesThroughLink(const QString &root, const QString &path)
-{
-    const QString below = root == QLatin1String("/") ? QStringLiteral("/") : root + QLatin1Char('/');
-    if (!path.startsWith(below) || path.size() == below.size())
-        return true; // not below root: nothing vouches for it
-    const QByteArray relative = QFile::encodeName(path.mid(below.size()));
-    const int rootFd = ::open(QFile::encodeName(root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (rootFd < 0)
-        return errno != ENOENT;
-    const qsizetype slash = relative.lastIndexOf('/');
-    int parent = rootFd;
-    if (slash >= 0) {
-        parent = FolderDescriptors::openBeneath(rootFd, relative.left(slash).constData());
-        const int err = errno;
-        ::close(rootFd);
-        if (parent < 0)
-            return err != ENOENT;
-    }
-    struct stat st;
-    const bool link = ::fstatat(parent, relative.constData() + slash + 1, &st, AT_SYMLINK_NOFOLLOW) == 0
-        ? S_ISLNK(st.st_mode)
-        : errno != ENOENT;
-    ::close(parent);
-    return link;
+    return RemovalReason::None;
 }
 
 QString TFileDeleter::systemErrorText(int code, bool lowWordOnly)

@@ -1,35 +1,61 @@
 #pragma once
 
 #include "GroupRules.h"
+#include "RemovalReason.h"
 #include "SettingValues.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <vector>
 
+class FolderEntries;
+class ItemPlace;
+class RegularFile;
+struct FileStatus;
 struct FolderEntry;
 
-// Outcome of one removal. A path that no longer exists counts as removed.
+// Outcome of one removal. An item that is gone from the very folder it was found in counts as removed.
 struct DeleteResult {
     QString path;
     bool success = false;
     // 0 none, 2 not a file, 3 not a folder, 6 move into the target folder failed, 9 other; from the delete
     // worker also 10, no real copy of the group would stay in place, and 11, the item no longer holds the
-    // bytes of the copy that is kept (message says which and why); 12, its path passes through a link now, so
-    // the removal could reach an item outside the folders scanned.
+    // bytes of the copy that is kept; 12, its path passes through a link now, so the removal could reach an
+    // item outside the folders scanned; 13, its folder was removed, moved or replaced since it was found; 14, it
+    // lies outside the folders scanned.
     qint32 errorCode = 0;
     // Empty on success. A failure's sentence ("Deletion failed.") followed by the system's reason when there is
-    // one (the trash library's text, the errno text of unlink or rename), or the guard's reason.
+    // one (the errno text of unlink or rename, the trash's words), or the refusal's English sentence: the log's.
     QString message;
     // The errno the system refused with (EROFS, EACCES, ENOSPC, EIO, EBUSY, ...; from the trash also EXDEV: no
     // trash takes items from that volume), for a reason a window can give in the user's language; 0 when the
     // failure has none (a refusal of the deleter's or the guard's own checks).
     qint32 systemError = 0;
+    // Such a refusal's own cause and the values its sentence names, for the same sentence in the user's language.
+    RemovalReason reason = RemovalReason::None;
+    QStringList values;
+
+    // A refusal without an errno: its English sentence is the message.
+    static DeleteResult refusal(
+        const QString &path, int errorCode, RemovalReason reason, const QStringList &values = {})
+    {
+        DeleteResult result;
+        result.path = path;
+        result.errorCode = errorCode;
+        result.message = removalReason::english(reason, values);
+        result.reason = reason;
+        result.values = values;
+        return result;
+    }
 };
 
-// Removes one file or folder by a PxRemovalMethod: 0 to the trash, 1 for good, 2 into targetFolder.
+// Removes one file or folder by a PxRemovalMethod: 0 to the trash, 1 for good, 2 into targetFolder. Every
+// method acts through the descriptor of the item's folder (ItemPlace), on the item that was checked, and only
+// while its name still names that item: unlinkat, renameat2, or the trash's rename out of that folder.
 // Stateless; any thread, several at once. It knows nothing of groups: entries of a group are removed through
-// TImageDeleteWorker, which first makes sure a copy stays.
+// TImageDeleteWorker, which first makes sure a copy stays and hands its check in.
 class TFileDeleter
 {
 public:
@@ -46,42 +72,44 @@ public:
         OtherFailure = 9,
         NoKeptCopy = 10,
         NotVerified = 11,
-        ThroughLink = 12
+        ThroughLink = 12,
+        FolderMoved = 13,
+        OutsideScan = 14
     };
+    // A check the caller makes right before the item goes, through what the removal opened; RemovalReason::None
+    // lets it go. values receives what the refusal's sentence names.
+    using FileCheck = std::function<RemovalReason(const RegularFile &file, QStringList *values)>;
+    using FolderCheck = std::function<RemovalReason(int folder, const FolderEntries &listing, QStringList *values)>;
 
-    // A folder is removed only while it holds nothing but visible plain files; with expectedFolder its
-    // file count and total size must also still be those of the group entry.
+    // By path alone, as for a project's groups: the item's folder is opened beneath "/", so no part of the path
+    // may be a link. A folder is removed only while it holds nothing but visible plain files; with
+    // expectedFolder its file count and total size must also still be those of the group entry.
     static DeleteResult deleteFile(
         const QString &path, int method, const QString &targetFolder, const DirGroupEntry *expectedFolder = nullptr);
     static DeleteResult deleteRegularFile(const QString &path, int method, const QString &targetFolder);
     static DeleteResult deleteFolder(
         const QString &path, int method, const QString &targetFolder, const DirGroupEntry *expectedFolder = nullptr);
 
-    // Each false gives the system's reason in *why and its errno, or 0, in *systemError (either may be null).
-    // To the freedesktop trash (files and folders).
-    static bool moveToRecycleBin(const QString &path, QString *why = nullptr, int *systemError = nullptr);
-    static bool removePermanently(const QString &path, QString *why = nullptr, int *systemError = nullptr);
-    // Never replaces an item of the same name in targetFolder: the moved one takes "name (n).ext".
-    static bool moveToFolder(
-        const QString &path, const QString &targetFolder, QString *why = nullptr, int *systemError = nullptr);
+    // One file at place: checked with check (may be empty), then removed while it is still the file checked.
+    static DeleteResult removeFile(
+        const ItemPlace &place, int method, const QString &targetFolder, const FileCheck &check = {});
+    // One folder at place: listed from its own descriptor, judged as deleteFolder says and with check (may be
+    // empty); then only the files that were listed go with it.
+    static DeleteResult removeFolder(const ItemPlace &place, int method, const QString &targetFolder,
+        const DirGroupEntry *expectedFolder, const FolderCheck &check = {});
 
-    // True when the folder may be removed as a matched duplicate folder; otherwise *reason says why, and
-    // *systemError (may be null) gives the errno when the folder could not be listed.
-    static bool folderStillMatches(
-        const QString &path, const DirGroupEntry *expected, QString *reason, int *systemError = nullptr);
-    // The same judgement over the entries of a listing already made: only visible plain files, and with
-    // expected their count and total size.
-    static bool entriesStillMatch(
-        const std::vector<FolderEntry> &entries, const DirGroupEntry *expected, QString *reason);
-
-    // True when path, below the walked root (a real path, as TFileScanner::walkedRoot gives it), now passes
-    // through a link: a folder on its way below root, or the item itself. The root's own way may hold links.
-    // Each name below root is looked up without following a link, so no swap of a folder on the way can
-    // mislead the answer; a path that is gone is no link, and any other doubt counts as one.
-    static bool passesThroughLink(const QString &root, const QString &path);
+    // The judgement over a folder's listing: only visible plain files, and with expected their count and total
+    // size. RemovalReason::None when it still matches; values receives what the refusal's sentence names.
+    static RemovalReason entriesStillMatch(
+        const std::vector<FolderEntry> &entries, const DirGroupEntry *expected, QStringList *values);
 
     // The errno text; "Unknown error code: %1" when the system has none. lowWordOnly reads only the low 16
     // bits of code, for a status word that carries its errno there beside flags in the high bits; errno values
     // all fit in those bits, so for a plain errno it changes nothing. None of this program's calls passes one.
     static QString systemErrorText(int code, bool lowWordOnly = false);
+
+    // Called in a test build only, with the item's path: before its folder is opened, and between its check and
+    // the act, so that a test can change the tree at each step.
+    enum TestStep { BeforeFolderOpen, BeforeAct };
+    static void (*testHook)(TestStep step, const QString &path);
 };

@@ -4,11 +4,12 @@
 // selection, or one group's or one entry's part of it). The file groups, then the folder groups, key by key:
 //   1. The group is judged once (RemovalGuard::planGroup): without a real copy that stays in place, none of
 //      its entries goes, and each is reported with the reason.
-//   2. Right before each item goes, a kept copy must still hold its bytes (RemovalGuard::verifyFile and
-//      verifyFolder; a picture named in its similar-image form needs only a kept copy that is there), and a
-//      folder what was matched. A refused item stays.
-//   3. Right before it goes, an item below a walked root must be reached without a link on its way: after a
-//      scan, a folder of it swapped for a link would have the removal act outside the folders scanned.
+//   2. Each item's folder is opened beneath its root without a link on its way (ItemPlace: after a scan, the
+//      chosen folder the walk started from, and only a folder the walk listed; for a project's groups "/").
+//   3. Right before the item goes, read through that folder's descriptor, a kept copy must still hold its bytes
+//      (RemovalGuard::verifyFile and verifyFolder; a picture named in its similar-image form needs only a kept
+//      copy that is there), and a folder what was matched; the deleter then acts on the item it checked. A
+//      refused item stays.
 //   4. Each entry in turn: a plain entry of the group is removed itself, a plain path whose group holds its
 //      similar-image forms has the file of those forms removed; the file pass removes only files and the
 //      folder pass only folders. A failed entry stays in its group and stays selected.
@@ -16,10 +17,11 @@
 // One progress value per entry; pending events (a cancel) are let in after every tenth.
 #include "TImageDeleteWorker.h"
 
+#include "FolderEntries.h"
 #include "GroupEntry.h"
-#include "RemovalGuard.h"
+#include "ItemPlace.h"
+#include "RegularFile.h"
 #include "SharedConstants.h"
-#include "TFileDeleter.h"
 #include "TLogger.h"
 #include "TsanAnnotations.h"
 
@@ -132,9 +134,12 @@ void TImageDeleteWorker::setCancelled()
     cancelled = true;
 }
 
-void TImageDeleteWorker::fail(const QString &path, int code, const QString &message, int systemError)
+void TImageDeleteWorker::fail(const QString &path, const DeleteResult &why)
 {
-    m_failures.append(DeleteResult { path, false, code, message, systemError });
+    DeleteResult failure = why;
+    failure.path = path;
+    failure.success = false;
+    m_failures.append(failure);
 }
 
 void TImageDeleteWorker::deleteGroups(QHash<QString, QStringList> &table, bool folders, int &counter)
@@ -148,11 +153,13 @@ void TImageDeleteWorker::deleteGroups(QHash<QString, QStringList> &table, bool f
             continue;
         QStringList group = table.value(key);
         const QStringList sel = toRemove.value(key);
-        m_plan = RemovalGuard::planGroup(group, sel, folders ? RemovalGuard::FolderGroup : RemovalGuard::FileGroup);
+        m_plan = RemovalGuard::planGroup(
+            group, sel, folders ? RemovalGuard::FolderGroup : RemovalGuard::FileGroup, walkRecord.get());
         const RemovalGuard::GroupPlan &plan = m_plan;
-        if (!plan.refusal.isEmpty()) {
-            splog_d(QStringLiteral("[TImageDeleteWorker]: Group not removed. reason: %1. group: %2")
-                        .arg(plan.refusal, group.join(QLatin1Char(';'))));
+        const bool refused = plan.refusal != RemovalReason::None;
+        if (refused) {
+            splog_d(QStringLiteral("[TImageDeleteWorker]: Group not removed. reason: %1 group: %2")
+                        .arg(removalReason::english(plan.refusal), group.join(QLatin1Char(';'))));
         }
         QSet<QString> deleted;
         for (const QString &entry : sel) {
@@ -160,19 +167,19 @@ void TImageDeleteWorker::deleteGroups(QHash<QString, QStringList> &table, bool f
                 break;
             m_lastFailure = DeleteResult {};
             try {
-                if (!plan.refusal.isEmpty())
-                    fail(entry, TFileDeleter::NoKeptCopy, plan.refusal);
+                if (refused)
+                    fail(entry, DeleteResult::refusal(entry, TFileDeleter::NoKeptCopy, plan.refusal));
                 else if (deleteEntry(key, entry, group, folders))
                     deleted.insert(entry);
                 else
-                    fail(entry, m_lastFailure.errorCode, m_lastFailure.message, m_lastFailure.systemError);
+                    fail(entry, m_lastFailure);
             } catch (const std::exception &e) {
                 splog_d(QStringLiteral("[TImageDeleteWorker]: Deletion failed. reason: %1. file: %2")
                             .arg(QString::fromLocal8Bit(e.what()), entry));
-                fail(entry, TFileDeleter::OtherFailure, QString::fromLocal8Bit(e.what()));
+                fail(entry, DeleteResult::refusal(entry, TFileDeleter::OtherFailure, RemovalReason::Failed));
             } catch (...) {
                 splog_d(QStringLiteral("[TImageDeleteWorker]: Deletion failed. file: %1").arg(entry));
-                fail(entry, TFileDeleter::OtherFailure, QStringLiteral("Deletion failed."));
+                fail(entry, DeleteResult::refusal(entry, TFileDeleter::OtherFailure, RemovalReason::Failed));
             }
             ++counter;
             emit progressChanged(counter);
@@ -226,39 +233,28 @@ bool TImageDeleteWorker::deleteEntry(const QString &key, const QString &entry, Q
             ++i;
         }
     }
-    if (!removed && m_lastFailure.message.isEmpty()) {
-        m_lastFailure = DeleteResult { entry, false, TFileDeleter::OtherFailure,
-            QStringLiteral("The entry is no longer in its group.") };
-    }
+    if (!removed && m_lastFailure.message.isEmpty())
+        m_lastFailure = DeleteResult::refusal(entry, TFileDeleter::OtherFailure, RemovalReason::NotInGroup);
     return removed;
 }
 
 // Each pass removes only items of its own kind: a folder that now stands where a file was matched (or a file
-// where a folder was) is refused, not removed with whatever it holds. Right before an item goes, a kept copy
-// must still hold its bytes; a folder must also still hold what was matched, which the deleter lists once more
-// right before it goes.
+// where a folder was) is refused, not removed with whatever it holds. The item's folder is opened once; the check
+// (a kept copy still holds its bytes, a folder still holds what was matched) and the act go through it.
 DeleteResult TImageDeleteWorker::removeItem(const QString &key, const QString &path, bool folders, bool similarForm)
 {
-    const DirGroupEntry *expected = folders ? folderEntry(key, path) : nullptr;
-    const QString refusal = folders ? RemovalGuard::verifyFolder(QDir::cleanPath(path), expected, m_plan, &cancelled)
-                                    : RemovalGuard::verifyFile(path, similarForm, m_plan, &cancelled);
-    if (!refusal.isEmpty()) {
-        splog_d(QStringLiteral("[TImageDeleteWorker]: Not removed. reason: %1 file: %2").arg(refusal, path));
-        return DeleteResult { path, false, TFileDeleter::NotVerified, refusal };
+    const ItemPlace place(path, walkRecord.get());
+    const RemovalGuard::GroupPlan &plan = m_plan;
+    if (folders) {
+        const auto check = [&plan, this](int folder, const FolderEntries &listing, QStringList *) {
+            return RemovalGuard::verifyFolder(folder, listing, plan, &cancelled);
+        };
+        return TFileDeleter::removeFolder(place, removalMethod, targetFolder, folderEntry(key, path), check);
     }
-    const QString clean = QDir::cleanPath(path);
-    for (const QString &root : std::as_const(walkedRoots)) {
-        const bool below = root == QLatin1String("/") || clean.startsWith(root + QLatin1Char('/'));
-        if (below && TFileDeleter::passesThroughLink(root, clean)) {
-            const QString why = QStringLiteral("Not removed: below the folder scanned, %1, its path passes through a "
-                                               "link now.")
-                                    .arg(root);
-            splog_d(QStringLiteral("[TImageDeleteWorker]: %1 file: %2").arg(why, path));
-            return DeleteResult { path, false, TFileDeleter::ThroughLink, why };
-        }
-    }
-    return folders ? TFileDeleter::deleteFolder(path, removalMethod, targetFolder, expected)
-                   : TFileDeleter::deleteRegularFile(path, removalMethod, targetFolder);
+    const auto check = [&](const RegularFile &file, QStringList *) {
+        return RemovalGuard::verifyFile(file, path, similarForm, plan, &cancelled);
+    };
+    return TFileDeleter::removeFile(place, removalMethod, targetFolder, check);
 }
 
 const DirGroupEntry *TImageDeleteWorker::folderEntry(const QString &key, const QString &path) const

@@ -3,6 +3,7 @@
 #include "GroupRules.h"
 #include "RemovalGuard.h"
 #include "TFileDeleter.h"
+#include "WalkRecord.h"
 
 #include <QHash>
 #include <QList>
@@ -11,6 +12,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <memory>
 
 // Removes selected entries of groups on a thread of its own, whether a batch, one group or one entry: the file
 // groups first, then the folder groups, and hands back the updated copies. Touches only its own
@@ -37,9 +39,10 @@ public:
     TImageDeleteWorker(const GroupTables &snapshot, const QHash<QString, QStringList> &entries, int removalMethod,
         const QString &targetFolder);
 
-    // The chosen folders of the scan the groups come from, as walked (TFileData::walkedRoots); set before
-    // doDelete. Below them nothing is removed whose path passes through a link at the time of its removal.
-    void setWalkedRoots(const QStringList &roots) { walkedRoots = roots; }
+    // What the walk of the scan the groups come from vouches for (TFileData::walkRecord); set before doDelete.
+    // Each item's folder is then opened beneath the chosen folder the walk started from and must be one the walk
+    // listed; without a record (a project's groups) it is opened beneath "/". Either way no link is followed.
+    void setWalkRecord(std::shared_ptr<const WalkRecord> record) { walkRecord = std::move(record); }
 
     // After finished: the tables of the keys in scope() as the removal left them, for
     // TFileData::applyRemoval(result(), scope()).
@@ -67,7 +70,7 @@ private:
     bool deleteEntry(const QString &key, const QString &entry, QStringList &group, bool folders);
     DeleteResult removeItem(const QString &key, const QString &path, bool folders, bool similarForm);
     const DirGroupEntry *folderEntry(const QString &key, const QString &path) const;
-    void fail(const QString &path, int code, const QString &message, int systemError = 0);
+    void fail(const QString &path, const DeleteResult &why);
 
     QHash<QString, QStringList> files;
     QHash<QString, QStringList> dirs;
@@ -75,7 +78,7 @@ private:
     std::atomic_bool cancelled { false };
     int removalMethod;
     QString targetFolder;
-    QStringList walkedRoots;
+    std::shared_ptr<const WalkRecord> walkRecord;
     QHash<QString, QList<DirGroupEntry>> folderEntries;
     // What to remove, key -> plain paths; the whole selection for the batch.
     QHash<QString, QStringList> toRemove;

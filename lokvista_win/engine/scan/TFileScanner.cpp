@@ -81,11 +81,6 @@ QString realPathOf(const QString &path)
 
 TFileScanner::TFileScanner() = default;
 
-QString TFileScanner::walkedRoot(const QString &root)
-{
-    return realPathOf(root);
-}
-
 TFileScanner::~TFileScanner()
 {
     stopRequested = true;
@@ -117,11 +112,16 @@ void TFileScanner::run()
     VisitedFolders visited;
     const auto folders = std::make_shared<FolderDescriptors>();
     m_shortfall = folders->sharedShortfall();
+    auto record = std::make_shared<WalkRecord>();
     for (const QString &root : std::as_const(roots)) {
         if (stopRequested)
             break;
-        walkRoot(root, visited, folders);
+        walkRoot(root, visited, folders, *record);
     }
+    record->folders.reserve(visited.keys.size());
+    for (const VisitedFolders::Key &key : visited.keys)
+        record->folders.insert({ quint64(key.dev), quint64(key.ino) });
+    m_record = std::move(record);
     // Nobody reads the files of a stopped walk: its folders are let go now, not when its chunks go.
     if (stopRequested)
         folders->close();
@@ -129,14 +129,14 @@ void TFileScanner::run()
     emit scanFinished();
 }
 
-void TFileScanner::walkRoot(
-    const QString &rootIn, VisitedFolders &visited, const std::shared_ptr<FolderDescriptors> &folders)
+void TFileScanner::walkRoot(const QString &rootIn, VisitedFolders &visited,
+    const std::shared_ptr<FolderDescriptors> &folders, WalkRecord &record)
 {
     if (stopRequested)
         return;
     // Walked under its real path: a folder chosen through a link gives paths without that link, so a removal
-    // can tell later whether a folder on a file's path has become a link since.
-    const QString root = walkedRoot(rootIn);
+    // can reach each file's folder from the root without following a link.
+    const QString root = realPathOf(rootIn);
     RootWalk walk(visited, folders);
     walk.driveType = driveProbe().driveTypeOf(root);
     scannedCount = 0;
@@ -162,6 +162,7 @@ void TFileScanner::walkRoot(
         && visited.keys.insert({ st.st_dev, st.st_ino }).second) {
         first.device = st.st_dev;
         first.inode = st.st_ino;
+        record.roots.append({ root, first.device, first.inode });
         walk.queue.push_back(std::move(first));
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FoundFiles.h"
+#include "WalkRecord.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -30,8 +31,9 @@ public:
 
     // The common settings block: sizes in KB / MB, suffix and ignore lists, hidden filter.
     void setConfig(const QJsonObject &block);
-    // A chosen folder as the walk names it and every path below it: its real path, without the links on its way.
-    static QString walkedRoot(const QString &root);
+    // After scanFinished: the roots the last run walked from and the folders it listed, which a removal of its
+    // groups' files checks against.
+    std::shared_ptr<const WalkRecord> walkRecord() const { return m_record; }
 
     QStringList roots;
     qint64 minFileSize = 0;
@@ -73,7 +75,8 @@ private:
     struct RootWalk;
     struct VisitedFolders;
     struct Listing;
-    void walkRoot(const QString &root, VisitedFolders &visited, const std::shared_ptr<FolderDescriptors> &folders);
+    void walkRoot(const QString &root, VisitedFolders &visited, const std::shared_ptr<FolderDescriptors> &folders,
+        WalkRecord &record);
     void worker(RootWalk &walk);
     void reportFound(RootWalk &walk);
     void handOver(RootWalk &walk, std::vector<FileChunkPointer> &chunks);
@@ -81,6 +84,7 @@ private:
 
     bool imageReported = false; // scanner thread only
     std::shared_ptr<FolderDescriptors::Shortfall> m_shortfall;
+    std::shared_ptr<const WalkRecord> m_record;
     void processDir(RootWalk &walk, const Folder &folder, Listing &listing);
     int openFolder(RootWalk &walk, const Folder &folder);
     bool takeEntry(RootWalk &walk, const Folder &folder, Listing &listing, const char *name);

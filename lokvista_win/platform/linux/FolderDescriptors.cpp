@@ -1,67 +1,20 @@
 #include "FolderDescriptors.h"
 
+#include "Beneath.h"
 #include "RegularFile.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <iterator>
 
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace
 {
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
-
-// openat2 where the kernel has it; glibc 2.36 has no wrapper. Cleared for good once the kernel, or a sandbox's
-// filter, refuses it.
-std::atomic_bool beneathByKernel { true };
-
-int openat2Beneath(int root, const char *relative)
-{
-    open_how how {};
-    how.flags = folderFlags | O_NOFOLLOW;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    // EAGAIN: a rename elsewhere on the file system raced the lookup; it is asked again a few times.
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const long fd = ::syscall(SYS_openat2, root, relative, &how, sizeof how);
-        if (fd >= 0 || errno != EAGAIN)
-            return int(fd);
-    }
-    return -1;
-}
-
-// One name at a time, none of them followed when it is a link.
-int openEachBeneath(int root, const char *relative)
-{
-    int current = root;
-    const char *name = relative;
-    for (;;) {
-        const char *slash = std::strchr(name, '/');
-        const QByteArray part = slash ? QByteArray(name, qsizetype(slash - name)) : QByteArray(name);
-        int next = -1;
-        if (part.isEmpty() || part == "." || part == "..")
-            errno = EINVAL; // a walked path has neither; anything else could climb out
-        else
-            next = ::openat(current, part.constData(), folderFlags | O_NOFOLLOW);
-        const int err = errno;
-        if (current != root)
-            ::close(current);
-        if (next < 0) {
-            errno = err;
-            return -1;
-        }
-        if (!slash)
-            return next;
-        current = next;
-        name = slash + 1;
-    }
-}
 } // namespace
 
 FolderDescriptors::Folder::~Folder()
@@ -182,22 +135,6 @@ FolderDescriptors::Outcome FolderDescriptors::openFile(RegularFile &file, int fo
     }
 }
 
-int FolderDescriptors::openBeneath(int root, const char *relative)
-{
-    if (beneathByKernel.load(std::memory_order_relaxed)) {
-        const int fd = openat2Beneath(root, relative);
-        if (fd >= 0)
-            return fd;
-        // ENOSYS: an older kernel; EPERM: a sandbox's filter; E2BIG or EINVAL: flags this kernel lacks. EAGAIN
-        // that would not end: the plain way below has no such retry.
-        if (errno != ENOSYS && errno != EPERM && errno != E2BIG && errno != EINVAL && errno != EAGAIN)
-            return -1;
-        if (errno != EAGAIN)
-            beneathByKernel = false;
-    }
-    return openEachBeneath(root, relative);
-}
-
 FolderDescriptors::Handle FolderDescriptors::rootOf(const QByteArray &root, Outcome *outcome)
 {
     {
@@ -236,7 +173,7 @@ FolderDescriptors::Handle FolderDescriptors::reopen(
         relative.chop(1);
     const int fd = openSparing([&] {
         return relative.isEmpty() ? ::openat(root->descriptor(), ".", folderFlags)
-                                  : openBeneath(root->descriptor(), relative.constData());
+                                  : beneath::openFolder(root->descriptor(), relative.constData());
     });
     if (fd < 0) {
         // ELOOP: a link on the way; ENOTDIR: a file where a folder was; EXDEV: a way out of root.

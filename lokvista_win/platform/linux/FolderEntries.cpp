@@ -66,7 +66,17 @@ FolderEntries::FolderEntries(const QString &folder, Detail detail, Links links)
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     if (links == RefuseLinks)
         flags |= O_NOFOLLOW;
-    const int fd = ::open(QFile::encodeName(folder).constData(), flags);
+    list(::open(QFile::encodeName(folder).constData(), flags), detail);
+}
+
+FolderEntries::FolderEntries(int descriptor, Detail detail)
+{
+    // A description of its own: a duplicate would share the caller's position in the listing.
+    list(::openat(descriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), detail);
+}
+
+void FolderEntries::list(int fd, Detail detail)
+{
     if (fd < 0) {
         m_error = errno;
         return;

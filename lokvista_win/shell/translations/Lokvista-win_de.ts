@@ -530,6 +530,141 @@
     </message>
 </context>
 <context>
+    <name>RemovalReason</name>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is gone.</source>
+        <translation>Es bliebe keine Kopie übrig: Die behaltene Kopie ist nicht mehr vorhanden.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is a link now.</source>
+        <translation>Es bliebe keine Kopie übrig: Die behaltene Kopie ist jetzt eine Verknüpfung.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is no longer a folder.</source>
+        <translation>Es bliebe keine Kopie übrig: Die behaltene Kopie ist kein Ordner mehr.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
+        <translation>Es bliebe keine Kopie übrig: Die behaltene Kopie ist keine Datei mehr.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
+        <translation>Es bliebe keine Kopie übrig: Die behaltene Kopie ist dieselbe Datei wie eine zu entfernende.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
+        <translation>Es bliebe keine Kopie übrig: Die behaltene Kopie hat nicht mehr die Größe der zu entfernenden.</translation>
+    </message>
+    <message>
+        <source>The removal was cancelled before the file was checked.</source>
+        <translation>Das Entfernen wurde abgebrochen, bevor die Datei geprüft wurde.</translation>
+    </message>
+    <message>
+        <source>The copy that is kept is gone.</source>
+        <translation>Die behaltene Kopie ist nicht mehr vorhanden.</translation>
+    </message>
+    <message>
+        <source>No copy that is kept holds the same bytes.</source>
+        <translation>Keine behaltene Kopie enthält dieselben Bytes.</translation>
+    </message>
+    <message>
+        <source>The file or the copy that is kept cannot be read.</source>
+        <translation>Die Datei oder die behaltene Kopie kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The file no longer matches the copy that is kept.</source>
+        <translation>Die Datei stimmt nicht mehr mit der behaltenen Kopie überein.</translation>
+    </message>
+    <message>
+        <source>A file of the folder no longer matches the folder that is kept.</source>
+        <translation>Eine Datei des Ordners stimmt nicht mehr mit dem behaltenen Ordner überein.</translation>
+    </message>
+    <message>
+        <source>Another item took its name after it was checked.</source>
+        <translation>Nach der Prüfung hat ein anderes Element seinen Namen übernommen.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: its entry %1 cannot be read.</source>
+        <translation>Der Ordner hat sich seit dem Abgleich geändert: Sein Eintrag %1 kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a subfolder, %1.</source>
+        <translation>Der Ordner hat sich seit dem Abgleich geändert: Er enthält einen Unterordner, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a symbolic link, %1.</source>
+        <translation>Der Ordner hat sich seit dem Abgleich geändert: Er enthält eine symbolische Verknüpfung, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds an entry that is not a file, %1.</source>
+        <translation>Der Ordner hat sich seit dem Abgleich geändert: Er enthält einen Eintrag, der keine Datei ist, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a hidden file, %1.</source>
+        <translation>Der Ordner hat sich seit dem Abgleich geändert: Er enthält eine versteckte Datei, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes.</source>
+        <translation>Der Ordner hat sich seit dem Abgleich geändert: Er enthält %1 Dateien mit %2 Bytes, der Gruppeneintrag %3 Dateien mit %4 Bytes.</translation>
+    </message>
+    <message>
+        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
+        <translation>Sein Pfad führt jetzt über eine Verknüpfung, die aus den durchsuchten Ordnern hinausführen könnte.</translation>
+    </message>
+    <message>
+        <source>Its folder was removed, moved or replaced since it was found, so it was left alone.</source>
+        <translation>Sein Ordner wurde seit dem Fund entfernt, verschoben oder ersetzt; daher wurde es nicht angetastet.</translation>
+    </message>
+    <message>
+        <source>It lies outside the scanned folders.</source>
+        <translation>Es liegt außerhalb der durchsuchten Ordner.</translation>
+    </message>
+    <message>
+        <source>Its path is not a plain absolute path (it holds &quot;.&quot; or &quot;..&quot;).</source>
+        <translation>Sein Pfad ist kein einfacher absoluter Pfad (er enthält &quot;.&quot; oder &quot;..&quot;).</translation>
+    </message>
+    <message>
+        <source>The entry is no longer in its group.</source>
+        <translation>Der Eintrag ist nicht mehr in seiner Gruppe.</translation>
+    </message>
+    <message>
+        <source>The removal method %1 is unknown.</source>
+        <translation>Die Entfernungsmethode %1 ist unbekannt.</translation>
+    </message>
+    <message>
+        <source>No target folder is set.</source>
+        <translation>Es ist kein Zielordner festgelegt.</translation>
+    </message>
+    <message>
+        <source>The target folder lies inside the folder.</source>
+        <translation>Der Zielordner liegt innerhalb des Ordners.</translation>
+    </message>
+    <message>
+        <source>The target folder cannot be created.</source>
+        <translation>Der Zielordner kann nicht erstellt werden.</translation>
+    </message>
+    <message>
+        <source>No free name is left in the target folder.</source>
+        <translation>Im Zielordner ist kein freier Name mehr verfügbar.</translation>
+    </message>
+    <message>
+        <source>The file changed while it was copied.</source>
+        <translation>Die Datei wurde während des Kopierens geändert.</translation>
+    </message>
+    <message>
+        <source>The copy came out incomplete.</source>
+        <translation>Die Kopie ist unvollständig.</translation>
+    </message>
+    <message>
+        <source>The file was copied but cannot be removed from its folder.</source>
+        <translation>Die Datei wurde kopiert, kann aber nicht aus ihrem Ordner entfernt werden.</translation>
+    </message>
+    <message>
+        <source>The removal failed.</source>
+        <translation>Das Entfernen ist fehlgeschlagen.</translation>
+    </message>
+</context>
+<context>
     <name>ResultForm</name>
     <message>
         <source>Quorix Lokvista</source>
@@ -737,11 +872,11 @@
     </message>
     <message>
         <source>No other copy of this file is left on disk.</source>
-        <translation>Auf dem Datenträger ist keine andere Kopie dieser Datei mehr vorhanden.</translation>
+        <translation type="vanished">Auf dem Datenträger ist keine andere Kopie dieser Datei mehr vorhanden.</translation>
     </message>
     <message>
         <source>The file no longer matches the copy that is kept.</source>
-        <translation>Die Datei stimmt nicht mehr mit der behaltenen Kopie überein.</translation>
+        <translation type="vanished">Die Datei stimmt nicht mehr mit der behaltenen Kopie überein.</translation>
     </message>
     <message>
         <source>An unknown error occurred while deleting the file.</source>
@@ -833,7 +968,7 @@
     </message>
     <message>
         <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation>Sein Pfad führt jetzt über eine Verknüpfung, die aus den durchsuchten Ordnern hinausführen könnte.</translation>
+        <translation type="vanished">Sein Pfad führt jetzt über eine Verknüpfung, die aus den durchsuchten Ordnern hinausführen könnte.</translation>
     </message>
 </context>
 <context>

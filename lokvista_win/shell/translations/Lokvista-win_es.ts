@@ -530,6 +530,141 @@
     </message>
 </context>
 <context>
+    <name>RemovalReason</name>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is gone.</source>
+        <translation>No quedaría ninguna copia: la copia que se conserva ya no existe.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is a link now.</source>
+        <translation>No quedaría ninguna copia: la copia que se conserva ahora es un enlace.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is no longer a folder.</source>
+        <translation>No quedaría ninguna copia: la copia que se conserva ya no es una carpeta.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
+        <translation>No quedaría ninguna copia: la copia que se conserva ya no es un archivo.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
+        <translation>No quedaría ninguna copia: la copia que se conserva es el mismo archivo que una de las que se van a eliminar.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
+        <translation>No quedaría ninguna copia: la copia que se conserva ya no tiene el tamaño de la que se va a eliminar.</translation>
+    </message>
+    <message>
+        <source>The removal was cancelled before the file was checked.</source>
+        <translation>La eliminación se canceló antes de comprobar el archivo.</translation>
+    </message>
+    <message>
+        <source>The copy that is kept is gone.</source>
+        <translation>La copia que se conserva ya no existe.</translation>
+    </message>
+    <message>
+        <source>No copy that is kept holds the same bytes.</source>
+        <translation>Ninguna copia que se conserva contiene los mismos bytes.</translation>
+    </message>
+    <message>
+        <source>The file or the copy that is kept cannot be read.</source>
+        <translation>No se puede leer el archivo o la copia que se conserva.</translation>
+    </message>
+    <message>
+        <source>The file no longer matches the copy that is kept.</source>
+        <translation>El archivo ya no coincide con la copia que se conserva.</translation>
+    </message>
+    <message>
+        <source>A file of the folder no longer matches the folder that is kept.</source>
+        <translation>Un archivo de la carpeta ya no coincide con la carpeta que se conserva.</translation>
+    </message>
+    <message>
+        <source>Another item took its name after it was checked.</source>
+        <translation>Otro elemento tomó su nombre después de la comprobación.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: its entry %1 cannot be read.</source>
+        <translation>La carpeta cambió desde la comparación: no se puede leer su entrada %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a subfolder, %1.</source>
+        <translation>La carpeta cambió desde la comparación: contiene una subcarpeta, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a symbolic link, %1.</source>
+        <translation>La carpeta cambió desde la comparación: contiene un enlace simbólico, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds an entry that is not a file, %1.</source>
+        <translation>La carpeta cambió desde la comparación: contiene una entrada que no es un archivo, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a hidden file, %1.</source>
+        <translation>La carpeta cambió desde la comparación: contiene un archivo oculto, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes.</source>
+        <translation>La carpeta cambió desde la comparación: contiene %1 archivos de %2 bytes; la entrada del grupo, %3 archivos de %4 bytes.</translation>
+    </message>
+    <message>
+        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
+        <translation>Su ruta pasa ahora por un enlace, que podría llevar fuera de las carpetas analizadas.</translation>
+    </message>
+    <message>
+        <source>Its folder was removed, moved or replaced since it was found, so it was left alone.</source>
+        <translation>Su carpeta se eliminó, movió o sustituyó desde que se encontró, así que se dejó como estaba.</translation>
+    </message>
+    <message>
+        <source>It lies outside the scanned folders.</source>
+        <translation>Está fuera de las carpetas analizadas.</translation>
+    </message>
+    <message>
+        <source>Its path is not a plain absolute path (it holds &quot;.&quot; or &quot;..&quot;).</source>
+        <translation>Su ruta no es una ruta absoluta simple (contiene &quot;.&quot; o &quot;..&quot;).</translation>
+    </message>
+    <message>
+        <source>The entry is no longer in its group.</source>
+        <translation>La entrada ya no está en su grupo.</translation>
+    </message>
+    <message>
+        <source>The removal method %1 is unknown.</source>
+        <translation>El método de eliminación %1 es desconocido.</translation>
+    </message>
+    <message>
+        <source>No target folder is set.</source>
+        <translation>No se ha establecido ninguna carpeta de destino.</translation>
+    </message>
+    <message>
+        <source>The target folder lies inside the folder.</source>
+        <translation>La carpeta de destino está dentro de la carpeta.</translation>
+    </message>
+    <message>
+        <source>The target folder cannot be created.</source>
+        <translation>No se puede crear la carpeta de destino.</translation>
+    </message>
+    <message>
+        <source>No free name is left in the target folder.</source>
+        <translation>No queda ningún nombre libre en la carpeta de destino.</translation>
+    </message>
+    <message>
+        <source>The file changed while it was copied.</source>
+        <translation>El archivo cambió mientras se copiaba.</translation>
+    </message>
+    <message>
+        <source>The copy came out incomplete.</source>
+        <translation>La copia quedó incompleta.</translation>
+    </message>
+    <message>
+        <source>The file was copied but cannot be removed from its folder.</source>
+        <translation>El archivo se copió, pero no se puede quitar de su carpeta.</translation>
+    </message>
+    <message>
+        <source>The removal failed.</source>
+        <translation>La eliminación falló.</translation>
+    </message>
+</context>
+<context>
     <name>ResultForm</name>
     <message>
         <source>Quorix Lokvista</source>
@@ -737,11 +872,11 @@
     </message>
     <message>
         <source>No other copy of this file is left on disk.</source>
-        <translation>No queda ninguna otra copia de este archivo en el disco.</translation>
+        <translation type="vanished">No queda ninguna otra copia de este archivo en el disco.</translation>
     </message>
     <message>
         <source>The file no longer matches the copy that is kept.</source>
-        <translation>El archivo ya no coincide con la copia que se conserva.</translation>
+        <translation type="vanished">El archivo ya no coincide con la copia que se conserva.</translation>
     </message>
     <message>
         <source>An unknown error occurred while deleting the file.</source>
@@ -833,7 +968,7 @@
     </message>
     <message>
         <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation>Su ruta pasa ahora por un enlace, que podría llevar fuera de las carpetas analizadas.</translation>
+        <translation type="vanished">Su ruta pasa ahora por un enlace, que podría llevar fuera de las carpetas analizadas.</translation>
     </message>
 </context>
 <context>

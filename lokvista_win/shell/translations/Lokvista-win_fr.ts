@@ -530,6 +530,141 @@
     </message>
 </context>
 <context>
+    <name>RemovalReason</name>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is gone.</source>
+        <translation>Il n&apos;en resterait aucune copie : la copie conservée a disparu.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is a link now.</source>
+        <translation>Il n&apos;en resterait aucune copie : la copie conservée est désormais un lien.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is no longer a folder.</source>
+        <translation>Il n&apos;en resterait aucune copie : la copie conservée n&apos;est plus un dossier.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
+        <translation>Il n&apos;en resterait aucune copie : la copie conservée n&apos;est plus un fichier.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
+        <translation>Il n&apos;en resterait aucune copie : la copie conservée est le même fichier qu&apos;une copie à supprimer.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
+        <translation>Il n&apos;en resterait aucune copie : la copie conservée n&apos;a plus la taille de celle à supprimer.</translation>
+    </message>
+    <message>
+        <source>The removal was cancelled before the file was checked.</source>
+        <translation>La suppression a été annulée avant que le fichier soit vérifié.</translation>
+    </message>
+    <message>
+        <source>The copy that is kept is gone.</source>
+        <translation>La copie conservée a disparu.</translation>
+    </message>
+    <message>
+        <source>No copy that is kept holds the same bytes.</source>
+        <translation>Aucune copie conservée ne contient les mêmes octets.</translation>
+    </message>
+    <message>
+        <source>The file or the copy that is kept cannot be read.</source>
+        <translation>Le fichier ou la copie conservée ne peut pas être lu.</translation>
+    </message>
+    <message>
+        <source>The file no longer matches the copy that is kept.</source>
+        <translation>Le fichier ne correspond plus à la copie conservée.</translation>
+    </message>
+    <message>
+        <source>A file of the folder no longer matches the folder that is kept.</source>
+        <translation>Un fichier du dossier ne correspond plus au dossier conservé.</translation>
+    </message>
+    <message>
+        <source>Another item took its name after it was checked.</source>
+        <translation>Un autre élément a pris son nom après sa vérification.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: its entry %1 cannot be read.</source>
+        <translation>Le dossier a changé depuis la comparaison : son élément %1 ne peut pas être lu.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a subfolder, %1.</source>
+        <translation>Le dossier a changé depuis la comparaison : il contient un sous-dossier, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a symbolic link, %1.</source>
+        <translation>Le dossier a changé depuis la comparaison : il contient un lien symbolique, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds an entry that is not a file, %1.</source>
+        <translation>Le dossier a changé depuis la comparaison : il contient un élément qui n&apos;est pas un fichier, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a hidden file, %1.</source>
+        <translation>Le dossier a changé depuis la comparaison : il contient un fichier caché, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes.</source>
+        <translation>Le dossier a changé depuis la comparaison : il contient %1 fichiers de %2 octets, l&apos;entrée du groupe %3 fichiers de %4 octets.</translation>
+    </message>
+    <message>
+        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
+        <translation>Son chemin passe désormais par un lien, qui pourrait mener hors des dossiers analysés.</translation>
+    </message>
+    <message>
+        <source>Its folder was removed, moved or replaced since it was found, so it was left alone.</source>
+        <translation>Son dossier a été supprimé, déplacé ou remplacé depuis qu&apos;il a été trouvé ; il a donc été laissé tel quel.</translation>
+    </message>
+    <message>
+        <source>It lies outside the scanned folders.</source>
+        <translation>Il se trouve en dehors des dossiers analysés.</translation>
+    </message>
+    <message>
+        <source>Its path is not a plain absolute path (it holds &quot;.&quot; or &quot;..&quot;).</source>
+        <translation>Son chemin n&apos;est pas un chemin absolu simple (il contient &quot;.&quot; ou &quot;..&quot;).</translation>
+    </message>
+    <message>
+        <source>The entry is no longer in its group.</source>
+        <translation>L&apos;élément ne fait plus partie de son groupe.</translation>
+    </message>
+    <message>
+        <source>The removal method %1 is unknown.</source>
+        <translation>La méthode de suppression %1 est inconnue.</translation>
+    </message>
+    <message>
+        <source>No target folder is set.</source>
+        <translation>Aucun dossier de destination n&apos;est défini.</translation>
+    </message>
+    <message>
+        <source>The target folder lies inside the folder.</source>
+        <translation>Le dossier de destination se trouve à l&apos;intérieur du dossier.</translation>
+    </message>
+    <message>
+        <source>The target folder cannot be created.</source>
+        <translation>Le dossier de destination ne peut pas être créé.</translation>
+    </message>
+    <message>
+        <source>No free name is left in the target folder.</source>
+        <translation>Aucun nom libre ne reste dans le dossier de destination.</translation>
+    </message>
+    <message>
+        <source>The file changed while it was copied.</source>
+        <translation>Le fichier a été modifié pendant sa copie.</translation>
+    </message>
+    <message>
+        <source>The copy came out incomplete.</source>
+        <translation>La copie est incomplète.</translation>
+    </message>
+    <message>
+        <source>The file was copied but cannot be removed from its folder.</source>
+        <translation>Le fichier a été copié mais ne peut pas être supprimé de son dossier.</translation>
+    </message>
+    <message>
+        <source>The removal failed.</source>
+        <translation>La suppression a échoué.</translation>
+    </message>
+</context>
+<context>
     <name>ResultForm</name>
     <message>
         <source>Quorix Lokvista</source>
@@ -737,11 +872,11 @@
     </message>
     <message>
         <source>No other copy of this file is left on disk.</source>
-        <translation>Il ne reste aucune autre copie de ce fichier sur le disque.</translation>
+        <translation type="vanished">Il ne reste aucune autre copie de ce fichier sur le disque.</translation>
     </message>
     <message>
         <source>The file no longer matches the copy that is kept.</source>
-        <translation>Le fichier ne correspond plus à la copie conservée.</translation>
+        <translation type="vanished">Le fichier ne correspond plus à la copie conservée.</translation>
     </message>
     <message>
         <source>An unknown error occurred while deleting the file.</source>
@@ -833,7 +968,7 @@
     </message>
     <message>
         <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation>Son chemin passe désormais par un lien, qui pourrait mener hors des dossiers analysés.</translation>
+        <translation type="vanished">Son chemin passe désormais par un lien, qui pourrait mener hors des dossiers analysés.</translation>
     </message>
 </context>
 <context>

@@ -530,6 +530,141 @@
     </message>
 </context>
 <context>
+    <name>RemovalReason</name>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is gone.</source>
+        <translation>Non ne resterebbe alcuna copia: la copia conservata non esiste più.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is a link now.</source>
+        <translation>Non ne resterebbe alcuna copia: la copia conservata ora è un collegamento.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is no longer a folder.</source>
+        <translation>Non ne resterebbe alcuna copia: la copia conservata non è più una cartella.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
+        <translation>Non ne resterebbe alcuna copia: la copia conservata non è più un file.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
+        <translation>Non ne resterebbe alcuna copia: la copia conservata è lo stesso file di una da rimuovere.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
+        <translation>Non ne resterebbe alcuna copia: la copia conservata non ha più la dimensione di quella da rimuovere.</translation>
+    </message>
+    <message>
+        <source>The removal was cancelled before the file was checked.</source>
+        <translation>La rimozione è stata annullata prima che il file venisse controllato.</translation>
+    </message>
+    <message>
+        <source>The copy that is kept is gone.</source>
+        <translation>La copia conservata non esiste più.</translation>
+    </message>
+    <message>
+        <source>No copy that is kept holds the same bytes.</source>
+        <translation>Nessuna copia conservata contiene gli stessi byte.</translation>
+    </message>
+    <message>
+        <source>The file or the copy that is kept cannot be read.</source>
+        <translation>Il file o la copia conservata non può essere letto.</translation>
+    </message>
+    <message>
+        <source>The file no longer matches the copy that is kept.</source>
+        <translation>Il file non corrisponde più alla copia conservata.</translation>
+    </message>
+    <message>
+        <source>A file of the folder no longer matches the folder that is kept.</source>
+        <translation>Un file della cartella non corrisponde più alla cartella conservata.</translation>
+    </message>
+    <message>
+        <source>Another item took its name after it was checked.</source>
+        <translation>Un altro elemento ha preso il suo nome dopo il controllo.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: its entry %1 cannot be read.</source>
+        <translation>La cartella è cambiata dal confronto: la voce %1 non può essere letta.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a subfolder, %1.</source>
+        <translation>La cartella è cambiata dal confronto: contiene una sottocartella, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a symbolic link, %1.</source>
+        <translation>La cartella è cambiata dal confronto: contiene un collegamento simbolico, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds an entry that is not a file, %1.</source>
+        <translation>La cartella è cambiata dal confronto: contiene una voce che non è un file, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a hidden file, %1.</source>
+        <translation>La cartella è cambiata dal confronto: contiene un file nascosto, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes.</source>
+        <translation>La cartella è cambiata dal confronto: contiene %1 file per %2 byte, la voce del gruppo %3 file per %4 byte.</translation>
+    </message>
+    <message>
+        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
+        <translation>Il suo percorso ora passa per un collegamento, che potrebbe portare fuori dalle cartelle analizzate.</translation>
+    </message>
+    <message>
+        <source>Its folder was removed, moved or replaced since it was found, so it was left alone.</source>
+        <translation>La sua cartella è stata rimossa, spostata o sostituita dopo che è stato trovato, quindi è stato lasciato com&apos;era.</translation>
+    </message>
+    <message>
+        <source>It lies outside the scanned folders.</source>
+        <translation>Si trova al di fuori delle cartelle analizzate.</translation>
+    </message>
+    <message>
+        <source>Its path is not a plain absolute path (it holds &quot;.&quot; or &quot;..&quot;).</source>
+        <translation>Il suo percorso non è un semplice percorso assoluto (contiene &quot;.&quot; o &quot;..&quot;).</translation>
+    </message>
+    <message>
+        <source>The entry is no longer in its group.</source>
+        <translation>La voce non è più nel suo gruppo.</translation>
+    </message>
+    <message>
+        <source>The removal method %1 is unknown.</source>
+        <translation>Il metodo di rimozione %1 è sconosciuto.</translation>
+    </message>
+    <message>
+        <source>No target folder is set.</source>
+        <translation>Non è impostata alcuna cartella di destinazione.</translation>
+    </message>
+    <message>
+        <source>The target folder lies inside the folder.</source>
+        <translation>La cartella di destinazione si trova all&apos;interno della cartella.</translation>
+    </message>
+    <message>
+        <source>The target folder cannot be created.</source>
+        <translation>La cartella di destinazione non può essere creata.</translation>
+    </message>
+    <message>
+        <source>No free name is left in the target folder.</source>
+        <translation>Nella cartella di destinazione non resta alcun nome libero.</translation>
+    </message>
+    <message>
+        <source>The file changed while it was copied.</source>
+        <translation>Il file è stato modificato durante la copia.</translation>
+    </message>
+    <message>
+        <source>The copy came out incomplete.</source>
+        <translation>La copia è risultata incompleta.</translation>
+    </message>
+    <message>
+        <source>The file was copied but cannot be removed from its folder.</source>
+        <translation>Il file è stato copiato ma non può essere rimosso dalla sua cartella.</translation>
+    </message>
+    <message>
+        <source>The removal failed.</source>
+        <translation>La rimozione non è riuscita.</translation>
+    </message>
+</context>
+<context>
     <name>ResultForm</name>
     <message>
         <source>Quorix Lokvista</source>
@@ -737,11 +872,11 @@
     </message>
     <message>
         <source>No other copy of this file is left on disk.</source>
-        <translation>Sul disco non rimane nessun&apos;altra copia di questo file.</translation>
+        <translation type="vanished">Sul disco non rimane nessun&apos;altra copia di questo file.</translation>
     </message>
     <message>
         <source>The file no longer matches the copy that is kept.</source>
-        <translation>Il file non corrisponde più alla copia conservata.</translation>
+        <translation type="vanished">Il file non corrisponde più alla copia conservata.</translation>
     </message>
     <message>
         <source>An unknown error occurred while deleting the file.</source>
@@ -833,7 +968,7 @@
     </message>
     <message>
         <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation>Il suo percorso ora passa per un collegamento, che potrebbe portare fuori dalle cartelle analizzate.</translation>
+        <translation type="vanished">Il suo percorso ora passa per un collegamento, che potrebbe portare fuori dalle cartelle analizzate.</translation>
     </message>
 </context>
 <context>

@@ -530,6 +530,141 @@
     </message>
 </context>
 <context>
+    <name>RemovalReason</name>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is gone.</source>
+        <translation>コピーが残りません: 残すコピーがなくなっています。</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is a link now.</source>
+        <translation>コピーが残りません: 残すコピーがリンクになっています。</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is no longer a folder.</source>
+        <translation>コピーが残りません: 残すコピーがフォルダーではなくなっています。</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
+        <translation>コピーが残りません: 残すコピーがファイルではなくなっています。</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
+        <translation>コピーが残りません: 残すコピーが削除するファイルと同じファイルです。</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
+        <translation>コピーが残りません: 残すコピーのサイズが削除するファイルと一致しなくなっています。</translation>
+    </message>
+    <message>
+        <source>The removal was cancelled before the file was checked.</source>
+        <translation>ファイルを確認する前に削除がキャンセルされました。</translation>
+    </message>
+    <message>
+        <source>The copy that is kept is gone.</source>
+        <translation>残すコピーがなくなっています。</translation>
+    </message>
+    <message>
+        <source>No copy that is kept holds the same bytes.</source>
+        <translation>同じ内容を持つ残すコピーがありません。</translation>
+    </message>
+    <message>
+        <source>The file or the copy that is kept cannot be read.</source>
+        <translation>ファイルまたは残すコピーを読み取れません。</translation>
+    </message>
+    <message>
+        <source>The file no longer matches the copy that is kept.</source>
+        <translation>ファイルが、残すコピーと一致しなくなっています。</translation>
+    </message>
+    <message>
+        <source>A file of the folder no longer matches the folder that is kept.</source>
+        <translation>フォルダー内のファイルが残すフォルダーと一致しなくなっています。</translation>
+    </message>
+    <message>
+        <source>Another item took its name after it was checked.</source>
+        <translation>確認後に別の項目が同じ名前になりました。</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: its entry %1 cannot be read.</source>
+        <translation>照合後にフォルダーが変更されました: 項目 %1 を読み取れません。</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a subfolder, %1.</source>
+        <translation>照合後にフォルダーが変更されました: サブフォルダー %1 があります。</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a symbolic link, %1.</source>
+        <translation>照合後にフォルダーが変更されました: シンボリックリンク %1 があります。</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds an entry that is not a file, %1.</source>
+        <translation>照合後にフォルダーが変更されました: ファイルではない項目 %1 があります。</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a hidden file, %1.</source>
+        <translation>照合後にフォルダーが変更されました: 隠しファイル %1 があります。</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes.</source>
+        <translation>照合後にフォルダーが変更されました: %1 個のファイル (%2 バイト) がありますが、グループの項目は %3 個 (%4 バイト) です。</translation>
+    </message>
+    <message>
+        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
+        <translation>パスがリンクを経由するようになったため、スキャンしたフォルダーの外を指している可能性があります。</translation>
+    </message>
+    <message>
+        <source>Its folder was removed, moved or replaced since it was found, so it was left alone.</source>
+        <translation>検出後にフォルダーが削除、移動、または置き換えられたため、そのままにしました。</translation>
+    </message>
+    <message>
+        <source>It lies outside the scanned folders.</source>
+        <translation>スキャンしたフォルダーの外にあります。</translation>
+    </message>
+    <message>
+        <source>Its path is not a plain absolute path (it holds &quot;.&quot; or &quot;..&quot;).</source>
+        <translation>パスが単純な絶対パスではありません (&quot;.&quot; または &quot;..&quot; を含みます)。</translation>
+    </message>
+    <message>
+        <source>The entry is no longer in its group.</source>
+        <translation>この項目はもうグループにありません。</translation>
+    </message>
+    <message>
+        <source>The removal method %1 is unknown.</source>
+        <translation>削除方法 %1 は不明です。</translation>
+    </message>
+    <message>
+        <source>No target folder is set.</source>
+        <translation>移動先フォルダーが設定されていません。</translation>
+    </message>
+    <message>
+        <source>The target folder lies inside the folder.</source>
+        <translation>移動先フォルダーがこのフォルダーの中にあります。</translation>
+    </message>
+    <message>
+        <source>The target folder cannot be created.</source>
+        <translation>移動先フォルダーを作成できません。</translation>
+    </message>
+    <message>
+        <source>No free name is left in the target folder.</source>
+        <translation>移動先フォルダーに使える名前が残っていません。</translation>
+    </message>
+    <message>
+        <source>The file changed while it was copied.</source>
+        <translation>コピー中にファイルが変更されました。</translation>
+    </message>
+    <message>
+        <source>The copy came out incomplete.</source>
+        <translation>コピーが不完全です。</translation>
+    </message>
+    <message>
+        <source>The file was copied but cannot be removed from its folder.</source>
+        <translation>ファイルはコピーされましたが、元のフォルダーから削除できません。</translation>
+    </message>
+    <message>
+        <source>The removal failed.</source>
+        <translation>削除に失敗しました。</translation>
+    </message>
+</context>
+<context>
     <name>ResultForm</name>
     <message>
         <source>Quorix Lokvista</source>
@@ -737,11 +872,11 @@
     </message>
     <message>
         <source>No other copy of this file is left on disk.</source>
-        <translation>このファイルのほかのコピーがディスク上に残っていません。</translation>
+        <translation type="vanished">このファイルのほかのコピーがディスク上に残っていません。</translation>
     </message>
     <message>
         <source>The file no longer matches the copy that is kept.</source>
-        <translation>ファイルが、残すコピーと一致しなくなっています。</translation>
+        <translation type="vanished">ファイルが、残すコピーと一致しなくなっています。</translation>
     </message>
     <message>
         <source>An unknown error occurred while deleting the file.</source>
@@ -833,7 +968,7 @@
     </message>
     <message>
         <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation>パスがリンクを経由するようになったため、スキャンしたフォルダーの外を指している可能性があります。</translation>
+        <translation type="vanished">パスがリンクを経由するようになったため、スキャンしたフォルダーの外を指している可能性があります。</translation>
     </message>
 </context>
 <context>

@@ -530,6 +530,141 @@
     </message>
 </context>
 <context>
+    <name>RemovalReason</name>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is gone.</source>
+        <translation>Não restaria nenhuma cópia: a cópia mantida não existe mais.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is a link now.</source>
+        <translation>Não restaria nenhuma cópia: a cópia mantida agora é um link.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is no longer a folder.</source>
+        <translation>Não restaria nenhuma cópia: a cópia mantida não é mais uma pasta.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
+        <translation>Não restaria nenhuma cópia: a cópia mantida não é mais um arquivo.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
+        <translation>Não restaria nenhuma cópia: a cópia mantida é o mesmo arquivo que uma das que serão removidas.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
+        <translation>Não restaria nenhuma cópia: a cópia mantida não tem mais o tamanho da que será removida.</translation>
+    </message>
+    <message>
+        <source>The removal was cancelled before the file was checked.</source>
+        <translation>A remoção foi cancelada antes de o arquivo ser verificado.</translation>
+    </message>
+    <message>
+        <source>The copy that is kept is gone.</source>
+        <translation>A cópia mantida não existe mais.</translation>
+    </message>
+    <message>
+        <source>No copy that is kept holds the same bytes.</source>
+        <translation>Nenhuma cópia mantida contém os mesmos bytes.</translation>
+    </message>
+    <message>
+        <source>The file or the copy that is kept cannot be read.</source>
+        <translation>O arquivo ou a cópia mantida não pode ser lido.</translation>
+    </message>
+    <message>
+        <source>The file no longer matches the copy that is kept.</source>
+        <translation>O arquivo não corresponde mais à cópia mantida.</translation>
+    </message>
+    <message>
+        <source>A file of the folder no longer matches the folder that is kept.</source>
+        <translation>Um arquivo da pasta não corresponde mais à pasta mantida.</translation>
+    </message>
+    <message>
+        <source>Another item took its name after it was checked.</source>
+        <translation>Outro item assumiu o nome dele depois da verificação.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: its entry %1 cannot be read.</source>
+        <translation>A pasta mudou desde a comparação: a entrada %1 não pode ser lida.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a subfolder, %1.</source>
+        <translation>A pasta mudou desde a comparação: ela contém uma subpasta, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a symbolic link, %1.</source>
+        <translation>A pasta mudou desde a comparação: ela contém um link simbólico, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds an entry that is not a file, %1.</source>
+        <translation>A pasta mudou desde a comparação: ela contém uma entrada que não é um arquivo, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a hidden file, %1.</source>
+        <translation>A pasta mudou desde a comparação: ela contém um arquivo oculto, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes.</source>
+        <translation>A pasta mudou desde a comparação: ela contém %1 arquivos com %2 bytes, a entrada do grupo %3 arquivos com %4 bytes.</translation>
+    </message>
+    <message>
+        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
+        <translation>O seu caminho passa agora por uma ligação, que pode levar para fora das pastas analisadas.</translation>
+    </message>
+    <message>
+        <source>Its folder was removed, moved or replaced since it was found, so it was left alone.</source>
+        <translation>A pasta dele foi removida, movida ou substituída desde que foi encontrado; por isso, ele foi deixado como estava.</translation>
+    </message>
+    <message>
+        <source>It lies outside the scanned folders.</source>
+        <translation>Ele está fora das pastas verificadas.</translation>
+    </message>
+    <message>
+        <source>Its path is not a plain absolute path (it holds &quot;.&quot; or &quot;..&quot;).</source>
+        <translation>O caminho dele não é um caminho absoluto simples (contém &quot;.&quot; ou &quot;..&quot;).</translation>
+    </message>
+    <message>
+        <source>The entry is no longer in its group.</source>
+        <translation>A entrada não está mais no seu grupo.</translation>
+    </message>
+    <message>
+        <source>The removal method %1 is unknown.</source>
+        <translation>O método de remoção %1 é desconhecido.</translation>
+    </message>
+    <message>
+        <source>No target folder is set.</source>
+        <translation>Nenhuma pasta de destino está definida.</translation>
+    </message>
+    <message>
+        <source>The target folder lies inside the folder.</source>
+        <translation>A pasta de destino está dentro da pasta.</translation>
+    </message>
+    <message>
+        <source>The target folder cannot be created.</source>
+        <translation>A pasta de destino não pode ser criada.</translation>
+    </message>
+    <message>
+        <source>No free name is left in the target folder.</source>
+        <translation>Não resta nenhum nome livre na pasta de destino.</translation>
+    </message>
+    <message>
+        <source>The file changed while it was copied.</source>
+        <translation>O arquivo foi alterado enquanto era copiado.</translation>
+    </message>
+    <message>
+        <source>The copy came out incomplete.</source>
+        <translation>A cópia ficou incompleta.</translation>
+    </message>
+    <message>
+        <source>The file was copied but cannot be removed from its folder.</source>
+        <translation>O arquivo foi copiado, mas não pode ser removido da sua pasta.</translation>
+    </message>
+    <message>
+        <source>The removal failed.</source>
+        <translation>A remoção falhou.</translation>
+    </message>
+</context>
+<context>
     <name>ResultForm</name>
     <message>
         <source>Quorix Lokvista</source>
@@ -737,11 +872,11 @@
     </message>
     <message>
         <source>No other copy of this file is left on disk.</source>
-        <translation>Não resta nenhuma outra cópia deste arquivo no disco.</translation>
+        <translation type="vanished">Não resta nenhuma outra cópia deste arquivo no disco.</translation>
     </message>
     <message>
         <source>The file no longer matches the copy that is kept.</source>
-        <translation>O arquivo não corresponde mais à cópia mantida.</translation>
+        <translation type="vanished">O arquivo não corresponde mais à cópia mantida.</translation>
     </message>
     <message>
         <source>An unknown error occurred while deleting the file.</source>
@@ -833,7 +968,7 @@
     </message>
     <message>
         <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation>O seu caminho passa agora por uma ligação, que pode levar para fora das pastas analisadas.</translation>
+        <translation type="vanished">O seu caminho passa agora por uma ligação, que pode levar para fora das pastas analisadas.</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <unordered_set>
+
+// What a scan's walk vouches for, published when the walk ends and kept beside the groups: a removal acts only
+// below a root the walk started from, and only in a folder the walk listed, each still the same item of the
+// file system (device and inode). Groups opened from a project carry none.
+struct WalkRecord {
+    struct Root {
+        QString path; // its real path, as every path found below it starts
+        quint64 device = 0;
+        quint64 inode = 0;
+    };
+    struct Folder {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const Folder &other) const { return device == other.device && inode == other.inode; }
+    };
+    struct FolderHash {
+        size_t operator()(const Folder &f) const
+        {
+            return std::hash<quint64>()(f.inode) * 31u + std::hash<quint64>()(f.device);
+        }
+    };
+
+    QList<Root> roots;
+    std::unordered_set<Folder, FolderHash> folders; // every folder the walk listed
+
+    // The root path lies below (the closest one), or null.
+    const Root *rootOf(const QString &path) const
+    {
+        const Root *best = nullptr;
+        for (const Root &root : roots) {
+            const bool below = root.path == QLatin1String("/") ? path.startsWith(QLatin1Char('/'))
+                                                               : path.startsWith(root.path + QLatin1Char('/'));
+            if (below && path.size() > root.path.size() && (!best || root.path.size() > best->path.size()))
+                best = &root;
+        }
+        return best;
+    }
+};

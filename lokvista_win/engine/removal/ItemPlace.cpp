@@ -1,0 +1,136 @@
+#include "ItemPlace.h"
+
+#include "Beneath.h"
+#include "TFileDeleter.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+// Absolute, without empty, "." or ".." parts: the names the removal opens one by one are the path's own.
+bool isPlain(const QString &path)
+{
+    if (!path.startsWith(QLatin1Char('/')) || path.size() < 2 || path.endsWith(QLatin1Char('/')))
+        return false;
+    const QStringList parts = path.mid(1).split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+ItemPlace::ItemPlace(const QString &path, const WalkRecord *record, Role role)
+    : m_path(path)
+    , m_nativePath(QFile::encodeName(path))
+    , m_record(record)
+{
+#ifdef LV_TEST_HOOKS
+    if (role == Removed && TFileDeleter::testHook)
+        TFileDeleter::testHook(TFileDeleter::BeforeFolderOpen, path);
+#else
+    Q_UNUSED(role)
+#endif
+    if (!open(record) && m_folder >= 0) {
+        ::close(m_folder);
+        m_folder = -1;
+    }
+}
+
+ItemPlace::~ItemPlace()
+{
+    if (m_folder >= 0)
+        ::close(m_folder);
+}
+
+void ItemPlace::refuse(RemovalReason reason, int errorCode, int systemError)
+{
+    m_refusal = reason;
+    m_errorCode = errorCode;
+    m_systemError = systemError;
+}
+
+bool ItemPlace::open(const WalkRecord *record)
+{
+    if (!isPlain(m_path)) {
+        refuse(RemovalReason::NotPlainPath, TFileDeleter::OtherFailure);
+        return false;
+    }
+    QByteArray rootPath("/");
+    const WalkRecord::Root *root = nullptr;
+    if (record) {
+        root = record->rootOf(m_path);
+        if (!root) {
+            refuse(RemovalReason::OutsideScan, TFileDeleter::OutsideScan);
+            return false;
+        }
+        rootPath = QFile::encodeName(root->path);
+    }
+    // The root as the walk reached it: links on its own way are followed, as the walk followed them.
+    const int rootFd = ::open(rootPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR)
+            refuse(RemovalReason::FolderMoved, TFileDeleter::FolderMoved);
+        else
+            refuse(RemovalReason::Failed, TFileDeleter::OtherFailure, err);
+        return false;
+    }
+    struct stat st;
+    if (root
+        && (::fstat(rootFd, &st) != 0 || quint64(st.st_dev) != root->device || quint64(st.st_ino) != root->inode)) {
+        ::close(rootFd);
+        refuse(RemovalReason::FolderMoved, TFileDeleter::FolderMoved);
+        return false;
+    }
+    m_nameAt = m_nativePath.lastIndexOf('/') + 1;
+    const qsizetype below = rootPath == "/" ? 1 : rootPath.size() + 1;
+    const QByteArray relative = m_nameAt - 1 > below ? m_nativePath.mid(below, m_nameAt - 1 - below) : QByteArray();
+    m_folder = beneath::openFolder(rootFd, relative.constData());
+    const int err = errno;
+    const bool link = m_folder < 0 && err == ENOTDIR && beneath::linkOnTheWay(rootFd, relative.constData());
+    ::close(rootFd);
+    if (m_folder < 0) {
+        // ELOOP: a link on the way; EXDEV: a way out of the root. ENOENT, ENOTDIR: gone, or a file stands there.
+        if (err == ELOOP || err == EXDEV || link)
+            refuse(RemovalReason::ThroughLink, TFileDeleter::ThroughLink);
+        else if (err == ENOENT || err == ENOTDIR)
+            refuse(RemovalReason::FolderMoved, TFileDeleter::FolderMoved);
+        else
+            refuse(RemovalReason::Failed, TFileDeleter::OtherFailure, err);
+        return false;
+    }
+    if (record) {
+        FileStatus folder;
+        if (::fstat(m_folder, &st) == 0) {
+            folder.kind = FileStatus::Folder;
+            folder.device = st.st_dev;
+            folder.inode = st.st_ino;
+        }
+        if (!isListed(folder)) {
+            refuse(RemovalReason::FolderMoved, TFileDeleter::FolderMoved);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ItemPlace::stillNames(const FileStatus &checked) const
+{
+    const FileStatus now = entry();
+    return now.kind == checked.kind && now.isSameItem(checked);
+}
+
+bool ItemPlace::isListed(const FileStatus &folder) const
+{
+    if (!m_record)
+        return folder.kind == FileStatus::Folder;
+    return folder.kind == FileStatus::Folder && m_record->folders.count({ folder.device, folder.inode }) > 0;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "RegularFile.h"
+#include "RemovalReason.h"
+#include "WalkRecord.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The folder of one item to be removed, opened beneath the item's root without a link on its way: for a scan's
+// groups the chosen folder the walk started from (which must still be that folder, by device and inode), for a
+// project's groups "/". For a scan's groups the folder must also be one the walk listed. The removal checks the
+// item through this descriptor and acts through it, on the entry name alone, so whatever is renamed or swapped
+// for a link meanwhile, it never reaches an item outside the folder it checked. Owns its descriptor; one thread.
+class ItemPlace
+{
+public:
+    // Kept: the place of a copy that stays, read for a comparison; no test hook is called for it.
+    enum Role { Removed, Kept };
+    // path: absolute, as a group holds it. record: what the walk vouches for; null for a project's groups.
+    ItemPlace(const QString &path, const WalkRecord *record, Role role = Removed);
+    ItemPlace(const ItemPlace &) = delete;
+    ItemPlace &operator=(const ItemPlace &) = delete;
+    ~ItemPlace();
+
+    bool isOpen() const { return m_folder >= 0; }
+    // Why the folder could not be opened: a removal refused with it leaves the item where it is.
+    RemovalReason refusal() const { return m_refusal; }
+    int errorCode() const { return m_errorCode; } // TFileDeleter::ErrorCode
+    int systemError() const { return m_systemError; }
+
+    const QString &path() const { return m_path; }
+    const QByteArray &nativePath() const { return m_nativePath; }
+    int folder() const { return m_folder; }
+    const char *name() const { return m_nativePath.constData() + m_nameAt; }
+    // The entry as the folder holds it now, a link as a link.
+    FileStatus entry() const { return FileStatus::at(m_folder, name()); }
+    // Whether the name still names the very item that was checked.
+    bool stillNames(const FileStatus &checked) const;
+    // Whether a folder reached through this place is one the walk listed; any folder for a project's groups.
+    bool isListed(const FileStatus &folder) const;
+
+private:
+    bool open(const WalkRecord *record);
+    void refuse(RemovalReason reason, int errorCode, int systemError = 0);
+
+    QString m_path;
+    QByteArray m_nativePath;
+    qsizetype m_nameAt = 0;
+    const WalkRecord *m_record = nullptr;
+    int m_folder = -1;
+    RemovalReason m_refusal = RemovalReason::None;
+    int m_errorCode = 0;
+    int m_systemError = 0;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+// Opens below a folder without ever following a link: the one rule by which the walk, the readers of its files
+// and the removal reach what lies beneath a chosen folder. Whatever another process renames or swaps for a link
+// meanwhile, what is opened lies below that folder and was reached through no link; a path that meets a link, a
+// file where a folder stood, or a name that climbs ("..") fails instead. Any thread.
+namespace beneath
+{
+// relative names an item below the open folder root, without a leading or closing '/' and without "." or ".."
+// parts; empty names root itself (a new descriptor of it). flags are those of open(2); O_NOFOLLOW and O_CLOEXEC
+// are added. -1 with errno: ELOOP or ENOTDIR where a link or a file stands on the way (or, for a folder asked
+// with O_DIRECTORY, in its place), EXDEV or EINVAL for a way out of root, ENOENT where a name is gone.
+int open(int root, const char *relative, int flags);
+// A folder below root, opened for listing (O_RDONLY | O_DIRECTORY | O_NONBLOCK).
+int openFolder(int root, const char *relative);
+// Whether a part of relative, looked up below root one name at a time without following any, is a link: what
+// tells a link from a file where a folder open fails with ENOTDIR (O_DIRECTORY with O_NOFOLLOW says so of both).
+bool linkOnTheWay(int root, const char *relative);
+} // namespace beneath

@@ -1,0 +1,112 @@
+#include "Beneath.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
+
+// openat2 where the kernel has it; glibc 2.36 has no wrapper. Cleared for good once the kernel, or a sandbox's
+// filter, refuses it.
+std::atomic_bool byKernel { true };
+
+int openat2Beneath(int root, const char *relative, int flags)
+{
+    open_how how {};
+    how.flags = quint64(flags);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    // EAGAIN: a rename elsewhere on the file system raced the lookup; it is asked again a few times.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const long fd = ::syscall(SYS_openat2, root, relative, &how, sizeof how);
+        if (fd >= 0 || errno != EAGAIN)
+            return int(fd);
+    }
+    return -1;
+}
+
+// One name at a time, none of them followed when it is a link; the last one opened with flags.
+int openEach(int root, const char *relative, int flags)
+{
+    int current = root;
+    const char *name = relative;
+    for (;;) {
+        const char *slash = std::strchr(name, '/');
+        const QByteArray part = slash ? QByteArray(name, qsizetype(slash - name)) : QByteArray(name);
+        int next = -1;
+        if (part.isEmpty() || part == "." || part == "..")
+            errno = EINVAL; // anything else could climb out
+        else
+            next = ::openat(current, part.constData(), slash ? folderFlags | O_NOFOLLOW : flags);
+        const int err = errno;
+        if (current != root)
+            ::close(current);
+        if (next < 0) {
+            errno = err;
+            return -1;
+        }
+        if (!slash)
+            return next;
+        current = next;
+        name = slash + 1;
+    }
+}
+} // namespace
+
+int beneath::open(int root, const char *relative, int flags)
+{
+    flags |= O_NOFOLLOW | O_CLOEXEC;
+    if (relative[0] == '\0')
+        return ::openat(root, ".", (flags & ~O_NOFOLLOW) | O_DIRECTORY);
+    if (byKernel.load(std::memory_order_relaxed)) {
+        const int fd = openat2Beneath(root, relative, flags);
+        if (fd >= 0)
+            return fd;
+        // ENOSYS: an older kernel; EPERM: a sandbox's filter; E2BIG or EINVAL: flags this kernel lacks. EAGAIN
+        // that would not end: the plain way below has no such retry.
+        if (errno != ENOSYS && errno != EPERM && errno != E2BIG && errno != EINVAL && errno != EAGAIN)
+            return -1;
+        if (errno != EAGAIN)
+            byKernel = false;
+    }
+    return openEach(root, relative, flags);
+}
+
+int beneath::openFolder(int root, const char *relative)
+{
+    return open(root, relative, folderFlags);
+}
+
+bool beneath::linkOnTheWay(int root, const char *relative)
+{
+    const QList<QByteArray> parts = QByteArray(relative).split('/');
+    int current = root;
+    bool link = false;
+    for (qsizetype i = 0; i < parts.size() && !link; ++i) {
+        struct stat st;
+        if (::fstatat(current, parts.at(i).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            break;
+        link = S_ISLNK(st.st_mode);
+        if (link || !S_ISDIR(st.st_mode) || i + 1 == parts.size())
+            break;
+        const int next = ::openat(current, parts.at(i).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (current != root)
+            ::close(current);
+        current = next;
+        if (current < 0)
+            return false;
+    }
+    if (current != root)
+        ::close(current);
+    return link;
+}
