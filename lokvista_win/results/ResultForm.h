@@ -151,6 +151,11 @@ public slots:
     void onRemovePermanentlyTriggered();
     void onMoveToFolderTriggered();
 
+    // The reason of a failed removal by method as the user reads it, in the user's language: the system's
+    // refusal, or the removal's own; the line adds the path.
+    static QString failureReason(const DeleteResult &failure, int method);
+    static QString failureLine(const DeleteResult &failure, int method);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -200,9 +205,7 @@ private:
         const QList<DeleteResult> &failures);
     void setDeleteException(int value);
     void setBusy(bool busy);
-    QString reasonText(int errorCode) const;
-    QString failureReason(const DeleteResult &failure, int method) const;
-    QString failureLine(const DeleteResult &failure, int method) const;
+    static QString reasonText(int errorCode);
     void warn(const QString &title, const QString &text, const QString &details = QString());
 
     // Table and preview (ResultForm_table.cpp).

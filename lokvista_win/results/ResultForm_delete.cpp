@@ -428,7 +428,7 @@ void ResultForm::setBusy(bool busy)
     ui->frame_bottom->setEnabled(!busy);
 }
 
-QString ResultForm::reasonText(int errorCode) const
+QString ResultForm::reasonText(int errorCode)
 {
     switch (errorCode) {
     case FileNotFound:
@@ -455,7 +455,7 @@ QString ResultForm::reasonText(int errorCode) const
 // What the removal by method tried, and the system's refusal in words a user can act on (the short texts the
 // settings box gives for a failed save where they fit); a refusal of the removal's own in its own sentence, the
 // one the log has in English; the code's text when there is neither.
-QString ResultForm::failureReason(const DeleteResult &failure, int method) const
+QString ResultForm::failureReason(const DeleteResult &failure, int method)
 {
     const QString own = removalReason::translated(failure.reason, failure.values);
     if (failure.systemError == 0)
@@ -490,7 +490,7 @@ QString ResultForm::failureReason(const DeleteResult &failure, int method) const
 }
 
 // The path and its reason, all in the user's language: the engine's English words stay in the log.
-QString ResultForm::failureLine(const DeleteResult &failure, int method) const
+QString ResultForm::failureLine(const DeleteResult &failure, int method)
 {
     return QStringLiteral("%1: %2").arg(failure.path, failureReason(failure, method));
 }

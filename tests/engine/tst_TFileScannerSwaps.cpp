@@ -137,14 +137,18 @@ private slots:
         QTest::addColumn<QString>("openedFolder"); // whose open the change comes before
         QTest::addColumn<QString>("swapped");
         QTest::addColumn<bool>("byAnotherFolder");
+        QTest::addColumn<bool>("toItself"); // moved out of the tree, a link to it put in its place
         QTest::newRow("a folder for a link, its parent held") << "d"
-                                                              << "d" << false;
+                                                              << "d" << false << false;
         QTest::newRow("a folder for a link, its parent not held") << "p/d"
-                                                                  << "p/d" << false;
+                                                                  << "p/d" << false << false;
         QTest::newRow("the parent for a link, after its listing") << "p/d"
-                                                                  << "p" << false;
+                                                                  << "p" << false << false;
+        // The folder reached through the link is the very one listed: only the way to it tells.
+        QTest::newRow("the parent moved out, a link to it in its place") << "p/d"
+                                                                         << "p" << false << true;
         QTest::newRow("a folder for another folder") << "d"
-                                                     << "d" << true;
+                                                     << "d" << true << false;
     }
     void walkSkipsWhatWasSwapped()
     {
@@ -154,6 +158,7 @@ private slots:
         QFETCH(QString, openedFolder);
         QFETCH(QString, swapped);
         QFETCH(bool, byAnotherFolder);
+        QFETCH(bool, toItself);
         makeTrees();
         g_swapAt = root + '/' + openedFolder;
         std::atomic_bool changed { false };
@@ -162,6 +167,12 @@ private slots:
             if (byAnotherFolder) {
                 changed = QDir().rename(root + '/' + swapped, park + "/moved") && QDir().mkpath(root + '/' + swapped);
                 put(root + '/' + swapped + "/f00.dat", "new folder");
+            } else if (toItself) {
+                const QString moved = park + "/moved";
+                changed = QDir().rename(root + '/' + swapped, moved)
+                    && ::symlink(
+                           QFile::encodeName(moved).constData(), QFile::encodeName(root + '/' + swapped).constData())
+                        == 0;
             } else {
                 changed = swapForLink(swapped, swapped);
             }

@@ -147,6 +147,9 @@ private slots:
     void failureGivesTheSystemsReason();
     void aPathThroughALinkIsNamed_data();
     void aPathThroughALinkIsNamed();
+    void refusalsInTheUsersLanguage_data();
+    void refusalsInTheUsersLanguage();
+    void everyRefusalIsTranslated();
     void questionNamesGroupsLeftWithoutCopy_data();
     void questionNamesGroupsLeftWithoutCopy();
     void lastCopyCases_data();
@@ -872,6 +875,71 @@ void tst_ResultFormDelete::aPathThroughALinkIsNamed()
     QCOMPARE(readFile(elsewhere.filePath("b/f.dat")), bytes);
 }
 
+// A refusal of the removal's own, whatever values it names, reads as the catalogue's sentence with those values:
+// in German no word of the English sentence the log keeps stands in the line.
+void tst_ResultFormDelete::refusalsInTheUsersLanguage_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("language");
+    for (const RemovalReason reason : removalReason::all()) {
+        for (const char *language : { "en", "de" }) {
+            QTest::addRow("%s, %s", qPrintable(removalReason::english(reason).left(60)), language)
+                << int(reason) << QString(language);
+        }
+    }
+}
+
+void tst_ResultFormDelete::refusalsInTheUsersLanguage()
+{
+    QFETCH(int, reason);
+    QFETCH(QString, language);
+    QTranslator catalogue;
+    if (language == "de") {
+        QVERIFY(catalogue.load(QStringLiteral(LV_CATALOGUE_DIR "/Lokvista-win_de.qm")));
+        QCoreApplication::installTranslator(&catalogue);
+    }
+    const auto english = qScopeGuard([&catalogue] { QCoreApplication::removeTranslator(&catalogue); });
+    const RemovalReason cause = RemovalReason(reason);
+    QStringList values;
+    for (int i = 0; i < removalReason::valueCount(cause); ++i)
+        values << QStringLiteral("<value %1>").arg(i + 1);
+    // As the removal hands it back: the code, the cause, its values, and the log's English words.
+    const DeleteResult failure = DeleteResult::refusal("/data/photo.jpg", TFileDeleter::NotVerified, cause, values);
+    const QString line = ResultForm::failureLine(failure, TFileDeleter::RemovePermanently);
+    const QString sentence = QCoreApplication::translate("RemovalReason", qPrintable(removalReason::english(cause)));
+    QCOMPARE(line, "/data/photo.jpg: " + removalReason::translated(cause, values));
+    for (const QString &value : std::as_const(values))
+        QVERIFY2(line.contains(value), qPrintable(line));
+    if (language == "en") {
+        QCOMPARE(line, "/data/photo.jpg: " + failure.message);
+        return;
+    }
+    QVERIFY2(sentence != removalReason::english(cause), qPrintable(sentence));
+    QVERIFY2(!line.contains(failure.message), qPrintable(line));
+    // No run of three English words of the log's sentence (values aside) stands in the German line.
+    const QStringList words = removalReason::english(cause).split(' ', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i + 2 < words.size(); ++i) {
+        const QString run = words.mid(i, 3).join(' ');
+        if (!run.contains('%'))
+            QVERIFY2(!line.contains(run), qPrintable(run + " in " + line));
+    }
+}
+
+// Every sentence of the removal's own refusals has a finished translation in each catalogue.
+void tst_ResultFormDelete::everyRefusalIsTranslated()
+{
+    for (const char *language : { "fr", "pt", "it", "de", "es", "ja" }) {
+        QTranslator catalogue;
+        QVERIFY(catalogue.load(QStringLiteral(LV_CATALOGUE_DIR "/Lokvista-win_%1.qm").arg(QLatin1String(language))));
+        for (const RemovalReason reason : removalReason::all()) {
+            const QByteArray source = removalReason::english(reason).toUtf8();
+            const QString translated = catalogue.translate("RemovalReason", source.constData());
+            QVERIFY2(!translated.isEmpty() && translated != QString::fromUtf8(source),
+                qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(language), QString::fromUtf8(source))));
+        }
+    }
+}
+
 // The permanent removal's question names the groups that would keep no copy at all; the trash, which keeps
 // what it takes, asks its own question unchanged.
 void tst_ResultFormDelete::questionNamesGroupsLeftWithoutCopy_data()
@@ -922,13 +990,14 @@ void tst_ResultFormDelete::lastCopyCases_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reason"); // of the item's own box
     const QString noCopy = "No copy of it would be left: the copy that is kept ";
-    const QList<std::pair<const char *, QString>> cases = {
-        { "kept copy now a link to the selected one", noCopy + "is a link now." },
-        { "kept copy vanished", noCopy + "is gone." },
-        { "kept copy now a hard link to the selected one", noCopy + "is the same file as one to be removed." },
-        { "kept copy's bytes changed", notTheKeptBytes },
-        { "selected copy's folder now a link", "Its path now passes through a link, which could lead outside the "
-                                               "scanned folders." } };
+    const QList<std::pair<const char *, QString>> cases
+        = { { "kept copy now a link to the selected one", noCopy + "is a link now." },
+              { "kept copy vanished", noCopy + "is gone." },
+              { "kept copy now a hard link to the selected one", noCopy + "is the same file as one to be removed." },
+              { "kept copy's bytes changed", notTheKeptBytes },
+              { "selected copy's folder now a link",
+                  "Its path now passes through a link, which could lead outside the "
+                  "scanned folders." } };
     for (const auto &[what, reason] : cases) {
         for (const char *way : { "batch", "group", "item" })
             QTest::newRow(qPrintable(QString("%1, %2").arg(what, way))) << QString(what) << QString(way) << reason;

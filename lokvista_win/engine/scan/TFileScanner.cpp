@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSet>
 #include <QThreadPool>
 
@@ -41,7 +42,9 @@
 #include <mutex>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 void (*TFileScanner::testBeforeFolderOpen)(const QString &path) = nullptr;
 
@@ -158,7 +161,13 @@ void TFileScanner::walkRoot(const QString &rootIn, VisitedFolders &visited,
     walk.rootPath = first.nativePath;
     walk.rootLength = first.nativePath.endsWith('/') ? first.nativePath.size() : first.nativePath.size() + 1;
     struct stat st;
-    if (::stat(first.nativePath.constData(), &st) == 0 && S_ISDIR(st.st_mode)
+    // The root is held while it is walked, and must be the folder its status named.
+    walk.rootDescriptor = ::open(first.nativePath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto closeRoot = qScopeGuard([&walk] {
+        if (walk.rootDescriptor >= 0)
+            ::close(walk.rootDescriptor);
+    });
+    if (walk.rootDescriptor >= 0 && ::fstat(walk.rootDescriptor, &st) == 0
         && visited.keys.insert({ st.st_dev, st.st_ino }).second) {
         first.device = st.st_dev;
         first.inode = st.st_ino;

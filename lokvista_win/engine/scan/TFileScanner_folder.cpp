@@ -4,6 +4,7 @@
 
 #include "TFileScanner_p.h"
 
+#include "Beneath.h"
 #include "FolderEntries.h"
 #include "TLogger.h"
 
@@ -99,7 +100,7 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder, Listing &lis
 
 // The folder's descriptor for its listing, or -1. The root is opened as the user chose it, links on its way
 // followed; any other folder without following a link, relative to its parent where the walk's folders still
-// hold that, and only when it is the folder its parent listed.
+// hold that, else below the root one name at a time, and only when it is the folder its parent listed.
 int TFileScanner::openFolder(RootWalk &walk, const Folder &folder)
 {
 #ifdef LV_TEST_HOOKS
@@ -110,21 +111,22 @@ int TFileScanner::openFolder(RootWalk &walk, const Folder &folder)
     FolderDescriptors &folders = *walk.folders;
     int fd = -1;
     if (folder.nativePath == walk.rootPath) {
-        fd = folders.openSparing([&folder] { return ::open(folder.nativePath.constData(), flags); });
+        fd = folders.openSparing([&walk] { return ::openat(walk.rootDescriptor, ".", flags); });
     } else {
         const qsizetype slash = folder.nativePath.lastIndexOf('/');
         const FolderDescriptors::Handle parent = folders.find(folder.nativePath.left(slash + 1));
         const char *name = folder.nativePath.constData() + slash + 1;
+        const char *relative = folder.nativePath.constData() + walk.rootLength;
         fd = folders.openSparing([&] {
             return parent ? ::openat(parent->descriptor(), name, flags | O_NOFOLLOW)
-                          : ::open(folder.nativePath.constData(), flags | O_NOFOLLOW);
+                          : beneath::openFolder(walk.rootDescriptor, relative);
         });
     }
     if (fd < 0) {
         const int err = errno;
         if (err == EMFILE) {
             ++folders.shortfall().folders;
-        } else if (err == ELOOP || err == ENOTDIR) {
+        } else if (err == ELOOP || err == ENOTDIR || err == EXDEV) {
             splog_d(
                 QStringLiteral("[TFileScanner]: skipped a folder that is a link or a file now: %1").arg(folder.path));
         }

@@ -72,6 +72,7 @@ struct TFileScanner::RootWalk {
     std::shared_ptr<FolderDescriptors> folders; // the run's, given to every chunk
     QByteArray rootPath; // the root as the file system's bytes, without a closing '/' (but "/")
     qsizetype rootLength = 0; // of the root's path with its closing '/'
+    int rootDescriptor = -1; // the root, held while it is walked: a folder whose parent is not held opens below it
     int driveType = IDriveProbe::Unknown;
 
     // Filters, copied once per root so the workers read them without locks.
