@@ -12,7 +12,9 @@
 // decodes, so eight pool threads never hold eight huge pictures or files at once. PNG and WebP keep their
 // alpha through the decode; read() lays it over white, readAsQImage() hands it on. A PNG reaches the decoders
 // as PngFile.h says: from memory once cleaned, never when libpng would refuse it (libpng would report it
-// on standard error), and by name only when it is too large to hold.
+// on standard error), and by name only when it is too large to hold. A JPEG held without its end marker is
+// given one. A picture whose decoder filled in pixels it could not read, by libjpeg's warnings
+// (DecoderMessages.h), is not compared; it is still drawn as far as it was read.
 #include "TReadImage.h"
 
 #include "DecoderMessages.h"
@@ -133,19 +135,23 @@ cv::Mat TReadImage::decode(const QString &path, int &width, int &height, const R
         height = preview.empty() ? 0 : preview.rows;
         return preview;
     }
-    takeDecoderWarning();
+    takeJpegWarnings(); // what decodes before this one left on the thread
     cv::Mat image = decodeWhole(path, width, height, request);
-    QString warning = takeDecoderWarning();
-    if (image.empty() && warning.isEmpty()) {
+    JpegWarnings warnings = takeJpegWarnings();
+    if (image.empty() && !warnings.damaged) {
         image = decodeByName(path, width, height, request);
-        warning = takeDecoderWarning();
+        warnings = takeJpegWarnings();
     }
-    // What a decoder filled in for bytes it could not read would make damaged pictures look alike: such a
-    // picture is not compared. It is still drawn as far as it was read.
-    if (!warning.isEmpty() && !request.keepAlpha) {
-        splog_d(QString("[TReadImage]: Damaged picture, not read. File: %1 (%2)").arg(path, warning));
+    // What a decoder filled in for data it could not read would make damaged pictures look alike: such a
+    // picture is not compared. It is still drawn as far as it was read. A warning that leaves every pixel
+    // read keeps a picture in.
+    if (warnings.damaged && !request.keepAlpha) {
+        splog_d(QString("[TReadImage]: Damaged picture, not read. File: %1 (%2)").arg(path, warnings.text()));
         return {}; // its size from the header stays known, as for a picture refused for its size
     }
+    if (warnings.count > 0 && !image.empty() && !request.keepAlpha)
+        splog_d(
+            QString("[TReadImage]: Read whole despite a decoder warning. File: %1 (%2)").arg(path, warnings.text()));
     return request.keepAlpha ? image : flattenOverWhite(image);
 }
 
@@ -163,6 +169,9 @@ cv::Mat TReadImage::readWithQImageReader(const QString &path, int *width, int *h
 
 namespace
 {
+// Kept free after a file's bytes, for the end marker a JPEG may be given.
+constexpr qint64 endMarkerBytes = 2;
+
 // The file's bytes for the whole-file decode, read under the share its caller holds: a PNG as PngFile
 // gives it, cleaned, any other file as it is. False with the line its failure logs.
 bool readWholeFile(const RegularFile &file, PngFile &png, qint64 size, const QString &path, QByteArray &buffer)
@@ -187,7 +196,7 @@ bool readWholeFile(const RegularFile &file, PngFile &png, qint64 size, const QSt
     }
     try {
         // No more than the share was taken for.
-        if (file.readAll(buffer, size))
+        if (file.readAll(buffer, size, endMarkerBytes))
             return true;
         splog_d(QString("[TImageRead]: ReadFile failed: %1").arg(path));
     } catch (const std::bad_alloc &) {
@@ -288,10 +297,12 @@ cv::Mat TReadImage::decodeWhole(const QString &path, int &width, int &height, co
                 if (plan.refused)
                     return {};
             }
-            const auto *bytes = reinterpret_cast<const uchar *>(buffer.constData());
-            if (buffer.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8
-                && !jpegReachesItsEnd(bytes, size_t(buffer.size())))
-                noteDecoderWarning(QStringLiteral("the JPEG data ends before its end marker"));
+            // Decoding from memory stops short of the last row of blocks of data without its end marker,
+            // silently: given one, as libjpeg's own file source does, complete data decodes whole and cut
+            // data says so.
+            if (plan.header.format == ImageHeader::Jpeg
+                && !jpegReachesItsEnd(reinterpret_cast<const uchar *>(buffer.constData()), size_t(buffer.size())))
+                buffer.append("\xFF\xD9", 2);
             decoded = cv::imdecode(
                 cv::Mat(1, int(buffer.size()), CV_8UC1, reinterpret_cast<uchar *>(buffer.data())), plan.flags);
             buffer = QByteArray();
