@@ -40,8 +40,8 @@ struct ImageHeader {
 
 // Pure parsing of the first bytes of a file (as much of it as given).
 ImageHeader probeImageHeader(const uchar *data, size_t size);
-// Whether the JPEG whose whole bytes are given reaches its end marker: a file cut short ends inside its coded
-// data, which a decoder fills in without a word. Anything after the end marker is no concern of it.
+// Whether the JPEG whose whole bytes are given reaches its end marker, which a decoder reading from memory
+// needs to read the last row of blocks. Anything after the end marker is no concern of it.
 bool jpegReachesItsEnd(const uchar *data, size_t size);
 // The header of an open file: its first MiB, and for a TIFF also the directory it points to.
 ImageHeader probeImageFile(const RegularFile &file);

@@ -12,7 +12,10 @@
 // decodes, so eight pool threads never hold eight huge pictures or files at once. PNG and WebP keep their
 // alpha through the decode; read() lays it over white, readAsQImage() hands it on. A PNG reaches the decoders
 // as PngFile.h says: from memory once cleaned, never when libpng would refuse it (libpng would report it
-// on standard error), and by name only when it is too large to hold.
+// on standard error), and by name only when it is too large to hold. A JPEG held without its end marker is
+// given one. A picture whose decoder filled in pixels it could not read, by libjpeg's warnings
+// (DecoderMessages.h), is not compared; it is still drawn as far as it was read. The whole-file decode is told
+// in TReadImage_whole.cpp.
 #include "TReadImage.h"
 
 #include "DecoderMessages.h"
@@ -28,7 +31,6 @@
 #include <QImageReader>
 
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <new>
@@ -57,15 +59,6 @@ TReadImage *TReadImage::instance()
 
 namespace
 {
-// Formats whose decoder keeps an alpha channel with cv::IMREAD_UNCHANGED, and which need no EXIF turn.
-bool mayHaveAlpha(ImageHeader::Format format)
-{
-    return format == ImageHeader::Png || format == ImageHeader::Webp;
-}
-
-// What a decode of a picture of unknown size is counted as.
-constexpr qint64 unknownPixels = qint64(TReadImage::boxSide) * TReadImage::boxSide;
-
 // The out-parameters of a public read: the caller's ints, or ours where it passed none.
 struct ReportedSize {
     ReportedSize(int *w, int *h)
@@ -133,19 +126,23 @@ cv::Mat TReadImage::decode(const QString &path, int &width, int &height, const R
         height = preview.empty() ? 0 : preview.rows;
         return preview;
     }
-    takeDecoderWarning();
+    takeJpegWarnings(); // what decodes before this one left on the thread
     cv::Mat image = decodeWhole(path, width, height, request);
-    QString warning = takeDecoderWarning();
-    if (image.empty() && warning.isEmpty()) {
+    JpegWarnings warnings = takeJpegWarnings();
+    if (image.empty() && !warnings.damaged) {
         image = decodeByName(path, width, height, request);
-        warning = takeDecoderWarning();
+        warnings = takeJpegWarnings();
     }
-    // What a decoder filled in for bytes it could not read would make damaged pictures look alike: such a
-    // picture is not compared. It is still drawn as far as it was read.
-    if (!warning.isEmpty() && !request.keepAlpha) {
-        splog_d(QString("[TReadImage]: Damaged picture, not read. File: %1 (%2)").arg(path, warning));
+    // What a decoder filled in for data it could not read would make damaged pictures look alike: such a
+    // picture is not compared. It is still drawn as far as it was read. A warning that leaves every pixel
+    // read keeps a picture in.
+    if (warnings.damaged && !request.keepAlpha) {
+        splog_d(QString("[TReadImage]: Damaged picture, not read. File: %1 (%2)").arg(path, warnings.text()));
         return {}; // its size from the header stays known, as for a picture refused for its size
     }
+    if (warnings.count > 0 && !image.empty() && !request.keepAlpha)
+        splog_d(
+            QString("[TReadImage]: Read whole despite a decoder warning. File: %1 (%2)").arg(path, warnings.text()));
     return request.keepAlpha ? image : flattenOverWhite(image);
 }
 
@@ -159,173 +156,6 @@ cv::Mat TReadImage::readWithQImageReader(const QString &path, int *width, int *h
 {
     ReportedSize size(width, height);
     return flattenOverWhite(decodeByName(path, size.width, size.height, Request {}));
-}
-
-namespace
-{
-// The file's bytes for the whole-file decode, read under the share its caller holds: a PNG as PngFile
-// gives it, cleaned, any other file as it is. False with the line its failure logs.
-bool readWholeFile(const RegularFile &file, PngFile &png, qint64 size, const QString &path, QByteArray &buffer)
-{
-    file.adviseSequential();
-    if (png.state() != PngFile::NotPng) {
-        switch (png.read()) {
-        case PngFile::Held:
-            buffer = std::move(png.bytes());
-            return true;
-        case PngFile::TooLarge:
-            splog_d(QString("[TImageRead]: Memory allocation failed: %1").arg(path));
-            return false;
-        case PngFile::ReadFailed:
-            splog_d(QString("[TImageRead]: ReadFile failed: %1").arg(path));
-            return false;
-        default:
-            // Damaged: the decoder would fail on it, and say so on standard error.
-            splog_d(QString("[TImageRead]: imdecode returned empty: %1").arg(path));
-            return false;
-        }
-    }
-    try {
-        // No more than the share was taken for.
-        if (file.readAll(buffer, size))
-            return true;
-        splog_d(QString("[TImageRead]: ReadFile failed: %1").arg(path));
-    } catch (const std::bad_alloc &) {
-        splog_d(QString("[TImageRead]: Memory allocation failed: %1").arg(path));
-    }
-    return false;
-}
-
-// The cv::imdecode flags for the picture the header describes, read for a box x box box; *denom gets the
-// JPEG scale denominator, 0 when the picture is too large to decode at all (cv::IMREAD_UNCHANGED is -1:
-// no flag value can say so).
-int wholeDecodeFlags(const ImageHeader &header, int box, const QString &path, int *denom)
-{
-    *denom = 1;
-    if (header.pixels() > TReadImage::maxPixels) {
-        *denom = header.format == ImageHeader::Jpeg ? jpegScaleFor(header) : 0;
-        if (*denom == 0) {
-            splog_d(QString("[TImageRead]: Image too large, skip. File: %1, Size: %2x%3")
-                        .arg(path)
-                        .arg(header.width)
-                        .arg(header.height));
-            return cv::IMREAD_COLOR;
-        }
-    }
-    if (header.format == ImageHeader::Jpeg && header.sizeKnown())
-        *denom = std::max(*denom, jpegScaleForBox(header.width, header.height, box));
-    if (*denom > 1)
-        return reducedColorFlag(*denom);
-    return mayHaveAlpha(header.format) ? cv::IMREAD_UNCHANGED : cv::IMREAD_COLOR;
-}
-
-// How the whole-file decode reads the picture a header describes; refused when it must not be decoded.
-struct WholeDecode {
-    ImageHeader header;
-    bool refused = false;
-    int flags = cv::IMREAD_COLOR;
-    int denom = 1;
-    qint64 pixels = unknownPixels; // decoded
-};
-
-WholeDecode planWholeDecode(const ImageHeader &header, int box, const QString &path)
-{
-    WholeDecode plan;
-    plan.header = header;
-    if (coefficientsTooLarge(header, path, "[TImageRead]")) {
-        plan.refused = true;
-        return plan;
-    }
-    plan.flags = wholeDecodeFlags(header, box, path, &plan.denom);
-    plan.refused = plan.denom == 0;
-    if (header.sizeKnown() && !plan.refused)
-        plan.pixels = ((header.width + plan.denom - 1) / plan.denom) * ((header.height + plan.denom - 1) / plan.denom);
-    return plan;
-}
-} // namespace
-
-// readWithWin32 is the name of the first decoder; here it reads the file with POSIX calls (RegularFile).
-cv::Mat TReadImage::decodeWhole(const QString &path, int &width, int &height, const Request &request) const
-{
-    try {
-        const RegularFile file(path, RegularFile::RefuseLinks);
-        if (!file.isOpen()) {
-            splog_d(QString("[TImageRead]: Cannot open file: %1").arg(path));
-            return {};
-        }
-        const qint64 size = file.size();
-        if (size < 0) {
-            splog_d(QString("[TImageRead]: Failed to get file size: %1").arg(path));
-            return {};
-        }
-        if (size < 1 || size > maxFileBytes) {
-            splog_d(QString("[TImageRead]: File too large or empty: %1").arg(path));
-            return {};
-        }
-        PngFile png(file);
-        if (png.state() == PngFile::Unreadable) {
-            splog_d(QString("[TImageRead]: imdecode returned empty: %1").arg(path));
-            return {};
-        }
-        // The header from the file's head, so that the read's share is known before it reads.
-        const ImageHeader head = probeImageFile(file);
-        WholeDecode plan = planWholeDecode(head, request.box, path);
-        if (plan.refused)
-            return {};
-        cv::Mat decoded;
-        {
-            // A picture whose size the head does not give (a JPEG may keep its frame header past it) is
-            // counted at the pixel cap, more than any decode of it holds.
-            const bool mayGrow = !head.sizeKnown() && head.format != ImageHeader::Unknown;
-            const DecodeBudget share(size, mayGrow ? maxPixels : plan.pixels);
-            QByteArray buffer;
-            if (!readWholeFile(file, png, size, path, buffer))
-                return {};
-            if (!head.sizeKnown()) {
-                plan = planWholeDecode(
-                    probeImageHeader(reinterpret_cast<const uchar *>(buffer.constData()), size_t(buffer.size())),
-                    request.box, path);
-                if (plan.refused)
-                    return {};
-            }
-            const auto *bytes = reinterpret_cast<const uchar *>(buffer.constData());
-            if (buffer.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8
-                && !jpegReachesItsEnd(bytes, size_t(buffer.size())))
-                noteDecoderWarning(QStringLiteral("the JPEG data ends before its end marker"));
-            decoded = cv::imdecode(
-                cv::Mat(1, int(buffer.size()), CV_8UC1, reinterpret_cast<uchar *>(buffer.data())), plan.flags);
-            buffer = QByteArray();
-            if (plan.flags == cv::IMREAD_UNCHANGED)
-                decoded = toEightBitBgrOrBgra(decoded);
-        }
-        if (decoded.empty()) {
-            splog_d(QString("[TImageRead]: imdecode returned empty: %1").arg(path));
-            return {};
-        }
-        if (plan.denom > 1) {
-            // Report the picture's own size; the decoder may have turned it by its EXIF orientation.
-            const ImageHeader &header = plan.header;
-            const bool turned = (decoded.cols > decoded.rows) != (header.width > header.height);
-            width = int(turned ? header.height : header.width);
-            height = int(turned ? header.width : header.height);
-        } else {
-            width = decoded.cols;
-            height = decoded.rows;
-        }
-        if (decoded.cols > request.box || decoded.rows > request.box) {
-            // Scale factors, not a size: OpenCV rounds each side (3000 x 2000 becomes 1024 x 683).
-            const double s = std::min(double(request.box) / decoded.cols, double(request.box) / decoded.rows);
-            cv::Mat shrunk;
-            cv::resize(decoded, shrunk, cv::Size(), s, s, cv::INTER_AREA);
-            return shrunk;
-        }
-        return decoded;
-    } catch (const std::exception &e) {
-        splog_d(QString("[TImageRead]: Exception: %1 | File: %2").arg(QString::fromUtf8(e.what()), path));
-    } catch (...) {
-        splog_d(QString("[TImageRead]: Unknown exception occurred: %1").arg(path));
-    }
-    return {};
 }
 
 namespace

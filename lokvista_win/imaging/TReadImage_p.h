@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ImageHeaderProbe.h"
+#include "TReadImage.h"
 
 #include <QImage>
 #include <QString>
@@ -10,6 +11,9 @@
 
 namespace tri
 {
+// What a decode of a picture of unknown size is counted as.
+constexpr qint64 unknownPixels = qint64(TReadImage::boxSide) * TReadImage::boxSide;
+
 // The cv::imread flag of a JPEG scale denominator (1, 2, 4 or 8).
 inline int reducedColorFlag(int denom)
 {

@@ -76,9 +76,10 @@ public:
     // length bytes at offset, fewer only at the end of the file; -1 on a read error.
     qint64 readAt(char *buffer, qint64 length, qint64 offset) const;
     // The whole file as it is now, from its start in chunks; a file that shrinks meanwhile gives what was
-    // there. False (out empty) on a read error or when the file holds more than maxBytes. Throws
-    // std::bad_alloc when the buffer cannot be had.
-    bool readAll(QByteArray &out, qint64 maxBytes) const;
+    // there. False (out empty) on a read error or when the file holds more than maxBytes. Room for spareBytes
+    // more is kept after them, so a caller that appends as many moves nothing. Throws std::bad_alloc when the
+    // buffer cannot be had.
+    bool readAll(QByteArray &out, qint64 maxBytes, qint64 spareBytes = 0) const;
     bool writeAll(const char *data, qint64 length);
     bool writeAll(const QByteArray &data) { return writeAll(data.constData(), data.size()); }
     bool sync();

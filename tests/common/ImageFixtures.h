@@ -106,6 +106,104 @@ inline QByteArray jpegClaiming(int width, int height, bool progressive = false)
     return jpeg;
 }
 
+enum JpegEncoding { Baseline, Progressive, Restarts };
+inline QByteArray encodeJpeg(const cv::Mat &picture, JpegEncoding encoding, int quality)
+{
+    std::vector<int> params { cv::IMWRITE_JPEG_QUALITY, quality };
+    if (encoding == Progressive)
+        params.insert(params.end(), { cv::IMWRITE_JPEG_PROGRESSIVE, 1 });
+    else if (encoding == Restarts)
+        params.insert(params.end(), { cv::IMWRITE_JPEG_RST_INTERVAL, 8 });
+    return encode(picture, ".jpg", params);
+}
+
+// Edits of a whole JPEG that cameras, editors and broken copies leave.
+namespace jpegedit
+{
+    // Bytes that belong to no segment, before the end marker.
+    inline QByteArray strayBeforeEnd(const QByteArray &jpeg)
+    {
+        return QByteArray(jpeg).insert(jpeg.size() - 2, QByteArray(16, '\x11'));
+    }
+    // The same bytes before the first restart marker past the middle of the file, inside the coded data; the
+    // bytes unchanged without one.
+    inline QByteArray strayBeforeRestart(const QByteArray &jpeg)
+    {
+        for (qsizetype at = jpeg.size() / 2; at + 1 < jpeg.size(); ++at) {
+            if (uchar(jpeg[at]) == 0xFF && uchar(jpeg[at + 1]) >= 0xD0 && uchar(jpeg[at + 1]) <= 0xD7)
+                return QByteArray(jpeg).insert(at, QByteArray(16, '\x11'));
+        }
+        return jpeg;
+    }
+    // A JFIF header of a major revision no decoder knows (3.01); the bytes unchanged without a JFIF header.
+    inline QByteArray jfifRevision(const QByteArray &jpeg)
+    {
+        if (jpeg.mid(2, 2) != "\xFF\xE0" || jpeg.mid(6, 5) != QByteArray("JFIF\0", 5))
+            return jpeg;
+        QByteArray edited = jpeg;
+        edited[11] = 3;
+        return edited;
+    }
+    // An ICC chunk that claims to be chunk 0 of 0, after the start marker.
+    inline QByteArray badIcc(const QByteArray &jpeg)
+    {
+        const QByteArray body = QByteArray("ICC_PROFILE\0\0\0", 14) + QByteArray(128, '\x22');
+        QByteArray segment("\xFF\xE2", 2);
+        segment += char((body.size() + 2) >> 8);
+        segment += char((body.size() + 2) & 0xFF);
+        return jpeg.left(2) + segment + body + jpeg.mid(2);
+    }
+    // Cut where most of the picture is read, so that one taken as whole would still look like the clean one.
+    inline QByteArray cut(const QByteArray &jpeg)
+    {
+        return jpeg.left(jpeg.size() * 9 / 10);
+    }
+
+    enum Edit {
+        Unedited,
+        StrayBeforeEnd,
+        NoEndMarker,
+        BytesAfterEnd,
+        JfifRevision,
+        Cut,
+        StrayBeforeRestart,
+        JfifRevisionThenCut,
+        BadIccThenCut,
+    };
+    // The JPEG edited; empty when it has nothing the edit needs (an end marker, a restart marker, a JFIF
+    // header), so a test never takes the unedited bytes for edited ones.
+    inline QByteArray edited(const QByteArray &jpeg, Edit edit)
+    {
+        if (!jpeg.endsWith("\xFF\xD9"))
+            return {};
+        QByteArray out;
+        switch (edit) {
+        case Unedited:
+            return jpeg;
+        case StrayBeforeEnd:
+            return strayBeforeEnd(jpeg);
+        case NoEndMarker:
+            return jpeg.chopped(2);
+        case BytesAfterEnd:
+            return jpeg + QByteArray(300, '\0');
+        case JfifRevision:
+            out = jfifRevision(jpeg);
+            break;
+        case Cut:
+            return cut(jpeg);
+        case StrayBeforeRestart:
+            out = strayBeforeRestart(jpeg);
+            break;
+        case JfifRevisionThenCut:
+            out = jfifRevision(jpeg);
+            return out == jpeg ? QByteArray() : cut(out);
+        case BadIccThenCut:
+            return cut(badIcc(jpeg));
+        }
+        return out == jpeg ? QByteArray() : out;
+    }
+} // namespace jpegedit
+
 // A Radiance HDR picture of width x height in one colour, every scanline run-length encoded: a few bytes per
 // 127 pixels, so a huge picture stays a small file.
 inline QByteArray hdrOfSize(int width, int height)

@@ -2,6 +2,7 @@
 
 #include "CraftedPng.h"
 #include "ImageFixtures.h"
+#include "PhotoFixture.h"
 
 #include <QDebug>
 #include <QDir>
@@ -154,6 +155,10 @@ private:
         }
         return tiff;
     }
+
+    // The reader's line for a picture a decoder warned of, before its path.
+    static inline const QString harmlessLine = "[TReadImage]: Read whole despite a decoder warning. File: ";
+    static inline const QString damagedLine = "[TReadImage]: Damaged picture, not read. File: ";
 
 private slots:
     void scanOfASmallTree()
@@ -393,6 +398,91 @@ private slots:
         QVERIFY2(scan.groups.contains(QStringList { b, a }), qPrintable(QDebug::toString(scan.groups)));
         for (const QString &path : damaged)
             QVERIFY2(scan.log.contains(path.toUtf8()), qPrintable(path + " is not in the log:\n" + scan.log));
+#endif
+    }
+
+    // A photo and its resized copy, one or both edited as cameras, editors and broken copies leave them, beside
+    // the clean twins of another photo. Only damage, where the decoder filled in what it could not read, keeps
+    // a twin out of comparison: the harmless edits group as the clean twins do, a missing end marker and
+    // bytes after it without a word, the others with a warning. A harmless first warning does not hide damage
+    // after it. Nothing on the terminal; a twin warned of is logged by name, as read or as damaged.
+    void jpegTwins_data()
+    {
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<int>("photoEdit");
+        QTest::addColumn<int>("copyEdit");
+        QTest::addColumn<QString>("logged"); // for the edited twins; empty: no line for them
+        using namespace fixtures;
+        using namespace fixtures::jpegedit;
+        QTest::newRow("clean, baseline") << int(Baseline) << int(Unedited) << int(Unedited) << QString();
+        QTest::newRow("clean, progressive") << int(Progressive) << int(Unedited) << int(Unedited) << QString();
+        QTest::newRow("clean, restart interval") << int(Restarts) << int(Unedited) << int(Unedited) << QString();
+        QTest::newRow("stray bytes before the end marker, baseline")
+            << int(Baseline) << int(Unedited) << int(StrayBeforeEnd) << harmlessLine;
+        QTest::newRow("stray bytes before the end marker, progressive")
+            << int(Progressive) << int(Unedited) << int(StrayBeforeEnd) << harmlessLine;
+        QTest::newRow("stray bytes before the end marker, restart interval")
+            << int(Restarts) << int(Unedited) << int(StrayBeforeEnd) << harmlessLine;
+        QTest::newRow("no end marker, baseline") << int(Baseline) << int(Unedited) << int(NoEndMarker) << QString();
+        QTest::newRow("no end marker, progressive")
+            << int(Progressive) << int(Unedited) << int(NoEndMarker) << QString();
+        QTest::newRow("bytes after the end marker")
+            << int(Baseline) << int(BytesAfterEnd) << int(Unedited) << QString();
+        QTest::newRow("both twins warned")
+            << int(Progressive) << int(JfifRevision) << int(StrayBeforeEnd) << harmlessLine;
+        QTest::newRow("cut inside its data, baseline") << int(Baseline) << int(Unedited) << int(Cut) << damagedLine;
+        QTest::newRow("cut inside its data, progressive")
+            << int(Progressive) << int(Cut) << int(Unedited) << damagedLine;
+        QTest::newRow("stray bytes before a restart marker")
+            << int(Restarts) << int(Unedited) << int(StrayBeforeRestart) << damagedLine;
+        QTest::newRow("JFIF revision, then cut")
+            << int(Baseline) << int(JfifRevisionThenCut) << int(Unedited) << damagedLine;
+        QTest::newRow("JFIF revision, then cut, restart interval")
+            << int(Restarts) << int(Unedited) << int(JfifRevisionThenCut) << damagedLine;
+        // Only a decoder that reads the profile warns of the chunk; the cut is damage to any.
+        QTest::newRow("bad ICC chunk, then cut") << int(Baseline) << int(Unedited) << int(BadIccThenCut) << damagedLine;
+    }
+    void jpegTwins()
+    {
+#ifndef LV_BENCH_SCAN
+        QSKIP("the benchmarks are not built");
+#else
+        QFETCH(int, encoding);
+        QFETCH(int, photoEdit);
+        QFETCH(int, copyEdit);
+        QFETCH(QString, logged);
+        const auto twins = [](int seed, int hue, fixtures::JpegEncoding encoding) {
+            const cv::Mat photo = makePhoto(seed, hue, 800, 600);
+            cv::Mat copy;
+            cv::resize(photo, copy, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
+            return std::make_pair(fixtures::encodeJpeg(photo, encoding, 92), fixtures::encodeJpeg(copy, encoding, 70));
+        };
+        const auto [photo, copy] = twins(2, 74, fixtures::JpegEncoding(encoding));
+        const QByteArray photoBytes = fixtures::jpegedit::edited(photo, fixtures::jpegedit::Edit(photoEdit));
+        const QByteArray copyBytes = fixtures::jpegedit::edited(copy, fixtures::jpegedit::Edit(copyEdit));
+        QVERIFY(!photoBytes.isEmpty() && !copyBytes.isEmpty());
+        QTemporaryDir root;
+        const QString a = put(root, "twins/photo.jpg", photoBytes);
+        const QString b = put(root, "twins/copy.jpg", copyBytes);
+        const auto [other, otherCopy] = twins(5, 150, fixtures::Baseline);
+        QList<QStringList> expected { QStringList {
+            put(root, "other/copy.jpg", otherCopy), put(root, "other/photo.jpg", other) } };
+        if (logged != damagedLine)
+            expected << QStringList { b, a };
+        std::sort(expected.begin(), expected.end());
+
+        QuietScan scan;
+        quietScan(root, scan);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(scan.groups == expected, qPrintable(QDebug::toString(scan.groups)));
+        for (const auto &[path, edit] : { std::make_pair(a, photoEdit), std::make_pair(b, copyEdit) }) {
+            const QString line = edit == fixtures::jpegedit::Unedited ? QString() : logged;
+            for (const QString &kind : { harmlessLine, damagedLine }) {
+                QVERIFY2(scan.log.contains((kind + path).toUtf8()) == (kind == line),
+                    qPrintable(kind + path + (kind == line ? " is missing\n" : " is written\n") + scan.log));
+            }
+        }
 #endif
     }
 

@@ -156,8 +156,8 @@ private slots:
         QCOMPARE(QSize(int(header.width), int(header.height)), QSize(640, 480));
     }
 
-    // A JPEG cut short ends inside its coded data, which a decoder fills in without a word; whatever follows
-    // the end marker, and an embedded thumbnail's own end marker, change nothing.
+    // A JPEG cut short ends inside its coded data, without the end marker a decoder reading from memory needs;
+    // whatever follows the end marker, and an embedded thumbnail's own end marker, change nothing.
     void jpegReachesItsEnd_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -46,6 +46,9 @@ private slots:
     void heif();
     void damagedFilesGiveNothing_data();
     void damagedFilesGiveNothing();
+    void jpegWarnings_data();
+    void jpegWarnings();
+    void jpegVerdictsPerThread();
     void craftedPngs_data();
     void craftedPngs();
     void oversizedFilesAreNotDecoded_data();
@@ -459,6 +462,71 @@ void tst_TReadImage::damagedFilesGiveNothing()
     QVERIFY(image.empty());
     QCOMPARE(QSize(width, height), QSize(0, 0));
     QVERIFY(TReadImage::instance()->readAsQImage(file(name)).isNull());
+}
+
+// What cameras, editors and broken copies leave in a JPEG: where every pixel is still read (a warning of stray
+// bytes before the end marker, or of an unknown JFIF revision; no end marker at all) the picture reads as its
+// clean encoding, pixel for pixel; where the decoder filled in pixels it could not read it is not compared,
+// its size known, and still drawn as far as it was read.
+void tst_TReadImage::jpegWarnings_data()
+{
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<bool>("whole");
+    using namespace fixtures;
+    using namespace fixtures::jpegedit;
+    QTest::newRow("stray bytes before the end marker") << int(Baseline) << int(StrayBeforeEnd) << true;
+    QTest::newRow("progressive, stray bytes before the end marker") << int(Progressive) << int(StrayBeforeEnd) << true;
+    QTest::newRow("no end marker") << int(Baseline) << int(NoEndMarker) << true;
+    QTest::newRow("progressive, no end marker") << int(Progressive) << int(NoEndMarker) << true;
+    QTest::newRow("unknown JFIF revision") << int(Baseline) << int(JfifRevision) << true;
+    QTest::newRow("cut") << int(Baseline) << int(Cut) << false;
+    QTest::newRow("progressive, cut") << int(Progressive) << int(Cut) << false;
+    QTest::newRow("stray bytes before a restart marker") << int(Restarts) << int(StrayBeforeRestart) << false;
+    QTest::newRow("unknown JFIF revision, then cut") << int(Baseline) << int(JfifRevisionThenCut) << false;
+}
+
+void tst_TReadImage::jpegWarnings()
+{
+    QFETCH(int, encoding);
+    QFETCH(int, edit);
+    QFETCH(bool, whole);
+    const QByteArray clean = fixtures::encodeJpeg(fixtures::pattern(640, 480, 6), fixtures::JpegEncoding(encoding), 90);
+    const QByteArray bytes = fixtures::jpegedit::edited(clean, fixtures::jpegedit::Edit(edit));
+    QVERIFY(!bytes.isEmpty());
+    const QString cleanPath = file("clean.jpg");
+    const QString path = file("edited.jpg");
+    QVERIFY(fixtures::writeBytes(cleanPath, clean) && fixtures::writeBytes(path, bytes));
+    const cv::Mat expected = TReadImage::instance()->read(cleanPath);
+    QVERIFY(!expected.empty());
+    int width = 0;
+    int height = 0;
+    const cv::Mat image = TReadImage::instance()->read(path, &width, &height);
+    QCOMPARE(QSize(width, height), QSize(640, 480));
+    if (whole)
+        QCOMPARE(meanDifference(image, expected), 0.0);
+    else
+        QVERIFY(image.empty());
+    QCOMPARE(TReadImage::instance()->readAsQImage(path).size(), QSize(640, 480));
+}
+
+// Decodes on many threads at once each hear only their own warnings: every picture gets the verdict it gets
+// alone.
+void tst_TReadImage::jpegVerdictsPerThread()
+{
+    QStringList paths;
+    for (int i = 0; i < 16; ++i) {
+        const QByteArray jpeg = fixtures::encode(fixtures::pattern(400, 300, i), ".jpg");
+        const QByteArray bytes = i % 2 ? fixtures::jpegedit::strayBeforeEnd(jpeg) : fixtures::jpegedit::cut(jpeg);
+        paths << file(QString("verdict%1.jpg").arg(i));
+        QVERIFY(fixtures::writeBytes(paths.last(), bytes));
+    }
+    for (int round = 0; round < 4; ++round) {
+        const QList<bool> read = QtConcurrent::blockingMapped(
+            paths, [](const QString &path) { return !TReadImage::instance()->read(path).empty(); });
+        for (int i = 0; i < paths.size(); ++i)
+            QVERIFY2(read.at(i) == (i % 2 == 1), qPrintable(paths.at(i)));
+    }
 }
 
 // PNGs libpng would refuse or print for: no decoder sees the impossible ones, each of the two readers says

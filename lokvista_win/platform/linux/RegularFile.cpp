@@ -218,7 +218,7 @@ qint64 RegularFile::readAt(char *buffer, qint64 length, qint64 offset) const
     return done;
 }
 
-bool RegularFile::readAll(QByteArray &out, qint64 maxBytes) const
+bool RegularFile::readAll(QByteArray &out, qint64 maxBytes, qint64 spareBytes) const
 {
     out.clear();
     const qint64 total = size();
@@ -226,7 +226,9 @@ bool RegularFile::readAll(QByteArray &out, qint64 maxBytes) const
         return fail(m_fd < 0 ? EBADF : errno);
     if (total > maxBytes)
         return fail(EFBIG);
-    QByteArray bytes(total, Qt::Uninitialized);
+    QByteArray bytes;
+    bytes.reserve(total + spareBytes);
+    bytes.resize(total);
     qint64 got = 0;
     while (got < total) {
         const qint64 n = readAt(bytes.data() + got, std::min(chunkBytes, total - got), got);
