@@ -2,8 +2,8 @@
 
 #include "KvGlobals.h"
 #include "KvJsonValue.h"
-#include "KvKnownFolders.h"
-#include "KvPosixFile.h"
+#include "LINUX/KvKnownFolders.h"
+#include "LINUX/KvPosixFile.h"
 #include "WholeFile.h"
 
 #include <Mirtavel/IKvFileProvider.h>

@@ -1,6 +1,6 @@
 // An encoded body decodes the same however the server splits it: the body decoder is fed here directly, piece by
 // piece (the test builds its source, as nothing of it is exported), for the downloads and fetches that share it.
-#include "KvBodyDecoder.h"
+#include "HTTP/KvBodyDecoder.h"
 
 #include "EncodedBodies.h"
 

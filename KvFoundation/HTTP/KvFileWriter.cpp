@@ -1,6 +1,6 @@
 #include "KvFileWriter.h"
 
-#include "KvPosixFile.h"
+#include "LINUX/KvPosixFile.h"
 #include "WholeFile.h"
 
 #include <climits>
