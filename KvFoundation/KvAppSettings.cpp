@@ -2,8 +2,8 @@
 
 #include "KvGlobals.h"
 #include "KvJsonValue.h"
-#include "KvKnownFolders.h"
-#include "KvPosixFile.h"
+#include "LINUX/KvKnownFolders.h"
+#include "LINUX/KvPosixFile.h"
 #include "WholeFile.h"
 
 #include <Mirtavel/IKvFileProvider.h>
@@ -163,23 +163,14 @@ namespace
         return true;
     }
 
-    // Where a save may put the new file: the path itself, or the regular file of the user a link there points
-    // to (so the link keeps working and the file keeps its mode). Empty when the save must replace nothing.
-    std::string storeWriteTarget(const std::string &path)
+    // Whether a save may put a new file at path: where nothing stands yet, a regular file, or a link, which the
+    // rule every writer of ours keeps then judges. A FIFO, a device or a folder there is not ours to replace.
+    bool replaceable(const std::string &path)
     {
         struct stat status;
         if (::lstat(path.c_str(), &status) != 0)
-            return errno == ENOENT ? path : std::string();
-        if (S_ISREG(status.st_mode))
-            return path;
-        if (!S_ISLNK(status.st_mode))
-            return std::string();
-        char resolved[PATH_MAX];
-        if (!::realpath(path.c_str(), resolved))
-            return std::string();
-        if (::lstat(resolved, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
-            return std::string();
-        return resolved;
+            return errno == ENOENT;
+        return S_ISREG(status.st_mode) || S_ISLNK(status.st_mode);
     }
 } // namespace
 
@@ -228,17 +219,18 @@ KvAppSettings::~KvAppSettings()
 void KvAppSettings::Save()
 {
     const std::string path = SettingsFilePath();
-    const std::string target = storeWriteTarget(path);
-    if (target.empty()) {
-        IKvLogConfig::Warning("Settings file %s not written: it is neither a regular file nor a link to one of "
-                              "the user's",
-            path.c_str());
+    if (!replaceable(path)) {
+        IKvLogConfig::Warning("Settings file %s not written: it is not a regular file", path.c_str());
         return;
     }
     // A complete new file is renamed over the old one: a crash or a full disk mid-write would otherwise
-    // leave an empty or cut file, and the next start would silently lose every setting.
-    if (const int error = KvReplaceFileContents(target, m_document->ToJsonString()))
-        IKvLogConfig::Warning("Failed to write settings file %s: %s", target.c_str(), errorText(error).c_str());
+    // leave an empty or cut file, and the next start would silently lose every setting. A link is followed to
+    // the user's own file, or to where its target is to be made.
+    const int error = KvReplaceFileContents(path, wholefile::Links::FollowOwn, m_document->ToJsonString());
+    if (error == wholefile::foreignLinkTarget || error == wholefile::notRegularLinkTarget)
+        IKvLogConfig::Warning("Settings file %s not written: %s", path.c_str(), errorText(error).c_str());
+    else if (error)
+        IKvLogConfig::Warning("Failed to write settings file %s: %s", path.c_str(), errorText(error).c_str());
 }
 
 void KvAppSettings::SetDouble(double value, const std::string &key)

@@ -1,6 +1,6 @@
 #include "KvData.h"
 
-#include "KvPosixFile.h"
+#include "LINUX/KvPosixFile.h"
 
 #include <Mirtavel/IKvLogConfig.h>
 

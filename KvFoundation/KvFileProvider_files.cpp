@@ -3,7 +3,7 @@
 // it copies beside the destination, checks every write, renames the copy in and only then removes the
 // source, so an error leaves the source where it was and no half copy behind.
 #include "KvFileProvider_p.h"
-#include "KvPosixFile.h"
+#include "LINUX/KvPosixFile.h"
 
 #include <Mirtavel/IKvFileProvider.h>
 #include <Mirtavel/IKvLogConfig.h>

@@ -1,7 +1,7 @@
 // IKvFileProvider: known folders, names and path strings. Nothing here touches a file except
 // CreateUniquePathFile's existence test and the folder lookups.
 #include "KvFileProvider_p.h"
-#include "KvKnownFolders.h"
+#include "LINUX/KvKnownFolders.h"
 
 #include <Mirtavel/IKvFileProvider.h>
 #include <Mirtavel/IKvLogConfig.h>

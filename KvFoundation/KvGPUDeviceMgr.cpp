@@ -2,8 +2,8 @@
 
 #include "KvGPUDeviceInfo.h"
 #include "KvGlobals.h"
-#include "KvPciDevicesLinux.h"
-#include "KvSystemFiles.h"
+#include "LINUX/KvPciDevicesLinux.h"
+#include "LINUX/KvSystemFiles.h"
 
 namespace Mirtavel
 {

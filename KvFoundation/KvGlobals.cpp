@@ -10,9 +10,9 @@
 // library and released after it; the store's last write can therefore still use the JSON writer.
 #include "KvGlobals.h"
 
-#include "KvCookieStock.h"
+#include "HTTP/KvCookieStock.h"
 #include "KvGPUDeviceMgr.h"
-#include "KvSystemInfoLinux.h"
+#include "LINUX/KvSystemInfoLinux.h"
 
 #include <Mirtavel/IKvLocalizationMgr.h>
 

@@ -1,6 +1,6 @@
 #include "KvJsonValue.h"
 
-#include "KvPosixFile.h"
+#include "LINUX/KvPosixFile.h"
 
 #include <Mirtavel/IKvBase64Codec.h>
 

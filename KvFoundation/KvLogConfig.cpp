@@ -1,8 +1,8 @@
 // The writing forms of IKvLogConfig. Every form funnels into writeLine/writeText/writeError, the one
 // place that decides between the log file and the debugger output.
-#include "KvDebugOutput.h"
 #include "KvFormat.h"
 #include "KvLogContext.h"
+#include "LINUX/KvDebugOutput.h"
 
 #include <Mirtavel/IKvLogConfig.h>
 

@@ -4,9 +4,9 @@
 // the time is strftime's "%c" in the C locale.
 #include "KvLogContext.h"
 
-#include "KvDumpCrash.h"
 #include "KvFormat.h"
-#include "KvPosixFile.h"
+#include "LINUX/KvDumpCrash.h"
+#include "LINUX/KvPosixFile.h"
 
 #include <Mirtavel/IKvDateTime.h>
 #include <Mirtavel/IKvFileProvider.h>

@@ -2,7 +2,7 @@
 // caller's own group, -1 as every process the caller may signal, and other negative values as groups, so
 // an id that is not one single positive pid must never get that far.
 #include "KvErrorAt.h"
-#include "KvProcTable.h"
+#include "LINUX/KvProcTable.h"
 
 #include <Mirtavel/IKvFileProvider.h>
 #include <Mirtavel/IKvLogConfig.h>

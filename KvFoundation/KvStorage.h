@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KvPosixFile.h"
+#include "LINUX/KvPosixFile.h"
 
 #include <Mirtavel/IKvStorage.h>
 

@@ -1,6 +1,6 @@
 // IKvSystemInfo's statics: the load-time singleton and the size texts.
 #include "KvGlobals.h"
-#include "KvSystemInfoLinux.h"
+#include "LINUX/KvSystemInfoLinux.h"
 
 #include <Mirtavel/IKvSystemInfo.h>
 

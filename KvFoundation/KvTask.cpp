@@ -4,7 +4,7 @@
 #include "KvTask.h"
 
 #include "KvErrorAt.h"
-#include "KvTaskLinux.h"
+#include "LINUX/KvTaskLinux.h"
 
 #include <Mirtavel/IKvLogConfig.h>
 

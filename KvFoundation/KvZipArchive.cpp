@@ -5,8 +5,8 @@
 // under a temporary name and renamed in only once libzip has read it to its end with a good checksum.
 #include "KvErrorAt.h"
 #include "KvFileProvider_p.h"
-#include "KvPosixFile.h"
 #include "KvZipCompression.h"
+#include "LINUX/KvPosixFile.h"
 
 #include <Mirtavel/IKvFileProvider.h>
 #include <Mirtavel/IKvLogConfig.h>

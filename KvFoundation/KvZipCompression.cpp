@@ -5,8 +5,8 @@
 
 #include "KvData.h"
 #include "KvErrorAt.h"
-#include "KvPosixFile.h"
 #include "KvZipStreams.h"
+#include "LINUX/KvPosixFile.h"
 
 #include <Mirtavel/IKvLogConfig.h>
 

@@ -1,6 +1,6 @@
 #include "KvZipStreams.h"
 
-#include "KvPosixFile.h"
+#include "LINUX/KvPosixFile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -131,8 +132,16 @@ namespace
 
 std::string describe(int error)
 {
-    if (error == readOnlyTarget)
+    switch (error) {
+    case readOnlyTarget:
         return "the file is read-only";
+    case foreignLinkTarget:
+        return "it is a link to a file of another user";
+    case notRegularLinkTarget:
+        return "it is a link to something other than a regular file";
+    default:
+        break;
+    }
     char text[256];
     return strerror_r(error, text, sizeof text);
 }
@@ -185,7 +194,7 @@ bool locksUnavailable(int error)
 
 namespace
 {
-    // checkTarget's answer for the target whose status is st (or whose stat failed with the errno given).
+    // The refusal of a target whose status is st (or whose stat failed with the errno given), by its mode.
     int refusalOf(const std::string &target, const struct stat &st, int statError)
     {
         if (statError != 0)
@@ -199,28 +208,115 @@ namespace
             return errno == EACCES || errno == EPERM ? readOnlyTarget : errno;
         return 0;
     }
+
+    // The path the links from path lead to, each read as the kernel reads it (relative to the folder of the link);
+    // path itself when it is no link. 0 or the errno: ELOOP past the kernel's own limit.
+    int followLinks(std::string path, std::string *end)
+    {
+        constexpr int mostLinks = 40;
+        for (int link = 0; link <= mostLinks; ++link) {
+            char text[PATH_MAX];
+            const ssize_t length = ::readlink(path.c_str(), text, sizeof text);
+            if (length < 0) {
+                if (errno != EINVAL && errno != ENOENT) // EINVAL: no link; ENOENT: a dangling link's end
+                    return errno;
+                *end = std::move(path);
+                return 0;
+            }
+            if (size_t(length) == sizeof text)
+                return ENAMETOOLONG;
+            const std::string next(text, size_t(length));
+            path = !next.empty() && next.front() == '/' ? next : folderOf(path) + "/" + next;
+        }
+        return ELOOP;
+    }
+
+    // The file a write of target replaces, by the rule links gives, with its status (or the errno of its stat):
+    // target itself, or the end of the links from there, named through its folder's real path. 0 or the refusal.
+    int resolve(const std::string &target, Links links, std::string *file, struct stat *st, int *statError)
+    {
+        *file = target;
+        if (::lstat(target.c_str(), st) != 0) {
+            *statError = errno;
+            return 0;
+        }
+        *statError = 0;
+        if (!S_ISLNK(st->st_mode))
+            return 0;
+        if (links == Links::Refuse)
+            return ELOOP;
+        std::string end;
+        if (const int error = followLinks(target, &end))
+            return error;
+        if (::lstat(end.c_str(), st) != 0) {
+            *statError = errno;
+            if (*statError != ENOENT)
+                return *statError;
+        } else if (!S_ISREG(st->st_mode)) {
+            return S_ISLNK(st->st_mode) ? ELOOP : notRegularLinkTarget; // a link made meanwhile
+        } else if (st->st_uid != ::geteuid()) {
+            return foreignLinkTarget;
+        }
+        // Where the folder is there to name; a folder that is not makes the temporary fail as it should.
+        const size_t slash = end.rfind('/');
+        char real[PATH_MAX];
+        if (slash != std::string::npos && ::realpath(folderOf(end).c_str(), real))
+            end = std::string(real) + (real[1] == '\0' ? "" : "/") + end.substr(slash + 1);
+        *file = std::move(end);
+        return 0;
+    }
 } // namespace
 
-int checkTarget(const std::string &target)
+int checkTarget(const std::string &target, Links links)
 {
+    std::string file;
     struct stat st;
-    const int statError = ::stat(target.c_str(), &st) == 0 ? 0 : errno;
-    return refusalOf(target, st, statError);
+    int statError = 0;
+    if (const int refused = resolve(target, links, &file, &st, &statError))
+        return refused;
+    return refusalOf(file, st, statError);
 }
 
-int create(const std::string &target, std::string_view mark, mode_t newMode, Temporary *made,
+Temporary::Temporary(Temporary &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+    , m_path(std::move(other.m_path))
+    , m_target(std::move(other.m_target))
+{
+}
+
+Temporary &Temporary::operator=(Temporary &&other) noexcept
+{
+    if (this != &other) {
+        discard(*this);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_path = std::move(other.m_path);
+        m_target = std::move(other.m_target);
+    }
+    return *this;
+}
+
+Temporary::~Temporary()
+{
+    discard(*this);
+}
+
+int create(const std::string &target, Links links, std::string_view mark, mode_t newMode, Temporary *made,
     std::vector<std::string> *removed)
 {
-    const size_t slash = target.rfind('/');
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    discard(*made);
+    std::string file;
+    struct stat old;
+    int statError = 0;
+    if (const int refused = resolve(target, links, &file, &old, &statError))
+        return refused;
+    const size_t slash = file.rfind('/');
+    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
     if (name.empty())
         return EISDIR; // a path that ends in a separator names a folder
-    struct stat old;
-    const int statError = ::stat(target.c_str(), &old) == 0 ? 0 : errno;
-    if (const int refused = refusalOf(target, old, statError))
+    if (const int refused = refusalOf(file, old, statError))
         return refused;
     const bool replacing = statError == 0 && S_ISREG(old.st_mode);
-    const std::string folder = folderOf(target);
+    const std::string folder = folderOf(file);
     const std::string prefix = temporaryPrefix(folder, name, mark);
     std::vector<std::string> gone = removeLeftovers(folder, prefix);
     if (removed)
@@ -236,8 +332,9 @@ int create(const std::string &target, std::string_view mark, mode_t newMode, Tem
             return error;
         if (replacing)
             takeOn(fd, old);
-        made->fd = fd;
-        made->path = std::move(path);
+        made->m_fd = fd;
+        made->m_path = std::move(path);
+        made->m_target = std::move(file);
         return 0;
     }
     return error;
@@ -260,30 +357,38 @@ int writeAll(int fd, const char *data, size_t length)
     return 0;
 }
 
-int commit(const Temporary &temporary, const std::string &target)
+int commit(Temporary &temporary)
 {
+    if (temporary.m_fd < 0)
+        return EBADF;
     // On the disk before it has the target's name: a crash never leaves a target with a hole in it.
-    if (::fsync(temporary.fd) != 0)
-        return errno;
-    if (const int refused = checkTarget(target))
-        return refused;
-    if (::rename(temporary.path.c_str(), target.c_str()) != 0)
-        return errno;
-    syncFolder(folderOf(target));
+    int error = ::fsync(temporary.m_fd) == 0 ? 0 : errno;
+    if (error == 0) {
+        struct stat st;
+        error = refusalOf(temporary.m_target, st, ::stat(temporary.m_target.c_str(), &st) == 0 ? 0 : errno);
+    }
+    if (error == 0 && ::rename(temporary.m_path.c_str(), temporary.m_target.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        discard(temporary);
+        return error;
+    }
+    syncFolder(folderOf(temporary.m_target));
+    // In place, its bytes on disk: closing only lets go of the lock.
+    ::close(std::exchange(temporary.m_fd, -1));
     return 0;
 }
 
 void discard(Temporary &temporary)
 {
-    if (temporary.fd < 0)
+    if (temporary.m_fd < 0)
         return;
     // Only while the name still names this very file: whatever took the name meanwhile is not ours to remove.
     struct stat own;
     struct stat named;
-    if (::fstat(temporary.fd, &own) == 0 && ::lstat(temporary.path.c_str(), &named) == 0 && own.st_dev == named.st_dev
-        && own.st_ino == named.st_ino)
-        ::unlink(temporary.path.c_str());
-    ::close(temporary.fd);
-    temporary.fd = -1;
+    if (::fstat(temporary.m_fd, &own) == 0 && ::lstat(temporary.m_path.c_str(), &named) == 0
+        && own.st_dev == named.st_dev && own.st_ino == named.st_ino)
+        ::unlink(temporary.m_path.c_str());
+    ::close(std::exchange(temporary.m_fd, -1));
 }
 } // namespace wholefile

@@ -18,13 +18,35 @@
 // written unlocked and no clean-up removes anything.
 namespace wholefile
 {
-// Not an errno: the target is a file its mode lets nobody write, or that this user may not write. Refused
-// before anything is made, for every user, root included: a file made read-only by its owner or an
+// Not errnos: why a target is refused before anything is made, for every user, root included.
+// A file its mode lets nobody write, or that this user may not write: a file made read-only by its owner or an
 // administrator is a choice to respect.
 constexpr int readOnlyTarget = 0x10000;
+// A link to a file of another user, where a writer follows links (Links::FollowOwn): that user's file is not this
+// one's to replace, and a program run as root never writes into it by a name another user chose.
+constexpr int foreignLinkTarget = 0x10001;
+// A link to something other than a regular file (a folder, a FIFO, a device), where a writer follows links.
+constexpr int notRegularLinkTarget = 0x10002;
+// Whether error is one of those refusals rather than an errno.
+constexpr bool isRefusal(int error)
+{
+    return error >= readOnlyTarget && error <= notRegularLinkTarget;
+}
 
-// The reason of a failure (an errno or readOnlyTarget) in English, for logs and the libraries' error records.
+// The reason of a failure (an errno or one of the codes above) in English, for logs and the libraries' error
+// records.
 std::string describe(int error);
+
+// How a writer treats a link that stands at its target.
+enum class Links {
+    // Refused (ELOOP): the file goes to the name itself, and a link planted there is nobody's choice to honour.
+    Refuse,
+    // Followed, as the user who keeps the file elsewhere means it: to a regular file this user owns, replaced in
+    // its own folder, or through a dangling link to where its target is then made by this user; the link stays
+    // and names the new file. A link to another user's file (foreignLinkTarget) or to anything but a regular
+    // file (notRegularLinkTarget) is refused.
+    FollowOwn,
+};
 
 // The part of every temporary of the file name in folder that comes before its six letters:
 // ".<name>.<mark>-", with name cut where a character starts and tagged with a hash of the whole where the
@@ -39,28 +61,51 @@ int tryLock(int fd);
 // systems): a writer goes on unlocked there, and a clean-up leaves the file alone.
 bool locksUnavailable(int error);
 
-// 0 when target may be replaced (it is missing, or a file this user may write that has a write bit),
-// readOnlyTarget, or the errno of a failed look.
-int checkTarget(const std::string &target);
+// 0 when target may be replaced by a writer that treats links as given (it is missing, or a file this user may
+// write that has a write bit), one of the refusals above, or the errno of a failed look.
+int checkTarget(const std::string &target, Links links);
 
-struct Temporary {
-    int fd = -1; // open for writing; its lock is held for as long as it stays open
-    std::string path;
+// A temporary being written. It owns its descriptor, which holds its lock: dropped before commit puts it in
+// place, it is discarded. Move-only.
+class Temporary
+{
+public:
+    Temporary() = default;
+    Temporary(Temporary &&other) noexcept;
+    Temporary &operator=(Temporary &&other) noexcept;
+    Temporary(const Temporary &) = delete;
+    Temporary &operator=(const Temporary &) = delete;
+    ~Temporary();
+
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; } // open for writing while isOpen()
+    const std::string &path() const { return m_path; }
+    // Where commit puts it: the target, or the file a link there names.
+    const std::string &target() const { return m_target; }
+
+private:
+    friend int create(const std::string &, Links, std::string_view, mode_t, Temporary *, std::vector<std::string> *);
+    friend int commit(Temporary &);
+    friend void discard(Temporary &);
+
+    int m_fd = -1;
+    std::string m_path;
+    std::string m_target;
 };
 
-// Makes the temporary of target: the target is checked (checkTarget), the leftovers of target's earlier
-// writers removed (their names added to removed, when given), and a new file made, exclusive and never
-// through a link, and locked. A file it will replace lends it its owner and group where this process may give
-// them (root writing a user's file leaves it the user's) and its permissions without set-id bits; a new file
-// gets newMode less the umask. 0, readOnlyTarget or the errno.
-int create(const std::string &target, std::string_view mark, mode_t newMode, Temporary *made,
+// Makes the temporary of target: the target is checked (checkTarget, links as given), the leftovers of its
+// earlier writers removed (their names added to removed, when given), and a new file made beside the file it
+// will replace, exclusive and never through a link, and locked. A file it will replace lends it its owner and
+// group where this process may give them (root writing a user's file leaves it the user's) and its permissions
+// without set-id bits; a new file gets newMode less the umask. 0, a refusal or the errno.
+int create(const std::string &target, Links links, std::string_view mark, mode_t newMode, Temporary *made,
     std::vector<std::string> *removed = nullptr);
 // Every byte of data to fd, through EINTR and short writes: 0 or the errno.
 int writeAll(int fd, const char *data, size_t length);
-// Puts the written temporary in place: flushed to the disk, the target checked again, renamed over it, and
-// the folder's entry flushed too. Its descriptor stays open (and locked) for the caller to close. 0 or the
-// errno; readOnlyTarget when the target became read-only meanwhile.
-int commit(const Temporary &temporary, const std::string &target);
+// Puts the written temporary in place and closes it: flushed to the disk, its target checked again, renamed
+// over it, and the folder's entry flushed too. 0 or the errno; readOnlyTarget when the target became read-only
+// meanwhile. A temporary that could not be put in place is discarded.
+int commit(Temporary &temporary);
 // Removes the temporary while it is still locked, so no clean-up meets it half gone, and closes it; whatever
 // took its name meanwhile stays.
 void discard(Temporary &temporary);

@@ -23,7 +23,8 @@ std::unique_ptr<KvBodyDecoder> KvBodyDecoder::ForEncoding(const std::string &enc
     // 32 reads either wrapping from the stream's header: some servers send gzip as "deflate".
     if (encoding == "gzip" || encoding == "x-gzip")
         return std::make_unique<KvBodyDecoder>(32 + MAX_WBITS);
-    // Others send "deflate" without the zlib wrapping: a body whose first bytes are no header is read raw.
+    // Others send "deflate" without the zlib wrapping: a body whose first bytes are no header is read raw, and so
+    // is one whose wrapped reading fails before it gives a byte.
     if (encoding == "deflate")
         return std::make_unique<KvBodyDecoder>(32 + MAX_WBITS, true);
     return nullptr;
@@ -72,14 +73,15 @@ int KvBodyDecoder::Count(uint64_t produced, std::string *damage)
     return 0;
 }
 
-bool KvBodyDecoder::IsWrapped(const std::string &head)
+KvBodyDecoder::Head KvBodyDecoder::HeadOf(const std::string &head)
 {
     const auto first = static_cast<unsigned char>(head[0]);
     const auto second = static_cast<unsigned char>(head[1]);
     if (first == 0x1f && second == 0x8b)
-        return true; // gzip's magic
+        return Head::Gzip;
     // zlib's: deflate (8) with a window of at most 32 KiB, the two bytes a multiple of 31.
-    return (first & 0x0f) == Z_DEFLATED && (first >> 4) <= 7 && ((first << 8) | second) % 31 == 0;
+    const bool zlib = (first & 0x0f) == Z_DEFLATED && (first >> 4) <= 7 && ((first << 8) | second) % 31 == 0;
+    return zlib ? Head::Zlib : Head::Raw;
 }
 
 int KvBodyDecoder::Feed(const char *bytes, size_t length, const Sink &sink, std::string *damage)
@@ -98,15 +100,51 @@ int KvBodyDecoder::Feed(const char *bytes, size_t length, const Sink &sink, std:
         if (m_head.size() < 2)
             return 0;
         m_rawWhenUnwrapped = false;
-        if (!IsWrapped(m_head) && !ReadRaw()) {
+        const Head head = HeadOf(m_head);
+        m_mayRetryRaw = head == Head::Zlib;
+        if (head == Head::Raw && !ReadRaw()) {
             *damage = "The body's encoding cannot be read: no memory for its decoder";
             return -1;
         }
-        const std::string head = std::move(m_head);
-        if (const int error = Inflate(head.data(), head.size(), sink, damage))
+        const std::string first = std::move(m_head);
+        if (const int error = InflateOrRetryRaw(first.data(), first.size(), sink, damage))
             return error;
     }
-    return Inflate(bytes, length, sink, damage);
+    return InflateOrRetryRaw(bytes, length, sink, damage);
+}
+
+int KvBodyDecoder::InflateOrRetryRaw(const char *bytes, size_t length, const Sink &sink, std::string *damage)
+{
+    if (!m_mayRetryRaw)
+        return Inflate(bytes, length, sink, damage);
+    const int result = Inflate(bytes, length, sink, damage);
+    // Failures after the first decoded byte are the stream's own: what went to the sink cannot be taken back.
+    if (m_decoded > 0 || (result != -1 && m_kept.size() + length > retryBytes)) {
+        m_mayRetryRaw = false;
+        std::string().swap(m_kept);
+        return result;
+    }
+    if (result != -1) {
+        m_kept.append(bytes, length);
+        return result;
+    }
+    // A stored first block whose padding bits are not zero can start with a zlib header's two bytes.
+    std::string body = std::move(m_kept);
+    body.append(bytes, length);
+    m_mayRetryRaw = false;
+    const std::string wrapped = std::move(*damage);
+    damage->clear();
+    if (!ReadRaw()) {
+        *damage = "The body's encoding cannot be read: no memory for its decoder";
+        return -1;
+    }
+    m_read = 0;
+    m_ended = false;
+    const int raw = Inflate(body.data(), body.size(), sink, damage);
+    // Neither way gives a byte: the damage is told as the wrapped stream's, which the header announced.
+    if (raw == -1 && m_decoded == 0)
+        *damage = wrapped;
+    return raw;
 }
 
 int KvBodyDecoder::Inflate(const char *bytes, size_t length, const Sink &sink, std::string *damage)

@@ -29,6 +29,8 @@ public:
     static constexpr uint64_t bombFloor = 10 * 1024 * 1024;
     static constexpr uint64_t bombRatio = 40;
     static std::string BombText();
+    // The most of a zlib-wrapped start kept to be read again as raw: a stream gives its first bytes long before.
+    static constexpr size_t retryBytes = 64 * 1024;
 
     // The body's encoding as the reply labels it, lower case; "" for none and for "identity".
     static std::string EncodingOf(const QNetworkReply &reply);
@@ -53,18 +55,24 @@ public:
 private:
     // -1 with *damage set when decoded bytes that many more pass a bound.
     int Count(uint64_t produced, std::string *damage);
-    // Whether the body's first two bytes are a gzip or zlib header.
-    static bool IsWrapped(const std::string &head);
+    // What the body's first two bytes are: a gzip header, a zlib header, or neither (a raw stream's start).
+    enum class Head { Raw, Zlib, Gzip };
+    static Head HeadOf(const std::string &head);
     // Starts again on a raw deflate stream; false when no decoder could be made.
     bool ReadRaw();
     // Decodes into sink with the stream as it is: Feed's work once wrapped or raw is known.
     int Inflate(const char *bytes, size_t length, const Sink &sink, std::string *damage);
+    // Inflate, and while a zlib-wrapped start has decoded nothing, a failure starts the body again as raw
+    // deflate: a raw stream can begin with bytes that form a zlib header.
+    int InflateOrRetryRaw(const char *bytes, size_t length, const Sink &sink, std::string *damage);
 
     z_stream m_stream {};
     bool m_ready = false;
     bool m_ended = false;
     bool m_rawWhenUnwrapped; // still to tell wrapped from raw
     std::string m_head; // the body's first bytes until there are two
+    bool m_mayRetryRaw = false; // a zlib-wrapped start that has decoded nothing yet
+    std::string m_kept; // the body's bytes while it may be read again as raw
     std::vector<char> m_out;
     uint64_t m_read = 0; // encoded bytes the decoder has taken in
     uint64_t m_decoded = 0;

@@ -1,7 +1,7 @@
 #include "KvCookieStock.h"
 
-#include "KvBrowserLinux.h"
 #include "KvGlobals.h"
+#include "LINUX/KvBrowserLinux.h"
 
 #include <Mirtavel/IKvBase64Codec.h>
 #include <Mirtavel/IKvJsonReader.h>

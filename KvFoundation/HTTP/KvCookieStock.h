@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KvShareMemoryLinux.h"
+#include "LINUX/KvShareMemoryLinux.h"
 
 #include <Mirtavel/IKvCookieStock.h>
 

@@ -44,20 +44,14 @@ int KvReadFully(int fd, void *bytes, size_t length, size_t *got)
     return 0;
 }
 
-int KvReplaceFileContents(const std::string &path, std::string_view contents)
+int KvReplaceFileContents(const std::string &path, wholefile::Links links, std::string_view contents)
 {
     // A new file stays private to the user; one replaced keeps its owner and permissions.
     wholefile::Temporary temporary;
-    if (const int error = wholefile::create(path, replacementMark, 0600, &temporary))
+    if (const int error = wholefile::create(path, links, replacementMark, 0600, &temporary))
         return error;
-    int error = wholefile::writeAll(temporary.fd, contents.data(), contents.size());
-    if (error == 0)
-        error = wholefile::commit(temporary, path);
-    if (error != 0) {
-        wholefile::discard(temporary);
-        return error;
-    }
-    ::close(temporary.fd);
-    return 0;
+    if (const int error = wholefile::writeAll(temporary.fd(), contents.data(), contents.size()))
+        return error; // the temporary goes with it
+    return wholefile::commit(temporary);
 }
 } // namespace Mirtavel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WholeFile.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -35,6 +37,7 @@ int KvReadFully(int fd, void *bytes, size_t length, size_t *got);
 constexpr char replacementMark[] = "kvsave";
 // Puts a complete new file at path by the rule every writer of a whole file keeps (WholeFile.h): written beside
 // it under a marked temporary name, flushed to disk, then renamed over the old one, so a crash or a full disk
-// leaves the old file untouched. A read-only file is refused (wholefile::readOnlyTarget). Returns 0 or errno.
-int KvReplaceFileContents(const std::string &path, std::string_view contents);
+// leaves the old file untouched. A read-only file is refused (wholefile::readOnlyTarget), and a link at path is
+// treated as links says. Returns 0, the errno or the refusal.
+int KvReplaceFileContents(const std::string &path, wholefile::Links links, std::string_view contents);
 } // namespace Mirtavel

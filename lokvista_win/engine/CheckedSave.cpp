@@ -26,11 +26,7 @@ CheckedSave::CheckedSave(const QString &target, int newMode)
 {
 }
 
-CheckedSave::~CheckedSave()
-{
-    if (m_file.fd >= 0)
-        cancelWriting();
-}
+CheckedSave::~CheckedSave() = default;
 
 bool CheckedSave::fail(int error)
 {
@@ -43,19 +39,15 @@ bool CheckedSave::fail(int error)
 
 bool CheckedSave::open(OpenMode mode)
 {
-    if ((mode & ReadOnly) || !(mode & WriteOnly) || m_file.fd >= 0)
+    if ((mode & ReadOnly) || !(mode & WriteOnly) || m_file.isOpen())
         return fail(EINVAL);
     m_error = 0;
     m_failed = false;
     m_written = 0;
     m_buffer.clear();
-    // A link is followed, not replaced: the file it names gets the bytes.
-    const QFileInfo link(m_target);
-    m_target
-        = link.isSymLink() && !link.canonicalFilePath().isEmpty() ? link.canonicalFilePath() : link.absoluteFilePath();
     std::vector<std::string> removed;
-    const int error
-        = wholefile::create(QFile::encodeName(m_target).toStdString(), mark, mode_t(m_newMode), &m_file, &removed);
+    const int error = wholefile::create(QFile::encodeName(QFileInfo(m_target).absoluteFilePath()).toStdString(), links,
+        mark, mode_t(m_newMode), &m_file, &removed);
     for (const std::string &name : removed)
         splog_d(QStringLiteral("[CheckedSave]: removed %1, left by a save that did not end")
                     .arg(QFile::decodeName(QByteArray::fromStdString(name))));
@@ -71,7 +63,7 @@ qint64 CheckedSave::readData(char *, qint64)
 
 qint64 CheckedSave::writeData(const char *data, qint64 length)
 {
-    if (m_failed || m_file.fd < 0)
+    if (m_failed || !m_file.isOpen())
         return -1;
     m_buffer.append(data, length);
     m_written += length;
@@ -83,7 +75,7 @@ qint64 CheckedSave::writeData(const char *data, qint64 length)
 bool CheckedSave::flushBuffer()
 {
     if (!m_failed) {
-        if (const int error = wholefile::writeAll(m_file.fd, m_buffer.constData(), size_t(m_buffer.size())))
+        if (const int error = wholefile::writeAll(m_file.fd(), m_buffer.constData(), size_t(m_buffer.size())))
             fail(error);
     }
     m_buffer.clear();
@@ -92,23 +84,20 @@ bool CheckedSave::flushBuffer()
 
 bool CheckedSave::commit()
 {
-    if (!m_failed && m_file.fd >= 0)
+    if (!m_failed && m_file.isOpen())
         flushBuffer();
     // A size other than what was written would be a file cut short somewhere we cannot see.
     struct stat written;
-    if (!m_failed && (::fstat(m_file.fd, &written) != 0 || written.st_size != m_written))
+    if (!m_failed && (::fstat(m_file.fd(), &written) != 0 || written.st_size != m_written))
         fail(0);
     if (!m_failed) {
-        if (const int error = wholefile::commit(m_file, QFile::encodeName(m_target).toStdString()))
+        if (const int error = wholefile::commit(m_file))
             fail(error);
     }
     if (m_failed) {
         cancelWriting();
         return false;
     }
-    // In place, its bytes on disk: closing only releases the lock.
-    ::close(m_file.fd);
-    m_file.fd = -1;
     QIODevice::close();
     return true;
 }
@@ -126,7 +115,7 @@ QString CheckedSave::errorText() const
         return QString();
     if (m_error == 0)
         return QStringLiteral("the file on disk is not as long as what was written");
-    if (m_error == wholefile::readOnlyTarget)
+    if (wholefile::isRefusal(m_error))
         return QString::fromStdString(wholefile::describe(m_error));
     return errnoText(m_error);
 }
@@ -188,6 +177,10 @@ QString writeErrorText(int code)
         return QCoreApplication::translate("CheckedSave", "the volume is read-only");
     case wholefile::readOnlyTarget:
         return QCoreApplication::translate("CheckedSave", "the file is read-only");
+    case wholefile::foreignLinkTarget:
+        return QCoreApplication::translate("CheckedSave", "it is a link to a file of another user");
+    case wholefile::notRegularLinkTarget:
+        return QCoreApplication::translate("CheckedSave", "it is a link to something other than a regular file");
     case EIO:
         return QCoreApplication::translate("CheckedSave", "the disk reported a read or write error");
     default:

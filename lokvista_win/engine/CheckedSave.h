@@ -10,7 +10,8 @@
 // is known by the system's own error number: the bytes go to a temporary beside the target
 // (".<name>.lokvista-XXXXXX", locked while written), are flushed to the disk and their size checked, and only
 // then renamed over the target. On any failure the temporary is removed and the target stays byte for byte. A
-// target that is read-only (its mode lets nobody write it, or this user may not) is refused, root included.
+// target that is read-only (its mode lets nobody write it, or this user may not) is refused, root included, and
+// a link there is followed only to the user's own file or where nothing stands yet (links).
 // Not shared between threads.
 //
 //     CheckedSave file(path, CheckedSave::documentMode);
@@ -29,6 +30,8 @@ public:
 
     // The word in every temporary's name that tells it from a user's file.
     static constexpr char mark[] = "lokvista";
+    // Settings and projects alike: a user who keeps the file elsewhere through a link keeps the link.
+    static constexpr wholefile::Links links = wholefile::Links::FollowOwn;
 
     // WriteOnly: removes what killed saves of the target left, then makes its own temporary. Writes are
     // gathered in a buffer of this class (Unbuffered is added for QIODevice's own).
@@ -38,8 +41,8 @@ public:
     void cancelWriting();
     bool isSequential() const override { return true; }
 
-    // errno of the first failure, or wholefile::readOnlyTarget; 0 when none, or when the file on disk is not as
-    // long as what was written.
+    // errno of the first failure, or a refusal of wholefile (readOnlyTarget, foreignLinkTarget, ...); 0 when none, or
+    // when the file on disk is not as long as what was written.
     int error() const { return m_error; }
     // The first failure in the system's words (English), for the log.
     QString errorText() const;

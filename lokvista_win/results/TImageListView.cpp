@@ -9,6 +9,7 @@
 #include "TImageListView.h"
 
 #include "LanguageGlobals.h"
+#include "PoolHandBack.h"
 #include "TImageModel.h"
 
 #include <QResizeEvent>
@@ -24,6 +25,7 @@ TImageListView::TImageListView(QWidget *parent)
     , headerDeleteImage(QStringLiteral(":/resource/selected_del.png"))
     , countBackground(QStringLiteral(":/resource/tipsBg_normal.png"))
     , countBackgroundSelected(QStringLiteral(":/resource/tipsBg_selected.png"))
+    , handBack(std::make_unique<PoolHandBack>(handBackClosed))
 {
     setVerticalScrollMode(ScrollPerPixel);
     setSelectionMode(MultiSelection);

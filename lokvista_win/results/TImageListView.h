@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 class QAction;
@@ -37,6 +38,8 @@ struct SectionLayout {
 // group; DetailView: one large row per file). It lays out, scrolls, paints and hit-tests its items itself.
 // The highlight is the selection model's; the mark for removal is the model's CheckedRole, written only
 // through TImageModel::setData. Actions on files leave only as signals. GUI thread only.
+class PoolHandBack;
+
 class TImageListView : public QAbstractItemView
 {
     Q_OBJECT
@@ -199,6 +202,10 @@ private:
     int activeRow = -1;
     // Wheel delta not yet worth a whole step (a step is 120), signed.
     int wheelRemainder = 0;
+    // The header rules' pool work comes back through it; the view has no closing of its own, and what is under
+    // way when it goes is dropped with it.
+    bool handBackClosed = false;
+    std::unique_ptr<PoolHandBack> handBack;
 };
 
 template <typename Fn> inline void TImageListView::forVisibleSections(Fn &&fn) const

@@ -1,8 +1,8 @@
 // Mouse, wheel, keys and menus of the custom view. The highlight is made here in the selection model;
 // check marks are written through TImageModel::setData; actions on files and groups leave as signals.
+#include "PoolHandBack.h"
 #include "TImageListView.h"
 #include "TImageModel.h"
-#include "WindowWorkPool.h"
 #include "matching/GroupItemAutoSelector.h"
 #include "settings/PxPreferences.h"
 
@@ -10,17 +10,14 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSet>
 #include <QTextDocument>
-#include <QThreadPool>
 #include <QToolTip>
 #include <QWheelEvent>
-#include <QtConcurrent>
 
 namespace
 {
@@ -440,29 +437,27 @@ void TImageListView::startGroupRule(const SectionLayout &section, int rule)
     // A rule reads dates and picture headers of every file: on the pool, like the window's rule menu. Its
     // marks go to the rows the group has when it is done, whatever moved meanwhile.
     const QMap<QString, int> priorities = PxPreferences::instance()->selectionPreferences->mapPriority;
-    auto *watcher = new QFutureWatcher<QStringList>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key] {
-        watcher->deleteLater();
-        const QStringList chosen = watcher->future().resultCount() > 0 ? watcher->result() : QStringList();
-        // Exact comparison of real paths: "A.jpg" and "a.jpg" are two files here.
-        const QSet<QString> marked(chosen.cbegin(), chosen.cend());
-        for (const SectionLayout &section : std::as_const(layouts)) {
-            if (section.key != key || marked.isEmpty())
-                continue;
-            const SectionLayout copy = section; // the marks' signals may hand in new sections
-            writeChecks(copy, [&marked](const QModelIndex &index) {
-                return marked.contains(index.data(TImageModel::PathRole).toString());
-            });
-            viewport()->update();
-            break;
-        }
-        emit groupRuleApplied(key);
-    });
-    watcher->setFuture(QtConcurrent::run(windowWorkPool(), [paths, rule, priorities] {
-        if (paths.isEmpty())
-            return QStringList();
-        if (rule == GroupItemAutoSelector::SelectByPriority)
-            return GroupItemAutoSelector::selectByPriority(paths, priorities);
-        return GroupItemAutoSelector::autoSelect(paths, GroupItemAutoSelector::AutoSelectRule(rule));
-    }));
+    handBack->run(
+        [paths, rule, priorities] {
+            if (paths.isEmpty())
+                return QStringList();
+            if (rule == GroupItemAutoSelector::SelectByPriority)
+                return GroupItemAutoSelector::selectByPriority(paths, priorities);
+            return GroupItemAutoSelector::autoSelect(paths, GroupItemAutoSelector::AutoSelectRule(rule));
+        },
+        [this, key](const QStringList &chosen) {
+            // Exact comparison of real paths: "A.jpg" and "a.jpg" are two files here.
+            const QSet<QString> marked(chosen.cbegin(), chosen.cend());
+            for (const SectionLayout &section : std::as_const(layouts)) {
+                if (section.key != key || marked.isEmpty())
+                    continue;
+                const SectionLayout copy = section; // the marks' signals may hand in new sections
+                writeChecks(copy, [&marked](const QModelIndex &index) {
+                    return marked.contains(index.data(TImageModel::PathRole).toString());
+                });
+                viewport()->update();
+                break;
+            }
+            emit groupRuleApplied(key);
+        });
 }

@@ -202,6 +202,7 @@ private slots:
     void secondSaveRenamesANewFileIn();
     void nonFiniteNumberLeavesMemberAndFile();
     void outOfRangeNumberReadsAsNull();
+    void linkToOwnFileIsFollowed_data();
     void linkToOwnFileIsFollowed();
     void unusableStoreIsNeitherReadNorReplaced_data();
     void unusableStoreIsNeitherReadNorReplaced();
@@ -356,26 +357,40 @@ void tst_KvAppSettings::outOfRangeNumberReadsAsNull()
     QCOMPARE(run("read", { "language=<absent>" }).exitCode, 0);
 }
 
+// A store kept elsewhere through a link: the user's own file is read and replaced there (its mode kept), and a link
+// that names no file yet gets its file made there; the link stays either way.
+void tst_KvAppSettings::linkToOwnFileIsFollowed_data()
+{
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("to the user's own file") << false;
+    QTest::newRow("to no file yet") << true;
+}
+
 void tst_KvAppSettings::linkToOwnFileIsFollowed()
 {
+    QFETCH(bool, dangling);
     QVERIFY(QDir().mkpath(storeFolder()));
     const QString target = m_config->filePath("elsewhere.kvcfg");
-    {
+    if (!dangling) {
         QFile file(target);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("{\"language\": \"fr\"}");
+        file.close();
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     }
-    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     QVERIFY(QFile::link(target, storeFile()));
-    QCOMPARE(run("read", { "language=fr" }).exitCode, 0);
+    if (!dangling)
+        QCOMPARE(run("read", { "language=fr" }).exitCode, 0);
     QCOMPARE(run("setAndSave").exitCode, 0);
     QCOMPARE(QFileInfo(storeFile()).symLinkTarget(), target);
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("{\n\t\"k\" : 5,\n\t\"language\" : \"fr\"\n}"));
+    QCOMPARE(file.readAll(),
+        dangling ? QByteArray("{\n\t\"k\" : 5\n}") : QByteArray("{\n\t\"k\" : 5,\n\t\"language\" : \"fr\"\n}"));
     struct stat status;
     QCOMPARE(::stat(QFile::encodeName(target).constData(), &status), 0);
-    QCOMPARE(status.st_mode & 07777, mode_t(0640));
+    QCOMPARE(status.st_mode & 07777, dangling ? mode_t(0600) : mode_t(0640));
+    QCOMPARE(status.st_uid, ::geteuid());
     QCOMPARE(QDir(m_config->path()).entryList(QDir::Files | QDir::Hidden), QStringList { "elsewhere.kvcfg" });
 }
 
@@ -385,7 +400,6 @@ void tst_KvAppSettings::unusableStoreIsNeitherReadNorReplaced_data()
     QTest::newRow("pipe") << "fifo";
     QTest::newRow("link to a pipe") << "link-fifo";
     QTest::newRow("link to /dev/zero") << "link-zero";
-    QTest::newRow("dangling link") << "link-missing";
     QTest::newRow("link to a folder") << "link-folder";
     QTest::newRow("folder") << "folder";
     QTest::newRow("link to another user's file") << "link-foreign";
@@ -433,6 +447,7 @@ void tst_KvAppSettings::unusableStoreIsNeitherReadNorReplaced()
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_mode, before.st_mode);
     if (kind == "link-foreign") {
+        QVERIFY2(result.err.contains("it is a link to a file of another user"), result.err.constData());
         QFile file(aside);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("{\"language\": \"fr\"}"));

@@ -7,7 +7,7 @@
 // checked as a table of plain values beside them. The rule the temporary keeps with the program's own writer (its
 // name, lock, leftovers and the file's mode) is held against both in tst_FilesWrittenWhole.
 #include "EncodedBodies.h"
-#include "KvDownloadEnd.h"
+#include "HTTP/KvDownloadEnd.h"
 #include "KvTestSupport.h"
 #include "LocalHttpServer.h"
 

@@ -1,228 +1,29 @@
 // One rule for files written whole, held against each writer that keeps it: the settings save and the project
 // save (the program's CheckedSave) and a download (the foundation library's own writer, reached through its
 // public download from the local server). Each row is a case of the rule for one writer: a name of 255 bytes,
-// the mode and owner of a file replaced and of a new one, a read-only target, the lock while the temporary is
-// written and none where the volume keeps no locks, the exact names of leftovers, a write that fails.
-#include "CheckedSave.h"
-#include "LocalHttpServer.h"
+// a link at the target, the mode and owner of a file replaced and of a new one, a read-only target, the lock
+// while the temporary is written and none where the volume keeps no locks, the exact names of leftovers, a
+// write that fails.
+#include "WholeFileWriters.h"
+
 #include "TFileData.h"
-#include "TestChild.h"
-#include "project/TOpenSaveThread.h"
-#include "settings/PxPreferences.h"
 
-#include <Mirtavel/IKvHTTPDownload.h>
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QScopeGuard>
-#include <QSettings>
-#include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <cerrno>
 #include <csignal>
-#include <functional>
-#include <mutex>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-using namespace Mirtavel;
+using namespace wholefiletest;
 
-namespace
-{
-enum Writer { Settings, Project, Download };
-
-// The role of a child that writes as an unprivileged user, and that user.
-const char *const writerChild = "LV_WRITER_CHILD";
-using testchild::nobody;
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool plant(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-int modeOf(const QString &path)
-{
-    struct stat status;
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
-}
-
-QStringList entriesOf(const QString &folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    names.sort();
-    return names;
-}
-
-// Whether another open file may lock path now: false while a writer holds it.
-bool lockable(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);
-    return free;
-}
-
-// The completion of one download.
-struct Completion {
-    std::mutex mutex;
-    std::shared_ptr<const IKvError> error;
-    bool done = false;
-    IKvHTTPDownload::CompletionCallback callback()
-    {
-        return [this](std::shared_ptr<const IKvError> result) {
-            std::lock_guard<std::mutex> lock(mutex);
-            error = std::move(result);
-            done = true;
-        };
-    }
-    bool wait()
-    {
-        return LocalHttpServer::waitUntil([this] {
-            std::lock_guard<std::mutex> lock(mutex);
-            return done;
-        });
-    }
-};
-} // namespace
-
-class tst_FilesWrittenWhole : public QObject
+class tst_FilesWrittenWhole : public QObject, private Writers
 {
     Q_OBJECT
 private:
     QTemporaryDir m_sandbox;
-    LocalHttpServer m_server;
     QString m_settingsFile; // where the preferences were found, restored after each case
-
-    static QString writerName(Writer writer)
-    {
-        return writer == Settings ? "settings" : writer == Project ? "project" : "download";
-    }
-    static void addRows(const char *name, const std::function<void(QTestData &)> &fill = {})
-    {
-        for (Writer writer : { Settings, Project, Download }) {
-            QTestData &row = QTest::addRow("%s, %s", name, qPrintable(writerName(writer))) << int(writer);
-            if (fill)
-                fill(row);
-        }
-    }
-
-    // What a write puts in the file, told apart from anything planted there before.
-    static const QByteArray &downloadBody()
-    {
-        static const QByteArray body("the downloaded bytes");
-        return body;
-    }
-    static QString settingsMark() { return QStringLiteral("/the/new/trash folder"); }
-    bool holdsNew(Writer writer, const QString &path) const
-    {
-        switch (writer) {
-        case Settings:
-            return QSettings(path, QSettings::IniFormat).value("Common/TrashFolder").toString() == settingsMark();
-        case Project:
-            return contentOf(path).contains("<QuorixLokvista fileCount=\"3\"");
-        case Download:
-            return contentOf(path) == downloadBody();
-        }
-        return false;
-    }
-
-    // Writes path whole with the writer; true when it reports success, *failure (may be null) says why not.
-    bool write(Writer writer, const QString &path, QString *failure = nullptr)
-    {
-        QString reason;
-        bool written = false;
-        switch (writer) {
-        case Settings: {
-            PxPreferences *preferences = PxPreferences::instance();
-            preferences->settingsFile = path;
-            preferences->ignoreListPreferences->TrashFolder = settingsMark();
-            written = preferences->save(&reason);
-            break;
-        }
-        case Project: {
-            TOpenSaveThread thread;
-            QSignalSpy spy(&thread, &TOpenSaveThread::saveComplated);
-            written = thread.saveProject(path, 3, "00:00:01") && thread.wait(30000) && spy.count() == 1
-                && spy.at(0).at(0).toInt() == 1;
-            reason = thread.saveError();
-            break;
-        }
-        case Download: {
-            m_server.setBody("/x", downloadBody());
-            Completion completion;
-            const auto download = IKvHTTPDownload::MallocHTTPDownload(
-                m_server.url("/x").toStdString(), QFile::encodeName(path).toStdString());
-            download->Start(completion.callback(), 0);
-            if (!completion.wait())
-                reason = "no completion";
-            else if (!(written = completion.error && completion.error->Succeed()))
-                reason = completion.error ? QString::fromStdString(completion.error->Text()) : "no record";
-            break;
-        }
-        }
-        if (failure)
-            *failure = reason;
-        return written;
-    }
-
-    // Starts a write of path and runs check while it is under way, with the temporary's name; then lets it end.
-    // The saves' writer is run by hand for that, with the mode each save gives it: a save runs to its end at once.
-    bool whileWriting(Writer writer, const QString &path, const std::function<void(const QString &)> &check)
-    {
-        const QString folder = QFileInfo(path).absolutePath();
-        const QStringList before = entriesOf(folder);
-        const auto temporary = [&] {
-            QStringList now = entriesOf(folder);
-            for (const QString &name : before)
-                now.removeOne(name);
-            return now.size() == 1 ? QDir(folder).filePath(now.first()) : QString();
-        };
-        if (writer == Download) {
-            m_server.queueResponse("/x", LocalHttpServer::heldResponse(downloadBody()));
-            Completion completion;
-            const auto download = IKvHTTPDownload::MallocHTTPDownload(
-                m_server.url("/x").toStdString(), QFile::encodeName(path).toStdString());
-            download->Start(completion.callback(), 0);
-            if (!m_server.waitForRequests(1))
-                return false;
-            check(temporary());
-            m_server.release();
-            return completion.wait() && completion.error && completion.error->Succeed();
-        }
-        CheckedSave file(path, writer == Settings ? CheckedSave::privateMode : CheckedSave::documentMode);
-        if (!file.open(QIODevice::WriteOnly) || file.write("<QuorixLokvista fileCount=\"3\"") < 0)
-            return false;
-        check(temporary());
-        return file.commit();
-    }
-
-    // The name a writer gives a temporary of name, less its six random letters, for a name that needs no cut.
-    static QString temporaryPrefix(Writer writer, const QString &name)
-    {
-        return "." + name + (writer == Download ? ".kvdownload-" : ".lokvista-");
-    }
-
-    static uid_t ownerOf(const QString &path)
-    {
-        struct stat status;
-        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_uid : uid_t(-1);
-    }
 
 private slots:
     void initTestCase()
@@ -271,6 +72,107 @@ private slots:
         QVERIFY2(write(Writer(writer), path, &failure), qPrintable(failure));
         QVERIFY(holdsNew(Writer(writer), path));
         QCOMPARE(entriesOf(dir.path()), QStringList({ name }));
+    }
+
+    // A link at the target, named by the user as a folder of dotfiles names it (a relative link). The saves follow
+    // it to the user's own file, which is written in place (its mode kept), and through a link that names no file
+    // yet, whose file is made there by this user; the link stays either way. A download refuses any link and
+    // writes nothing, not even a temporary.
+    void linkAtTarget_data()
+    {
+        QTest::addColumn<int>("writer");
+        QTest::addColumn<bool>("dangling");
+        addRows("to the user's own file", [](QTestData &row) { row << false; });
+        addRows("to no file yet", [](QTestData &row) { row << true; });
+    }
+    void linkAtTarget()
+    {
+        QFETCH(int, writer);
+        QFETCH(bool, dangling);
+        QTemporaryDir dir(m_sandbox.filePath("XXXXXX"));
+        QVERIFY(QDir().mkpath(dir.filePath("dotfiles")));
+        const QString file = dir.filePath("dotfiles/file");
+        if (!dangling) {
+            QVERIFY(plant(file, "old bytes"));
+            QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0640), 0);
+        }
+        const QString link = dir.filePath("link");
+        QCOMPARE(::symlink("dotfiles/file", QFile::encodeName(link).constData()), 0);
+        const mode_t mask = ::umask(022);
+        const auto restore = qScopeGuard([mask] { ::umask(mask); });
+        QString failure;
+        const bool written = write(Writer(writer), link, &failure);
+        QCOMPARE(QFileInfo(link).symLinkTarget(), file);
+        QCOMPARE(entriesOf(dir.path(), QDir::AllEntries), QStringList({ "dotfiles", "link" }));
+        if (writer == Download) {
+            QVERIFY(!written);
+            QCOMPARE(failure, "Failed to open file for writing: " + QString::fromStdString(wholefile::describe(ELOOP)));
+            QCOMPARE(entriesOf(dir.filePath("dotfiles")), dangling ? QStringList() : QStringList({ "file" }));
+            if (!dangling)
+                QCOMPARE(contentOf(file), QByteArray("old bytes"));
+            return;
+        }
+        QVERIFY2(written, qPrintable(failure));
+        QVERIFY(holdsNew(Writer(writer), file));
+        QCOMPARE(entriesOf(dir.filePath("dotfiles")), QStringList({ "file" }));
+        QCOMPARE(ownerOf(file), ::geteuid());
+        QCOMPARE(modeOf(file), !dangling ? 0640 : writer == Settings ? 0600 : 0644);
+    }
+
+    // A link to another user's file is refused with the reason by every writer, whoever runs it: root, whom no
+    // access check stops, given a link to a user's file, and a user (in a child) given a link to root's file in a
+    // folder anyone may write, which only the rule keeps from being replaced. The file stays as it was, and
+    // nothing is left beside it.
+    void linkToAnotherUsersFile_data()
+    {
+        QTest::addColumn<int>("writer");
+        QTest::addColumn<bool>("asRoot");
+        addRows("root, to a user's file", [](QTestData &row) { row << true; });
+        addRows("a user, to root's file", [](QTestData &row) { row << false; });
+    }
+    void linkToAnotherUsersFile()
+    {
+        QFETCH(int, writer);
+        QFETCH(bool, asRoot);
+        const QString reason = writer == Download
+            ? "Failed to open file for writing: " + QString::fromStdString(wholefile::describe(ELOOP))
+            : writeErrorText(wholefile::foreignLinkTarget);
+        if (testchild::inChild(writerChild)) {
+            QString failure;
+            QVERIFY(!write(Writer(writer), ChildFolders::childTarget(), &failure));
+            QCOMPARE(failure, reason);
+            return;
+        }
+        if (::geteuid() != 0)
+            QSKIP("a file of another user is made by root, and the tests do not run as root here");
+        const ChildFolders base;
+        QVERIFY(base.isValid() && QDir().mkpath(base.filePath("other")));
+        const QString file = base.filePath("other/file");
+        const QByteArray bytes = "[Common]\nTrashFolder=/kept/as/it/is\n";
+        QVERIFY(plant(file, bytes));
+        // Anyone may write the file and its folder: only the rule stands in the way.
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+        QCOMPARE(::chmod(QFile::encodeName(base.filePath("other")).constData(), 0777), 0);
+        const QString link = base.filePath("target/link");
+        QCOMPARE(::symlink(QFile::encodeName(file).constData(), QFile::encodeName(link).constData()), 0);
+        if (asRoot) {
+            QCOMPARE(::chown(QFile::encodeName(file).constData(), nobody, nobody), 0);
+            QString failure;
+            QVERIFY(!write(Writer(writer), link, &failure));
+            QCOMPARE(failure, reason);
+        } else {
+            QVERIFY(base.giveToNobody({ "target/link" }));
+            const testchild::ChildRun run = base.runWriter(link);
+            if (run.exitCode == testchild::cannotDrop)
+                QSKIP("the test cannot run a process as an unprivileged user here");
+            QVERIFY2(run.exitCode == 0, run.output.constData());
+        }
+        QCOMPARE(contentOf(file), bytes);
+        QCOMPARE(ownerOf(file), asRoot ? nobody : uid_t(0));
+        QCOMPARE(modeOf(file), 0666);
+        QCOMPARE(QFileInfo(link).symLinkTarget(), file);
+        QCOMPARE(entriesOf(base.filePath("other"), QDir::AllEntries), QStringList({ "file" }));
+        QCOMPARE(entriesOf(base.filePath("target"), QDir::AllEntries), QStringList({ "link" }));
     }
 
     // A file replaced keeps its permissions less the set-id bits, as its bytes are new; a new settings file is
@@ -400,36 +302,24 @@ private slots:
         QFETCH(bool, asRoot);
         if (testchild::inChild(writerChild)) {
             QString failure;
-            QVERIFY(!write(Writer(writer), qEnvironmentVariable("LV_WRITER_TARGET"), &failure));
+            QVERIFY(!write(Writer(writer), ChildFolders::childTarget(), &failure));
             QVERIFY2(failure.contains("read-only"), qPrintable(failure));
             return;
         }
         const bool root = ::geteuid() == 0;
         if (asRoot && !root)
             QSKIP("the tests do not run as root here");
-        // Outside the test run's private folder, which the unprivileged user could not enter.
-        QTemporaryDir base(QDir::rootPath() + "tmp/lokvista-writers-XXXXXX");
+        const ChildFolders base;
         QVERIFY(base.isValid());
-        for (const char *folder : { "config", "home", "tmp", "target" })
-            QVERIFY(QDir().mkpath(base.filePath(folder)));
         const QString path = base.filePath("target/file");
         const QByteArray bytes = "[Common]\nTrashFolder=/kept/as/it/is\nIgnorePathFile=/a\n";
         QVERIFY(plant(path, bytes));
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0444), 0);
-        if (root) {
-            QCOMPARE(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
-            for (const QString &entry :
-                { QString("config"), QString("home"), QString("tmp"), QString("target"), QString("target/file") })
-                QCOMPARE(::chown(QFile::encodeName(base.filePath(entry)).constData(), nobody, nobody), 0);
-        }
+        if (root)
+            QVERIFY(base.giveToNobody({ "target/file" }));
         const uid_t owner = ownerOf(path);
         if (!asRoot && root) {
-            QProcessEnvironment environment;
-            environment.insert("LV_WRITER_TARGET", path);
-            environment.insert("HOME", base.filePath("home"));
-            environment.insert("XDG_CONFIG_HOME", base.filePath("config"));
-            environment.insert("TMPDIR", base.filePath("tmp"));
-            const testchild::ChildRun run = testchild::runAsNobody(writerChild, environment);
+            const testchild::ChildRun run = base.runWriter(path);
             if (run.exitCode == testchild::cannotDrop)
                 QSKIP("the test cannot run a process as an unprivileged user here");
             QVERIFY2(run.exitCode == 0, run.output.constData());

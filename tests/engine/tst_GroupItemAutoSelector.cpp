@@ -24,8 +24,8 @@ Q_DECLARE_METATYPE(Rule)
 
 namespace
 {
-// The scoring as first written, with a substring search per marker and a regular expression per name: the
-// reference the one-pass scoring must agree with.
+// The scoring as first written, with a substring search per marker and a regular expression per name for the
+// numbering forms ("(2)", "_2", "-2"): the reference the one-pass scoring must agree with.
 int referenceNameScore(const QString &path)
 {
     const QFileInfo info(path);
@@ -39,7 +39,8 @@ int referenceNameScore(const QString &path)
         if (folder.contains(word))
             score -= isNew ? 20 : 30;
     }
-    QRegularExpressionMatchIterator it = GroupItemAutoSelector::numberedNamePattern().globalMatch(name);
+    static const QRegularExpression numbered(QStringLiteral("(\\(\\d{1,3}\\)|_\\d{1,3}|-\\d{1,3})"));
+    QRegularExpressionMatchIterator it = numbered.globalMatch(name);
     while (it.hasNext()) {
         it.next();
         score -= 50;

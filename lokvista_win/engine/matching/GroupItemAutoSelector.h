@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QMap>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -58,9 +57,6 @@ public:
 
     // Built once on first use; shared read-only by all threads. At most 64 words.
     static const QStringList &fileNameMarkers();
-    // The numbering forms fileNameScore counts, as a pattern for callers that match text; the scoring
-    // itself finds them in one pass without it.
-    static const QRegularExpression &numberedNamePattern();
     // Higher is more likely the original; can be negative.
     static int fileNameScore(const QString &path);
 

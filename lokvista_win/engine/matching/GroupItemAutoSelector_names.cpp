@@ -51,17 +51,6 @@ const QStringList &GroupItemAutoSelector::fileNameMarkers()
     return markers;
 }
 
-const QRegularExpression &GroupItemAutoSelector::numberedNamePattern()
-{
-    static const QRegularExpression pattern = [] {
-        QRegularExpression re(
-            QStringLiteral("(\\(\\d{1,3}\\)|_\\d{1,3}|-\\d{1,3})"), QRegularExpression::CaseInsensitiveOption);
-        re.optimize();
-        return re;
-    }();
-    return pattern;
-}
-
 namespace
 {
 // The markers by their first UTF-16 unit, so one pass over a text finds every marker in it: most units

@@ -1,5 +1,6 @@
 #include "PxPreferences.h"
 
+#include "CheckedSave.h"
 #include "ConfigKeys.h"
 #include "PxPreferences_p.h"
 #include "SharedConstants.h"
@@ -263,11 +264,11 @@ void PxPreferences::locateSettingsFile()
             splog_d(QStringLiteral("[PxPreferences]: %1 is no regular file (a FIFO, a device, a socket or a folder): "
                                    "it is left as it is, and the defaults are used")
                         .arg(settingsFile));
-        } else if (wholefile::checkTarget(path.toStdString()) != 0) {
+        } else if (const int refused = wholefile::checkTarget(path.toStdString(), CheckedSave::links)) {
             // The user's own choice, or an administrator's: the file is read and used, and no save replaces it.
-            splog_d(QStringLiteral("[PxPreferences]: %1 is read-only: its settings are used, and saves leave it as "
-                                   "it is")
-                        .arg(settingsFile));
+            splog_d(QStringLiteral("[PxPreferences]: %1 is not for saves (%2): its settings are used, and saves leave "
+                                   "it as it is")
+                        .arg(settingsFile, QString::fromStdString(wholefile::describe(refused))));
         }
         return;
     }

@@ -215,7 +215,7 @@ private:
         bool readOnly = false; // the user may not write the file
         bool writtenShort = false; // fewer bytes reached the disk than were written
         QString detail; // for the log, where code is 0
-        // A writer's failure: an errno, or the file's being read-only (wholefile::readOnlyTarget).
+        // A writer's failure: an errno, or a refusal of the target (wholefile::isRefusal).
         void take(int error);
     };
     bool writeChecked(SaveFailure &failure);

@@ -96,8 +96,8 @@ void PxPreferences::SaveFailure::take(int error)
 {
     readOnly = error == wholefile::readOnlyTarget;
     code = readOnly ? 0 : error;
-    if (readOnly)
-        detail = QStringLiteral("the file is read-only");
+    if (wholefile::isRefusal(error))
+        detail = QString::fromStdString(wholefile::describe(error));
 }
 
 bool PxPreferences::save(QString *error)
@@ -105,7 +105,8 @@ bool PxPreferences::save(QString *error)
     SaveFailure failure;
     const bool saved = writeChecked(failure);
     if (!saved) {
-        const QString detail = failure.code != 0 ? errnoText(failure.code) : failure.detail;
+        const QString detail
+            = failure.code != 0 && !wholefile::isRefusal(failure.code) ? errnoText(failure.code) : failure.detail;
         splog_d(QStringLiteral("[PxPreferences]: writing %1 failed: %2").arg(settingsFile, detail));
     }
     if (!error)
@@ -132,8 +133,9 @@ bool PxPreferences::writeChecked(SaveFailure &failure)
         return false;
     }
     registerTypes();
-    // Read-only by its mode as well as by this user's access, so that root too leaves it as its owner made it.
-    if (const int refused = wholefile::checkTarget(QFile::encodeName(settingsFile).toStdString())) {
+    // Read-only by its mode as well as by this user's access, so that root too leaves it as its owner made it; a
+    // link there by the rule of every save of ours.
+    if (const int refused = wholefile::checkTarget(QFile::encodeName(settingsFile).toStdString(), CheckedSave::links)) {
         failure.take(refused);
         return false;
     }

@@ -35,6 +35,14 @@
         <source>the file is read-only</source>
         <translation>die Datei ist schreibgeschützt</translation>
     </message>
+    <message>
+        <source>it is a link to a file of another user</source>
+        <translation>es ist eine Verknüpfung zu einer Datei eines anderen Benutzers</translation>
+    </message>
+    <message>
+        <source>it is a link to something other than a regular file</source>
+        <translation>es ist eine Verknüpfung zu etwas anderem als einer gewöhnlichen Datei</translation>
+    </message>
 </context>
 <context>
     <name>CustomProgressDialog</name>

@@ -35,6 +35,14 @@
         <source>the file is read-only</source>
         <translation>el archivo es de solo lectura</translation>
     </message>
+    <message>
+        <source>it is a link to a file of another user</source>
+        <translation>es un enlace a un archivo de otro usuario</translation>
+    </message>
+    <message>
+        <source>it is a link to something other than a regular file</source>
+        <translation>es un enlace a algo que no es un archivo normal</translation>
+    </message>
 </context>
 <context>
     <name>CustomProgressDialog</name>

@@ -35,6 +35,14 @@
         <source>the file is read-only</source>
         <translation>le fichier est en lecture seule</translation>
     </message>
+    <message>
+        <source>it is a link to a file of another user</source>
+        <translation>c&apos;est un lien vers un fichier d&apos;un autre utilisateur</translation>
+    </message>
+    <message>
+        <source>it is a link to something other than a regular file</source>
+        <translation>c&apos;est un lien vers autre chose qu&apos;un fichier ordinaire</translation>
+    </message>
 </context>
 <context>
     <name>CustomProgressDialog</name>

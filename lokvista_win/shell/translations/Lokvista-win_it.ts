@@ -35,6 +35,14 @@
         <source>the file is read-only</source>
         <translation>il file è di sola lettura</translation>
     </message>
+    <message>
+        <source>it is a link to a file of another user</source>
+        <translation>è un collegamento a un file di un altro utente</translation>
+    </message>
+    <message>
+        <source>it is a link to something other than a regular file</source>
+        <translation>è un collegamento a qualcosa che non è un file normale</translation>
+    </message>
 </context>
 <context>
     <name>CustomProgressDialog</name>

@@ -35,6 +35,14 @@
         <source>the file is read-only</source>
         <translation>ファイルは読み取り専用です</translation>
     </message>
+    <message>
+        <source>it is a link to a file of another user</source>
+        <translation>別のユーザーのファイルへのリンクです</translation>
+    </message>
+    <message>
+        <source>it is a link to something other than a regular file</source>
+        <translation>通常のファイル以外のものへのリンクです</translation>
+    </message>
 </context>
 <context>
     <name>CustomProgressDialog</name>

@@ -35,6 +35,14 @@
         <source>the file is read-only</source>
         <translation>o arquivo é somente leitura</translation>
     </message>
+    <message>
+        <source>it is a link to a file of another user</source>
+        <translation>é uma ligação para um arquivo de outro usuário</translation>
+    </message>
+    <message>
+        <source>it is a link to something other than a regular file</source>
+        <translation>é uma ligação para algo que não é um arquivo comum</translation>
+    </message>
 </context>
 <context>
     <name>CustomProgressDialog</name>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KvBodyDecoder.h"
+#include "WholeFile.h"
 
 #include <QByteArray>
 
@@ -16,10 +17,10 @@ namespace Mirtavel
 {
 // Writes a download's bytes into a temporary file beside its target on a thread of its own, so the thread
 // that runs the download's event loop (the GUI thread, most often) never waits on the disk. Bytes are written
-// in the order pushed, every write and the close checked; the first failure drops what is queued. Only a
-// finished writer without a failure puts the file at the target (flushed, then renamed over it); a stopped
-// or failed one removes its temporary, so the target keeps whatever it held. The thread holds the writer
-// until it is done with the file, so the owner may let go of it at any time without waiting.
+// in the order pushed, every write and the flush to the disk checked; the first failure drops what is queued.
+// Only a finished writer without a failure puts the file at the target (flushed, then renamed over it); a
+// stopped or failed one removes its temporary, so the target keeps whatever it held. The thread holds the
+// writer until it is done with the file, so the owner may let go of it at any time without waiting.
 class KvFileWriter : public std::enable_shared_from_this<KvFileWriter>
 {
 public:
@@ -40,10 +41,9 @@ public:
     // ".<name>.kvdownload-XXXXXX" in the same folder, locked until it is renamed or removed, what a download
     // that never ended left there removed first. Null with *error set (an errno, or readOnlyTarget).
     static std::shared_ptr<KvFileWriter> Open(const std::string &path, int *error);
-    KvFileWriter(int fd, int lockFd, std::string temporary, std::string target);
+    explicit KvFileWriter(wholefile::Temporary temporary);
     KvFileWriter(const KvFileWriter &) = delete;
     KvFileWriter &operator=(const KvFileWriter &) = delete;
-    ~KvFileWriter();
 
     // The bytes a download may still use on the target's volume: its free space (f_bavail) less
     // reserveBytes, at least 0; -1 when the volume cannot be asked.
@@ -66,7 +66,7 @@ public:
     // The bytes pushed from now on are encoded: what is written is what the decoder makes of them, and a
     // stream that has not ended when the writer finishes is a body cut short. Before the first push.
     void Decode(std::unique_ptr<KvBodyDecoder> decoder);
-    // The rest is written, the file flushed and closed, then renamed over the target.
+    // The rest is written, the file flushed, renamed over the target and closed.
     void Finish();
     // What is queued is dropped, then the temporary closed and removed.
     void Stop();
@@ -90,11 +90,9 @@ private:
     // The usable space is read again when due; non-zero (ENOSPC) when it is gone, with the failure set.
     int CheckSpace(int fd, qint64 written);
 
-    int m_fd;
-    int m_lockFd; // holds the temporary's lock until it is renamed or removed
+    // Its writer's thread's alone once started; a writer never started discards it when it goes.
+    wholefile::Temporary m_temporary;
     qint64 m_nextSpaceCheck = spaceCheckStep; // the writer's thread only
-    const std::string m_temporary;
-    const std::string m_target;
     std::function<void()> m_notify;
     std::atomic_bool m_watchSpace { false };
     mutable std::mutex m_lock;

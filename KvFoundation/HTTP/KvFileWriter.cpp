@@ -1,7 +1,6 @@
 #include "KvFileWriter.h"
 
-#include "KvPosixFile.h"
-#include "WholeFile.h"
+#include "LINUX/KvPosixFile.h"
 
 #include <climits>
 
@@ -54,48 +53,29 @@ namespace
 std::shared_ptr<KvFileWriter> KvFileWriter::Open(const std::string &path, int *error)
 {
     // A regular file at the target is the user's old download: it stays until a whole new one replaces it.
-    // Anything else (a link planted there, a FIFO, a folder, a device) is not ours to replace.
+    // Anything else (a FIFO, a folder, a device) is not ours to replace.
     struct stat status;
-    if (::lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        *error = S_ISDIR(status.st_mode) ? EISDIR : S_ISLNK(status.st_mode) ? ELOOP : EEXIST;
+    if (::lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
+        *error = S_ISDIR(status.st_mode) ? EISDIR : EEXIST;
         return nullptr;
     }
-    // A read-only target, what an earlier download that never ended left, the temporary's name, lock and mode:
-    // the rule every writer of a whole file keeps.
+    // A link planted there (refused), a read-only target, what an earlier download that never ended left, the
+    // temporary's name, lock and mode: the rule every writer of a whole file keeps.
     wholefile::Temporary temporary;
-    if ((*error = wholefile::create(path, temporaryMark, 0666, &temporary)) != 0)
+    if ((*error = wholefile::create(path, wholefile::Links::Refuse, temporaryMark, 0666, &temporary)) != 0)
         return nullptr;
-    // A second descriptor of the same open file keeps the lock from the close until the rename or removal.
-    const int lockFd = ::fcntl(temporary.fd, F_DUPFD_CLOEXEC, 0);
-    if (lockFd < 0) {
-        *error = errno;
-        wholefile::discard(temporary);
-        return nullptr;
-    }
-    return std::make_shared<KvFileWriter>(temporary.fd, lockFd, std::move(temporary.path), path);
+    return std::make_shared<KvFileWriter>(std::move(temporary));
 }
 
-KvFileWriter::KvFileWriter(int fd, int lockFd, std::string temporary, std::string target)
-    : m_fd(fd)
-    , m_lockFd(lockFd)
-    , m_temporary(std::move(temporary))
-    , m_target(std::move(target))
+KvFileWriter::KvFileWriter(wholefile::Temporary temporary)
+    : m_temporary(std::move(temporary))
 {
-}
-
-KvFileWriter::~KvFileWriter()
-{
-    if (m_fd >= 0) { // never started
-        ::close(m_fd);
-        ::unlink(m_temporary.c_str());
-        ::close(m_lockFd);
-    }
 }
 
 qint64 KvFileWriter::UsableBytes() const
 {
     struct statvfs volume;
-    if (::statvfs(folderOf(m_temporary).c_str(), &volume) != 0)
+    if (::statvfs(folderOf(m_temporary.path()).c_str(), &volume) != 0)
         return -1;
     return usable(volume);
 }
@@ -279,20 +259,13 @@ void KvFileWriter::Run(std::shared_ptr<KvFileWriter> previous)
         previous->WaitEnded();
         previous.reset();
     }
-    KvPosixFile file(std::exchange(m_fd, -1));
     bool finished = false;
-    int error = WriteQueue(file.fd(), &finished);
-    const int closeError = file.close();
-    if (!error)
-        error = closeError;
-    // Flushed, the target checked again, renamed over it; or removed while still locked.
-    wholefile::Temporary temporary { std::exchange(m_lockFd, -1), m_temporary };
+    int error = WriteQueue(m_temporary.fd(), &finished);
+    // Flushed, the target checked again, renamed over it and closed; or removed while still locked.
     if (finished && !error)
-        error = wholefile::commit(temporary, m_target);
-    if (!finished || error)
-        wholefile::discard(temporary);
+        error = wholefile::commit(m_temporary);
     else
-        ::close(temporary.fd);
+        wholefile::discard(m_temporary);
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (error && m_failure.empty()) {
