@@ -53,6 +53,7 @@ struct TFileScanner::Listing {
     quint64 device = 0; // and its device and inode, for its chunks
     quint64 inode = 0;
     bool ownsFd = false; // until a file of it is kept: the walk's folders own its descriptor from then on
+    FolderDescriptors::Claim share; // its share of the scan's budget, while this listing owns it
     FolderDescriptors::Handle folder; // keeps the descriptor open while the folder is listed
     FileChunkPointer files; // kept files not yet handed on, null when none
     std::vector<Folder> subfolders;
@@ -62,6 +63,7 @@ struct TFileScanner::Listing {
     {
         files.reset();
         folder.reset();
+        share.release();
         subfolders.clear();
         subfolderKeys.clear();
     }
