@@ -484,19 +484,19 @@ private slots:
 
     // A scan in a child whose soft and hard descriptor limits are low: where no descriptor is free, its opens
     // wait for one, so it ends well with the groups of a scan without the limit, every time; Stop pressed
-    // meanwhile returns within 2 s.
+    // meanwhile (a third of the way through the scan without the limit) returns within 2 s.
     void lowDescriptorLimit_data()
     {
         QTest::addColumn<QString>("tree");
         QTest::addColumn<int>("limit");
-        QTest::addColumn<double>("stopAfter"); // < 0: not pressed
+        QTest::addColumn<bool>("stopped");
         for (const int limit : { 32, 40, 48 })
-            QTest::newRow(qPrintable(QString("20,000 files, %1").arg(limit))) << "files" << limit << -1.0;
+            QTest::newRow(qPrintable(QString("20,000 files, %1").arg(limit))) << "files" << limit << false;
         for (int run = 1; run <= 3; ++run)
-            QTest::newRow(qPrintable(QString("20,000 files, 64, run %1").arg(run))) << "files" << 64 << -1.0;
+            QTest::newRow(qPrintable(QString("20,000 files, 64, run %1").arg(run))) << "files" << 64 << false;
         for (const int limit : { 32, 40 }) {
-            QTest::newRow(qPrintable(QString("large groups, %1").arg(limit))) << "large" << limit << -1.0;
-            QTest::newRow(qPrintable(QString("large groups, %1, stopped").arg(limit))) << "large" << limit << 0.1;
+            QTest::newRow(qPrintable(QString("large groups, %1").arg(limit))) << "large" << limit << false;
+            QTest::newRow(qPrintable(QString("large groups, %1, stopped").arg(limit))) << "large" << limit << true;
         }
     }
     void lowDescriptorLimit()
@@ -506,7 +506,7 @@ private slots:
 #else
         QFETCH(QString, tree);
         QFETCH(int, limit);
-        QFETCH(double, stopAfter);
+        QFETCH(bool, stopped);
 #if defined(__SANITIZE_ADDRESS__)
         // UBSan's check of an object's dynamic type reads memory it has not seen yet through a pipe of its own:
         // with no descriptor left for that pipe it takes a sound object for a broken one and stops the program.
@@ -519,10 +519,14 @@ private slots:
         if (!QFileInfo::exists(root))
             QVERIFY(makeLimitTree(tree, root));
         static QHash<QString, QList<QStringList>> unlimited;
+        static QHash<QString, double> unlimitedSeconds;
         QByteArray out, log;
         if (!unlimited.contains(tree)) {
             QCOMPARE(scanAtLimit(root, 0, trees.filePath(tree + "-unlimited.json"), -1, out, log), QString());
             unlimited.insert(tree, groupsIn(trees.filePath(tree + "-unlimited.json")));
+            const QRegularExpressionMatch seconds = QRegularExpression("total ([0-9.]+)").match(out);
+            QVERIFY2(seconds.hasMatch(), out.constData());
+            unlimitedSeconds.insert(tree, seconds.captured(1).toDouble());
             if (tree == "large")
                 QCOMPARE(unlimited.value(tree).size(), 80);
             else
@@ -530,8 +534,8 @@ private slots:
         }
         const QString json = trees.filePath(tree + "-limited.json");
         QFile::remove(json);
-        QCOMPARE(scanAtLimit(root, limit, json, stopAfter, out, log), QString());
-        if (stopAfter >= 0) {
+        QCOMPARE(scanAtLimit(root, limit, json, stopped ? unlimitedSeconds.value(tree) / 3 : -1, out, log), QString());
+        if (stopped) {
             const QRegularExpressionMatch stop = QRegularExpression("stop: returned in ([0-9.]+) s").match(out);
             QVERIFY2(stop.hasMatch(), out.constData());
             QVERIFY2(stop.captured(1).toDouble() < 2.0, out.constData());

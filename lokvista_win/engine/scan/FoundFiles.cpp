@@ -131,11 +131,11 @@ bool FilePath::openForReading(
     entry[name.size()] = '\0';
     // What a wait gave, for the next try's opens: the file's, and its folder's and its root's where the cache
     // let those go meanwhile. Each try after a wait has one more in hand, up to the three a try may use or all
-    // the budget holds. A try with that many fails only where another thread held a folder of the cache for a
-    // moment (its handle keeps the descriptor): after a few such tries, no more would come.
+    // the budget holds. A try with all the budget in hand fails only where another thread held a folder of the
+    // cache for a moment (its handle keeps the descriptor), before it waits itself: it is tried again. A file
+    // and its folder at once are more than a budget of one holds: nothing would come of a wait.
     FolderDescriptors::Claim spare;
     int inHand = 0;
-    int fullTries = 0;
     for (;;) {
         const FolderDescriptors::Outcome outcome = openOnce(file, folder, entry, spare);
         if (outcome != FolderDescriptors::Short)
@@ -148,13 +148,10 @@ bool FilePath::openForReading(
         folder = OpenedFolder {};
         spare.release();
         file.share.release();
-        const int most = std::min(3, folders->budget());
-        if (inHand >= most && ++fullTries > 3) {
-            ++folders->shortfall().files;
-            return false;
-        }
-        inHand = std::min(inHand + 1, most);
-        spare = folders->await(inHand, stop);
+        const int budget = folders->budget();
+        inHand = std::min({ inHand + 1, 3, budget });
+        if (budget >= 2)
+            spare = folders->await(inHand, stop);
         if (!spare) {
             ++folders->shortfall().files;
             return false;
