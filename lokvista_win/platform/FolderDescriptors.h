@@ -31,7 +31,9 @@ class RegularFile;
 // claims them all before the first, without waiting), so every share not free belongs to the cache or to a
 // thread that gives it back without waiting for another: no wait lasts for ever. A wait ends without a
 // descriptor on a stop, once the cache is closed, or where more are asked for than the budget holds in all;
-// that file or folder is counted in shortfall(), so a scan can say that its result is not complete.
+// that file or folder is counted in shortfall(), so a scan can say that its result is not complete. An open that
+// fails for want of descriptors all the same, or lands among the last ones (the rest of the program took more
+// meanwhile), is closed, and the budget holds one fewer from then on.
 class FolderDescriptors
 {
     struct Budget;
