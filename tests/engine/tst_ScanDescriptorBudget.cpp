@@ -39,6 +39,7 @@ QList<QStringList> storedGroups()
     return sortedGroups(TFileData::instance()->snapshot().fileGroups);
 }
 
+#ifdef LV_TEST_HOOKS
 // What the walk's hook gives the test: the run's descriptors, whose whole budget it takes before anything is
 // opened. Written on the scanner's thread, read on the test's under the lock.
 std::mutex g_walkMutex;
@@ -57,6 +58,7 @@ int waitingInTheWalk()
     const std::lock_guard<std::mutex> lock(g_walkMutex);
     return g_walkShortfall ? g_walkShortfall->waiting.load() : 0;
 }
+#endif
 } // namespace
 
 class tst_ScanDescriptorBudget : public QObject
