@@ -21,18 +21,76 @@ class RegularFile;
 // even once the cache has let it go, so a thread never opens relative to a descriptor closed under it.
 // Every member may be called from any thread.
 //
-// The scan's opens go through it (openSparing, openFile): they never take one of the last descriptors the
-// process may open, which stay for the rest of the program (a thread's event loop, Qt, the picture module).
-// Short of descriptors, an open first gives back cached ones and tries again; what still cannot be opened is
-// counted in shortfall(), so a scan can say that its result is not complete.
+// The scan's opens (the walk's folders, the readers' files) go through it and share one budget: the descriptors
+// the process may open beyond those it had when the cache was made, short of the last ones of its limit, which
+// stay for the rest of the program (a thread's event loop, Qt, the picture module). Each descriptor of the scan
+// holds a share of the budget (a Claim) from its open to its close: a folder held here, a folder being listed,
+// a file being read. An open takes a free share, else one the cache gives back (its least recently asked half
+// at a time), else it waits for one that a reader, a walker or the cache gives back. A thread waits only while
+// it holds no share of its own (it lets go of its folder first, and a reader that keeps several files open
+// claims them all before the first, without waiting), so every share not free belongs to the cache or to a
+// thread that gives it back without waiting for another: no wait lasts for ever. A wait ends without a
+// descriptor on a stop, once the cache is closed, or where more are asked for than the budget holds in all;
+// that file or folder is counted in shortfall(), so a scan can say that its result is not complete. An open that
+// fails for want of descriptors all the same, or lands among the last ones (the rest of the program took more
+// meanwhile), is closed, and the budget holds one fewer from then on.
 class FolderDescriptors
 {
+    struct Budget;
+
 public:
+    // Shares of the budget that one holder holds: given back when it goes, or by release().
+    class Claim
+    {
+    public:
+        Claim() = default;
+        Claim(Claim &&other) noexcept
+            : m_budget(std::move(other.m_budget))
+            , m_count(std::exchange(other.m_count, 0))
+        {
+        }
+        Claim &operator=(Claim &&other) noexcept
+        {
+            if (this != &other) {
+                release();
+                m_budget = std::move(other.m_budget);
+                m_count = std::exchange(other.m_count, 0);
+            }
+            return *this;
+        }
+        Claim(const Claim &) = delete;
+        Claim &operator=(const Claim &) = delete;
+        ~Claim() { release(); }
+
+        int count() const { return m_count; }
+        explicit operator bool() const { return m_count > 0; }
+        // n of them as a claim of their own (fewer where fewer are held): one for each file opened of several.
+        Claim split(int n = 1);
+        void release();
+
+    private:
+        friend class FolderDescriptors;
+        Claim(std::shared_ptr<Budget> budget, int count)
+            : m_budget(std::move(budget))
+            , m_count(count)
+        {
+        }
+        std::shared_ptr<Budget> m_budget;
+        int m_count = 0;
+    };
+
     class Folder
     {
     public:
+        // claim: the descriptor's share of the budget, given back once it is closed; none for a descriptor
+        // opened outside the budget.
         explicit Folder(int descriptor)
             : m_descriptor(descriptor)
+        {
+        }
+        Folder(int descriptor, Claim claim)
+            : m_claim(std::move(claim))
+            , m_descriptor(descriptor)
         {
         }
         Folder(const Folder &) = delete;
@@ -41,23 +99,27 @@ public:
         int descriptor() const { return m_descriptor; }
 
     private:
+        Claim m_claim;
         int m_descriptor;
     };
     using Handle = std::shared_ptr<const Folder>;
 
-    // Folders and files that could not be opened for want of descriptors.
+    // Folders and files that could not be opened for want of descriptors; and how often an open waited for
+    // one, and how many wait now.
     struct Shortfall {
         std::atomic_int folders { 0 };
         std::atomic_int files { 0 };
+        std::atomic_int waits { 0 };
+        std::atomic_int waiting { 0 };
     };
     // Failed: gone or unreadable; Elsewhere: a link or another item stands where the folder was; Short: no
-    // descriptor to be had.
+    // descriptor to be had (without waiting, where the call does not wait).
     enum Outcome { Opened, Failed, Elsewhere, Short };
 
     // The default bound holds at most a quarter of the process's descriptors as folders: the readers beside it
-    // hold files open too (a size group up to 32 at once on each pool thread). spareFrom: the first descriptor
-    // number the cache's opens leave to the rest of the program.
-    explicit FolderDescriptors(int bound = defaultBound(), int spareFrom = defaultSpareFrom());
+    // hold files open too. spareFrom: the first descriptor number the scan's opens leave to the rest of the
+    // program; the budget is what lies below it and is not open yet, or budget where that is given.
+    explicit FolderDescriptors(int bound = defaultBound(), int spareFrom = defaultSpareFrom(), int budget = -1);
     FolderDescriptors(const FolderDescriptors &) = delete;
     FolderDescriptors &operator=(const FolderDescriptors &) = delete;
     ~FolderDescriptors();
@@ -67,60 +129,96 @@ public:
     static int defaultBound();
     // The last quarter of the limit, up to 64 descriptors, stays for the rest of the program.
     static int defaultSpareFrom();
+    // Descriptors the process has open now.
+    static int descriptorsOpen();
     int bound() const { return m_bound; }
+    // How many descriptors the scan's opens may hold at once; it shrinks where the process turns out to have
+    // fewer than it was counted (the rest of the program took some meanwhile).
+    int budget() const;
 
     // The folder's descriptor when one is held (it becomes the most recent), else null.
     Handle find(const QByteArray &folder);
-    // Takes over a descriptor of folder that the caller opened, from the call on (even when it throws); the
-    // handle keeps it open for the caller. When the folder is held already, or the cache is closed, the
-    // descriptor is closed once the handle goes.
-    Handle adopt(const QByteArray &folder, int descriptor);
-    // Lets go of every descriptor; from now on nothing is held, so a stopped scan keeps no folder open.
+    // Takes over a descriptor of folder that the caller opened, with its share of the budget, from the call on
+    // (even when it throws); the handle keeps it open for the caller. When the folder is held already, or the
+    // cache is closed, the descriptor is closed once the handle goes.
+    Handle adopt(const QByteArray &folder, int descriptor, Claim claim);
+    Handle adopt(const QByteArray &folder, int descriptor) { return adopt(folder, descriptor, Claim()); }
+    // Lets go of every descriptor, and ends every wait for one; from now on nothing is held and nothing waits,
+    // so a stopped scan keeps no folder open.
     void close();
-    // Descriptors held now (handed-out handles aside).
+    // Descriptors held now (handed-out handles and the roots aside).
     int held() const;
-    // Lets go of the least recently asked half of the descriptors held (at least one); false when none was held.
+    // Lets go of the least recently asked half of the descriptors held (at least one), or, with none left, of
+    // the roots; false when there was nothing to let go of.
     bool giveBack();
 
-    // Runs open, which returns a new descriptor or -1 with errno. Short of descriptors (EMFILE, ENFILE, or one
-    // of those left to the rest of the program), gives cached ones back and tries again, as long as any is
-    // held; then -1 with errno EMFILE.
-    template <typename Open> int openSparing(Open &&open)
+    // n shares of the budget without waiting: free ones, else what the cache gives back; empty when that is
+    // not enough.
+    Claim claim(int n = 1);
+    // n shares, waiting for give-backs where they are not to be had at once. The caller holds no share
+    // meanwhile (it let go of its handles and claims), so the wait ends. Empty on a stop, once the cache is
+    // closed, or where the budget holds fewer than n in all.
+    Claim await(int n, const std::atomic_bool *stop);
+
+    // Runs open, which returns a new descriptor or -1 with errno, with a share of the budget, waiting for one as
+    // await does: the caller holds no share, and open holds nothing from one call to the next (it looks up a
+    // parent it opens relative to each time). The share goes to claim. -1 with errno EMFILE where none was had.
+    template <typename Open> int openSparing(Open &&open, Claim &claim, const std::atomic_bool *stop)
     {
-        for (;;) {
-            const int fd = open();
-            if (fd >= 0 && fd < m_spareFrom)
-                return fd;
-            if (fd >= 0)
-                ::close(fd);
-            else if (errno != EMFILE && errno != ENFILE)
-                return -1;
-            if (!giveBack()) {
-                errno = EMFILE;
-                return -1;
-            }
-        }
+        return openShared(std::forward<Open>(open), claim, nullptr, stop, true);
     }
     // A file named by the entry name in the open folder given, as RegularFile::openAt with RefuseLinks opens it:
-    // the walk never reports a link, so a link there now stands in for the file it listed. Spares descriptors as
-    // openSparing does; Short when that did not help.
-    Outcome openFile(RegularFile &file, int folder, const char *name);
+    // the walk never reports a link, so a link there now stands in for the file it listed. Without waiting: the
+    // share claim holds already (a reader's claimed ahead), else one of spare, else one claimed; Short where
+    // none was had. The file's share stays in claim while it is open.
+    Outcome openFile(RegularFile &file, int folder, const char *name, Claim &claim, Claim *spare = nullptr);
     // The folder of a walked file opened again where nothing holds it: its path is root's bytes (rootLength of
     // them, with root's closing '/') and a relative part, opened without links below root, and it must be the
-    // folder with the device and inode the walk listed. The folder is then held like one adopted.
-    Handle reopen(const QByteArray &folder, qsizetype rootLength, quint64 device, quint64 inode, Outcome *outcome);
+    // folder with the device and inode the walk listed. The folder is then held like one adopted. Without
+    // waiting: its share, and the root's where that is not held, come from spare first.
+    Handle reopen(const QByteArray &folder, qsizetype rootLength, quint64 device, quint64 inode, Outcome *outcome,
+        Claim *spare = nullptr);
 
     Shortfall &shortfall() { return *m_shortfall; }
     // The same counts, for whoever reports them after the cache is gone.
     std::shared_ptr<Shortfall> sharedShortfall() const { return m_shortfall; }
 
 private:
-    Handle rootOf(const QByteArray &root, Outcome *outcome);
+    Handle rootOf(const QByteArray &root, Outcome *outcome, Claim *spare);
+    // The descriptor's share: one of spare, else one claimed (with wait, waited for).
+    Claim shareFor(Claim *spare, bool wait, const std::atomic_bool *stop);
+    // open found the process short of descriptors while it held claim's share: the budget counted one too many.
+    void shortOne(Claim &claim);
+    template <typename Open>
+    int openShared(Open &&open, Claim &claim, Claim *spare, const std::atomic_bool *stop, bool wait)
+    {
+        for (;;) {
+            if (!claim)
+                claim = shareFor(spare, wait, stop);
+            if (!claim) {
+                errno = EMFILE;
+                return -1;
+            }
+            const int fd = open();
+            if (fd >= 0 && fd < m_spareFrom)
+                return fd;
+            if (fd >= 0) {
+                ::close(fd);
+            } else if (errno != EMFILE && errno != ENFILE) {
+                const int err = errno;
+                claim.release();
+                errno = err;
+                return -1;
+            }
+            shortOne(claim);
+        }
+    }
 
     using Order = std::list<std::pair<QByteArray, Handle>>; // most recent first
     const int m_bound;
     const int m_spareFrom;
     const std::shared_ptr<Shortfall> m_shortfall = std::make_shared<Shortfall>();
+    const std::shared_ptr<Budget> m_budget;
     mutable std::mutex m_mutex;
     Order m_order;
     QHash<QByteArray, Order::iterator> m_index;

@@ -486,83 +486,156 @@ private slots:
 #endif
     }
 
-    // A scan of 20,000 files in a child whose soft and hard descriptor limits are low: it ends well, and its
-    // groups are those of a scan without the limit, or its log says how many folders and files it could not
-    // open. Never a silent shortfall, never a crash (of the scan, or of the event loop it starves).
+    // The content scan of root in a child whose soft and hard descriptor limits are limit (0: none), writing
+    // its groups to json; stopAfter >= 0 presses Stop that long after the start. Empty when it ended well,
+    // else what went wrong; its output and its log in out and log.
+    static QString scanAtLimit(
+        const QString &root, int limit, const QString &json, double stopAfter, QByteArray &out, QByteArray &log)
+    {
+#ifndef LV_BENCH_SCAN
+        Q_UNUSED(root);
+        Q_UNUSED(limit);
+        Q_UNUSED(json);
+        Q_UNUSED(stopAfter);
+        Q_UNUSED(out);
+        Q_UNUSED(log);
+        return QString("the benchmarks are not built");
+#else
+        QTemporaryDir data;
+        QProcess bench;
+        bench.setProcessEnvironment(benchEnvironment(data.path(), 0));
+        bench.setChildProcessModifier([limit] {
+            if (limit > 0) {
+                const rlimit lowered { rlim_t(limit), rlim_t(limit) };
+                ::setrlimit(RLIMIT_NOFILE, &lowered);
+            }
+        });
+        QStringList arguments { "--method", "content", "--json", json, root };
+        if (stopAfter >= 0)
+            arguments = QStringList { "--stop-after", QString::number(stopAfter) } + arguments;
+        bench.start(LV_BENCH_SCAN, arguments);
+        // A scan that waited for ever for a descriptor fails here.
+        if (!bench.waitForFinished(300000)) {
+            bench.kill();
+            bench.waitForFinished();
+            return QString("did not end");
+        }
+        out = bench.readAllStandardOutput();
+        const QByteArray err = bench.readAllStandardError();
+        log.clear();
+        for (const QFileInfo &info :
+            QDir(data.filePath("config/Quorix/Quorix Lokvista/Log")).entryInfoList({ "log_*.log" })) {
+            QFile day(info.absoluteFilePath());
+            if (day.open(QIODevice::ReadOnly))
+                log += day.readAll();
+        }
+        if (bench.exitStatus() != QProcess::NormalExit || bench.exitCode() != 0)
+            return QString("ended with %1: %2").arg(bench.exitCode()).arg(QString::fromLocal8Bit(err));
+        return QString();
+#endif
+    }
+
+    // The log's line for a result short of what the system let it read, if any.
+    static QString shortfallLine(const QByteArray &log)
+    {
+        static const QRegularExpression line("The result is not complete: .*\\)");
+        return line.match(QString::fromUtf8(log)).captured(0);
+    }
+
+    // A tree for the scans at a low limit: "files", 20,000 small files in 3,000 folders; "large", eight size
+    // groups of 40 files larger than the whole-content key's first block, which they share, each group's across
+    // 20 folders and equal in fours after that block (80 groups), so their readers hold a file at a time and a
+    // folder to open it in.
+    static bool makeLimitTree(const QString &name, const QString &root)
+    {
+#ifdef LV_BENCH_SCAN
+        if (name == "files") {
+            return QProcess::execute(LV_GEN_TREE,
+                       { "--root", root, "--files", "20000", "--folders", "3000", "--min-size", "100", "--max-size",
+                           "4096", "--dup-share", "0.2", "--large", "0", "--seed", "3" })
+                == 0;
+        }
+        for (int size = 0; size < 8; ++size) {
+            const QByteArray first = QByteArray(65536, char('a' + size));
+            for (int i = 0; i < 40; ++i) {
+                const QString path = QString("%1/%2/%3/f%4").arg(root).arg(i % 4).arg(i % 20).arg(size * 40 + i);
+                QDir().mkpath(QFileInfo(path).absolutePath());
+                if (!fixtures::writeBytes(path, first + QByteArray(1000 + size, char('A' + i / 4))))
+                    return false;
+            }
+        }
+        return true;
+#else
+        Q_UNUSED(name);
+        Q_UNUSED(root);
+        return false;
+#endif
+    }
+
+    // A scan in a child whose soft and hard descriptor limits are low: where no descriptor is free, its opens
+    // wait for one, so it ends well with the groups of a scan without the limit, every time; Stop pressed
+    // meanwhile (a third of the way through the scan without the limit) returns within 2 s.
     void lowDescriptorLimit_data()
     {
+        QTest::addColumn<QString>("tree");
         QTest::addColumn<int>("limit");
-        QTest::newRow("32") << 32;
-        QTest::newRow("48") << 48;
+        QTest::addColumn<bool>("stopped");
+        for (const int limit : { 32, 40, 48 })
+            QTest::newRow(qPrintable(QString("20,000 files, %1").arg(limit))) << "files" << limit << false;
+        for (int run = 1; run <= 3; ++run)
+            QTest::newRow(qPrintable(QString("20,000 files, 64, run %1").arg(run))) << "files" << 64 << false;
+        for (const int limit : { 32, 40 }) {
+            QTest::newRow(qPrintable(QString("large groups, %1").arg(limit))) << "large" << limit << false;
+            QTest::newRow(qPrintable(QString("large groups, %1, stopped").arg(limit))) << "large" << limit << true;
+        }
     }
     void lowDescriptorLimit()
     {
 #ifndef LV_BENCH_SCAN
         QSKIP("the benchmarks are not built");
 #else
+        QFETCH(QString, tree);
         QFETCH(int, limit);
+        QFETCH(bool, stopped);
 #if defined(__SANITIZE_ADDRESS__)
         // UBSan's check of an object's dynamic type reads memory it has not seen yet through a pipe of its own:
         // with no descriptor left for that pipe it takes a sound object for a broken one and stops the program.
         // The lowest limit is checked in the Release and ThreadSanitizer builds, which have no such check.
-        if (limit < 48)
+        if (limit < 40)
             QSKIP("the sanitizers' own checks need descriptors that this limit does not leave");
 #endif
         static QTemporaryDir trees;
-        const QString tree = trees.filePath("tree");
-        if (!QFileInfo::exists(tree)) {
-            QCOMPARE(QProcess::execute(LV_GEN_TREE,
-                         { "--root", tree, "--files", "20000", "--folders", "3000", "--min-size", "100", "--max-size",
-                             "4096", "--dup-share", "0.2", "--large", "0", "--seed", "3" }),
-                0);
+        const QString root = trees.filePath(tree);
+        if (!QFileInfo::exists(root))
+            QVERIFY(makeLimitTree(tree, root));
+        static QHash<QString, QList<QStringList>> unlimited;
+        static QHash<QString, double> unlimitedSeconds;
+        QByteArray out, log;
+        if (!unlimited.contains(tree)) {
+            QCOMPARE(scanAtLimit(root, 0, trees.filePath(tree + "-unlimited.json"), -1, out, log), QString());
+            unlimited.insert(tree, groupsIn(trees.filePath(tree + "-unlimited.json")));
+            const QRegularExpressionMatch seconds = QRegularExpression("total ([0-9.]+)").match(out);
+            QVERIFY2(seconds.hasMatch(), out.constData());
+            unlimitedSeconds.insert(tree, seconds.captured(1).toDouble());
+            if (tree == "large")
+                QCOMPARE(unlimited.value(tree).size(), 80);
+            else
+                QVERIFY(unlimited.value(tree).size() > 1000);
         }
-        const auto scan = [&](const QString &name, int descriptors, QByteArray &log) {
-            QTemporaryDir root;
-            QProcess bench;
-            bench.setProcessEnvironment(benchEnvironment(root.path(), 0));
-            bench.setChildProcessModifier([descriptors] {
-                if (descriptors > 0) {
-                    const rlimit lowered { rlim_t(descriptors), rlim_t(descriptors) };
-                    ::setrlimit(RLIMIT_NOFILE, &lowered);
-                }
-            });
-            const QString json = trees.filePath(name + ".json");
-            bench.start(LV_BENCH_SCAN, { "--method", "content", "--json", json, tree });
-            if (!bench.waitForFinished(300000))
-                return QString("did not end");
-            const QByteArray err = bench.readAllStandardError();
-            if (bench.exitStatus() != QProcess::NormalExit || bench.exitCode() != 0)
-                return QString("ended with %1: %2").arg(bench.exitCode()).arg(QString::fromLocal8Bit(err));
-            log.clear();
-            for (const QFileInfo &info :
-                QDir(root.filePath("config/Quorix/Quorix Lokvista/Log")).entryInfoList({ "log_*.log" })) {
-                QFile day(info.absoluteFilePath());
-                if (day.open(QIODevice::ReadOnly))
-                    log += day.readAll();
-            }
-            return QString();
-        };
-        static QList<QStringList> unlimited;
-        QByteArray log;
-        if (unlimited.isEmpty()) {
-            QCOMPARE(scan("unlimited", 0, log), QString());
-            unlimited = groupsIn(trees.filePath("unlimited.json"));
-            QVERIFY(unlimited.size() > 1000);
+        const QString json = trees.filePath(tree + "-limited.json");
+        QFile::remove(json);
+        QCOMPARE(scanAtLimit(root, limit, json, stopped ? unlimitedSeconds.value(tree) / 3 : -1, out, log), QString());
+        if (stopped) {
+            const QRegularExpressionMatch stop = QRegularExpression("stop: returned in ([0-9.]+) s").match(out);
+            QVERIFY2(stop.hasMatch(), out.constData());
+            QVERIFY2(stop.captured(1).toDouble() < 2.0, out.constData());
+            return;
         }
-        QCOMPARE(scan("limited", limit, log), QString());
-        const QList<QStringList> groups = groupsIn(trees.filePath("limited.json"));
-        const QRegularExpression counts("The result is not complete: (\\d+) folders and (\\d+) files could not be "
-                                        "opened for want of file descriptors \\(limit (\\d+)\\)");
-        const QRegularExpressionMatch said = counts.match(QString::fromUtf8(log));
-        if (groups != unlimited) {
-            QVERIFY2(said.hasMatch(),
-                qPrintable(
-                    QString("%1 of %2 groups, and the log does not say why").arg(groups.size()).arg(unlimited.size())));
-            QVERIFY(said.captured(1).toInt() + said.captured(2).toInt() > 0);
-            QCOMPARE(said.captured(3).toInt(), limit);
-        }
-        qInfo("limit %d: %lld of %lld groups; %s", limit, qlonglong(groups.size()), qlonglong(unlimited.size()),
-            said.hasMatch() ? qPrintable(said.captured(0)) : "the result is complete");
+        const QList<QStringList> groups = groupsIn(json);
+        const QString said = shortfallLine(log);
+        QVERIFY2(groups == unlimited.value(tree),
+            qPrintable(QString("%1 of %2 groups; %3").arg(groups.size()).arg(unlimited.value(tree).size()).arg(said)));
+        QVERIFY2(said.isEmpty(), qPrintable(said));
 #endif
     }
 

@@ -658,22 +658,22 @@ void tst_TFileScanner::walkedFilesOpenThroughTheirFolder()
 
     // Two files of one folder in a row: the second is opened through the descriptor the first one used.
     OpenedFolder folder;
-    RegularFile file;
+    OpenedFile file;
     bool opened = false;
     QVERIFY2(
         endsWithoutAWriter([&] { opened = one.openForReading(file, folder); }, { r + "/sub/one" }), "the open blocked");
     QCOMPARE(opened, opens);
     QVERIFY2(folder.descriptor, "the walk's descriptor of the folder was not used");
-    QCOMPARE(file.error(), error);
-    QCOMPARE(file.isNotRegular(), change == "fifo" || change == "folder" || change == "link");
+    QCOMPARE(file.file.error(), error);
+    QCOMPARE(file.file.isNotRegular(), change == "fifo" || change == "folder" || change == "link");
     QByteArray read;
     if (opens)
-        QVERIFY(file.readAll(read, 64));
+        QVERIFY(file.file.readAll(read, 64));
     QCOMPARE(read, bytes);
 
-    RegularFile second;
+    OpenedFile second;
     QVERIFY(two.openForReading(second, folder));
-    QVERIFY(second.readAll(read, 64));
+    QVERIFY(second.file.readAll(read, 64));
     QCOMPARE(read, QByteArray("sub two"));
 }
 

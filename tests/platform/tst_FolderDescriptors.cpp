@@ -4,10 +4,13 @@
 #include "TestTree.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <algorithm>
-#include <vector>
+#include <atomic>
+#include <climits>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -162,40 +165,106 @@ private slots:
         QTEST(spareFrom, "spareFrom");
     }
 
-    // An open that would take one of the descriptors left to the rest of the program gives cached folders back
-    // and tries again; with nothing left to give back it fails as EMFILE, and the descriptor is not kept.
-    void opensSpareTheLastDescriptors()
+    // The folder opened as the walk opens it, with its share of the cache's budget, and handed to the cache.
+    static FolderDescriptors::Handle share(FolderDescriptors &cache, const QByteArray &path)
+    {
+        FolderDescriptors::Claim claim;
+        const int fd = cache.openSparing(
+            [&path] { return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }, claim, nullptr);
+        return fd < 0 ? FolderDescriptors::Handle() : cache.adopt(path, fd, std::move(claim));
+    }
+
+    // Every descriptor of the scan holds a share of the budget until it is closed: the cache's, a handle's
+    // that outlived its eviction, a file's. Short of one, an open takes the least recently asked half of the
+    // cache first; a file's open that does not wait says Short where that is not enough.
+    void opensShareTheBudget()
+    {
+        FolderDescriptors cache(8, INT_MAX, 3);
+        QCOMPARE(cache.budget(), 3);
+        const QByteArray a = folder(1), b = folder(2), c = folder(3), d = folder(4);
+        QVERIFY(share(cache, a) && share(cache, b) && share(cache, c));
+        QVERIFY(cache.find(a)); // b is now the least recently asked
+        FolderDescriptors::Handle held = share(cache, d);
+        QVERIFY(held);
+        QVERIFY(!cache.find(b));
+        QVERIFY(cache.find(a) && cache.find(c) && cache.find(d));
+        QCOMPARE(descriptorsUnder(tree.root()), 3);
+
+        while (cache.giveBack()) { }
+        QCOMPARE(descriptorsUnder(tree.root()), 1); // d, still held by its handle, keeps its share
+        QVERIFY(!cache.claim(3));
+        FolderDescriptors::Claim two = cache.claim(2);
+        QCOMPARE(two.count(), 2);
+        RegularFile file;
+        FolderDescriptors::Claim fileShare;
+        QCOMPARE(cache.openFile(file, held->descriptor(), "f", fileShare), FolderDescriptors::Short);
+        QVERIFY(!file.isOpen());
+        QCOMPARE(cache.openFile(file, held->descriptor(), "f", fileShare, &two), FolderDescriptors::Opened);
+        QCOMPARE(fileShare.count(), 1);
+        QCOMPARE(two.count(), 1);
+        file.close();
+        fileShare.release();
+        two.release();
+        held.reset();
+        QCOMPARE(cache.claim(3).count(), 3);
+    }
+
+    // An open that lands among the last descriptors of the process, which stay for the rest of the program, is
+    // closed: the budget counted one too many, holds one fewer from then on, and the cache gives one back.
+    void opensLeaveTheLastDescriptors()
     {
         const int next = ::dup(0); // the lowest free number: the next open gets it
         QVERIFY(next >= 0);
         ::close(next);
-        FolderDescriptors cache(8, next + 3);
+        FolderDescriptors cache(8, next + 2, 10);
         const QByteArray a = folder(1), b = folder(2), c = folder(3);
-        QVERIFY(hold(cache, a) && hold(cache, b) && hold(cache, c));
-        QCOMPARE(cache.held(), 3);
-        const QByteArray d = folder(4);
-        const auto openD = [&d] { return ::open(d.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); };
-        const int fd = cache.openSparing(openD);
-        QVERIFY(fd >= 0 && fd < next + 3);
-        QVERIFY(cache.held() < 3);
-        QVERIFY2(cache.find(c), "the most recent folder went before the older ones");
-        const FolderDescriptors::Handle held = cache.adopt(d, fd);
-        while (cache.giveBack()) { }
-        // Nothing cached, the last spare descriptors in use by others (here: the handle and the ones kept open).
-        std::vector<int> others;
-        for (int taken = 0; taken >= 0 && taken < next + 3;) {
-            taken = ::dup(0);
-            others.push_back(taken);
+        QVERIFY(share(cache, a) && share(cache, b));
+        const FolderDescriptors::Handle third = share(cache, c);
+        QVERIFY(third);
+        QVERIFY(third->descriptor() < next + 2);
+        QCOMPARE(cache.budget(), 9);
+        QVERIFY2(!cache.find(a), "the least recently asked folder stayed");
+        QVERIFY(cache.find(b));
+    }
+
+    // A wait ends on a give-back, with the share given; on a stop and once the cache is closed, without one.
+    // Where more are asked for than the budget holds in all, nothing could end the wait: it does not begin.
+    void aWaitEndsOnAGiveBackAStopOrTheClose()
+    {
+        FolderDescriptors cache(8, INT_MAX, 2);
+        FolderDescriptors::Claim held = cache.claim(2);
+        QCOMPARE(held.count(), 2);
+        std::atomic_bool stop { false };
+        {
+            FolderDescriptors::Claim got;
+            std::thread waiter([&] { got = cache.await(1, &stop); });
+            QTRY_COMPARE(cache.shortfall().waiting.load(), 1);
+            held.split(1).release();
+            waiter.join();
+            QCOMPARE(got.count(), 1);
+            QCOMPARE(held.count(), 1);
         }
-        errno = 0;
-        QCOMPARE(cache.openSparing(openD), -1);
-        QCOMPARE(errno, EMFILE);
-        RegularFile file;
-        QCOMPARE(cache.openFile(file, held->descriptor(), "f"), FolderDescriptors::Short);
-        QVERIFY(!file.isOpen());
-        for (const int taken : others)
-            ::close(taken);
-        QCOMPARE(cache.openFile(file, held->descriptor(), "f"), FolderDescriptors::Opened);
+        QCOMPARE(cache.shortfall().waiting.load(), 0);
+        QVERIFY(!cache.await(3, &stop));
+        QCOMPARE(cache.shortfall().waits.load(), 1);
+        for (const bool closing : { false, true }) {
+            FolderDescriptors::Claim got;
+            std::thread waiter([&] { got = cache.await(2, &stop); });
+            QTRY_COMPARE(cache.shortfall().waiting.load(), 1);
+            QElapsedTimer clock;
+            clock.start();
+            if (closing)
+                cache.close();
+            else
+                stop = true;
+            waiter.join();
+            QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(!got);
+            stop = false;
+        }
+        QCOMPARE(cache.shortfall().waits.load(), 3);
+        // Closed, nothing waits.
+        QVERIFY(!cache.await(2, nullptr));
     }
 
     // A folder no longer held is opened again below its root without following links, and only when it is

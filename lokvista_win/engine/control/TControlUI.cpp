@@ -432,6 +432,12 @@ void TControlUI::finish()
     if (const std::shared_ptr<FolderDescriptors::Shortfall> shortfall = fileScanner.shortfall()) {
         const int folders = shortfall->folders.exchange(0);
         const int files = shortfall->files.exchange(0);
+        const int waits = shortfall->waits.exchange(0);
+        if (waits > 0) {
+            splog_d(QStringLiteral("[TControlUI]: %1 opens waited for a file descriptor (limit %2).")
+                        .arg(waits)
+                        .arg(FolderDescriptors::descriptorLimit()));
+        }
         if (folders > 0 || files > 0) {
             splog_d(QStringLiteral("[TControlUI]: The result is not complete: %1 folders and %2 files could not be "
                                    "opened for want of file descriptors (limit %3).")

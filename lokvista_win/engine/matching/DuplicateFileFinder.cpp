@@ -210,6 +210,9 @@ void DuplicateFileFinder::processSizeGroup(WorkItem &item)
     const QList<FileMeta> &group = item.group;
     if (stopRequested || group.isEmpty())
         return;
+    const ReaderTurn turn(turnsToRead(), &stopRequested);
+    if (!turn)
+        return;
     try {
         // Kept by each pool thread from one size group to the next.
         thread_local std::vector<Keyed> keyed;

@@ -18,7 +18,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // One folder that directly holds files of duplicate groups: the input of the duplicate-folder pass.
@@ -94,6 +96,31 @@ private:
     struct Keyed;
     struct Read;
     struct WorkItem;
+    struct LargeFile;
+
+    // How many pool threads read files at once: all of them, but for a scan whose descriptors would not go
+    // round, where more readers would only wait for one another's. A thread takes its turn holding nothing.
+    class ReaderTurns
+    {
+    public:
+        // From the walk's descriptors: a reader holds two at a time (a folder and a file in it).
+        void follow(const FolderDescriptors &folders);
+        bool limited() const { return count.load(std::memory_order_relaxed) > 0; }
+        // Waits for a turn; false on a stop.
+        bool enter(const std::atomic_bool *stop);
+        void leave();
+
+    private:
+        std::mutex mutex;
+        std::condition_variable freed;
+        std::atomic_int count { 0 }; // 0: not limited; written under mutex
+        int free = 0;
+    };
+    // One turn to read, taken for as long as it lives where the turns are limited; false when a stop came first.
+    class ReaderTurn;
+    // The turns of a run that reads files; null in name mode, which reads none.
+    ReaderTurns *turnsToRead();
+
     // The key of a file as the method computes it, taken from the keys computed ahead when there. folder is the
     // last file's folder, kept from one file to the next (FilePath::openForReading).
     Read keyOf(const FileMeta &file, OpenedFolder &folder) const;
@@ -112,6 +139,9 @@ private:
     // the group shares (indexes in the group); false when stopped.
     bool keyLargeFiles(
         const QList<FileMeta> &group, std::vector<Keyed> &keyed, std::vector<int> &alone, OpenedFolder &folder);
+    // The first block of each file of such a group, its files kept open where the descriptors allow; false
+    // when stopped.
+    bool readFirstBlocks(const QList<FileMeta> &group, std::vector<LargeFile> &opened, OpenedFolder &folder);
     // The files [begin, end) of the item's size group, which share a key, as one group in path order; a file
     // listed twice counts once, and a group left with one file goes to alone. False when stopped.
     bool storeMatches(const Keyed *begin, const Keyed *end, qint64 walkedSize, WorkItem &item, std::vector<int> &alone);
@@ -160,6 +190,7 @@ private:
     quint64 prefetchRun = 0;
     // GUI thread: the descriptors of the folders of the walk whose files were handed over.
     std::shared_ptr<FolderDescriptors> walkFolders;
+    ReaderTurns readerTurns;
 };
 
 using FileMeta = DuplicateFileFinder::FileMeta;

@@ -159,9 +159,10 @@ DuplicateFileFinder::Read DuplicateFileFinder::readKey(
         read.key = dff::nameKey(path.nativeName());
         return read;
     }
-    RegularFile file;
-    if (!path.openForReading(file, folder))
+    OpenedFile opened;
+    if (!path.openForReading(opened, folder, stop))
         return read;
+    const RegularFile &file = opened.file;
     read.file = { file.openedSize(), file.openedModifiedNs() };
     const std::optional<XXH64_hash_t> digest
         = scanMethod == SettingValue::ScanAllContent ? wholeDigest(file, stop) : sampledDigest(file, walkedSize);
@@ -204,59 +205,32 @@ bool DuplicateFileFinder::keyLargeFiles(
 {
     // Each file's hash state goes on from its first block, so a file that shares that block with
     // another is read only once; a large group closes its files meanwhile and opens them again.
-    struct Opened {
-        int index;
-        RegularFile file;
-        HashState state;
-        GroupItemAutoSelector::ReadFile read;
-        XXH64_hash_t first;
-    };
-    const bool keepOpen = group.size() <= maxOpenPerGroup;
-    std::vector<Opened> opened;
-    opened.reserve(static_cast<size_t>(group.size()));
-    char *buffer = threadBuffer();
-    for (int index = 0; index < group.size(); ++index) {
-        if (stopRequested)
-            return false;
-        RegularFile file;
-        if (!group.at(index).filePath.openForReading(file, folder))
-            continue;
-        const qint64 size = file.openedSize();
-        if (size < 1)
-            continue;
-        const qint64 want = std::min(size, prefixBytes);
-        if (file.readAt(buffer, want, 0) != want)
-            continue;
-        HashState state = newState();
-        if (!state || XXH3_64bits_update(state.get(), buffer, static_cast<size_t>(want)) != XXH_OK)
-            continue;
-        const XXH64_hash_t first = XXH3_64bits_digest(state.get());
-        const GroupItemAutoSelector::ReadFile read { size, file.openedModifiedNs() };
-        if (!keepOpen)
-            file.close();
-        opened.push_back(Opened { index, std::move(file), std::move(state), read, first });
-    }
-
+    std::vector<LargeFile> opened;
+    if (!readFirstBlocks(group, opened, folder))
+        return false;
     QHash<XXH64_hash_t, QList<int>> byFirstBlock;
     for (int i = 0; i < static_cast<int>(opened.size()); ++i)
         byFirstBlock[opened[size_t(i)].first].append(i);
     for (const QList<int> &indexes : std::as_const(byFirstBlock)) {
         if (indexes.size() == 1) {
-            alone.push_back(opened[size_t(indexes.constFirst())].index);
+            LargeFile &o = opened[size_t(indexes.constFirst())];
+            o.file.close();
+            alone.push_back(o.index);
             continue;
         }
         for (const int i : indexes) {
             if (stopRequested)
                 return false;
-            Opened &o = opened[size_t(i)];
+            LargeFile &o = opened[size_t(i)];
             std::optional<XXH64_hash_t> digest;
             if (o.read.size <= prefixBytes) {
                 digest = o.first;
             } else {
+                // The other files of the group are closed where this one was: the open may wait.
                 if (!o.file.isOpen())
-                    group.at(o.index).filePath.openForReading(o.file, folder);
-                if (o.file.size() == o.read.size
-                    && streamRest(o.file, o.state.get(), prefixBytes, o.read.size, &stopRequested))
+                    group.at(o.index).filePath.openForReading(o.file, folder, &stopRequested);
+                if (o.file.file.size() == o.read.size
+                    && streamRest(o.file.file, o.state.get(), prefixBytes, o.read.size, &stopRequested))
                     digest = XXH3_64bits_digest(o.state.get());
                 else if (stopRequested)
                     return false;
@@ -266,6 +240,55 @@ bool DuplicateFileFinder::keyLargeFiles(
             if (digest)
                 keyed.push_back(Keyed { digestKey(*digest), o.index, o.read });
         }
+    }
+    return true;
+}
+
+bool DuplicateFileFinder::readFirstBlocks(
+    const QList<FileMeta> &group, std::vector<LargeFile> &opened, OpenedFolder &folder)
+{
+    // A group kept open claims a descriptor for each of its files before it opens the first, without waiting:
+    // no thread waits for a descriptor while it holds one. Where they are not to be had, or a folder on the way
+    // would have to be waited for, its files are closed meanwhile, and each open waits as it must.
+    bool keepOpen = group.size() <= maxOpenPerGroup;
+    FolderDescriptors::Claim kept;
+    const std::shared_ptr<FolderDescriptors> &folders = group.constFirst().filePath.folderDescriptors();
+    if (keepOpen && folders) {
+        kept = folders->claim(int(group.size()));
+        keepOpen = bool(kept);
+    }
+    opened.reserve(static_cast<size_t>(group.size()));
+    char *buffer = threadBuffer();
+    for (int index = 0; index < group.size(); ++index) {
+        if (stopRequested)
+            return false;
+        OpenedFile file;
+        file.share = kept.split(1);
+        bool wouldWait = false;
+        if (!group.at(index).filePath.openForReading(file, folder, &stopRequested, keepOpen ? &wouldWait : nullptr)) {
+            if (!wouldWait)
+                continue;
+            keepOpen = false;
+            kept.release();
+            for (LargeFile &o : opened)
+                o.file.close();
+            --index; // opened again, now that it may wait
+            continue;
+        }
+        const qint64 size = file.file.openedSize();
+        if (size < 1)
+            continue;
+        const qint64 want = std::min(size, prefixBytes);
+        if (file.file.readAt(buffer, want, 0) != want)
+            continue;
+        HashState state = newState();
+        if (!state || XXH3_64bits_update(state.get(), buffer, static_cast<size_t>(want)) != XXH_OK)
+            continue;
+        const XXH64_hash_t first = XXH3_64bits_digest(state.get());
+        const GroupItemAutoSelector::ReadFile read { size, file.file.openedModifiedNs() };
+        if (!keepOpen)
+            file.close();
+        opened.push_back(LargeFile { index, std::move(file), std::move(state), read, first });
     }
     return true;
 }

@@ -81,6 +81,39 @@ struct DuplicateFileFinder::Keyed {
     GroupItemAutoSelector::ReadFile file;
 };
 
+// One file of a size group of large files, as far as its first block was read: its hash state goes on from there.
+struct DuplicateFileFinder::LargeFile {
+    int index; // in the group
+    OpenedFile file; // closed where the group is not kept open
+    dff::HashState state;
+    GroupItemAutoSelector::ReadFile read;
+    XXH64_hash_t first; // the first block's digest
+};
+
+class DuplicateFileFinder::ReaderTurn
+{
+public:
+    ReaderTurn(ReaderTurns *turns, const std::atomic_bool *stop)
+        : m_turns(turns && turns->limited() ? turns : nullptr)
+        , m_entered(!m_turns || m_turns->enter(stop))
+    {
+        if (!m_entered)
+            m_turns = nullptr;
+    }
+    ReaderTurn(const ReaderTurn &) = delete;
+    ReaderTurn &operator=(const ReaderTurn &) = delete;
+    ~ReaderTurn()
+    {
+        if (m_turns)
+            m_turns->leave();
+    }
+    explicit operator bool() const { return m_entered; }
+
+private:
+    ReaderTurns *m_turns;
+    bool m_entered;
+};
+
 // One size group and what the pool found in it. A pool thread fills only its own item; the matcher
 // thread writes a slice's items into the store at once, so pool threads never wait on the store's lock.
 struct DuplicateFileFinder::WorkItem {

@@ -6,7 +6,9 @@
 #include "SettingValues.h"
 #include "TLogger.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -52,6 +54,9 @@ void DuplicateFileFinder::flushPrefetch()
     const int method = scanMethod;
     const quint64 run = prefetchRun;
     prefetchTasks.start([this, method, run, batch = std::exchange(prefetchBatch, {})] {
+        const ReaderTurn turn(turnsToRead(), &prefetchCancelled);
+        if (!turn)
+            return;
         try {
             // A batch holds files in the order the walk handed them on: mostly several of one folder in a row.
             OpenedFolder folder;
@@ -88,8 +93,47 @@ void DuplicateFileFinder::cancelPrefetch()
 void DuplicateFileFinder::noteFolders(const FilePath &file)
 {
     const std::shared_ptr<FolderDescriptors> &folders = file.folderDescriptors();
-    if (folders && folders != walkFolders)
+    if (folders && folders != walkFolders) {
         walkFolders = folders;
+        readerTurns.follow(*folders);
+    }
+}
+
+DuplicateFileFinder::ReaderTurns *DuplicateFileFinder::turnsToRead()
+{
+    return scanMethod == SettingValue::ScanName ? nullptr : &readerTurns;
+}
+
+void DuplicateFileFinder::ReaderTurns::follow(const FolderDescriptors &folders)
+{
+    const int ideal = QThread::idealThreadCount();
+    const int readers = std::clamp(folders.budget() / 4, 1, ideal);
+    std::lock_guard<std::mutex> lock(mutex);
+    // Turns taken meanwhile are given back to the new count.
+    const int next = readers < ideal ? readers : 0;
+    free += next - count.load();
+    count = next;
+    freed.notify_all();
+}
+
+bool DuplicateFileFinder::ReaderTurns::enter(const std::atomic_bool *stop)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    // A slice at a time: a stop flag is a plain atomic that nobody signals.
+    while (count.load() > 0 && free <= 0) {
+        if (stop && stop->load())
+            return false;
+        freed.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    --free;
+    return true;
+}
+
+void DuplicateFileFinder::ReaderTurns::leave()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    ++free;
+    freed.notify_one();
 }
 
 void DuplicateFileFinder::releaseFolders()

@@ -27,7 +27,32 @@ bool isPlain(const QString &path)
 }
 } // namespace
 
-ItemPlace::ItemPlace(const QString &path, const WalkRecord *record, Role role)
+ItemPlace::Roots::~Roots()
+{
+    for (const int fd : std::as_const(m_descriptors))
+        ::close(fd);
+}
+
+int ItemPlace::Roots::open(const QByteArray &path, const WalkRecord::Root *root)
+{
+    const auto held = m_descriptors.constFind(path);
+    if (held != m_descriptors.cend())
+        return held.value();
+    // The root as the walk reached it: links on its own way are followed, as the walk followed them.
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (root && (::fstat(fd, &st) != 0 || quint64(st.st_dev) != root->device || quint64(st.st_ino) != root->inode)) {
+        ::close(fd);
+        errno = ESTALE; // another folder than the one walked
+        return -1;
+    }
+    m_descriptors.insert(path, fd);
+    return fd;
+}
+
+ItemPlace::ItemPlace(const QString &path, const WalkRecord *record, Role role, Roots *roots)
     : m_path(path)
     , m_nativePath(QFile::encodeName(path))
     , m_record(record)
@@ -38,7 +63,7 @@ ItemPlace::ItemPlace(const QString &path, const WalkRecord *record, Role role)
 #else
     Q_UNUSED(role)
 #endif
-    if (!open(record) && m_folder >= 0) {
+    if (!open(record, roots) && m_folder >= 0) {
         ::close(m_folder);
         m_folder = -1;
     }
@@ -57,7 +82,7 @@ void ItemPlace::refuse(RemovalReason reason, int errorCode, int systemError)
     m_systemError = systemError;
 }
 
-bool ItemPlace::open(const WalkRecord *record)
+bool ItemPlace::open(const WalkRecord *record, Roots *roots)
 {
     if (!isPlain(m_path)) {
         refuse(RemovalReason::NotPlainPath, TFileDeleter::OtherFailure);
@@ -73,21 +98,14 @@ bool ItemPlace::open(const WalkRecord *record)
         }
         rootPath = QFile::encodeName(root->path);
     }
-    // The root as the walk reached it: links on its own way are followed, as the walk followed them.
-    const int rootFd = ::open(rootPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Roots own;
+    const int rootFd = (roots ? roots : &own)->open(rootPath, root);
     if (rootFd < 0) {
         const int err = errno;
-        if (err == ENOENT || err == ENOTDIR)
+        if (err == ENOENT || err == ENOTDIR || err == ESTALE)
             refuse(RemovalReason::FolderMoved, TFileDeleter::FolderMoved);
         else
             refuse(RemovalReason::Failed, TFileDeleter::OtherFailure, err);
-        return false;
-    }
-    struct stat st;
-    if (root
-        && (::fstat(rootFd, &st) != 0 || quint64(st.st_dev) != root->device || quint64(st.st_ino) != root->inode)) {
-        ::close(rootFd);
-        refuse(RemovalReason::FolderMoved, TFileDeleter::FolderMoved);
         return false;
     }
     m_nameAt = m_nativePath.lastIndexOf('/') + 1;
@@ -96,7 +114,6 @@ bool ItemPlace::open(const WalkRecord *record)
     m_folder = beneath::openFolder(rootFd, relative.constData());
     const int err = errno;
     const bool link = m_folder < 0 && err == ENOTDIR && beneath::linkOnTheWay(rootFd, relative.constData());
-    ::close(rootFd);
     if (m_folder < 0) {
         // ELOOP: a link on the way; EXDEV: a way out of the root. ENOENT, ENOTDIR: gone, or a file stands there.
         if (err == ELOOP || err == EXDEV || link)
@@ -109,6 +126,7 @@ bool ItemPlace::open(const WalkRecord *record)
     }
     if (record) {
         FileStatus folder;
+        struct stat st;
         if (::fstat(m_folder, &st) == 0) {
             folder.kind = FileStatus::Folder;
             folder.device = st.st_dev;

@@ -5,6 +5,7 @@
 #include "WalkRecord.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 // The folder of one item to be removed, opened beneath the item's root without a link on its way: for a scan's
@@ -15,10 +16,27 @@
 class ItemPlace
 {
 public:
+    // The roots one removal run opened, each once and checked then: the run goes on acting below the very folder
+    // it opened, wherever its path leads by now. Not shared between threads.
+    class Roots
+    {
+    public:
+        Roots() = default;
+        Roots(const Roots &) = delete;
+        Roots &operator=(const Roots &) = delete;
+        ~Roots();
+        // The descriptor of root (stays the cache's), or -1 with errno.
+        int open(const QByteArray &path, const WalkRecord::Root *root);
+
+    private:
+        QHash<QByteArray, int> m_descriptors;
+    };
+
     // Kept: the place of a copy that stays, read for a comparison; no test hook is called for it.
     enum Role { Removed, Kept };
-    // path: absolute, as a group holds it. record: what the walk vouches for; null for a project's groups.
-    ItemPlace(const QString &path, const WalkRecord *record, Role role = Removed);
+    // path: absolute, as a group holds it. record: what the walk vouches for; null for a project's groups. roots
+    // (may be null) keeps the roots opened for the next item.
+    ItemPlace(const QString &path, const WalkRecord *record, Role role = Removed, Roots *roots = nullptr);
     ItemPlace(const ItemPlace &) = delete;
     ItemPlace &operator=(const ItemPlace &) = delete;
     ~ItemPlace();
@@ -41,7 +59,7 @@ public:
     bool isListed(const FileStatus &folder) const;
 
 private:
-    bool open(const WalkRecord *record);
+    bool open(const WalkRecord *record, Roots *roots);
     void refuse(RemovalReason reason, int errorCode, int systemError = 0);
 
     QString m_path;

@@ -103,14 +103,14 @@ namespace
     // A kept copy, opened as the removed file was: beneath its root, without a link on its way or in its place.
     bool openKept(const QString &kept, const GroupPlan &plan, RegularFile &file)
     {
-        const ItemPlace place(kept, plan.record, ItemPlace::Kept);
+        const ItemPlace place(kept, plan.record, ItemPlace::Kept, plan.roots);
         return place.isOpen() && file.openAt(place.folder(), place.name(), RegularFile::RefuseLinks);
     }
 
     // A kept folder's descriptor, reached the same way; -1 when it is none.
     int openKeptFolder(const QString &kept, const GroupPlan &plan)
     {
-        const ItemPlace place(kept, plan.record, ItemPlace::Kept);
+        const ItemPlace place(kept, plan.record, ItemPlace::Kept, plan.roots);
         if (!place.isOpen())
             return -1;
         return ::openat(place.folder(), place.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GroupRules.h"
+#include "ItemPlace.h"
 #include "RemovalReason.h"
 #include "WalkRecord.h"
 
@@ -31,6 +32,8 @@ struct GroupPlan {
     int plainKeptCount = 0; // how many of keptCopies are plain copies
     // What the walk vouches for, through which the kept copies are read; null for a project's groups.
     const WalkRecord *record = nullptr;
+    // The removal run's roots (may be null), which the kept copies are opened below too.
+    ItemPlace::Roots *roots = nullptr;
 };
 
 // The last real copy: the group may lose `removing` (plain paths, as a selection holds them) only while an

@@ -119,11 +119,14 @@ int TImageDeleteWorker::removedCount() const
 
 void TImageDeleteWorker::doDelete()
 {
+    ItemPlace::Roots roots;
+    m_roots = &roots;
     int counter = 0;
     m_failures.clear();
     m_removed = 0;
     deleteGroups(files, false, counter);
     deleteGroups(dirs, true, counter);
+    m_roots = nullptr;
     tsan::release(this); // result() and failures() are read on the receiver's thread
     emit finished(files, dirs, selected);
 }
@@ -155,6 +158,7 @@ void TImageDeleteWorker::deleteGroups(QHash<QString, QStringList> &table, bool f
         const QStringList sel = toRemove.value(key);
         m_plan = RemovalGuard::planGroup(
             group, sel, folders ? RemovalGuard::FolderGroup : RemovalGuard::FileGroup, walkRecord.get());
+        m_plan.roots = m_roots;
         const RemovalGuard::GroupPlan &plan = m_plan;
         const bool refused = plan.refusal != RemovalReason::None;
         if (refused) {
@@ -243,7 +247,7 @@ bool TImageDeleteWorker::deleteEntry(const QString &key, const QString &entry, Q
 // (a kept copy still holds its bytes, a folder still holds what was matched) and the act go through it.
 DeleteResult TImageDeleteWorker::removeItem(const QString &key, const QString &path, bool folders, bool similarForm)
 {
-    const ItemPlace place(path, walkRecord.get());
+    const ItemPlace place(path, walkRecord.get(), ItemPlace::Removed, m_roots);
     const RemovalGuard::GroupPlan &plan = m_plan;
     if (folders) {
         const auto check = [&plan, this](int folder, const FolderEntries &listing, QStringList *) {

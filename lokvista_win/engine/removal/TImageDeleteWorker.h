@@ -87,4 +87,5 @@ private:
     int m_removed = 0;
     DeleteResult m_lastFailure;
     RemovalGuard::GroupPlan m_plan; // of the group being worked on
+    ItemPlace::Roots *m_roots = nullptr; // of the run, while doDelete runs
 };

@@ -115,48 +115,78 @@ bool FilePath::isImage() const
     return isImageSuffix(name.sliced(dot));
 }
 
-bool FilePath::openForReading(RegularFile &file, OpenedFolder &folder) const
+bool FilePath::openForReading(
+    OpenedFile &file, OpenedFolder &folder, const std::atomic_bool *stop, bool *wouldWait) const
 {
     if (!chunk)
-        return file.openAt(AT_FDCWD, "");
+        return file.file.openAt(AT_FDCWD, "");
     FolderDescriptors *const folders = chunk->folders.get();
     if (!folders)
-        return file.openAt(AT_FDCWD, toNative().constData());
+        return file.file.openAt(AT_FDCWD, toNative().constData());
     const QByteArrayView name = chunk->name(index);
     char entry[256]; // a name the walk listed is at most 255 bytes
     if (name.size() >= qsizetype(sizeof entry))
         return false;
+    std::memcpy(entry, name.data(), size_t(name.size()));
+    entry[name.size()] = '\0';
+    // What a wait gave, for the next try's opens: the file's, and its folder's and its root's where the cache
+    // let those go meanwhile. Each try after a wait has one more in hand, up to the three a try may use or all
+    // the budget holds. A try with all the budget in hand fails only where another thread held a folder of the
+    // cache for a moment (its handle keeps the descriptor), before it waits itself: it is tried again. A file
+    // and its folder at once are more than a budget of one holds: nothing would come of a wait.
+    FolderDescriptors::Claim spare;
+    int inHand = 0;
+    for (;;) {
+        const FolderDescriptors::Outcome outcome = openOnce(file, folder, entry, spare);
+        if (outcome != FolderDescriptors::Short)
+            return outcome == FolderDescriptors::Opened;
+        if (wouldWait) {
+            *wouldWait = true;
+            return false;
+        }
+        // Nothing of the budget is held while waiting: the folder goes (the cache may still hold it).
+        folder = OpenedFolder {};
+        spare.release();
+        file.share.release();
+        const int budget = folders->budget();
+        inHand = std::min({ inHand + 1, 3, budget });
+        if (budget >= 2)
+            spare = folders->await(inHand, stop);
+        if (!spare) {
+            ++folders->shortfall().files;
+            return false;
+        }
+    }
+}
+
+FolderDescriptors::Outcome FilePath::openOnce(
+    OpenedFile &file, OpenedFolder &folder, const char *entry, FolderDescriptors::Claim &spare) const
+{
+    FolderDescriptors *const folders = chunk->folders.get();
     if (folder.name.constData() != chunk->folder.constData() && folder.name != chunk->folder) {
         folder.name = chunk->folder;
         folder.descriptor = folders->find(chunk->folder);
         if (!folder.descriptor) {
             FolderDescriptors::Outcome outcome = FolderDescriptors::Failed;
             folder.descriptor
-                = folders->reopen(chunk->folder, chunk->rootLength, chunk->device, chunk->inode, &outcome);
+                = folders->reopen(chunk->folder, chunk->rootLength, chunk->device, chunk->inode, &outcome, &spare);
             if (outcome == FolderDescriptors::Short) {
-                folder.name.clear(); // asked again for the next file: descriptors may be free by then
-                ++folders->shortfall().files;
-            } else if (outcome == FolderDescriptors::Elsewhere) {
+                folder.name.clear(); // asked again on the next try
+                return outcome;
+            }
+            if (outcome == FolderDescriptors::Elsewhere) {
                 splog_d(QStringLiteral("[FilePath]: not read: its folder is no longer the one walked: %1")
                             .arg(decodeFileName(chunk->folder)));
             }
         }
     }
     if (!folder.descriptor)
-        return false;
-    std::memcpy(entry, name.data(), size_t(name.size()));
-    entry[name.size()] = '\0';
-    switch (folders->openFile(file, folder.descriptor->descriptor(), entry)) {
-    case FolderDescriptors::Opened:
-        return true;
-    case FolderDescriptors::Short:
-        ++folders->shortfall().files;
-        return false;
-    default:
-        if (file.isNotRegular())
-            splog_d(QStringLiteral("[FilePath]: not read: no longer a regular file: %1").arg(toString()));
-        return false;
-    }
+        return FolderDescriptors::Failed;
+    const FolderDescriptors::Outcome outcome
+        = folders->openFile(file.file, folder.descriptor->descriptor(), entry, file.share, &spare);
+    if (outcome == FolderDescriptors::Failed && file.file.isNotRegular())
+        splog_d(QStringLiteral("[FilePath]: not read: no longer a regular file: %1").arg(toString()));
+    return outcome;
 }
 
 QStringList FoundFiles::paths() const

@@ -10,14 +10,13 @@
 #include <QStringList>
 
 #include "FolderDescriptors.h"
+#include "RegularFile.h"
 #include "TsanAnnotations.h"
 
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
-
-class RegularFile;
 
 // What a reader ahead of the matcher found of one file: its key's digest, and its size and time as opened.
 struct ReadAhead {
@@ -72,6 +71,20 @@ struct OpenedFolder {
     FolderDescriptors::Handle descriptor; // null: the folder is no longer the one walked, or is gone
 };
 
+// A walked file a reader has open, with its descriptor's share of the scan's budget, given back once it is
+// closed.
+struct OpenedFile {
+    FolderDescriptors::Claim share; // before file: members go in reverse order, so the file closes first
+    RegularFile file;
+
+    bool isOpen() const { return file.isOpen(); }
+    void close()
+    {
+        file.close();
+        share.release();
+    }
+};
+
 // One file of a chunk, as cheap to copy as a pointer; the chunk lives as long as any of its files.
 class FilePath
 {
@@ -95,10 +108,15 @@ public:
     // Opens a walked file relative to its folder's descriptor (regular files only, never blocking), never
     // through a link: the walk reports none, so a link there now stands in for what was walked. A folder the
     // walk's descriptors no longer hold is opened again below the chosen root without links, and must be the
-    // folder walked; it is held from then on. A file or folder that cannot be opened for want of descriptors is
-    // counted (FolderDescriptors::shortfall). A path given as text opens as RegularFile::openForReading does.
-    // folder is the last call's folder, kept by the caller.
-    bool openForReading(RegularFile &file, OpenedFolder &folder) const;
+    // folder walked; it is held from then on. folder is the last call's folder, kept by the caller. A path
+    // given as text opens as RegularFile::openForReading does.
+    // Where the scan's budget has no descriptor free, the open lets go of folder and waits for one to be given
+    // back (FolderDescriptors::await), so the caller must hold no other open file of the scan; the share
+    // file.share holds already (claimed ahead) is used first. Where the wait ends without one (stop, which may
+    // be null), the file is counted (FolderDescriptors::shortfall). With wouldWait given it never waits: it
+    // sets *wouldWait and fails where it would have, counting nothing.
+    bool openForReading(OpenedFile &file, OpenedFolder &folder, const std::atomic_bool *stop = nullptr,
+        bool *wouldWait = nullptr) const;
     // The file's slot for reading run run (FileChunk::readAhead): made when missing, on the thread that hands
     // files to the readers; found, or null, by the file's reader and once the readers are done.
     void makeReadAhead(quint64 run) const;
@@ -113,6 +131,10 @@ public:
     }
 
 private:
+    // One try without waiting: the folder (held, or opened again), then the file in it.
+    FolderDescriptors::Outcome openOnce(
+        OpenedFile &file, OpenedFolder &folder, const char *entry, FolderDescriptors::Claim &spare) const;
+
     FileChunkPointer chunk;
     quint32 index = 0;
 };

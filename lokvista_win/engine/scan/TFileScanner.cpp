@@ -12,8 +12,9 @@
 // walk lets go of them. A subfolder is opened without following a link, relative to its parent where that is
 // still held, and must be the folder its parent listed (device and inode): the walk never leaves the chosen
 // folders, whatever is renamed or swapped for a link meanwhile. A folder that cannot be opened for want of
-// descriptors is counted (shortfall()), not taken for an empty one. The listing of one folder is in
-// TFileScanner_folder.cpp.
+// descriptors is counted (shortfall()), not taken for an empty one: an open where the scan's descriptors are
+// all taken waits for one to be given back, so that happens only on a stop or where the process has too few in
+// all. The listing of one folder is in TFileScanner_folder.cpp.
 #include "TFileScanner.h"
 
 #include "TFileScanner_p.h"
@@ -31,7 +32,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QScopeGuard>
 #include <QSet>
 #include <QThreadPool>
 
@@ -42,11 +42,10 @@
 #include <mutex>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 void (*TFileScanner::testBeforeFolderOpen)(const QString &path) = nullptr;
+void (*TFileScanner::testWalkStarts)(FolderDescriptors &folders) = nullptr;
 
 namespace
 {
@@ -116,6 +115,10 @@ void TFileScanner::run()
     const auto folders = std::make_shared<FolderDescriptors>();
     m_shortfall = folders->sharedShortfall();
     auto record = std::make_shared<WalkRecord>();
+#ifdef LV_TEST_HOOKS
+    if (testWalkStarts)
+        testWalkStarts(*folders);
+#endif
     for (const QString &root : std::as_const(roots)) {
         if (stopRequested)
             break;
@@ -161,13 +164,7 @@ void TFileScanner::walkRoot(const QString &rootIn, VisitedFolders &visited,
     walk.rootPath = first.nativePath;
     walk.rootLength = first.nativePath.endsWith('/') ? first.nativePath.size() : first.nativePath.size() + 1;
     struct stat st;
-    // The root is held while it is walked, and must be the folder its status named.
-    walk.rootDescriptor = ::open(first.nativePath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const auto closeRoot = qScopeGuard([&walk] {
-        if (walk.rootDescriptor >= 0)
-            ::close(walk.rootDescriptor);
-    });
-    if (walk.rootDescriptor >= 0 && ::fstat(walk.rootDescriptor, &st) == 0
+    if (::stat(first.nativePath.constData(), &st) == 0 && S_ISDIR(st.st_mode)
         && visited.keys.insert({ st.st_dev, st.st_ino }).second) {
         first.device = st.st_dev;
         first.inode = st.st_ino;
@@ -177,9 +174,9 @@ void TFileScanner::walkRoot(const QString &rootIn, VisitedFolders &visited,
 
     if (!walk.queue.empty()) {
         QThreadPool threads;
-        // Under a low descriptor limit fewer folders are listed at once, so that the walk's opens leave the
-        // rest of the program its share.
-        const int workers = std::clamp(FolderDescriptors::descriptorLimit() / 32, 1, QThread::idealThreadCount());
+        // Where the scan's descriptors would not go round, fewer folders are listed at once: a lister holds two
+        // at a time (its folder, and the one it opens), and the readers keying ahead of the matcher need theirs.
+        const int workers = std::clamp(folders->budget() / 8, 1, QThread::idealThreadCount());
         threads.setMaxThreadCount(workers);
         pool::TaskGroup tasks(&threads);
         for (int i = 0; i < workers; ++i)

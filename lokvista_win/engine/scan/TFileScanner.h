@@ -55,6 +55,9 @@ public:
     // Called, in a test build only, on the worker about to open a subfolder it took from the queue (its path):
     // a test changes the tree there, between the parent's listing and the subfolder's open.
     static void (*testBeforeFolderOpen)(const QString &path);
+    // Called, in a test build only, on the scanner's thread with the run's folder descriptors before anything is
+    // opened: a test takes their budget there.
+    static void (*testWalkStarts)(FolderDescriptors &folders);
 
 signals:
     // One batch of files in walk order, with their sizes. A batch holds at most batchFiles files and waits at
@@ -86,6 +89,6 @@ private:
     std::shared_ptr<FolderDescriptors::Shortfall> m_shortfall;
     std::shared_ptr<const WalkRecord> m_record;
     void processDir(RootWalk &walk, const Folder &folder, Listing &listing);
-    int openFolder(RootWalk &walk, const Folder &folder);
+    int openFolder(RootWalk &walk, const Folder &folder, FolderDescriptors::Claim &share);
     bool takeEntry(RootWalk &walk, const Folder &folder, Listing &listing, const char *name);
 };

@@ -21,6 +21,20 @@
 
 namespace
 {
+// A folder below the walk's root, one name at a time without following a link: where no parent of it is held,
+// the way from the root is all that vouches for it. The root's descriptor is held for the call alone.
+int openBelowRoot(const QByteArray &root, const char *relative)
+{
+    const int rootFd = ::open(root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0)
+        return -1;
+    const int fd = beneath::openFolder(rootFd, relative);
+    const int err = errno;
+    ::close(rootFd);
+    errno = err;
+    return fd;
+}
+
 bool isAscii(const char *name, size_t length)
 {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(name);
@@ -40,7 +54,8 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder, Listing &lis
     // walk's hot loop, which filters names before it asks for any status, builds a path only for what it
     // keeps and hands files on in batches; a list of every entry with its status first would add a pass
     // over the tree.
-    const int fd = openFolder(walk, folder);
+    FolderDescriptors::Claim share; // the descriptor's share of the scan's budget
+    const int fd = openFolder(walk, folder, share);
     if (fd < 0)
         return;
     listing.device = folder.device;
@@ -49,6 +64,7 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder, Listing &lis
     // A buffer of its own for each folder: the folder's chunks share it after the listing has moved on.
     listing.nativePrefix = folder.nativePath.endsWith('/') ? folder.nativePath : folder.nativePath + '/';
     listing.fd = fd;
+    listing.share = std::move(share);
     listing.ownsFd = true;
     try {
         // An error while listing ends the folder's entries, as the end of the listing does.
@@ -74,8 +90,10 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder, Listing &lis
         qWarning() << "[TFileScanner] Unknown exception in processDir.";
     }
     // A folder with files handed on gave its descriptor to the walk's folders with the first of them.
-    if (listing.ownsFd)
+    if (listing.ownsFd) {
         ::close(fd);
+        listing.share.release();
+    }
     listing.folder.reset();
     listing.fd = -1;
     walk.handOn(listing.files);
@@ -100,8 +118,10 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder, Listing &lis
 
 // The folder's descriptor for its listing, or -1. The root is opened as the user chose it, links on its way
 // followed; any other folder without following a link, relative to its parent where the walk's folders still
-// hold that, else below the root one name at a time, and only when it is the folder its parent listed.
-int TFileScanner::openFolder(RootWalk &walk, const Folder &folder)
+// hold that, else below the root one name at a time, and only when it is the folder its parent listed. The
+// descriptor's share of the scan's budget goes to share; where none is free the open waits, holding no parent
+// meanwhile.
+int TFileScanner::openFolder(RootWalk &walk, const Folder &folder, FolderDescriptors::Claim &share)
 {
 #ifdef LV_TEST_HOOKS
     if (testBeforeFolderOpen)
@@ -111,16 +131,19 @@ int TFileScanner::openFolder(RootWalk &walk, const Folder &folder)
     FolderDescriptors &folders = *walk.folders;
     int fd = -1;
     if (folder.nativePath == walk.rootPath) {
-        fd = folders.openSparing([&walk] { return ::openat(walk.rootDescriptor, ".", flags); });
+        fd = folders.openSparing(
+            [&folder] { return ::open(folder.nativePath.constData(), flags); }, share, &stopRequested);
     } else {
         const qsizetype slash = folder.nativePath.lastIndexOf('/');
-        const FolderDescriptors::Handle parent = folders.find(folder.nativePath.left(slash + 1));
         const char *name = folder.nativePath.constData() + slash + 1;
         const char *relative = folder.nativePath.constData() + walk.rootLength;
-        fd = folders.openSparing([&] {
-            return parent ? ::openat(parent->descriptor(), name, flags | O_NOFOLLOW)
-                          : beneath::openFolder(walk.rootDescriptor, relative);
-        });
+        fd = folders.openSparing(
+            [&] {
+                const FolderDescriptors::Handle parent = folders.find(folder.nativePath.left(slash + 1));
+                return parent ? ::openat(parent->descriptor(), name, flags | O_NOFOLLOW)
+                              : openBelowRoot(walk.rootPath, relative);
+            },
+            share, &stopRequested);
     }
     if (fd < 0) {
         const int err = errno;
@@ -205,7 +228,7 @@ bool TFileScanner::takeEntry(RootWalk &walk, const Folder &folder, Listing &list
     if (!listing.files) {
         if (listing.ownsFd) {
             listing.ownsFd = false;
-            listing.folder = walk.folders->adopt(listing.nativePrefix, listing.fd);
+            listing.folder = walk.folders->adopt(listing.nativePrefix, listing.fd, std::move(listing.share));
         }
         listing.files = new FileChunk;
         listing.files->folder = listing.nativePrefix;

@@ -53,6 +53,7 @@ struct TFileScanner::Listing {
     quint64 device = 0; // and its device and inode, for its chunks
     quint64 inode = 0;
     bool ownsFd = false; // until a file of it is kept: the walk's folders own its descriptor from then on
+    FolderDescriptors::Claim share; // its share of the scan's budget, while this listing owns it
     FolderDescriptors::Handle folder; // keeps the descriptor open while the folder is listed
     FileChunkPointer files; // kept files not yet handed on, null when none
     std::vector<Folder> subfolders;
@@ -62,6 +63,7 @@ struct TFileScanner::Listing {
     {
         files.reset();
         folder.reset();
+        share.release();
         subfolders.clear();
         subfolderKeys.clear();
     }
@@ -72,7 +74,6 @@ struct TFileScanner::RootWalk {
     std::shared_ptr<FolderDescriptors> folders; // the run's, given to every chunk
     QByteArray rootPath; // the root as the file system's bytes, without a closing '/' (but "/")
     qsizetype rootLength = 0; // of the root's path with its closing '/'
-    int rootDescriptor = -1; // the root, held while it is walked: a folder whose parent is not held opens below it
     int driveType = IDriveProbe::Unknown;
 
     // Filters, copied once per root so the workers read them without locks.

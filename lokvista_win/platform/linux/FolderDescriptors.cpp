@@ -4,9 +4,12 @@
 #include "RegularFile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <iterator>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,14 +20,69 @@ namespace
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
 } // namespace
 
+// The shares of the descriptors the scan may hold. Taken and given back without a lock (every open and close of
+// a scan passes here); the lock and the condition are for the waits only, so a give-back takes the lock only
+// while a thread waits. A waiter counts itself in waiters under the lock before it looks at what is free, and a
+// give-back adds to what is free before it looks at waiters: one of the two sees the other.
+struct FolderDescriptors::Budget {
+    explicit Budget(int shares)
+        : capacity(shares)
+        , free(shares)
+    {
+    }
+
+    bool take(int n)
+    {
+        int now = free.load();
+        while (now >= n) {
+            if (free.compare_exchange_weak(now, now - n))
+                return true;
+        }
+        return false;
+    }
+    void give(int n)
+    {
+        free.fetch_add(n);
+        if (waiters.load() > 0) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++givenBack;
+            returned.notify_all();
+        }
+    }
+
+    std::atomic_int capacity; // shares in all
+    std::atomic_int free;
+    std::atomic_int waiters { 0 };
+    std::mutex mutex; // guards givenBack and closed
+    std::condition_variable returned;
+    quint64 givenBack = 0; // give-backs seen by a waiter: its wait ends on the next
+    bool closed = false;
+};
+
+FolderDescriptors::Claim FolderDescriptors::Claim::split(int n)
+{
+    const int moved = std::clamp(n, 0, m_count);
+    m_count -= moved;
+    return moved > 0 ? Claim(m_budget, moved) : Claim();
+}
+
+void FolderDescriptors::Claim::release()
+{
+    if (m_count > 0)
+        m_budget->give(std::exchange(m_count, 0));
+}
+
 FolderDescriptors::Folder::~Folder()
 {
     ::close(m_descriptor);
 }
 
-FolderDescriptors::FolderDescriptors(int bound, int spareFrom)
+FolderDescriptors::FolderDescriptors(int bound, int spareFrom, int budget)
     : m_bound(std::max(bound, 1))
     , m_spareFrom(spareFrom)
+    , m_budget(std::make_shared<Budget>(budget >= 0 ? budget
+              : spareFrom == INT_MAX                ? INT_MAX / 2
+                                                    : std::max(spareFrom - descriptorsOpen(), 0)))
 {
 }
 
@@ -50,6 +108,91 @@ int FolderDescriptors::defaultSpareFrom()
     return limit == INT_MAX ? INT_MAX : limit - std::clamp(limit / 4, 1, 64);
 }
 
+int FolderDescriptors::descriptorsOpen()
+{
+    // The entries of /proc/self/fd, less the one that lists them.
+    if (DIR *fds = ::opendir("/proc/self/fd")) {
+        int count = 0;
+        while (const dirent *entry = ::readdir(fds)) {
+            if (entry->d_name[0] != '.')
+                ++count;
+        }
+        ::closedir(fds);
+        return std::max(count - 1, 0);
+    }
+    // Without /proc: the lowest free number, which is the count where nothing below it was closed.
+    const int probe = ::fcntl(0, F_DUPFD_CLOEXEC, 0);
+    if (probe < 0)
+        return 0;
+    ::close(probe);
+    return probe;
+}
+
+int FolderDescriptors::budget() const
+{
+    return m_budget->capacity.load();
+}
+
+FolderDescriptors::Claim FolderDescriptors::claim(int n)
+{
+    for (;;) {
+        if (m_budget->take(n))
+            return Claim(m_budget, n);
+        if (!giveBack())
+            return {};
+    }
+}
+
+FolderDescriptors::Claim FolderDescriptors::await(int n, const std::atomic_bool *stop)
+{
+    // A slice of waiting: a stop flag is a plain atomic that nobody signals.
+    constexpr auto slice = std::chrono::milliseconds(20);
+    bool waited = false;
+    Claim got;
+    for (;;) {
+        got = claim(n);
+        if (got)
+            break;
+        std::unique_lock<std::mutex> lock(m_budget->mutex);
+        if (m_budget->closed || n > m_budget->capacity.load() || (stop && stop->load()))
+            break;
+        if (!waited) {
+            waited = true;
+            ++m_shortfall->waits;
+            ++m_shortfall->waiting;
+        }
+        const quint64 seen = m_budget->givenBack;
+        ++m_budget->waiters;
+        if (m_budget->take(n)) {
+            --m_budget->waiters;
+            got = Claim(m_budget, n);
+            break;
+        }
+        m_budget->returned.wait_for(
+            lock, slice, [this, seen] { return m_budget->givenBack != seen || m_budget->closed; });
+        --m_budget->waiters;
+    }
+    if (waited)
+        --m_shortfall->waiting;
+    return got;
+}
+
+FolderDescriptors::Claim FolderDescriptors::shareFor(Claim *spare, bool wait, const std::atomic_bool *stop)
+{
+    if (spare && *spare)
+        return spare->split(1);
+    return wait ? await(1, stop) : claim(1);
+}
+
+void FolderDescriptors::shortOne(Claim &claim)
+{
+    // The share stays taken for good: the budget holds one fewer from now on. Cached descriptors go back, so
+    // that the next try finds one free in the process as well as in the budget.
+    claim.m_count -= 1;
+    m_budget->capacity.fetch_sub(1);
+    giveBack();
+}
+
 FolderDescriptors::Handle FolderDescriptors::find(const QByteArray &folder)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -60,11 +203,11 @@ FolderDescriptors::Handle FolderDescriptors::find(const QByteArray &folder)
     return it.value()->second;
 }
 
-FolderDescriptors::Handle FolderDescriptors::adopt(const QByteArray &folder, int descriptor)
+FolderDescriptors::Handle FolderDescriptors::adopt(const QByteArray &folder, int descriptor, Claim claim)
 {
     Handle handle;
     try {
-        handle = std::make_shared<const Folder>(descriptor);
+        handle = std::make_shared<const Folder>(descriptor, std::move(claim));
     } catch (...) {
         ::close(descriptor);
         throw;
@@ -99,6 +242,9 @@ void FolderDescriptors::close()
         roots.swap(m_roots);
         released.swap(m_order);
     }
+    std::lock_guard<std::mutex> lock(m_budget->mutex);
+    m_budget->closed = true;
+    m_budget->returned.notify_all();
 }
 
 int FolderDescriptors::held() const
@@ -110,9 +256,13 @@ int FolderDescriptors::held() const
 bool FolderDescriptors::giveBack()
 {
     Order released; // closed once the lock is let go
+    QHash<QByteArray, Handle> roots;
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_order.empty())
-        return false;
+    if (m_order.empty()) {
+        // The roots last: one open each brings them back.
+        roots.swap(m_roots);
+        return !roots.isEmpty();
+    }
     for (size_t n = std::max<size_t>(m_order.size() / 2, 1); n > 0; --n) {
         m_index.remove(m_order.back().first);
         released.splice(released.end(), m_order, std::prev(m_order.end()));
@@ -120,22 +270,27 @@ bool FolderDescriptors::giveBack()
     return true;
 }
 
-FolderDescriptors::Outcome FolderDescriptors::openFile(RegularFile &file, int folder, const char *name)
+FolderDescriptors::Outcome FolderDescriptors::openFile(
+    RegularFile &file, int folder, const char *name, Claim &claim, Claim *spare)
 {
     for (;;) {
+        if (!claim)
+            claim = shareFor(spare, false, nullptr);
+        if (!claim)
+            return Short;
         if (file.openAt(folder, name, RegularFile::RefuseLinks)) {
             if (file.descriptor() < m_spareFrom)
                 return Opened;
             file.close();
         } else if (file.error() != EMFILE && file.error() != ENFILE) {
+            claim.release();
             return Failed;
         }
-        if (!giveBack())
-            return Short;
+        shortOne(claim);
     }
 }
 
-FolderDescriptors::Handle FolderDescriptors::rootOf(const QByteArray &root, Outcome *outcome)
+FolderDescriptors::Handle FolderDescriptors::rootOf(const QByteArray &root, Outcome *outcome, Claim *spare)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -144,14 +299,15 @@ FolderDescriptors::Handle FolderDescriptors::rootOf(const QByteArray &root, Outc
             return it.value();
     }
     // The root as the user chose it: links on its way are followed, as the walk followed them.
-    const int fd = openSparing([&root] { return ::open(root.constData(), folderFlags); });
+    Claim claim;
+    const int fd = openShared([&root] { return ::open(root.constData(), folderFlags); }, claim, spare, nullptr, false);
     if (fd < 0) {
         *outcome = errno == EMFILE ? Short : Failed;
         return {};
     }
     Handle handle;
     try {
-        handle = std::make_shared<const Folder>(fd);
+        handle = std::make_shared<const Folder>(fd, std::move(claim));
     } catch (...) {
         ::close(fd);
         throw;
@@ -163,18 +319,21 @@ FolderDescriptors::Handle FolderDescriptors::rootOf(const QByteArray &root, Outc
 }
 
 FolderDescriptors::Handle FolderDescriptors::reopen(
-    const QByteArray &folder, qsizetype rootLength, quint64 device, quint64 inode, Outcome *outcome)
+    const QByteArray &folder, qsizetype rootLength, quint64 device, quint64 inode, Outcome *outcome, Claim *spare)
 {
-    const Handle root = rootOf(folder.left(rootLength), outcome);
+    const Handle root = rootOf(folder.left(rootLength), outcome, spare);
     if (!root)
         return {};
     QByteArray relative = folder.mid(rootLength);
     while (relative.endsWith('/'))
         relative.chop(1);
-    const int fd = openSparing([&] {
-        return relative.isEmpty() ? ::openat(root->descriptor(), ".", folderFlags)
-                                  : beneath::openFolder(root->descriptor(), relative.constData());
-    });
+    Claim claim;
+    const int fd = openShared(
+        [&] {
+            return relative.isEmpty() ? ::openat(root->descriptor(), ".", folderFlags)
+                                      : beneath::openFolder(root->descriptor(), relative.constData());
+        },
+        claim, spare, nullptr, false);
     if (fd < 0) {
         // ELOOP: a link on the way; ENOTDIR: a file where a folder was; EXDEV: a way out of root.
         const int err = errno;
@@ -188,5 +347,5 @@ FolderDescriptors::Handle FolderDescriptors::reopen(
         return {};
     }
     *outcome = Opened;
-    return adopt(folder, fd);
+    return adopt(folder, fd, std::move(claim));
 }

@@ -107,6 +107,13 @@ Fd homeTrash(int *err)
     if (data.isEmpty() || !data.startsWith('/'))
         data = homeFolder() + "/.local/share";
     const QByteArray trash = data + "/Trash";
+    Fd fd(::open(trash.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.isOpen())
+        return fd;
+    if (errno != ENOENT) {
+        *err = errno;
+        return Fd();
+    }
     QByteArray made;
     for (const QByteArray &part : trash.split('/')) {
         if (part.isEmpty())
@@ -117,7 +124,7 @@ Fd homeTrash(int *err)
             return Fd();
         }
     }
-    Fd fd(::open(trash.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    fd = Fd(::open(trash.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.isOpen())
         *err = errno;
     return fd;
