@@ -139,11 +139,18 @@ std::string describe(int error)
         return "it is a link to a file of another user";
     case notRegularLinkTarget:
         return "it is a link to something other than a regular file";
+    case notRegularTarget:
+        return "it is not a regular file";
+    case writtenShort:
+        return "the file was not written completely";
     default:
         break;
     }
-    char text[256];
-    return strerror_r(error, text, sizeof text);
+    // Only codes the C library has a name for have a text; for others strerror makes one up.
+    const char *text = ::strerrorname_np(error) ? ::strerrordesc_np(error) : nullptr;
+    if (!text || !*text)
+        return "Unknown error code: " + std::to_string(error);
+    return text;
 }
 
 std::string temporaryPrefix(const std::string &folder, const std::string &name, std::string_view mark)

@@ -27,14 +27,19 @@ constexpr int readOnlyTarget = 0x10000;
 constexpr int foreignLinkTarget = 0x10001;
 // A link to something other than a regular file (a folder, a FIFO, a device), where a writer follows links.
 constexpr int notRegularLinkTarget = 0x10002;
+// Something other than a regular file stands at the target (a folder, a FIFO, a device).
+constexpr int notRegularTarget = 0x10003;
 // Whether error is one of those refusals rather than an errno.
 constexpr bool isRefusal(int error)
 {
-    return error >= readOnlyTarget && error <= notRegularLinkTarget;
+    return error >= readOnlyTarget && error <= notRegularTarget;
 }
+// Not a refusal: fewer bytes reached the disk than were written, and the system named no error.
+constexpr int writtenShort = 0x10004;
 
-// The reason of a failure (an errno or one of the codes above) in English, for logs and the libraries' error
-// records.
+// The one text of a failure (an errno or one of the codes above) in English, for logs and the libraries' error
+// records: the C library's description of an errno, whatever the locale, and "Unknown error code: N" for a code
+// it has none for.
 std::string describe(int error);
 
 // How a writer treats a link that stands at its target.

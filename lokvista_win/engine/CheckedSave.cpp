@@ -3,16 +3,10 @@
 #include "LogSink.h"
 #include "RegularFile.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-
 #include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 namespace
 {
@@ -129,61 +123,4 @@ bool writeFileChecked(const QString &path, const QByteArray &bytes, int newMode,
     if (error)
         *error = file.error();
     return written;
-}
-
-int folderStateError(const QString &folder, qint64 neededBytes)
-{
-    // Where the folder is still to be made, its nearest existing parent decides.
-    QString existing = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    struct stat st;
-    while (::stat(QFile::encodeName(existing).constData(), &st) != 0) {
-        const int error = errno;
-        if (error != ENOENT || existing == QLatin1String("/"))
-            return error;
-        existing = QFileInfo(existing).path();
-    }
-    if (!S_ISDIR(st.st_mode))
-        return ENOTDIR;
-    const QByteArray name = QFile::encodeName(existing);
-    if (::access(name.constData(), W_OK | X_OK) != 0)
-        return errno;
-    struct statvfs volume;
-    if (::statvfs(name.constData(), &volume) != 0)
-        return 0;
-    // The blocks kept for the administrator are free to root alone.
-    const unsigned long long blocks = ::geteuid() == 0 ? volume.f_bfree : volume.f_bavail;
-    const unsigned long long freeBytes = blocks * volume.f_frsize;
-    if (freeBytes < static_cast<unsigned long long>(qMax<qint64>(neededBytes, 0))
-        || (volume.f_files > 0 && volume.f_favail == 0))
-        return ENOSPC;
-    return 0;
-}
-
-QString writeErrorText(int code)
-{
-    switch (code) {
-    case 0:
-        return QCoreApplication::translate("CheckedSave", "the system gave no reason for the failure");
-    case ENOSPC:
-        return QCoreApplication::translate("CheckedSave", "there is no space left on the volume");
-    case EDQUOT:
-        return QCoreApplication::translate("CheckedSave", "the disk quota is used up");
-    case EFBIG:
-        return QCoreApplication::translate("CheckedSave", "the file is larger than the system allows");
-    case EACCES:
-    case EPERM:
-        return QCoreApplication::translate("CheckedSave", "permission was denied");
-    case EROFS:
-        return QCoreApplication::translate("CheckedSave", "the volume is read-only");
-    case wholefile::readOnlyTarget:
-        return QCoreApplication::translate("CheckedSave", "the file is read-only");
-    case wholefile::foreignLinkTarget:
-        return QCoreApplication::translate("CheckedSave", "it is a link to a file of another user");
-    case wholefile::notRegularLinkTarget:
-        return QCoreApplication::translate("CheckedSave", "it is a link to something other than a regular file");
-    case EIO:
-        return QCoreApplication::translate("CheckedSave", "the disk reported a read or write error");
-    default:
-        return errnoText(code);
-    }
 }

@@ -66,14 +66,3 @@ private:
 
 // The whole of bytes to path through a CheckedSave. *error (may be null) gets its error().
 bool writeFileChecked(const QString &path, const QByteArray &bytes, int newMode, int *error = nullptr);
-
-// The reason a write into folder failed when the failing step gave no error number, read from the folder's
-// state: ENOTDIR when what stands there is no folder, access's errno (EACCES, EROFS) when it may not be
-// written, ENOSPC when its volume has less than neededBytes or no file left to give; 0 when nothing there
-// explains it. A folder that does not exist yet is judged by the nearest one above it, where it would be made.
-int folderStateError(const QString &folder, qint64 neededBytes);
-
-// A failed write's reason in the user's language: short texts of our own for the reasons a user can act on
-// (no space, quota, file too large, permission, read-only volume or file, disk error), the system's text
-// otherwise; for 0 (no reason found), a text that says so.
-QString writeErrorText(int code);

@@ -24,7 +24,8 @@ struct FileStatus {
     }
 };
 
-// The text of an errno value; "Unknown error code: %1" when the C library has none.
+// The English text of an errno value, or of a writer's own code, for logs and records (wholefile::describe):
+// "Unknown error code: %1" when the C library has none.
 QString errnoText(int code);
 
 // A user's regular file, opened by its name's bytes, owning its descriptor. Opening never blocks and never

@@ -10,10 +10,10 @@
 // preferences.cfg holds deleteException = 1, so a crash mid-removal is noticed at the next start.
 #include "ResultForm.h"
 
+#include "FailureText.h"
 #include "ResultForm_p.h"
 #include "ui_ResultForm.h"
 
-#include "CheckedSave.h"
 #include "CustomProgressDialog.h"
 #include "GroupRules.h"
 #include "SharedConstants.h"
@@ -457,28 +457,10 @@ QString ResultForm::reasonText(int errorCode)
 // one the log has in English; the code's text when there is neither.
 QString ResultForm::failureReason(const DeleteResult &failure, int method)
 {
-    const QString own = removalReason::translated(failure.reason, failure.values);
+    const QString own = failureText::forUser(failure.reason, failure.values);
     if (failure.systemError == 0)
         return own.isEmpty() ? reasonText(failure.errorCode) : own;
-    QString cause;
-    switch (failure.systemError) {
-    case EBUSY:
-    case ETXTBSY:
-        cause = tr("the file is in use");
-        break;
-    case ENAMETOOLONG:
-        cause = tr("the name is too long");
-        break;
-    case EXDEV:
-        // Only the trash reports it as a failure: a move to another volume copies instead.
-        if (method == TFileDeleter::MoveToTrash && failure.errorCode != TFileDeleter::MoveFailed)
-            cause = tr("the trash cannot take files from this volume");
-        break;
-    default:
-        break;
-    }
-    if (cause.isEmpty())
-        cause = writeErrorText(failure.systemError);
+    const QString cause = failureText::forUser(failure.systemError);
     QString reason;
     if (failure.errorCode == TFileDeleter::MoveFailed)
         reason = tr("Moving to the folder failed: %1.").arg(cause);

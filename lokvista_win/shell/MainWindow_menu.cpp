@@ -1,7 +1,7 @@
 // The main window's system menu, the language switch and the re-translation it triggers.
 #include "MainWindow.h"
 
-#include "CheckedSave.h"
+#include "FailureText.h"
 #include "LanguageGlobals.h"
 #include "QAbout.h"
 #include "SharedConstants.h"
@@ -55,7 +55,7 @@ QString storeLanguage(int code, QString *folder)
     const QFileInfo file(settings.fileName());
     *folder = file.absolutePath();
     // Room for the file, QSettings' temporary and its lock file.
-    return writeErrorText(folderStateError(*folder, 2 * (file.size() + 4096)));
+    return failureText::forUser(failureText::folderStateError(*folder, 2 * (file.size() + 4096)));
 }
 
 // Addresses and folders go to the desktop as one argument each; nothing of them reaches a shell.

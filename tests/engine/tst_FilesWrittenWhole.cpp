@@ -4,6 +4,7 @@
 // a link at the target, the mode and owner of a file replaced and of a new one, a read-only target, the lock
 // while the temporary is written and none where the volume keeps no locks, the exact names of leftovers, a
 // write that fails.
+#include "FailureText.h"
 #include "WholeFileWriters.h"
 
 #include "TFileData.h"
@@ -136,7 +137,7 @@ private slots:
         QFETCH(bool, asRoot);
         const QString reason = writer == Download
             ? "Failed to open file for writing: " + QString::fromStdString(wholefile::describe(ELOOP))
-            : writeErrorText(wholefile::foreignLinkTarget);
+            : failureText::forUser(wholefile::foreignLinkTarget);
         if (testchild::inChild(writerChild)) {
             QString failure;
             QVERIFY(!write(Writer(writer), ChildFolders::childTarget(), &failure));
@@ -395,8 +396,8 @@ private slots:
     {
         QTest::addColumn<int>("writer");
         QTest::addColumn<QString>("reason");
-        QTest::addRow("settings") << int(Settings) << writeErrorText(EFBIG);
-        QTest::addRow("project") << int(Project) << writeErrorText(EFBIG);
+        QTest::addRow("settings") << int(Settings) << failureText::forUser(EFBIG);
+        QTest::addRow("project") << int(Project) << failureText::forUser(EFBIG);
         QTest::addRow("download") << int(Download) << "Failed to write file: File too large";
     }
     void failedWrite()

@@ -1,6 +1,7 @@
 #include "settings/PxPreferences.h"
 
 #include "CheckedSave.h"
+#include "FailureText.h"
 #include "Fifo.h"
 #include "LimitedWrites.h"
 #include "LogLines.h"
@@ -295,7 +296,7 @@ private slots:
         prefs()->ignoreListPreferences->IgnorePathFile = ignored;
         QString error;
         QVERIFY(!prefs()->save(&error));
-        QCOMPARE(error, writeErrorText(ENOSPC));
+        QCOMPARE(error, failureText::forUser(ENOSPC));
         QCOMPARE(readBytes(file), before);
         QCOMPARE(QDir(volume).entryList(QDir::Files | QDir::Hidden), QStringList({ "filler", "preferences.cfg" }));
 
@@ -342,7 +343,7 @@ private slots:
         QString error;
         const bool saved = prefs()->save(&error);
         if (shared)
-            QVERIFY2(saved || error == writeErrorText(ENOSPC), qPrintable(error));
+            QVERIFY2(saved || error == failureText::forUser(ENOSPC), qPrintable(error));
         else
             QVERIFY2(saved, qPrintable(error));
         if (saved)
@@ -825,14 +826,21 @@ private slots:
         QTest::newRow("EPERM") << EPERM << "permission was denied";
         QTest::newRow("EROFS") << EROFS << "the volume is read-only";
         QTest::newRow("EIO") << EIO << "the disk reported a read or write error";
+        QTest::newRow("EBUSY") << EBUSY << "the file is in use";
+        QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << "the name is too long";
+        QTest::newRow("read-only file") << wholefile::readOnlyTarget << "the file is read-only";
+        QTest::newRow("link to another user's file")
+            << wholefile::foreignLinkTarget << "it is a link to a file of another user";
+        QTest::newRow("no regular file") << wholefile::notRegularTarget << "it is not a regular file";
+        QTest::newRow("cut short") << wholefile::writtenShort << "the file was not written completely";
+        QTest::newRow("none found") << 0 << "the system gave no reason for the failure";
         QTest::newRow("ENOTDIR: the system's") << ENOTDIR << errnoText(ENOTDIR);
-        QTest::newRow("ENAMETOOLONG: the system's") << ENAMETOOLONG << errnoText(ENAMETOOLONG);
     }
     void writeErrorTexts()
     {
         QFETCH(int, code);
         QFETCH(QString, text);
-        QCOMPARE(writeErrorText(code), text);
+        QCOMPARE(failureText::forUser(code), text);
     }
 
     // A file QSettings cannot parse made every save fail; the next save now replaces it by the values in use.

@@ -1,3 +1,4 @@
+#include "FailureText.h"
 #include "Fifo.h"
 #include "FolderEntries.h"
 #include "GroupEntry.h"
@@ -32,7 +33,7 @@ private:
     // The reason's English sentence, as the log has it; empty for None.
     static QString text(RemovalReason reason, const QStringList &values = {})
     {
-        return removalReason::english(reason, values);
+        return failureText::english(reason, values);
     }
     // What the removal hands the guard for a folder: its descriptor and its listing.
     static RemovalReason verifyFolderAt(const QString &folder, const GroupPlan &plan, const std::atomic_bool *cancel)

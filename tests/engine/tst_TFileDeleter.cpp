@@ -618,7 +618,7 @@ void tst_TFileDeleter::systemErrorText_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("known") << ENOENT << false << "No such file or directory";
     QTest::newRow("low word of a wide code") << int(0x80070000 | EACCES) << true << "Permission denied";
-    QTest::newRow("wide code kept whole") << 0x10002 << false << "Unknown error code: 65538";
+    QTest::newRow("wide code kept whole") << 0x20002 << false << "Unknown error code: 131074";
     QTest::newRow("unknown") << 9999 << false << "Unknown error code: 9999";
 }
 

@@ -1,4 +1,5 @@
 #include "CheckedSave.h"
+#include "FailureText.h"
 #include "LimitedWrites.h"
 #include "SharedHelpers.h"
 #include "TFileData.h"
@@ -735,7 +736,7 @@ private slots:
 
         QString error;
         QCOMPARE(save(target, 0, "00:00:00", &error), 0);
-        QCOMPARE(error, writeErrorText(ENOSPC));
+        QCOMPARE(error, failureText::forUser(ENOSPC));
         QCOMPARE(readFile(target), before);
         QCOMPARE(QDir(volume).entryList(QDir::Files | QDir::Hidden), QStringList({ "filler", "small.dupproj" }));
     }

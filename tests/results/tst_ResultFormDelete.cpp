@@ -4,6 +4,7 @@
 // preferences.cfg, closing during a removal, failures and their boxes with the system's reason in the user's
 // language, the last-copy cases through every path,
 // a folder group that lost one of its folders, and the removal-method menu.
+#include "FailureText.h"
 #include "ResultFormFixtures.h"
 #include "ResultsFixtures.h"
 
@@ -881,9 +882,9 @@ void tst_ResultFormDelete::refusalsInTheUsersLanguage_data()
 {
     QTest::addColumn<int>("reason");
     QTest::addColumn<QString>("language");
-    for (const RemovalReason reason : removalReason::all()) {
+    for (const RemovalReason reason : failureText::removalReasons()) {
         for (const char *language : { "en", "de" }) {
-            QTest::addRow("%s, %s", qPrintable(removalReason::english(reason).left(60)), language)
+            QTest::addRow("%s, %s", qPrintable(failureText::english(reason).left(60)), language)
                 << int(reason) << QString(language);
         }
     }
@@ -901,23 +902,23 @@ void tst_ResultFormDelete::refusalsInTheUsersLanguage()
     const auto english = qScopeGuard([&catalogue] { QCoreApplication::removeTranslator(&catalogue); });
     const RemovalReason cause = RemovalReason(reason);
     QStringList values;
-    for (int i = 0; i < removalReason::valueCount(cause); ++i)
+    for (int i = 0; i < failureText::valueCount(cause); ++i)
         values << QStringLiteral("<value %1>").arg(i + 1);
     // As the removal hands it back: the code, the cause, its values, and the log's English words.
     const DeleteResult failure = DeleteResult::refusal("/data/photo.jpg", TFileDeleter::NotVerified, cause, values);
     const QString line = ResultForm::failureLine(failure, TFileDeleter::RemovePermanently);
-    const QString sentence = QCoreApplication::translate("RemovalReason", qPrintable(removalReason::english(cause)));
-    QCOMPARE(line, "/data/photo.jpg: " + removalReason::translated(cause, values));
+    const QString sentence = QCoreApplication::translate("FailureText", qPrintable(failureText::english(cause)));
+    QCOMPARE(line, "/data/photo.jpg: " + failureText::forUser(cause, values));
     for (const QString &value : std::as_const(values))
         QVERIFY2(line.contains(value), qPrintable(line));
     if (language == "en") {
         QCOMPARE(line, "/data/photo.jpg: " + failure.message);
         return;
     }
-    QVERIFY2(sentence != removalReason::english(cause), qPrintable(sentence));
+    QVERIFY2(sentence != failureText::english(cause), qPrintable(sentence));
     QVERIFY2(!line.contains(failure.message), qPrintable(line));
     // No run of three English words of the log's sentence (values aside) stands in the German line.
-    const QStringList words = removalReason::english(cause).split(' ', Qt::SkipEmptyParts);
+    const QStringList words = failureText::english(cause).split(' ', Qt::SkipEmptyParts);
     for (qsizetype i = 0; i + 2 < words.size(); ++i) {
         const QString run = words.mid(i, 3).join(' ');
         if (!run.contains('%'))
@@ -931,9 +932,9 @@ void tst_ResultFormDelete::everyRefusalIsTranslated()
     for (const char *language : { "fr", "pt", "it", "de", "es", "ja" }) {
         QTranslator catalogue;
         QVERIFY(catalogue.load(QStringLiteral(LV_CATALOGUE_DIR "/Lokvista-win_%1.qm").arg(QLatin1String(language))));
-        for (const RemovalReason reason : removalReason::all()) {
-            const QByteArray source = removalReason::english(reason).toUtf8();
-            const QString translated = catalogue.translate("RemovalReason", source.constData());
+        for (const RemovalReason reason : failureText::removalReasons()) {
+            const QByteArray source = failureText::english(reason).toUtf8();
+            const QString translated = catalogue.translate("FailureText", source.constData());
             QVERIFY2(!translated.isEmpty() && translated != QString::fromUtf8(source),
                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(language), QString::fromUtf8(source))));
         }

@@ -1,6 +1,7 @@
 // The main window's system menu, the language switch with what it re-translates and hands to the product
 // libraries, the automatic update check at start, the install handler, the crash reporter's user and the
 // notice after a run that died during a deletion.
+#include "FailureText.h"
 #include "MainWindowFixtures.h"
 #include "SettingsTestSupport.h"
 
@@ -383,7 +384,7 @@ void tst_MainWindowMenu::languageThatCannotBeStored()
     const QString said = QCoreApplication::translate("MainWindow", source);
     // Said in the language just chosen: one with a catalogue has words of its own for it.
     QCOMPARE(said == QLatin1String(source), language == "English");
-    QCOMPARE(script.seen, QStringList({ said.arg(QDir::toNativeSeparators(folder), writeErrorText(reason)) }));
+    QCOMPARE(script.seen, QStringList({ said.arg(QDir::toNativeSeparators(folder), failureText::forUser(reason)) }));
     // The choice is in use all the same.
     QVERIFY(action->isChecked());
     QCOMPARE(window.findChild<QLabel *>("lab_info_4")->text(),

@@ -1,5 +1,6 @@
 // The main window's project files from the system menu and the command line: saving, opening with and
 // without unsaved results, files that cannot be read, a new scan, and the opening progress.
+#include "FailureText.h"
 #include "MainWindowFixtures.h"
 #include "SettingsTestSupport.h"
 
@@ -188,7 +189,7 @@ void tst_MainWindowProjects::closeSavingOntoAFullDisk()
         QVERIFY2(
             script.seen.at(2).startsWith("The scan results could not be saved to:"), qPrintable(script.seen.at(2)));
         QVERIFY(script.seen.at(2).contains(path));
-        QCOMPARE(details, writeErrorText(EFBIG));
+        QCOMPARE(details, failureText::forUser(EFBIG));
         QVERIFY(window.isVisible());
         QVERIFY(TControlUI::instance()->projectPath.isEmpty());
         QVERIFY(TFileData::instance()->hasResults());

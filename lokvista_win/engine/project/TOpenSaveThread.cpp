@@ -1,6 +1,7 @@
 #include "TOpenSaveThread.h"
 
 #include "CheckedSave.h"
+#include "FailureText.h"
 #include "GroupEntry.h"
 #include "GroupRules.h"
 #include "ProjectRules.h"
@@ -97,7 +98,7 @@ bool TOpenSaveThread::saveProject(QString filepath, qlonglong count, QString tim
 QString TOpenSaveThread::saveError() const
 {
     tsan::acquire(const_cast<TOpenSaveThread *>(this));
-    return m_saveErrno != 0 ? writeErrorText(m_saveErrno) : m_saveError;
+    return m_saveErrno != 0 ? failureText::forUser(m_saveErrno) : m_saveError;
 }
 
 void TOpenSaveThread::run()

@@ -98,8 +98,10 @@ bool ItemPlace::open(const WalkRecord *record, Roots *roots)
         }
         rootPath = QFile::encodeName(root->path);
     }
+    // "/" is the same folder for every item of a project's groups, for the whole run of the program.
+    static const int slash = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     Roots own;
-    const int rootFd = (roots ? roots : &own)->open(rootPath, root);
+    const int rootFd = !root && !roots ? slash : (roots ? roots : &own)->open(rootPath, root);
     if (rootFd < 0) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR || err == ESTALE)

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "FailureText.h"
 #include "RegularFile.h"
-#include "RemovalReason.h"
 #include "WalkRecord.h"
 
 #include <QByteArray>

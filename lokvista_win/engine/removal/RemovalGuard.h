@@ -1,8 +1,8 @@
 #pragma once
 
+#include "FailureText.h"
 #include "GroupRules.h"
 #include "ItemPlace.h"
-#include "RemovalReason.h"
 #include "WalkRecord.h"
 
 #include <QString>

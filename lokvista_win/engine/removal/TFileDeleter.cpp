@@ -81,7 +81,7 @@ DeleteResult failure(const QString &path, int errorCode, const QString &sentence
     result.values = why.values;
     QStringList causes;
     if (why.reason != RemovalReason::None)
-        causes << removalReason::english(why.reason, why.values);
+        causes << failureText::english(why.reason, why.values);
     if (why.systemError != 0 || !why.systemWords.isEmpty()) {
         const QString words
             = !why.systemWords.isEmpty() ? why.systemWords : TFileDeleter::systemErrorText(why.systemError);
@@ -257,17 +257,22 @@ DeleteResult TFileDeleter::removeFile(
     }
     if (!isValidMethod(method))
         return refused(path, OtherFailure, sentence, RemovalReason::UnknownMethod, { QString::number(method) });
+    // Opened where its bytes are read: by the caller's check, or for a copy to another volume. The file's own
+    // status is then what was checked; else the folder's entry is.
     RegularFile file;
-    if (!file.openAt(place.folder(), place.name(), RegularFile::RefuseLinks)) {
-        if (file.error() == ENOENT)
-            return removed(path);
-        if (file.isNotRegular())
-            return place.entry().kind == FileStatus::Link
-                ? refused(path, ThroughLink, sentence, RemovalReason::ThroughLink)
-                : wrongKind(path, false);
-        return refused(path, OtherFailure, sentence, RemovalReason::None, {}, file.error());
+    FileStatus checked = listed;
+    if (check || method == MoveToFolder) {
+        if (!file.openAt(place.folder(), place.name(), RegularFile::RefuseLinks)) {
+            if (file.error() == ENOENT)
+                return removed(path);
+            if (file.isNotRegular())
+                return place.entry().kind == FileStatus::Link
+                    ? refused(path, ThroughLink, sentence, RemovalReason::ThroughLink)
+                    : wrongKind(path, false);
+            return refused(path, OtherFailure, sentence, RemovalReason::None, {}, file.error());
+        }
+        checked = file.status();
     }
-    const FileStatus checked = file.status();
     if (check) {
         QStringList values;
         const RemovalReason refusal = check(file, &values);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "FailureText.h"
 #include "GroupRules.h"
-#include "RemovalReason.h"
 #include "SettingValues.h"
 
 #include <QString>
@@ -44,7 +44,7 @@ struct DeleteResult {
         DeleteResult result;
         result.path = path;
         result.errorCode = errorCode;
-        result.message = removalReason::english(reason, values);
+        result.message = failureText::english(reason, values);
         result.reason = reason;
         result.values = values;
         return result;

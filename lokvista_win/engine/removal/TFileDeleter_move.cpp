@@ -244,8 +244,9 @@ bool deleter::moveChecked(const ItemPlace &place, const FileStatus &checked, con
     }
     if (err == 0)
         return true;
-    if (err == EXDEV && source)
-        return copyAcrossVolumes(place, checked, *source, target, why);
+    if (err == EXDEV)
+        return source ? copyAcrossVolumes(place, checked, *source, target, why)
+                      : refuse(why, RemovalReason::FolderToOtherVolume);
     if (err == ENOENT && place.entry().kind == FileStatus::Missing)
         return true;
     return err == EEXIST ? refuse(why, RemovalReason::NoFreeName) : refuse(why, RemovalReason::None, err);

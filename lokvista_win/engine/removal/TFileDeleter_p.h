@@ -2,7 +2,7 @@
 
 // What the deleter's two files share: a failure as it is carried until it becomes a DeleteResult, and the move
 // into a target folder (TFileDeleter_move.cpp).
-#include "RemovalReason.h"
+#include "FailureText.h"
 
 #include <QString>
 #include <QStringList>

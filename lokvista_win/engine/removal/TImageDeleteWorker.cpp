@@ -163,7 +163,7 @@ void TImageDeleteWorker::deleteGroups(QHash<QString, QStringList> &table, bool f
         const bool refused = plan.refusal != RemovalReason::None;
         if (refused) {
             splog_d(QStringLiteral("[TImageDeleteWorker]: Group not removed. reason: %1 group: %2")
-                        .arg(removalReason::english(plan.refusal), group.join(QLatin1Char(';'))));
+                        .arg(failureText::english(plan.refusal), group.join(QLatin1Char(';'))));
         }
         QSet<QString> deleted;
         for (const QString &entry : sel) {

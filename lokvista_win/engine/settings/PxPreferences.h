@@ -209,14 +209,11 @@ private:
     void locateSettingsFile();
     void load();
     static void registerTypes();
+    // Why a save failed: its cause, an errno or a writer's own code (wholefile), whose words the log and the user
+    // read; 0 where nothing gave one. detail adds what the log says beside it.
     struct SaveFailure {
-        int code = 0; // errno of the call that failed, or of the folder's state; 0 where neither gives one
-        bool notRegular = false;
-        bool readOnly = false; // the user may not write the file
-        bool writtenShort = false; // fewer bytes reached the disk than were written
-        QString detail; // for the log, where code is 0
-        // A writer's failure: an errno, or a refusal of the target (wholefile::isRefusal).
-        void take(int error);
+        int code = 0;
+        QString detail;
     };
     bool writeChecked(SaveFailure &failure);
     // The INI text of the three objects over the keys of previous, composed by QSettings in a scratch copy and

@@ -10,6 +10,7 @@
 #include "PxPreferences.h"
 
 #include "CheckedSave.h"
+#include "FailureText.h"
 #include "PxPreferences_p.h"
 #include "RegularFile.h"
 #include "SettingsScratch.h"
@@ -92,35 +93,18 @@ qint64 textSize(const QByteArray &previous, const QHash<QString, QVariant> &mean
 
 } // namespace
 
-void PxPreferences::SaveFailure::take(int error)
-{
-    readOnly = error == wholefile::readOnlyTarget;
-    code = readOnly ? 0 : error;
-    if (wholefile::isRefusal(error))
-        detail = QString::fromStdString(wholefile::describe(error));
-}
-
 bool PxPreferences::save(QString *error)
 {
     SaveFailure failure;
     const bool saved = writeChecked(failure);
     if (!saved) {
-        const QString detail
-            = failure.code != 0 && !wholefile::isRefusal(failure.code) ? errnoText(failure.code) : failure.detail;
-        splog_d(QStringLiteral("[PxPreferences]: writing %1 failed: %2").arg(settingsFile, detail));
+        QString words = failure.code != 0 ? errnoText(failure.code) : QString();
+        if (!failure.detail.isEmpty())
+            words = words.isEmpty() ? failure.detail : words + QStringLiteral(": ") + failure.detail;
+        splog_d(QStringLiteral("[PxPreferences]: writing %1 failed: %2").arg(settingsFile, words));
     }
-    if (!error)
-        return saved;
-    if (saved)
-        error->clear();
-    else if (failure.notRegular)
-        *error = tr("it is not a regular file");
-    else if (failure.readOnly)
-        *error = tr("the file is read-only");
-    else if (failure.code == 0 && failure.writtenShort)
-        *error = tr("the file was not written completely");
-    else
-        *error = writeErrorText(failure.code);
+    if (error)
+        *error = saved ? QString() : failureText::forUser(failure.code);
     return saved;
 }
 
@@ -128,24 +112,21 @@ bool PxPreferences::writeChecked(SaveFailure &failure)
 {
     // Any failure leaves the file as it was.
     if (m_refused) {
-        failure.notRegular = true;
-        failure.detail = QStringLiteral("it is no regular file");
+        failure.code = wholefile::notRegularTarget;
         return false;
     }
     registerTypes();
     // Read-only by its mode as well as by this user's access, so that root too leaves it as its owner made it; a
     // link there by the rule of every save of ours.
     if (const int refused = wholefile::checkTarget(QFile::encodeName(settingsFile).toStdString(), CheckedSave::links)) {
-        failure.take(refused);
+        failure.code = refused;
         return false;
     }
     QByteArray previous;
     if (QFileInfo::exists(settingsFile)) {
         const RegularFile old(settingsFile);
         if (!old.isOpen() || !old.readAll(previous, PxPreferencesFile::maxSettingsBytes)) {
-            failure.notRegular = old.isNotRegular();
-            failure.code = failure.notRegular ? 0 : old.error();
-            failure.detail = old.errorText();
+            failure.code = old.isNotRegular() ? wholefile::notRegularTarget : old.error();
             return false;
         }
     }
@@ -153,18 +134,18 @@ bool PxPreferences::writeChecked(SaveFailure &failure)
     bool written = composeSettings(previous, bytes, failure);
     int error = 0;
     if (written && !writeFileChecked(settingsFile, bytes, CheckedSave::privateMode, &error)) {
-        failure.take(error);
-        failure.writtenShort = error == 0;
-        if (error == 0)
-            failure.detail = QStringLiteral("the file on disk is not as long as what was written");
+        failure.code = error != 0 ? error : wholefile::writtenShort;
         written = false;
     }
     // A step that failed without an error number (QSettings gives a status only) is explained by the state
     // of the folder: a full volume reads as no space, not as a file cut short. A save needs room for the
     // scratch copy, QSettings' temporary and ours.
-    if (!written && failure.code == 0 && !failure.notRegular && !failure.readOnly)
-        failure.code = folderStateError(
+    if (!written && (failure.code == 0 || failure.code == wholefile::writtenShort)) {
+        const int state = failureText::folderStateError(
             QFileInfo(settingsFile).absolutePath(), 3 * (std::max(previous.size(), bytes.size()) + 4096));
+        if (state != 0)
+            failure.code = state;
+    }
     return written;
 }
 
@@ -231,7 +212,7 @@ bool PxPreferences::composeIn(
     }
     failure.detail = mismatchIn(scratch->path(), meant, mapKeys);
     if (!failure.detail.isEmpty()) {
-        failure.writtenShort = true;
+        failure.code = wholefile::writtenShort;
         return false;
     }
     if (!scratch->read(bytes)) {

@@ -1,5 +1,7 @@
 #include "RegularFile.h"
 
+#include "WholeFile.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -57,12 +59,7 @@ FileStatus FileStatus::at(int folder, const char *name)
 
 QString errnoText(int code)
 {
-    // Only codes the C library has a name for have a text; for others strerror makes one up.
-    const char *text = ::strerrorname_np(code) ? ::strerrordesc_np(code) : nullptr;
-    const QString result = text ? QString::fromUtf8(text).trimmed() : QString();
-    if (result.isEmpty())
-        return QStringLiteral("Unknown error code: %1").arg(code);
-    return result;
+    return QString::fromStdString(wholefile::describe(code));
 }
 
 RegularFile::RegularFile(RegularFile &&other) noexcept

@@ -5,6 +5,204 @@
     <name>CheckedSave</name>
     <message>
         <source>there is no space left on the volume</source>
+        <translation type="vanished">auf dem Datenträger ist kein Platz mehr frei</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation type="vanished">das Speicherkontingent ist aufgebraucht</translation>
+    </message>
+    <message>
+        <source>the file is larger than the system allows</source>
+        <translation type="vanished">die Datei ist größer, als das System erlaubt</translation>
+    </message>
+    <message>
+        <source>permission was denied</source>
+        <translation type="vanished">der Zugriff wurde verweigert</translation>
+    </message>
+    <message>
+        <source>the volume is read-only</source>
+        <translation type="vanished">der Datenträger ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>the disk reported a read or write error</source>
+        <translation type="vanished">der Datenträger meldete einen Lese- oder Schreibfehler</translation>
+    </message>
+    <message>
+        <source>the system gave no reason for the failure</source>
+        <translation type="vanished">das System hat keinen Grund für den Fehler angegeben</translation>
+    </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation type="vanished">die Datei ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>it is a link to a file of another user</source>
+        <translation type="vanished">es ist eine Verknüpfung zu einer Datei eines anderen Benutzers</translation>
+    </message>
+    <message>
+        <source>it is a link to something other than a regular file</source>
+        <translation type="vanished">es ist eine Verknüpfung zu etwas anderem als einer gewöhnlichen Datei</translation>
+    </message>
+</context>
+<context>
+    <name>CustomProgressDialog</name>
+    <message>
+        <source>Deleting, please wait...</source>
+        <translation>Wird gelöscht, bitte warten...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Canceling, please wait</source>
+        <translation>Wird abgebrochen, bitte warten</translation>
+    </message>
+</context>
+<context>
+    <name>FailureText</name>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is gone.</source>
+        <translation>Es bliebe keine Kopie übrig: Die behaltene Kopie ist nicht mehr vorhanden.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is a link now.</source>
+        <translation>Es bliebe keine Kopie übrig: Die behaltene Kopie ist jetzt eine Verknüpfung.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is no longer a folder.</source>
+        <translation>Es bliebe keine Kopie übrig: Die behaltene Kopie ist kein Ordner mehr.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
+        <translation>Es bliebe keine Kopie übrig: Die behaltene Kopie ist keine Datei mehr.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
+        <translation>Es bliebe keine Kopie übrig: Die behaltene Kopie ist dieselbe Datei wie eine zu entfernende.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
+        <translation>Es bliebe keine Kopie übrig: Die behaltene Kopie hat nicht mehr die Größe der zu entfernenden.</translation>
+    </message>
+    <message>
+        <source>The removal was cancelled before the file was checked.</source>
+        <translation>Das Entfernen wurde abgebrochen, bevor die Datei geprüft wurde.</translation>
+    </message>
+    <message>
+        <source>The copy that is kept is gone.</source>
+        <translation>Die behaltene Kopie ist nicht mehr vorhanden.</translation>
+    </message>
+    <message>
+        <source>No copy that is kept holds the same bytes.</source>
+        <translation>Keine behaltene Kopie enthält dieselben Bytes.</translation>
+    </message>
+    <message>
+        <source>The file or the copy that is kept cannot be read.</source>
+        <translation>Die Datei oder die behaltene Kopie kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The file no longer matches the copy that is kept.</source>
+        <translation>Die Datei stimmt nicht mehr mit der behaltenen Kopie überein.</translation>
+    </message>
+    <message>
+        <source>A file of the folder no longer matches the folder that is kept.</source>
+        <translation>Eine Datei des Ordners stimmt nicht mehr mit dem behaltenen Ordner überein.</translation>
+    </message>
+    <message>
+        <source>Another item took its name after it was checked.</source>
+        <translation>Nach der Prüfung hat ein anderes Element seinen Namen übernommen.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: its entry %1 cannot be read.</source>
+        <translation>Der Ordner hat sich seit dem Abgleich geändert: Sein Eintrag %1 kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a subfolder, %1.</source>
+        <translation>Der Ordner hat sich seit dem Abgleich geändert: Er enthält einen Unterordner, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a symbolic link, %1.</source>
+        <translation>Der Ordner hat sich seit dem Abgleich geändert: Er enthält eine symbolische Verknüpfung, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds an entry that is not a file, %1.</source>
+        <translation>Der Ordner hat sich seit dem Abgleich geändert: Er enthält einen Eintrag, der keine Datei ist, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a hidden file, %1.</source>
+        <translation>Der Ordner hat sich seit dem Abgleich geändert: Er enthält eine versteckte Datei, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes.</source>
+        <translation>Der Ordner hat sich seit dem Abgleich geändert: Er enthält %1 Dateien mit %2 Bytes, der Gruppeneintrag %3 Dateien mit %4 Bytes.</translation>
+    </message>
+    <message>
+        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
+        <translation>Sein Pfad führt jetzt über eine Verknüpfung, die aus den durchsuchten Ordnern hinausführen könnte.</translation>
+    </message>
+    <message>
+        <source>Its folder was removed, moved or replaced since it was found, so it was left alone.</source>
+        <translation>Sein Ordner wurde seit dem Fund entfernt, verschoben oder ersetzt; daher wurde es nicht angetastet.</translation>
+    </message>
+    <message>
+        <source>It lies outside the scanned folders.</source>
+        <translation>Es liegt außerhalb der durchsuchten Ordner.</translation>
+    </message>
+    <message>
+        <source>Its path is not a plain absolute path (it holds &quot;.&quot; or &quot;..&quot;).</source>
+        <translation>Sein Pfad ist kein einfacher absoluter Pfad (er enthält &quot;.&quot; oder &quot;..&quot;).</translation>
+    </message>
+    <message>
+        <source>The entry is no longer in its group.</source>
+        <translation>Der Eintrag ist nicht mehr in seiner Gruppe.</translation>
+    </message>
+    <message>
+        <source>The removal method %1 is unknown.</source>
+        <translation>Die Entfernungsmethode %1 ist unbekannt.</translation>
+    </message>
+    <message>
+        <source>No target folder is set.</source>
+        <translation>Es ist kein Zielordner festgelegt.</translation>
+    </message>
+    <message>
+        <source>The target folder lies inside the folder.</source>
+        <translation>Der Zielordner liegt innerhalb des Ordners.</translation>
+    </message>
+    <message>
+        <source>The target folder cannot be created.</source>
+        <translation>Der Zielordner kann nicht erstellt werden.</translation>
+    </message>
+    <message>
+        <source>No free name is left in the target folder.</source>
+        <translation>Im Zielordner ist kein freier Name mehr verfügbar.</translation>
+    </message>
+    <message>
+        <source>A folder is not moved to another volume: only files are copied there.</source>
+        <translation>Ein Ordner wird nicht auf einen anderen Datenträger verschoben: Dorthin werden nur Dateien kopiert.</translation>
+    </message>
+    <message>
+        <source>The file changed while it was copied.</source>
+        <translation>Die Datei wurde während des Kopierens geändert.</translation>
+    </message>
+    <message>
+        <source>The copy came out incomplete.</source>
+        <translation>Die Kopie ist unvollständig.</translation>
+    </message>
+    <message>
+        <source>The file was copied but cannot be removed from its folder.</source>
+        <translation>Die Datei wurde kopiert, kann aber nicht aus ihrem Ordner entfernt werden.</translation>
+    </message>
+    <message>
+        <source>The removal failed.</source>
+        <translation>Das Entfernen ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>the system gave no reason for the failure</source>
+        <translation>das System hat keinen Grund für den Fehler angegeben</translation>
+    </message>
+    <message>
+        <source>there is no space left on the volume</source>
         <translation>auf dem Datenträger ist kein Platz mehr frei</translation>
     </message>
     <message>
@@ -28,8 +226,16 @@
         <translation>der Datenträger meldete einen Lese- oder Schreibfehler</translation>
     </message>
     <message>
-        <source>the system gave no reason for the failure</source>
-        <translation>das System hat keinen Grund für den Fehler angegeben</translation>
+        <source>the file is in use</source>
+        <translation>die Datei wird gerade verwendet</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation>der Name ist zu lang</translation>
+    </message>
+    <message>
+        <source>the trash cannot take files from this volume</source>
+        <translation>der Papierkorb kann keine Dateien von diesem Datenträger aufnehmen</translation>
     </message>
     <message>
         <source>the file is read-only</source>
@@ -43,20 +249,13 @@
         <source>it is a link to something other than a regular file</source>
         <translation>es ist eine Verknüpfung zu etwas anderem als einer gewöhnlichen Datei</translation>
     </message>
-</context>
-<context>
-    <name>CustomProgressDialog</name>
     <message>
-        <source>Deleting, please wait...</source>
-        <translation>Wird gelöscht, bitte warten...</translation>
+        <source>it is not a regular file</source>
+        <translation>es ist keine gewöhnliche Datei</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
-        <source>Canceling, please wait</source>
-        <translation>Wird abgebrochen, bitte warten</translation>
+        <source>the file was not written completely</source>
+        <translation>die Datei wurde nicht vollständig geschrieben</translation>
     </message>
 </context>
 <context>
@@ -457,15 +656,15 @@
     <name>PxPreferences</name>
     <message>
         <source>it is not a regular file</source>
-        <translation>es ist keine gewöhnliche Datei</translation>
+        <translation type="vanished">es ist keine gewöhnliche Datei</translation>
     </message>
     <message>
         <source>the file was not written completely</source>
-        <translation>die Datei wurde nicht vollständig geschrieben</translation>
+        <translation type="vanished">die Datei wurde nicht vollständig geschrieben</translation>
     </message>
     <message>
         <source>the file is read-only</source>
-        <translation>die Datei ist schreibgeschützt</translation>
+        <translation type="vanished">die Datei ist schreibgeschützt</translation>
     </message>
 </context>
 <context>
@@ -541,135 +740,135 @@
     <name>RemovalReason</name>
     <message>
         <source>No copy of it would be left: the copy that is kept is gone.</source>
-        <translation>Es bliebe keine Kopie übrig: Die behaltene Kopie ist nicht mehr vorhanden.</translation>
+        <translation type="vanished">Es bliebe keine Kopie übrig: Die behaltene Kopie ist nicht mehr vorhanden.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is a link now.</source>
-        <translation>Es bliebe keine Kopie übrig: Die behaltene Kopie ist jetzt eine Verknüpfung.</translation>
+        <translation type="vanished">Es bliebe keine Kopie übrig: Die behaltene Kopie ist jetzt eine Verknüpfung.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is no longer a folder.</source>
-        <translation>Es bliebe keine Kopie übrig: Die behaltene Kopie ist kein Ordner mehr.</translation>
+        <translation type="vanished">Es bliebe keine Kopie übrig: Die behaltene Kopie ist kein Ordner mehr.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
-        <translation>Es bliebe keine Kopie übrig: Die behaltene Kopie ist keine Datei mehr.</translation>
+        <translation type="vanished">Es bliebe keine Kopie übrig: Die behaltene Kopie ist keine Datei mehr.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
-        <translation>Es bliebe keine Kopie übrig: Die behaltene Kopie ist dieselbe Datei wie eine zu entfernende.</translation>
+        <translation type="vanished">Es bliebe keine Kopie übrig: Die behaltene Kopie ist dieselbe Datei wie eine zu entfernende.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
-        <translation>Es bliebe keine Kopie übrig: Die behaltene Kopie hat nicht mehr die Größe der zu entfernenden.</translation>
+        <translation type="vanished">Es bliebe keine Kopie übrig: Die behaltene Kopie hat nicht mehr die Größe der zu entfernenden.</translation>
     </message>
     <message>
         <source>The removal was cancelled before the file was checked.</source>
-        <translation>Das Entfernen wurde abgebrochen, bevor die Datei geprüft wurde.</translation>
+        <translation type="vanished">Das Entfernen wurde abgebrochen, bevor die Datei geprüft wurde.</translation>
     </message>
     <message>
         <source>The copy that is kept is gone.</source>
-        <translation>Die behaltene Kopie ist nicht mehr vorhanden.</translation>
+        <translation type="vanished">Die behaltene Kopie ist nicht mehr vorhanden.</translation>
     </message>
     <message>
         <source>No copy that is kept holds the same bytes.</source>
-        <translation>Keine behaltene Kopie enthält dieselben Bytes.</translation>
+        <translation type="vanished">Keine behaltene Kopie enthält dieselben Bytes.</translation>
     </message>
     <message>
         <source>The file or the copy that is kept cannot be read.</source>
-        <translation>Die Datei oder die behaltene Kopie kann nicht gelesen werden.</translation>
+        <translation type="vanished">Die Datei oder die behaltene Kopie kann nicht gelesen werden.</translation>
     </message>
     <message>
         <source>The file no longer matches the copy that is kept.</source>
-        <translation>Die Datei stimmt nicht mehr mit der behaltenen Kopie überein.</translation>
+        <translation type="vanished">Die Datei stimmt nicht mehr mit der behaltenen Kopie überein.</translation>
     </message>
     <message>
         <source>A file of the folder no longer matches the folder that is kept.</source>
-        <translation>Eine Datei des Ordners stimmt nicht mehr mit dem behaltenen Ordner überein.</translation>
+        <translation type="vanished">Eine Datei des Ordners stimmt nicht mehr mit dem behaltenen Ordner überein.</translation>
     </message>
     <message>
         <source>Another item took its name after it was checked.</source>
-        <translation>Nach der Prüfung hat ein anderes Element seinen Namen übernommen.</translation>
+        <translation type="vanished">Nach der Prüfung hat ein anderes Element seinen Namen übernommen.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: its entry %1 cannot be read.</source>
-        <translation>Der Ordner hat sich seit dem Abgleich geändert: Sein Eintrag %1 kann nicht gelesen werden.</translation>
+        <translation type="vanished">Der Ordner hat sich seit dem Abgleich geändert: Sein Eintrag %1 kann nicht gelesen werden.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds a subfolder, %1.</source>
-        <translation>Der Ordner hat sich seit dem Abgleich geändert: Er enthält einen Unterordner, %1.</translation>
+        <translation type="vanished">Der Ordner hat sich seit dem Abgleich geändert: Er enthält einen Unterordner, %1.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds a symbolic link, %1.</source>
-        <translation>Der Ordner hat sich seit dem Abgleich geändert: Er enthält eine symbolische Verknüpfung, %1.</translation>
+        <translation type="vanished">Der Ordner hat sich seit dem Abgleich geändert: Er enthält eine symbolische Verknüpfung, %1.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds an entry that is not a file, %1.</source>
-        <translation>Der Ordner hat sich seit dem Abgleich geändert: Er enthält einen Eintrag, der keine Datei ist, %1.</translation>
+        <translation type="vanished">Der Ordner hat sich seit dem Abgleich geändert: Er enthält einen Eintrag, der keine Datei ist, %1.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds a hidden file, %1.</source>
-        <translation>Der Ordner hat sich seit dem Abgleich geändert: Er enthält eine versteckte Datei, %1.</translation>
+        <translation type="vanished">Der Ordner hat sich seit dem Abgleich geändert: Er enthält eine versteckte Datei, %1.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes.</source>
-        <translation>Der Ordner hat sich seit dem Abgleich geändert: Er enthält %1 Dateien mit %2 Bytes, der Gruppeneintrag %3 Dateien mit %4 Bytes.</translation>
+        <translation type="vanished">Der Ordner hat sich seit dem Abgleich geändert: Er enthält %1 Dateien mit %2 Bytes, der Gruppeneintrag %3 Dateien mit %4 Bytes.</translation>
     </message>
     <message>
         <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation>Sein Pfad führt jetzt über eine Verknüpfung, die aus den durchsuchten Ordnern hinausführen könnte.</translation>
+        <translation type="vanished">Sein Pfad führt jetzt über eine Verknüpfung, die aus den durchsuchten Ordnern hinausführen könnte.</translation>
     </message>
     <message>
         <source>Its folder was removed, moved or replaced since it was found, so it was left alone.</source>
-        <translation>Sein Ordner wurde seit dem Fund entfernt, verschoben oder ersetzt; daher wurde es nicht angetastet.</translation>
+        <translation type="vanished">Sein Ordner wurde seit dem Fund entfernt, verschoben oder ersetzt; daher wurde es nicht angetastet.</translation>
     </message>
     <message>
         <source>It lies outside the scanned folders.</source>
-        <translation>Es liegt außerhalb der durchsuchten Ordner.</translation>
+        <translation type="vanished">Es liegt außerhalb der durchsuchten Ordner.</translation>
     </message>
     <message>
         <source>Its path is not a plain absolute path (it holds &quot;.&quot; or &quot;..&quot;).</source>
-        <translation>Sein Pfad ist kein einfacher absoluter Pfad (er enthält &quot;.&quot; oder &quot;..&quot;).</translation>
+        <translation type="vanished">Sein Pfad ist kein einfacher absoluter Pfad (er enthält &quot;.&quot; oder &quot;..&quot;).</translation>
     </message>
     <message>
         <source>The entry is no longer in its group.</source>
-        <translation>Der Eintrag ist nicht mehr in seiner Gruppe.</translation>
+        <translation type="vanished">Der Eintrag ist nicht mehr in seiner Gruppe.</translation>
     </message>
     <message>
         <source>The removal method %1 is unknown.</source>
-        <translation>Die Entfernungsmethode %1 ist unbekannt.</translation>
+        <translation type="vanished">Die Entfernungsmethode %1 ist unbekannt.</translation>
     </message>
     <message>
         <source>No target folder is set.</source>
-        <translation>Es ist kein Zielordner festgelegt.</translation>
+        <translation type="vanished">Es ist kein Zielordner festgelegt.</translation>
     </message>
     <message>
         <source>The target folder lies inside the folder.</source>
-        <translation>Der Zielordner liegt innerhalb des Ordners.</translation>
+        <translation type="vanished">Der Zielordner liegt innerhalb des Ordners.</translation>
     </message>
     <message>
         <source>The target folder cannot be created.</source>
-        <translation>Der Zielordner kann nicht erstellt werden.</translation>
+        <translation type="vanished">Der Zielordner kann nicht erstellt werden.</translation>
     </message>
     <message>
         <source>No free name is left in the target folder.</source>
-        <translation>Im Zielordner ist kein freier Name mehr verfügbar.</translation>
+        <translation type="vanished">Im Zielordner ist kein freier Name mehr verfügbar.</translation>
     </message>
     <message>
         <source>The file changed while it was copied.</source>
-        <translation>Die Datei wurde während des Kopierens geändert.</translation>
+        <translation type="vanished">Die Datei wurde während des Kopierens geändert.</translation>
     </message>
     <message>
         <source>The copy came out incomplete.</source>
-        <translation>Die Kopie ist unvollständig.</translation>
+        <translation type="vanished">Die Kopie ist unvollständig.</translation>
     </message>
     <message>
         <source>The file was copied but cannot be removed from its folder.</source>
-        <translation>Die Datei wurde kopiert, kann aber nicht aus ihrem Ordner entfernt werden.</translation>
+        <translation type="vanished">Die Datei wurde kopiert, kann aber nicht aus ihrem Ordner entfernt werden.</translation>
     </message>
     <message>
         <source>The removal failed.</source>
-        <translation>Das Entfernen ist fehlgeschlagen.</translation>
+        <translation type="vanished">Das Entfernen ist fehlgeschlagen.</translation>
     </message>
 </context>
 <context>
@@ -952,15 +1151,15 @@
     </message>
     <message>
         <source>the file is in use</source>
-        <translation>die Datei wird gerade verwendet</translation>
+        <translation type="vanished">die Datei wird gerade verwendet</translation>
     </message>
     <message>
         <source>the name is too long</source>
-        <translation>der Name ist zu lang</translation>
+        <translation type="vanished">der Name ist zu lang</translation>
     </message>
     <message>
         <source>the trash cannot take files from this volume</source>
-        <translation>der Papierkorb kann keine Dateien von diesem Datenträger aufnehmen</translation>
+        <translation type="vanished">der Papierkorb kann keine Dateien von diesem Datenträger aufnehmen</translation>
     </message>
     <message>
         <source>Moving to the folder failed: %1.</source>
@@ -1130,6 +1329,69 @@
     <message>
         <source>Show in File Manager</source>
         <translation>Im Dateimanager anzeigen</translation>
+    </message>
+</context>
+<context>
+    <name>failureText</name>
+    <message>
+        <source>the system gave no reason for the failure</source>
+        <translation type="vanished">das System hat keinen Grund für den Fehler angegeben</translation>
+    </message>
+    <message>
+        <source>there is no space left on the volume</source>
+        <translation type="vanished">auf dem Datenträger ist kein Platz mehr frei</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation type="vanished">das Speicherkontingent ist aufgebraucht</translation>
+    </message>
+    <message>
+        <source>the file is larger than the system allows</source>
+        <translation type="vanished">die Datei ist größer, als das System erlaubt</translation>
+    </message>
+    <message>
+        <source>permission was denied</source>
+        <translation type="vanished">der Zugriff wurde verweigert</translation>
+    </message>
+    <message>
+        <source>the volume is read-only</source>
+        <translation type="vanished">der Datenträger ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>the disk reported a read or write error</source>
+        <translation type="vanished">der Datenträger meldete einen Lese- oder Schreibfehler</translation>
+    </message>
+    <message>
+        <source>the file is in use</source>
+        <translation type="vanished">die Datei wird gerade verwendet</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation type="vanished">der Name ist zu lang</translation>
+    </message>
+    <message>
+        <source>the trash cannot take files from this volume</source>
+        <translation type="vanished">der Papierkorb kann keine Dateien von diesem Datenträger aufnehmen</translation>
+    </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation type="vanished">die Datei ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>it is a link to a file of another user</source>
+        <translation type="vanished">es ist eine Verknüpfung zu einer Datei eines anderen Benutzers</translation>
+    </message>
+    <message>
+        <source>it is a link to something other than a regular file</source>
+        <translation type="vanished">es ist eine Verknüpfung zu etwas anderem als einer gewöhnlichen Datei</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation type="vanished">es ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>the file was not written completely</source>
+        <translation type="vanished">die Datei wurde nicht vollständig geschrieben</translation>
     </message>
 </context>
 </TS>

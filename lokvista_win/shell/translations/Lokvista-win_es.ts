@@ -5,6 +5,204 @@
     <name>CheckedSave</name>
     <message>
         <source>there is no space left on the volume</source>
+        <translation type="vanished">no queda espacio libre en el volumen</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation type="vanished">se ha agotado la cuota de disco</translation>
+    </message>
+    <message>
+        <source>the file is larger than the system allows</source>
+        <translation type="vanished">el archivo supera el tamaño que permite el sistema</translation>
+    </message>
+    <message>
+        <source>permission was denied</source>
+        <translation type="vanished">se ha denegado el acceso</translation>
+    </message>
+    <message>
+        <source>the volume is read-only</source>
+        <translation type="vanished">el volumen es de solo lectura</translation>
+    </message>
+    <message>
+        <source>the disk reported a read or write error</source>
+        <translation type="vanished">el disco informó de un error de lectura o escritura</translation>
+    </message>
+    <message>
+        <source>the system gave no reason for the failure</source>
+        <translation type="vanished">el sistema no indicó el motivo del fallo</translation>
+    </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation type="vanished">el archivo es de solo lectura</translation>
+    </message>
+    <message>
+        <source>it is a link to a file of another user</source>
+        <translation type="vanished">es un enlace a un archivo de otro usuario</translation>
+    </message>
+    <message>
+        <source>it is a link to something other than a regular file</source>
+        <translation type="vanished">es un enlace a algo que no es un archivo normal</translation>
+    </message>
+</context>
+<context>
+    <name>CustomProgressDialog</name>
+    <message>
+        <source>Deleting, please wait...</source>
+        <translation>Eliminando, espere por favor...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Canceling, please wait</source>
+        <translation>Cancelando, espere por favor</translation>
+    </message>
+</context>
+<context>
+    <name>FailureText</name>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is gone.</source>
+        <translation>No quedaría ninguna copia: la copia que se conserva ya no existe.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is a link now.</source>
+        <translation>No quedaría ninguna copia: la copia que se conserva ahora es un enlace.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is no longer a folder.</source>
+        <translation>No quedaría ninguna copia: la copia que se conserva ya no es una carpeta.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
+        <translation>No quedaría ninguna copia: la copia que se conserva ya no es un archivo.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
+        <translation>No quedaría ninguna copia: la copia que se conserva es el mismo archivo que una de las que se van a eliminar.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
+        <translation>No quedaría ninguna copia: la copia que se conserva ya no tiene el tamaño de la que se va a eliminar.</translation>
+    </message>
+    <message>
+        <source>The removal was cancelled before the file was checked.</source>
+        <translation>La eliminación se canceló antes de comprobar el archivo.</translation>
+    </message>
+    <message>
+        <source>The copy that is kept is gone.</source>
+        <translation>La copia que se conserva ya no existe.</translation>
+    </message>
+    <message>
+        <source>No copy that is kept holds the same bytes.</source>
+        <translation>Ninguna copia que se conserva contiene los mismos bytes.</translation>
+    </message>
+    <message>
+        <source>The file or the copy that is kept cannot be read.</source>
+        <translation>No se puede leer el archivo o la copia que se conserva.</translation>
+    </message>
+    <message>
+        <source>The file no longer matches the copy that is kept.</source>
+        <translation>El archivo ya no coincide con la copia que se conserva.</translation>
+    </message>
+    <message>
+        <source>A file of the folder no longer matches the folder that is kept.</source>
+        <translation>Un archivo de la carpeta ya no coincide con la carpeta que se conserva.</translation>
+    </message>
+    <message>
+        <source>Another item took its name after it was checked.</source>
+        <translation>Otro elemento tomó su nombre después de la comprobación.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: its entry %1 cannot be read.</source>
+        <translation>La carpeta cambió desde la comparación: no se puede leer su entrada %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a subfolder, %1.</source>
+        <translation>La carpeta cambió desde la comparación: contiene una subcarpeta, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a symbolic link, %1.</source>
+        <translation>La carpeta cambió desde la comparación: contiene un enlace simbólico, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds an entry that is not a file, %1.</source>
+        <translation>La carpeta cambió desde la comparación: contiene una entrada que no es un archivo, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a hidden file, %1.</source>
+        <translation>La carpeta cambió desde la comparación: contiene un archivo oculto, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes.</source>
+        <translation>La carpeta cambió desde la comparación: contiene %1 archivos de %2 bytes; la entrada del grupo, %3 archivos de %4 bytes.</translation>
+    </message>
+    <message>
+        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
+        <translation>Su ruta pasa ahora por un enlace, que podría llevar fuera de las carpetas analizadas.</translation>
+    </message>
+    <message>
+        <source>Its folder was removed, moved or replaced since it was found, so it was left alone.</source>
+        <translation>Su carpeta se eliminó, movió o sustituyó desde que se encontró, así que se dejó como estaba.</translation>
+    </message>
+    <message>
+        <source>It lies outside the scanned folders.</source>
+        <translation>Está fuera de las carpetas analizadas.</translation>
+    </message>
+    <message>
+        <source>Its path is not a plain absolute path (it holds &quot;.&quot; or &quot;..&quot;).</source>
+        <translation>Su ruta no es una ruta absoluta simple (contiene &quot;.&quot; o &quot;..&quot;).</translation>
+    </message>
+    <message>
+        <source>The entry is no longer in its group.</source>
+        <translation>La entrada ya no está en su grupo.</translation>
+    </message>
+    <message>
+        <source>The removal method %1 is unknown.</source>
+        <translation>El método de eliminación %1 es desconocido.</translation>
+    </message>
+    <message>
+        <source>No target folder is set.</source>
+        <translation>No se ha establecido ninguna carpeta de destino.</translation>
+    </message>
+    <message>
+        <source>The target folder lies inside the folder.</source>
+        <translation>La carpeta de destino está dentro de la carpeta.</translation>
+    </message>
+    <message>
+        <source>The target folder cannot be created.</source>
+        <translation>No se puede crear la carpeta de destino.</translation>
+    </message>
+    <message>
+        <source>No free name is left in the target folder.</source>
+        <translation>No queda ningún nombre libre en la carpeta de destino.</translation>
+    </message>
+    <message>
+        <source>A folder is not moved to another volume: only files are copied there.</source>
+        <translation>Una carpeta no se mueve a otro volumen: allí solo se copian archivos.</translation>
+    </message>
+    <message>
+        <source>The file changed while it was copied.</source>
+        <translation>El archivo cambió mientras se copiaba.</translation>
+    </message>
+    <message>
+        <source>The copy came out incomplete.</source>
+        <translation>La copia quedó incompleta.</translation>
+    </message>
+    <message>
+        <source>The file was copied but cannot be removed from its folder.</source>
+        <translation>El archivo se copió, pero no se puede quitar de su carpeta.</translation>
+    </message>
+    <message>
+        <source>The removal failed.</source>
+        <translation>La eliminación falló.</translation>
+    </message>
+    <message>
+        <source>the system gave no reason for the failure</source>
+        <translation>el sistema no indicó el motivo del fallo</translation>
+    </message>
+    <message>
+        <source>there is no space left on the volume</source>
         <translation>no queda espacio libre en el volumen</translation>
     </message>
     <message>
@@ -28,8 +226,16 @@
         <translation>el disco informó de un error de lectura o escritura</translation>
     </message>
     <message>
-        <source>the system gave no reason for the failure</source>
-        <translation>el sistema no indicó el motivo del fallo</translation>
+        <source>the file is in use</source>
+        <translation>el archivo está en uso</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation>el nombre es demasiado largo</translation>
+    </message>
+    <message>
+        <source>the trash cannot take files from this volume</source>
+        <translation>la papelera no puede recibir archivos de este volumen</translation>
     </message>
     <message>
         <source>the file is read-only</source>
@@ -43,20 +249,13 @@
         <source>it is a link to something other than a regular file</source>
         <translation>es un enlace a algo que no es un archivo normal</translation>
     </message>
-</context>
-<context>
-    <name>CustomProgressDialog</name>
     <message>
-        <source>Deleting, please wait...</source>
-        <translation>Eliminando, espere por favor...</translation>
+        <source>it is not a regular file</source>
+        <translation>no es un archivo normal</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
-    </message>
-    <message>
-        <source>Canceling, please wait</source>
-        <translation>Cancelando, espere por favor</translation>
+        <source>the file was not written completely</source>
+        <translation>el archivo no se escribió por completo</translation>
     </message>
 </context>
 <context>
@@ -457,15 +656,15 @@
     <name>PxPreferences</name>
     <message>
         <source>it is not a regular file</source>
-        <translation>no es un archivo normal</translation>
+        <translation type="vanished">no es un archivo normal</translation>
     </message>
     <message>
         <source>the file was not written completely</source>
-        <translation>el archivo no se escribió por completo</translation>
+        <translation type="vanished">el archivo no se escribió por completo</translation>
     </message>
     <message>
         <source>the file is read-only</source>
-        <translation>el archivo es de solo lectura</translation>
+        <translation type="vanished">el archivo es de solo lectura</translation>
     </message>
 </context>
 <context>
@@ -541,135 +740,135 @@
     <name>RemovalReason</name>
     <message>
         <source>No copy of it would be left: the copy that is kept is gone.</source>
-        <translation>No quedaría ninguna copia: la copia que se conserva ya no existe.</translation>
+        <translation type="vanished">No quedaría ninguna copia: la copia que se conserva ya no existe.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is a link now.</source>
-        <translation>No quedaría ninguna copia: la copia que se conserva ahora es un enlace.</translation>
+        <translation type="vanished">No quedaría ninguna copia: la copia que se conserva ahora es un enlace.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is no longer a folder.</source>
-        <translation>No quedaría ninguna copia: la copia que se conserva ya no es una carpeta.</translation>
+        <translation type="vanished">No quedaría ninguna copia: la copia que se conserva ya no es una carpeta.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
-        <translation>No quedaría ninguna copia: la copia que se conserva ya no es un archivo.</translation>
+        <translation type="vanished">No quedaría ninguna copia: la copia que se conserva ya no es un archivo.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
-        <translation>No quedaría ninguna copia: la copia que se conserva es el mismo archivo que una de las que se van a eliminar.</translation>
+        <translation type="vanished">No quedaría ninguna copia: la copia que se conserva es el mismo archivo que una de las que se van a eliminar.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
-        <translation>No quedaría ninguna copia: la copia que se conserva ya no tiene el tamaño de la que se va a eliminar.</translation>
+        <translation type="vanished">No quedaría ninguna copia: la copia que se conserva ya no tiene el tamaño de la que se va a eliminar.</translation>
     </message>
     <message>
         <source>The removal was cancelled before the file was checked.</source>
-        <translation>La eliminación se canceló antes de comprobar el archivo.</translation>
+        <translation type="vanished">La eliminación se canceló antes de comprobar el archivo.</translation>
     </message>
     <message>
         <source>The copy that is kept is gone.</source>
-        <translation>La copia que se conserva ya no existe.</translation>
+        <translation type="vanished">La copia que se conserva ya no existe.</translation>
     </message>
     <message>
         <source>No copy that is kept holds the same bytes.</source>
-        <translation>Ninguna copia que se conserva contiene los mismos bytes.</translation>
+        <translation type="vanished">Ninguna copia que se conserva contiene los mismos bytes.</translation>
     </message>
     <message>
         <source>The file or the copy that is kept cannot be read.</source>
-        <translation>No se puede leer el archivo o la copia que se conserva.</translation>
+        <translation type="vanished">No se puede leer el archivo o la copia que se conserva.</translation>
     </message>
     <message>
         <source>The file no longer matches the copy that is kept.</source>
-        <translation>El archivo ya no coincide con la copia que se conserva.</translation>
+        <translation type="vanished">El archivo ya no coincide con la copia que se conserva.</translation>
     </message>
     <message>
         <source>A file of the folder no longer matches the folder that is kept.</source>
-        <translation>Un archivo de la carpeta ya no coincide con la carpeta que se conserva.</translation>
+        <translation type="vanished">Un archivo de la carpeta ya no coincide con la carpeta que se conserva.</translation>
     </message>
     <message>
         <source>Another item took its name after it was checked.</source>
-        <translation>Otro elemento tomó su nombre después de la comprobación.</translation>
+        <translation type="vanished">Otro elemento tomó su nombre después de la comprobación.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: its entry %1 cannot be read.</source>
-        <translation>La carpeta cambió desde la comparación: no se puede leer su entrada %1.</translation>
+        <translation type="vanished">La carpeta cambió desde la comparación: no se puede leer su entrada %1.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds a subfolder, %1.</source>
-        <translation>La carpeta cambió desde la comparación: contiene una subcarpeta, %1.</translation>
+        <translation type="vanished">La carpeta cambió desde la comparación: contiene una subcarpeta, %1.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds a symbolic link, %1.</source>
-        <translation>La carpeta cambió desde la comparación: contiene un enlace simbólico, %1.</translation>
+        <translation type="vanished">La carpeta cambió desde la comparación: contiene un enlace simbólico, %1.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds an entry that is not a file, %1.</source>
-        <translation>La carpeta cambió desde la comparación: contiene una entrada que no es un archivo, %1.</translation>
+        <translation type="vanished">La carpeta cambió desde la comparación: contiene una entrada que no es un archivo, %1.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds a hidden file, %1.</source>
-        <translation>La carpeta cambió desde la comparación: contiene un archivo oculto, %1.</translation>
+        <translation type="vanished">La carpeta cambió desde la comparación: contiene un archivo oculto, %1.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes.</source>
-        <translation>La carpeta cambió desde la comparación: contiene %1 archivos de %2 bytes; la entrada del grupo, %3 archivos de %4 bytes.</translation>
+        <translation type="vanished">La carpeta cambió desde la comparación: contiene %1 archivos de %2 bytes; la entrada del grupo, %3 archivos de %4 bytes.</translation>
     </message>
     <message>
         <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation>Su ruta pasa ahora por un enlace, que podría llevar fuera de las carpetas analizadas.</translation>
+        <translation type="vanished">Su ruta pasa ahora por un enlace, que podría llevar fuera de las carpetas analizadas.</translation>
     </message>
     <message>
         <source>Its folder was removed, moved or replaced since it was found, so it was left alone.</source>
-        <translation>Su carpeta se eliminó, movió o sustituyó desde que se encontró, así que se dejó como estaba.</translation>
+        <translation type="vanished">Su carpeta se eliminó, movió o sustituyó desde que se encontró, así que se dejó como estaba.</translation>
     </message>
     <message>
         <source>It lies outside the scanned folders.</source>
-        <translation>Está fuera de las carpetas analizadas.</translation>
+        <translation type="vanished">Está fuera de las carpetas analizadas.</translation>
     </message>
     <message>
         <source>Its path is not a plain absolute path (it holds &quot;.&quot; or &quot;..&quot;).</source>
-        <translation>Su ruta no es una ruta absoluta simple (contiene &quot;.&quot; o &quot;..&quot;).</translation>
+        <translation type="vanished">Su ruta no es una ruta absoluta simple (contiene &quot;.&quot; o &quot;..&quot;).</translation>
     </message>
     <message>
         <source>The entry is no longer in its group.</source>
-        <translation>La entrada ya no está en su grupo.</translation>
+        <translation type="vanished">La entrada ya no está en su grupo.</translation>
     </message>
     <message>
         <source>The removal method %1 is unknown.</source>
-        <translation>El método de eliminación %1 es desconocido.</translation>
+        <translation type="vanished">El método de eliminación %1 es desconocido.</translation>
     </message>
     <message>
         <source>No target folder is set.</source>
-        <translation>No se ha establecido ninguna carpeta de destino.</translation>
+        <translation type="vanished">No se ha establecido ninguna carpeta de destino.</translation>
     </message>
     <message>
         <source>The target folder lies inside the folder.</source>
-        <translation>La carpeta de destino está dentro de la carpeta.</translation>
+        <translation type="vanished">La carpeta de destino está dentro de la carpeta.</translation>
     </message>
     <message>
         <source>The target folder cannot be created.</source>
-        <translation>No se puede crear la carpeta de destino.</translation>
+        <translation type="vanished">No se puede crear la carpeta de destino.</translation>
     </message>
     <message>
         <source>No free name is left in the target folder.</source>
-        <translation>No queda ningún nombre libre en la carpeta de destino.</translation>
+        <translation type="vanished">No queda ningún nombre libre en la carpeta de destino.</translation>
     </message>
     <message>
         <source>The file changed while it was copied.</source>
-        <translation>El archivo cambió mientras se copiaba.</translation>
+        <translation type="vanished">El archivo cambió mientras se copiaba.</translation>
     </message>
     <message>
         <source>The copy came out incomplete.</source>
-        <translation>La copia quedó incompleta.</translation>
+        <translation type="vanished">La copia quedó incompleta.</translation>
     </message>
     <message>
         <source>The file was copied but cannot be removed from its folder.</source>
-        <translation>El archivo se copió, pero no se puede quitar de su carpeta.</translation>
+        <translation type="vanished">El archivo se copió, pero no se puede quitar de su carpeta.</translation>
     </message>
     <message>
         <source>The removal failed.</source>
-        <translation>La eliminación falló.</translation>
+        <translation type="vanished">La eliminación falló.</translation>
     </message>
 </context>
 <context>
@@ -952,15 +1151,15 @@
     </message>
     <message>
         <source>the file is in use</source>
-        <translation>el archivo está en uso</translation>
+        <translation type="vanished">el archivo está en uso</translation>
     </message>
     <message>
         <source>the name is too long</source>
-        <translation>el nombre es demasiado largo</translation>
+        <translation type="vanished">el nombre es demasiado largo</translation>
     </message>
     <message>
         <source>the trash cannot take files from this volume</source>
-        <translation>la papelera no puede recibir archivos de este volumen</translation>
+        <translation type="vanished">la papelera no puede recibir archivos de este volumen</translation>
     </message>
     <message>
         <source>Moving to the folder failed: %1.</source>
@@ -1130,6 +1329,69 @@
     <message>
         <source>Show in File Manager</source>
         <translation>Mostrar en el gestor de archivos</translation>
+    </message>
+</context>
+<context>
+    <name>failureText</name>
+    <message>
+        <source>the system gave no reason for the failure</source>
+        <translation type="vanished">el sistema no indicó el motivo del fallo</translation>
+    </message>
+    <message>
+        <source>there is no space left on the volume</source>
+        <translation type="vanished">no queda espacio libre en el volumen</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation type="vanished">se ha agotado la cuota de disco</translation>
+    </message>
+    <message>
+        <source>the file is larger than the system allows</source>
+        <translation type="vanished">el archivo supera el tamaño que permite el sistema</translation>
+    </message>
+    <message>
+        <source>permission was denied</source>
+        <translation type="vanished">se ha denegado el acceso</translation>
+    </message>
+    <message>
+        <source>the volume is read-only</source>
+        <translation type="vanished">el volumen es de solo lectura</translation>
+    </message>
+    <message>
+        <source>the disk reported a read or write error</source>
+        <translation type="vanished">el disco informó de un error de lectura o escritura</translation>
+    </message>
+    <message>
+        <source>the file is in use</source>
+        <translation type="vanished">el archivo está en uso</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation type="vanished">el nombre es demasiado largo</translation>
+    </message>
+    <message>
+        <source>the trash cannot take files from this volume</source>
+        <translation type="vanished">la papelera no puede recibir archivos de este volumen</translation>
+    </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation type="vanished">el archivo es de solo lectura</translation>
+    </message>
+    <message>
+        <source>it is a link to a file of another user</source>
+        <translation type="vanished">es un enlace a un archivo de otro usuario</translation>
+    </message>
+    <message>
+        <source>it is a link to something other than a regular file</source>
+        <translation type="vanished">es un enlace a algo que no es un archivo normal</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation type="vanished">no es un archivo normal</translation>
+    </message>
+    <message>
+        <source>the file was not written completely</source>
+        <translation type="vanished">el archivo no se escribió por completo</translation>
     </message>
 </context>
 </TS>

@@ -5,6 +5,204 @@
     <name>CheckedSave</name>
     <message>
         <source>there is no space left on the volume</source>
+        <translation type="vanished">il n&apos;y a plus d&apos;espace libre sur le volume</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation type="vanished">le quota de disque est épuisé</translation>
+    </message>
+    <message>
+        <source>the file is larger than the system allows</source>
+        <translation type="vanished">le fichier dépasse la taille autorisée par le système</translation>
+    </message>
+    <message>
+        <source>permission was denied</source>
+        <translation type="vanished">l&apos;accès a été refusé</translation>
+    </message>
+    <message>
+        <source>the volume is read-only</source>
+        <translation type="vanished">le volume est en lecture seule</translation>
+    </message>
+    <message>
+        <source>the disk reported a read or write error</source>
+        <translation type="vanished">le disque a signalé une erreur de lecture ou d&apos;écriture</translation>
+    </message>
+    <message>
+        <source>the system gave no reason for the failure</source>
+        <translation type="vanished">le système n&apos;a donné aucune raison à cet échec</translation>
+    </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation type="vanished">le fichier est en lecture seule</translation>
+    </message>
+    <message>
+        <source>it is a link to a file of another user</source>
+        <translation type="vanished">c&apos;est un lien vers un fichier d&apos;un autre utilisateur</translation>
+    </message>
+    <message>
+        <source>it is a link to something other than a regular file</source>
+        <translation type="vanished">c&apos;est un lien vers autre chose qu&apos;un fichier ordinaire</translation>
+    </message>
+</context>
+<context>
+    <name>CustomProgressDialog</name>
+    <message>
+        <source>Deleting, please wait...</source>
+        <translation>Suppression en cours, veuillez patienter...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Canceling, please wait</source>
+        <translation>Annulation en cours, veuillez patienter</translation>
+    </message>
+</context>
+<context>
+    <name>FailureText</name>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is gone.</source>
+        <translation>Il n&apos;en resterait aucune copie : la copie conservée a disparu.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is a link now.</source>
+        <translation>Il n&apos;en resterait aucune copie : la copie conservée est désormais un lien.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is no longer a folder.</source>
+        <translation>Il n&apos;en resterait aucune copie : la copie conservée n&apos;est plus un dossier.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
+        <translation>Il n&apos;en resterait aucune copie : la copie conservée n&apos;est plus un fichier.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
+        <translation>Il n&apos;en resterait aucune copie : la copie conservée est le même fichier qu&apos;une copie à supprimer.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
+        <translation>Il n&apos;en resterait aucune copie : la copie conservée n&apos;a plus la taille de celle à supprimer.</translation>
+    </message>
+    <message>
+        <source>The removal was cancelled before the file was checked.</source>
+        <translation>La suppression a été annulée avant que le fichier soit vérifié.</translation>
+    </message>
+    <message>
+        <source>The copy that is kept is gone.</source>
+        <translation>La copie conservée a disparu.</translation>
+    </message>
+    <message>
+        <source>No copy that is kept holds the same bytes.</source>
+        <translation>Aucune copie conservée ne contient les mêmes octets.</translation>
+    </message>
+    <message>
+        <source>The file or the copy that is kept cannot be read.</source>
+        <translation>Le fichier ou la copie conservée ne peut pas être lu.</translation>
+    </message>
+    <message>
+        <source>The file no longer matches the copy that is kept.</source>
+        <translation>Le fichier ne correspond plus à la copie conservée.</translation>
+    </message>
+    <message>
+        <source>A file of the folder no longer matches the folder that is kept.</source>
+        <translation>Un fichier du dossier ne correspond plus au dossier conservé.</translation>
+    </message>
+    <message>
+        <source>Another item took its name after it was checked.</source>
+        <translation>Un autre élément a pris son nom après sa vérification.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: its entry %1 cannot be read.</source>
+        <translation>Le dossier a changé depuis la comparaison : son élément %1 ne peut pas être lu.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a subfolder, %1.</source>
+        <translation>Le dossier a changé depuis la comparaison : il contient un sous-dossier, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a symbolic link, %1.</source>
+        <translation>Le dossier a changé depuis la comparaison : il contient un lien symbolique, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds an entry that is not a file, %1.</source>
+        <translation>Le dossier a changé depuis la comparaison : il contient un élément qui n&apos;est pas un fichier, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a hidden file, %1.</source>
+        <translation>Le dossier a changé depuis la comparaison : il contient un fichier caché, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes.</source>
+        <translation>Le dossier a changé depuis la comparaison : il contient %1 fichiers de %2 octets, l&apos;entrée du groupe %3 fichiers de %4 octets.</translation>
+    </message>
+    <message>
+        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
+        <translation>Son chemin passe désormais par un lien, qui pourrait mener hors des dossiers analysés.</translation>
+    </message>
+    <message>
+        <source>Its folder was removed, moved or replaced since it was found, so it was left alone.</source>
+        <translation>Son dossier a été supprimé, déplacé ou remplacé depuis qu&apos;il a été trouvé ; il a donc été laissé tel quel.</translation>
+    </message>
+    <message>
+        <source>It lies outside the scanned folders.</source>
+        <translation>Il se trouve en dehors des dossiers analysés.</translation>
+    </message>
+    <message>
+        <source>Its path is not a plain absolute path (it holds &quot;.&quot; or &quot;..&quot;).</source>
+        <translation>Son chemin n&apos;est pas un chemin absolu simple (il contient &quot;.&quot; ou &quot;..&quot;).</translation>
+    </message>
+    <message>
+        <source>The entry is no longer in its group.</source>
+        <translation>L&apos;élément ne fait plus partie de son groupe.</translation>
+    </message>
+    <message>
+        <source>The removal method %1 is unknown.</source>
+        <translation>La méthode de suppression %1 est inconnue.</translation>
+    </message>
+    <message>
+        <source>No target folder is set.</source>
+        <translation>Aucun dossier de destination n&apos;est défini.</translation>
+    </message>
+    <message>
+        <source>The target folder lies inside the folder.</source>
+        <translation>Le dossier de destination se trouve à l&apos;intérieur du dossier.</translation>
+    </message>
+    <message>
+        <source>The target folder cannot be created.</source>
+        <translation>Le dossier de destination ne peut pas être créé.</translation>
+    </message>
+    <message>
+        <source>No free name is left in the target folder.</source>
+        <translation>Aucun nom libre ne reste dans le dossier de destination.</translation>
+    </message>
+    <message>
+        <source>A folder is not moved to another volume: only files are copied there.</source>
+        <translation>Un dossier n&apos;est pas déplacé vers un autre volume : seuls les fichiers y sont copiés.</translation>
+    </message>
+    <message>
+        <source>The file changed while it was copied.</source>
+        <translation>Le fichier a été modifié pendant sa copie.</translation>
+    </message>
+    <message>
+        <source>The copy came out incomplete.</source>
+        <translation>La copie est incomplète.</translation>
+    </message>
+    <message>
+        <source>The file was copied but cannot be removed from its folder.</source>
+        <translation>Le fichier a été copié mais ne peut pas être supprimé de son dossier.</translation>
+    </message>
+    <message>
+        <source>The removal failed.</source>
+        <translation>La suppression a échoué.</translation>
+    </message>
+    <message>
+        <source>the system gave no reason for the failure</source>
+        <translation>le système n&apos;a donné aucune raison à cet échec</translation>
+    </message>
+    <message>
+        <source>there is no space left on the volume</source>
         <translation>il n&apos;y a plus d&apos;espace libre sur le volume</translation>
     </message>
     <message>
@@ -28,8 +226,16 @@
         <translation>le disque a signalé une erreur de lecture ou d&apos;écriture</translation>
     </message>
     <message>
-        <source>the system gave no reason for the failure</source>
-        <translation>le système n&apos;a donné aucune raison à cet échec</translation>
+        <source>the file is in use</source>
+        <translation>le fichier est en cours d&apos;utilisation</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation>le nom est trop long</translation>
+    </message>
+    <message>
+        <source>the trash cannot take files from this volume</source>
+        <translation>la corbeille ne peut pas recevoir de fichiers de ce volume</translation>
     </message>
     <message>
         <source>the file is read-only</source>
@@ -43,20 +249,13 @@
         <source>it is a link to something other than a regular file</source>
         <translation>c&apos;est un lien vers autre chose qu&apos;un fichier ordinaire</translation>
     </message>
-</context>
-<context>
-    <name>CustomProgressDialog</name>
     <message>
-        <source>Deleting, please wait...</source>
-        <translation>Suppression en cours, veuillez patienter...</translation>
+        <source>it is not a regular file</source>
+        <translation>ce n&apos;est pas un fichier ordinaire</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Annuler</translation>
-    </message>
-    <message>
-        <source>Canceling, please wait</source>
-        <translation>Annulation en cours, veuillez patienter</translation>
+        <source>the file was not written completely</source>
+        <translation>le fichier n&apos;a pas été entièrement écrit</translation>
     </message>
 </context>
 <context>
@@ -457,15 +656,15 @@
     <name>PxPreferences</name>
     <message>
         <source>it is not a regular file</source>
-        <translation>ce n&apos;est pas un fichier ordinaire</translation>
+        <translation type="vanished">ce n&apos;est pas un fichier ordinaire</translation>
     </message>
     <message>
         <source>the file was not written completely</source>
-        <translation>le fichier n&apos;a pas été entièrement écrit</translation>
+        <translation type="vanished">le fichier n&apos;a pas été entièrement écrit</translation>
     </message>
     <message>
         <source>the file is read-only</source>
-        <translation>le fichier est en lecture seule</translation>
+        <translation type="vanished">le fichier est en lecture seule</translation>
     </message>
 </context>
 <context>
@@ -541,135 +740,135 @@
     <name>RemovalReason</name>
     <message>
         <source>No copy of it would be left: the copy that is kept is gone.</source>
-        <translation>Il n&apos;en resterait aucune copie : la copie conservée a disparu.</translation>
+        <translation type="vanished">Il n&apos;en resterait aucune copie : la copie conservée a disparu.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is a link now.</source>
-        <translation>Il n&apos;en resterait aucune copie : la copie conservée est désormais un lien.</translation>
+        <translation type="vanished">Il n&apos;en resterait aucune copie : la copie conservée est désormais un lien.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is no longer a folder.</source>
-        <translation>Il n&apos;en resterait aucune copie : la copie conservée n&apos;est plus un dossier.</translation>
+        <translation type="vanished">Il n&apos;en resterait aucune copie : la copie conservée n&apos;est plus un dossier.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
-        <translation>Il n&apos;en resterait aucune copie : la copie conservée n&apos;est plus un fichier.</translation>
+        <translation type="vanished">Il n&apos;en resterait aucune copie : la copie conservée n&apos;est plus un fichier.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
-        <translation>Il n&apos;en resterait aucune copie : la copie conservée est le même fichier qu&apos;une copie à supprimer.</translation>
+        <translation type="vanished">Il n&apos;en resterait aucune copie : la copie conservée est le même fichier qu&apos;une copie à supprimer.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
-        <translation>Il n&apos;en resterait aucune copie : la copie conservée n&apos;a plus la taille de celle à supprimer.</translation>
+        <translation type="vanished">Il n&apos;en resterait aucune copie : la copie conservée n&apos;a plus la taille de celle à supprimer.</translation>
     </message>
     <message>
         <source>The removal was cancelled before the file was checked.</source>
-        <translation>La suppression a été annulée avant que le fichier soit vérifié.</translation>
+        <translation type="vanished">La suppression a été annulée avant que le fichier soit vérifié.</translation>
     </message>
     <message>
         <source>The copy that is kept is gone.</source>
-        <translation>La copie conservée a disparu.</translation>
+        <translation type="vanished">La copie conservée a disparu.</translation>
     </message>
     <message>
         <source>No copy that is kept holds the same bytes.</source>
-        <translation>Aucune copie conservée ne contient les mêmes octets.</translation>
+        <translation type="vanished">Aucune copie conservée ne contient les mêmes octets.</translation>
     </message>
     <message>
         <source>The file or the copy that is kept cannot be read.</source>
-        <translation>Le fichier ou la copie conservée ne peut pas être lu.</translation>
+        <translation type="vanished">Le fichier ou la copie conservée ne peut pas être lu.</translation>
     </message>
     <message>
         <source>The file no longer matches the copy that is kept.</source>
-        <translation>Le fichier ne correspond plus à la copie conservée.</translation>
+        <translation type="vanished">Le fichier ne correspond plus à la copie conservée.</translation>
     </message>
     <message>
         <source>A file of the folder no longer matches the folder that is kept.</source>
-        <translation>Un fichier du dossier ne correspond plus au dossier conservé.</translation>
+        <translation type="vanished">Un fichier du dossier ne correspond plus au dossier conservé.</translation>
     </message>
     <message>
         <source>Another item took its name after it was checked.</source>
-        <translation>Un autre élément a pris son nom après sa vérification.</translation>
+        <translation type="vanished">Un autre élément a pris son nom après sa vérification.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: its entry %1 cannot be read.</source>
-        <translation>Le dossier a changé depuis la comparaison : son élément %1 ne peut pas être lu.</translation>
+        <translation type="vanished">Le dossier a changé depuis la comparaison : son élément %1 ne peut pas être lu.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds a subfolder, %1.</source>
-        <translation>Le dossier a changé depuis la comparaison : il contient un sous-dossier, %1.</translation>
+        <translation type="vanished">Le dossier a changé depuis la comparaison : il contient un sous-dossier, %1.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds a symbolic link, %1.</source>
-        <translation>Le dossier a changé depuis la comparaison : il contient un lien symbolique, %1.</translation>
+        <translation type="vanished">Le dossier a changé depuis la comparaison : il contient un lien symbolique, %1.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds an entry that is not a file, %1.</source>
-        <translation>Le dossier a changé depuis la comparaison : il contient un élément qui n&apos;est pas un fichier, %1.</translation>
+        <translation type="vanished">Le dossier a changé depuis la comparaison : il contient un élément qui n&apos;est pas un fichier, %1.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds a hidden file, %1.</source>
-        <translation>Le dossier a changé depuis la comparaison : il contient un fichier caché, %1.</translation>
+        <translation type="vanished">Le dossier a changé depuis la comparaison : il contient un fichier caché, %1.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes.</source>
-        <translation>Le dossier a changé depuis la comparaison : il contient %1 fichiers de %2 octets, l&apos;entrée du groupe %3 fichiers de %4 octets.</translation>
+        <translation type="vanished">Le dossier a changé depuis la comparaison : il contient %1 fichiers de %2 octets, l&apos;entrée du groupe %3 fichiers de %4 octets.</translation>
     </message>
     <message>
         <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation>Son chemin passe désormais par un lien, qui pourrait mener hors des dossiers analysés.</translation>
+        <translation type="vanished">Son chemin passe désormais par un lien, qui pourrait mener hors des dossiers analysés.</translation>
     </message>
     <message>
         <source>Its folder was removed, moved or replaced since it was found, so it was left alone.</source>
-        <translation>Son dossier a été supprimé, déplacé ou remplacé depuis qu&apos;il a été trouvé ; il a donc été laissé tel quel.</translation>
+        <translation type="vanished">Son dossier a été supprimé, déplacé ou remplacé depuis qu&apos;il a été trouvé ; il a donc été laissé tel quel.</translation>
     </message>
     <message>
         <source>It lies outside the scanned folders.</source>
-        <translation>Il se trouve en dehors des dossiers analysés.</translation>
+        <translation type="vanished">Il se trouve en dehors des dossiers analysés.</translation>
     </message>
     <message>
         <source>Its path is not a plain absolute path (it holds &quot;.&quot; or &quot;..&quot;).</source>
-        <translation>Son chemin n&apos;est pas un chemin absolu simple (il contient &quot;.&quot; ou &quot;..&quot;).</translation>
+        <translation type="vanished">Son chemin n&apos;est pas un chemin absolu simple (il contient &quot;.&quot; ou &quot;..&quot;).</translation>
     </message>
     <message>
         <source>The entry is no longer in its group.</source>
-        <translation>L&apos;élément ne fait plus partie de son groupe.</translation>
+        <translation type="vanished">L&apos;élément ne fait plus partie de son groupe.</translation>
     </message>
     <message>
         <source>The removal method %1 is unknown.</source>
-        <translation>La méthode de suppression %1 est inconnue.</translation>
+        <translation type="vanished">La méthode de suppression %1 est inconnue.</translation>
     </message>
     <message>
         <source>No target folder is set.</source>
-        <translation>Aucun dossier de destination n&apos;est défini.</translation>
+        <translation type="vanished">Aucun dossier de destination n&apos;est défini.</translation>
     </message>
     <message>
         <source>The target folder lies inside the folder.</source>
-        <translation>Le dossier de destination se trouve à l&apos;intérieur du dossier.</translation>
+        <translation type="vanished">Le dossier de destination se trouve à l&apos;intérieur du dossier.</translation>
     </message>
     <message>
         <source>The target folder cannot be created.</source>
-        <translation>Le dossier de destination ne peut pas être créé.</translation>
+        <translation type="vanished">Le dossier de destination ne peut pas être créé.</translation>
     </message>
     <message>
         <source>No free name is left in the target folder.</source>
-        <translation>Aucun nom libre ne reste dans le dossier de destination.</translation>
+        <translation type="vanished">Aucun nom libre ne reste dans le dossier de destination.</translation>
     </message>
     <message>
         <source>The file changed while it was copied.</source>
-        <translation>Le fichier a été modifié pendant sa copie.</translation>
+        <translation type="vanished">Le fichier a été modifié pendant sa copie.</translation>
     </message>
     <message>
         <source>The copy came out incomplete.</source>
-        <translation>La copie est incomplète.</translation>
+        <translation type="vanished">La copie est incomplète.</translation>
     </message>
     <message>
         <source>The file was copied but cannot be removed from its folder.</source>
-        <translation>Le fichier a été copié mais ne peut pas être supprimé de son dossier.</translation>
+        <translation type="vanished">Le fichier a été copié mais ne peut pas être supprimé de son dossier.</translation>
     </message>
     <message>
         <source>The removal failed.</source>
-        <translation>La suppression a échoué.</translation>
+        <translation type="vanished">La suppression a échoué.</translation>
     </message>
 </context>
 <context>
@@ -952,15 +1151,15 @@
     </message>
     <message>
         <source>the file is in use</source>
-        <translation>le fichier est en cours d&apos;utilisation</translation>
+        <translation type="vanished">le fichier est en cours d&apos;utilisation</translation>
     </message>
     <message>
         <source>the name is too long</source>
-        <translation>le nom est trop long</translation>
+        <translation type="vanished">le nom est trop long</translation>
     </message>
     <message>
         <source>the trash cannot take files from this volume</source>
-        <translation>la corbeille ne peut pas recevoir de fichiers de ce volume</translation>
+        <translation type="vanished">la corbeille ne peut pas recevoir de fichiers de ce volume</translation>
     </message>
     <message>
         <source>Moving to the folder failed: %1.</source>
@@ -1130,6 +1329,69 @@
     <message>
         <source>Show in File Manager</source>
         <translation>Afficher dans le gestionnaire de fichiers</translation>
+    </message>
+</context>
+<context>
+    <name>failureText</name>
+    <message>
+        <source>the system gave no reason for the failure</source>
+        <translation type="vanished">le système n&apos;a donné aucune raison à cet échec</translation>
+    </message>
+    <message>
+        <source>there is no space left on the volume</source>
+        <translation type="vanished">il n&apos;y a plus d&apos;espace libre sur le volume</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation type="vanished">le quota de disque est épuisé</translation>
+    </message>
+    <message>
+        <source>the file is larger than the system allows</source>
+        <translation type="vanished">le fichier dépasse la taille autorisée par le système</translation>
+    </message>
+    <message>
+        <source>permission was denied</source>
+        <translation type="vanished">l&apos;accès a été refusé</translation>
+    </message>
+    <message>
+        <source>the volume is read-only</source>
+        <translation type="vanished">le volume est en lecture seule</translation>
+    </message>
+    <message>
+        <source>the disk reported a read or write error</source>
+        <translation type="vanished">le disque a signalé une erreur de lecture ou d&apos;écriture</translation>
+    </message>
+    <message>
+        <source>the file is in use</source>
+        <translation type="vanished">le fichier est en cours d&apos;utilisation</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation type="vanished">le nom est trop long</translation>
+    </message>
+    <message>
+        <source>the trash cannot take files from this volume</source>
+        <translation type="vanished">la corbeille ne peut pas recevoir de fichiers de ce volume</translation>
+    </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation type="vanished">le fichier est en lecture seule</translation>
+    </message>
+    <message>
+        <source>it is a link to a file of another user</source>
+        <translation type="vanished">c&apos;est un lien vers un fichier d&apos;un autre utilisateur</translation>
+    </message>
+    <message>
+        <source>it is a link to something other than a regular file</source>
+        <translation type="vanished">c&apos;est un lien vers autre chose qu&apos;un fichier ordinaire</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation type="vanished">ce n&apos;est pas un fichier ordinaire</translation>
+    </message>
+    <message>
+        <source>the file was not written completely</source>
+        <translation type="vanished">le fichier n&apos;a pas été entièrement écrit</translation>
     </message>
 </context>
 </TS>

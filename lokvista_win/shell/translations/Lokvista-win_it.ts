@@ -5,6 +5,204 @@
     <name>CheckedSave</name>
     <message>
         <source>there is no space left on the volume</source>
+        <translation type="vanished">non c&apos;è più spazio libero sul volume</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation type="vanished">la quota del disco è esaurita</translation>
+    </message>
+    <message>
+        <source>the file is larger than the system allows</source>
+        <translation type="vanished">il file supera la dimensione consentita dal sistema</translation>
+    </message>
+    <message>
+        <source>permission was denied</source>
+        <translation type="vanished">l&apos;accesso è stato negato</translation>
+    </message>
+    <message>
+        <source>the volume is read-only</source>
+        <translation type="vanished">il volume è di sola lettura</translation>
+    </message>
+    <message>
+        <source>the disk reported a read or write error</source>
+        <translation type="vanished">il disco ha segnalato un errore di lettura o scrittura</translation>
+    </message>
+    <message>
+        <source>the system gave no reason for the failure</source>
+        <translation type="vanished">il sistema non ha indicato il motivo dell&apos;errore</translation>
+    </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation type="vanished">il file è di sola lettura</translation>
+    </message>
+    <message>
+        <source>it is a link to a file of another user</source>
+        <translation type="vanished">è un collegamento a un file di un altro utente</translation>
+    </message>
+    <message>
+        <source>it is a link to something other than a regular file</source>
+        <translation type="vanished">è un collegamento a qualcosa che non è un file normale</translation>
+    </message>
+</context>
+<context>
+    <name>CustomProgressDialog</name>
+    <message>
+        <source>Deleting, please wait...</source>
+        <translation>Eliminazione in corso, attendere...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annulla</translation>
+    </message>
+    <message>
+        <source>Canceling, please wait</source>
+        <translation>Annullamento in corso, attendere</translation>
+    </message>
+</context>
+<context>
+    <name>FailureText</name>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is gone.</source>
+        <translation>Non ne resterebbe alcuna copia: la copia conservata non esiste più.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is a link now.</source>
+        <translation>Non ne resterebbe alcuna copia: la copia conservata ora è un collegamento.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is no longer a folder.</source>
+        <translation>Non ne resterebbe alcuna copia: la copia conservata non è più una cartella.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
+        <translation>Non ne resterebbe alcuna copia: la copia conservata non è più un file.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
+        <translation>Non ne resterebbe alcuna copia: la copia conservata è lo stesso file di una da rimuovere.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
+        <translation>Non ne resterebbe alcuna copia: la copia conservata non ha più la dimensione di quella da rimuovere.</translation>
+    </message>
+    <message>
+        <source>The removal was cancelled before the file was checked.</source>
+        <translation>La rimozione è stata annullata prima che il file venisse controllato.</translation>
+    </message>
+    <message>
+        <source>The copy that is kept is gone.</source>
+        <translation>La copia conservata non esiste più.</translation>
+    </message>
+    <message>
+        <source>No copy that is kept holds the same bytes.</source>
+        <translation>Nessuna copia conservata contiene gli stessi byte.</translation>
+    </message>
+    <message>
+        <source>The file or the copy that is kept cannot be read.</source>
+        <translation>Il file o la copia conservata non può essere letto.</translation>
+    </message>
+    <message>
+        <source>The file no longer matches the copy that is kept.</source>
+        <translation>Il file non corrisponde più alla copia conservata.</translation>
+    </message>
+    <message>
+        <source>A file of the folder no longer matches the folder that is kept.</source>
+        <translation>Un file della cartella non corrisponde più alla cartella conservata.</translation>
+    </message>
+    <message>
+        <source>Another item took its name after it was checked.</source>
+        <translation>Un altro elemento ha preso il suo nome dopo il controllo.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: its entry %1 cannot be read.</source>
+        <translation>La cartella è cambiata dal confronto: la voce %1 non può essere letta.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a subfolder, %1.</source>
+        <translation>La cartella è cambiata dal confronto: contiene una sottocartella, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a symbolic link, %1.</source>
+        <translation>La cartella è cambiata dal confronto: contiene un collegamento simbolico, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds an entry that is not a file, %1.</source>
+        <translation>La cartella è cambiata dal confronto: contiene una voce che non è un file, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a hidden file, %1.</source>
+        <translation>La cartella è cambiata dal confronto: contiene un file nascosto, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes.</source>
+        <translation>La cartella è cambiata dal confronto: contiene %1 file per %2 byte, la voce del gruppo %3 file per %4 byte.</translation>
+    </message>
+    <message>
+        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
+        <translation>Il suo percorso ora passa per un collegamento, che potrebbe portare fuori dalle cartelle analizzate.</translation>
+    </message>
+    <message>
+        <source>Its folder was removed, moved or replaced since it was found, so it was left alone.</source>
+        <translation>La sua cartella è stata rimossa, spostata o sostituita dopo che è stato trovato, quindi è stato lasciato com&apos;era.</translation>
+    </message>
+    <message>
+        <source>It lies outside the scanned folders.</source>
+        <translation>Si trova al di fuori delle cartelle analizzate.</translation>
+    </message>
+    <message>
+        <source>Its path is not a plain absolute path (it holds &quot;.&quot; or &quot;..&quot;).</source>
+        <translation>Il suo percorso non è un semplice percorso assoluto (contiene &quot;.&quot; o &quot;..&quot;).</translation>
+    </message>
+    <message>
+        <source>The entry is no longer in its group.</source>
+        <translation>La voce non è più nel suo gruppo.</translation>
+    </message>
+    <message>
+        <source>The removal method %1 is unknown.</source>
+        <translation>Il metodo di rimozione %1 è sconosciuto.</translation>
+    </message>
+    <message>
+        <source>No target folder is set.</source>
+        <translation>Non è impostata alcuna cartella di destinazione.</translation>
+    </message>
+    <message>
+        <source>The target folder lies inside the folder.</source>
+        <translation>La cartella di destinazione si trova all&apos;interno della cartella.</translation>
+    </message>
+    <message>
+        <source>The target folder cannot be created.</source>
+        <translation>La cartella di destinazione non può essere creata.</translation>
+    </message>
+    <message>
+        <source>No free name is left in the target folder.</source>
+        <translation>Nella cartella di destinazione non resta alcun nome libero.</translation>
+    </message>
+    <message>
+        <source>A folder is not moved to another volume: only files are copied there.</source>
+        <translation>Una cartella non viene spostata su un altro volume: lì vengono copiati solo i file.</translation>
+    </message>
+    <message>
+        <source>The file changed while it was copied.</source>
+        <translation>Il file è stato modificato durante la copia.</translation>
+    </message>
+    <message>
+        <source>The copy came out incomplete.</source>
+        <translation>La copia è risultata incompleta.</translation>
+    </message>
+    <message>
+        <source>The file was copied but cannot be removed from its folder.</source>
+        <translation>Il file è stato copiato ma non può essere rimosso dalla sua cartella.</translation>
+    </message>
+    <message>
+        <source>The removal failed.</source>
+        <translation>La rimozione non è riuscita.</translation>
+    </message>
+    <message>
+        <source>the system gave no reason for the failure</source>
+        <translation>il sistema non ha indicato il motivo dell&apos;errore</translation>
+    </message>
+    <message>
+        <source>there is no space left on the volume</source>
         <translation>non c&apos;è più spazio libero sul volume</translation>
     </message>
     <message>
@@ -28,8 +226,16 @@
         <translation>il disco ha segnalato un errore di lettura o scrittura</translation>
     </message>
     <message>
-        <source>the system gave no reason for the failure</source>
-        <translation>il sistema non ha indicato il motivo dell&apos;errore</translation>
+        <source>the file is in use</source>
+        <translation>il file è in uso</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation>il nome è troppo lungo</translation>
+    </message>
+    <message>
+        <source>the trash cannot take files from this volume</source>
+        <translation>il cestino non può accogliere file da questo volume</translation>
     </message>
     <message>
         <source>the file is read-only</source>
@@ -43,20 +249,13 @@
         <source>it is a link to something other than a regular file</source>
         <translation>è un collegamento a qualcosa che non è un file normale</translation>
     </message>
-</context>
-<context>
-    <name>CustomProgressDialog</name>
     <message>
-        <source>Deleting, please wait...</source>
-        <translation>Eliminazione in corso, attendere...</translation>
+        <source>it is not a regular file</source>
+        <translation>non è un file normale</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Annulla</translation>
-    </message>
-    <message>
-        <source>Canceling, please wait</source>
-        <translation>Annullamento in corso, attendere</translation>
+        <source>the file was not written completely</source>
+        <translation>il file non è stato scritto completamente</translation>
     </message>
 </context>
 <context>
@@ -457,15 +656,15 @@
     <name>PxPreferences</name>
     <message>
         <source>it is not a regular file</source>
-        <translation>non è un file normale</translation>
+        <translation type="vanished">non è un file normale</translation>
     </message>
     <message>
         <source>the file was not written completely</source>
-        <translation>il file non è stato scritto completamente</translation>
+        <translation type="vanished">il file non è stato scritto completamente</translation>
     </message>
     <message>
         <source>the file is read-only</source>
-        <translation>il file è di sola lettura</translation>
+        <translation type="vanished">il file è di sola lettura</translation>
     </message>
 </context>
 <context>
@@ -541,135 +740,135 @@
     <name>RemovalReason</name>
     <message>
         <source>No copy of it would be left: the copy that is kept is gone.</source>
-        <translation>Non ne resterebbe alcuna copia: la copia conservata non esiste più.</translation>
+        <translation type="vanished">Non ne resterebbe alcuna copia: la copia conservata non esiste più.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is a link now.</source>
-        <translation>Non ne resterebbe alcuna copia: la copia conservata ora è un collegamento.</translation>
+        <translation type="vanished">Non ne resterebbe alcuna copia: la copia conservata ora è un collegamento.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is no longer a folder.</source>
-        <translation>Non ne resterebbe alcuna copia: la copia conservata non è più una cartella.</translation>
+        <translation type="vanished">Non ne resterebbe alcuna copia: la copia conservata non è più una cartella.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
-        <translation>Non ne resterebbe alcuna copia: la copia conservata non è più un file.</translation>
+        <translation type="vanished">Non ne resterebbe alcuna copia: la copia conservata non è più un file.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
-        <translation>Non ne resterebbe alcuna copia: la copia conservata è lo stesso file di una da rimuovere.</translation>
+        <translation type="vanished">Non ne resterebbe alcuna copia: la copia conservata è lo stesso file di una da rimuovere.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
-        <translation>Non ne resterebbe alcuna copia: la copia conservata non ha più la dimensione di quella da rimuovere.</translation>
+        <translation type="vanished">Non ne resterebbe alcuna copia: la copia conservata non ha più la dimensione di quella da rimuovere.</translation>
     </message>
     <message>
         <source>The removal was cancelled before the file was checked.</source>
-        <translation>La rimozione è stata annullata prima che il file venisse controllato.</translation>
+        <translation type="vanished">La rimozione è stata annullata prima che il file venisse controllato.</translation>
     </message>
     <message>
         <source>The copy that is kept is gone.</source>
-        <translation>La copia conservata non esiste più.</translation>
+        <translation type="vanished">La copia conservata non esiste più.</translation>
     </message>
     <message>
         <source>No copy that is kept holds the same bytes.</source>
-        <translation>Nessuna copia conservata contiene gli stessi byte.</translation>
+        <translation type="vanished">Nessuna copia conservata contiene gli stessi byte.</translation>
     </message>
     <message>
         <source>The file or the copy that is kept cannot be read.</source>
-        <translation>Il file o la copia conservata non può essere letto.</translation>
+        <translation type="vanished">Il file o la copia conservata non può essere letto.</translation>
     </message>
     <message>
         <source>The file no longer matches the copy that is kept.</source>
-        <translation>Il file non corrisponde più alla copia conservata.</translation>
+        <translation type="vanished">Il file non corrisponde più alla copia conservata.</translation>
     </message>
     <message>
         <source>A file of the folder no longer matches the folder that is kept.</source>
-        <translation>Un file della cartella non corrisponde più alla cartella conservata.</translation>
+        <translation type="vanished">Un file della cartella non corrisponde più alla cartella conservata.</translation>
     </message>
     <message>
         <source>Another item took its name after it was checked.</source>
-        <translation>Un altro elemento ha preso il suo nome dopo il controllo.</translation>
+        <translation type="vanished">Un altro elemento ha preso il suo nome dopo il controllo.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: its entry %1 cannot be read.</source>
-        <translation>La cartella è cambiata dal confronto: la voce %1 non può essere letta.</translation>
+        <translation type="vanished">La cartella è cambiata dal confronto: la voce %1 non può essere letta.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds a subfolder, %1.</source>
-        <translation>La cartella è cambiata dal confronto: contiene una sottocartella, %1.</translation>
+        <translation type="vanished">La cartella è cambiata dal confronto: contiene una sottocartella, %1.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds a symbolic link, %1.</source>
-        <translation>La cartella è cambiata dal confronto: contiene un collegamento simbolico, %1.</translation>
+        <translation type="vanished">La cartella è cambiata dal confronto: contiene un collegamento simbolico, %1.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds an entry that is not a file, %1.</source>
-        <translation>La cartella è cambiata dal confronto: contiene una voce che non è un file, %1.</translation>
+        <translation type="vanished">La cartella è cambiata dal confronto: contiene una voce che non è un file, %1.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds a hidden file, %1.</source>
-        <translation>La cartella è cambiata dal confronto: contiene un file nascosto, %1.</translation>
+        <translation type="vanished">La cartella è cambiata dal confronto: contiene un file nascosto, %1.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes.</source>
-        <translation>La cartella è cambiata dal confronto: contiene %1 file per %2 byte, la voce del gruppo %3 file per %4 byte.</translation>
+        <translation type="vanished">La cartella è cambiata dal confronto: contiene %1 file per %2 byte, la voce del gruppo %3 file per %4 byte.</translation>
     </message>
     <message>
         <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation>Il suo percorso ora passa per un collegamento, che potrebbe portare fuori dalle cartelle analizzate.</translation>
+        <translation type="vanished">Il suo percorso ora passa per un collegamento, che potrebbe portare fuori dalle cartelle analizzate.</translation>
     </message>
     <message>
         <source>Its folder was removed, moved or replaced since it was found, so it was left alone.</source>
-        <translation>La sua cartella è stata rimossa, spostata o sostituita dopo che è stato trovato, quindi è stato lasciato com&apos;era.</translation>
+        <translation type="vanished">La sua cartella è stata rimossa, spostata o sostituita dopo che è stato trovato, quindi è stato lasciato com&apos;era.</translation>
     </message>
     <message>
         <source>It lies outside the scanned folders.</source>
-        <translation>Si trova al di fuori delle cartelle analizzate.</translation>
+        <translation type="vanished">Si trova al di fuori delle cartelle analizzate.</translation>
     </message>
     <message>
         <source>Its path is not a plain absolute path (it holds &quot;.&quot; or &quot;..&quot;).</source>
-        <translation>Il suo percorso non è un semplice percorso assoluto (contiene &quot;.&quot; o &quot;..&quot;).</translation>
+        <translation type="vanished">Il suo percorso non è un semplice percorso assoluto (contiene &quot;.&quot; o &quot;..&quot;).</translation>
     </message>
     <message>
         <source>The entry is no longer in its group.</source>
-        <translation>La voce non è più nel suo gruppo.</translation>
+        <translation type="vanished">La voce non è più nel suo gruppo.</translation>
     </message>
     <message>
         <source>The removal method %1 is unknown.</source>
-        <translation>Il metodo di rimozione %1 è sconosciuto.</translation>
+        <translation type="vanished">Il metodo di rimozione %1 è sconosciuto.</translation>
     </message>
     <message>
         <source>No target folder is set.</source>
-        <translation>Non è impostata alcuna cartella di destinazione.</translation>
+        <translation type="vanished">Non è impostata alcuna cartella di destinazione.</translation>
     </message>
     <message>
         <source>The target folder lies inside the folder.</source>
-        <translation>La cartella di destinazione si trova all&apos;interno della cartella.</translation>
+        <translation type="vanished">La cartella di destinazione si trova all&apos;interno della cartella.</translation>
     </message>
     <message>
         <source>The target folder cannot be created.</source>
-        <translation>La cartella di destinazione non può essere creata.</translation>
+        <translation type="vanished">La cartella di destinazione non può essere creata.</translation>
     </message>
     <message>
         <source>No free name is left in the target folder.</source>
-        <translation>Nella cartella di destinazione non resta alcun nome libero.</translation>
+        <translation type="vanished">Nella cartella di destinazione non resta alcun nome libero.</translation>
     </message>
     <message>
         <source>The file changed while it was copied.</source>
-        <translation>Il file è stato modificato durante la copia.</translation>
+        <translation type="vanished">Il file è stato modificato durante la copia.</translation>
     </message>
     <message>
         <source>The copy came out incomplete.</source>
-        <translation>La copia è risultata incompleta.</translation>
+        <translation type="vanished">La copia è risultata incompleta.</translation>
     </message>
     <message>
         <source>The file was copied but cannot be removed from its folder.</source>
-        <translation>Il file è stato copiato ma non può essere rimosso dalla sua cartella.</translation>
+        <translation type="vanished">Il file è stato copiato ma non può essere rimosso dalla sua cartella.</translation>
     </message>
     <message>
         <source>The removal failed.</source>
-        <translation>La rimozione non è riuscita.</translation>
+        <translation type="vanished">La rimozione non è riuscita.</translation>
     </message>
 </context>
 <context>
@@ -952,15 +1151,15 @@
     </message>
     <message>
         <source>the file is in use</source>
-        <translation>il file è in uso</translation>
+        <translation type="vanished">il file è in uso</translation>
     </message>
     <message>
         <source>the name is too long</source>
-        <translation>il nome è troppo lungo</translation>
+        <translation type="vanished">il nome è troppo lungo</translation>
     </message>
     <message>
         <source>the trash cannot take files from this volume</source>
-        <translation>il cestino non può accogliere file da questo volume</translation>
+        <translation type="vanished">il cestino non può accogliere file da questo volume</translation>
     </message>
     <message>
         <source>Moving to the folder failed: %1.</source>
@@ -1130,6 +1329,69 @@
     <message>
         <source>Show in File Manager</source>
         <translation>Mostra nel gestore file</translation>
+    </message>
+</context>
+<context>
+    <name>failureText</name>
+    <message>
+        <source>the system gave no reason for the failure</source>
+        <translation type="vanished">il sistema non ha indicato il motivo dell&apos;errore</translation>
+    </message>
+    <message>
+        <source>there is no space left on the volume</source>
+        <translation type="vanished">non c&apos;è più spazio libero sul volume</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation type="vanished">la quota del disco è esaurita</translation>
+    </message>
+    <message>
+        <source>the file is larger than the system allows</source>
+        <translation type="vanished">il file supera la dimensione consentita dal sistema</translation>
+    </message>
+    <message>
+        <source>permission was denied</source>
+        <translation type="vanished">l&apos;accesso è stato negato</translation>
+    </message>
+    <message>
+        <source>the volume is read-only</source>
+        <translation type="vanished">il volume è di sola lettura</translation>
+    </message>
+    <message>
+        <source>the disk reported a read or write error</source>
+        <translation type="vanished">il disco ha segnalato un errore di lettura o scrittura</translation>
+    </message>
+    <message>
+        <source>the file is in use</source>
+        <translation type="vanished">il file è in uso</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation type="vanished">il nome è troppo lungo</translation>
+    </message>
+    <message>
+        <source>the trash cannot take files from this volume</source>
+        <translation type="vanished">il cestino non può accogliere file da questo volume</translation>
+    </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation type="vanished">il file è di sola lettura</translation>
+    </message>
+    <message>
+        <source>it is a link to a file of another user</source>
+        <translation type="vanished">è un collegamento a un file di un altro utente</translation>
+    </message>
+    <message>
+        <source>it is a link to something other than a regular file</source>
+        <translation type="vanished">è un collegamento a qualcosa che non è un file normale</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation type="vanished">non è un file normale</translation>
+    </message>
+    <message>
+        <source>the file was not written completely</source>
+        <translation type="vanished">il file non è stato scritto completamente</translation>
     </message>
 </context>
 </TS>

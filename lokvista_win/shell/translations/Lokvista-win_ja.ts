@@ -5,6 +5,204 @@
     <name>CheckedSave</name>
     <message>
         <source>there is no space left on the volume</source>
+        <translation type="vanished">ボリュームに空き容量がありません</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation type="vanished">ディスククォータを使い切りました</translation>
+    </message>
+    <message>
+        <source>the file is larger than the system allows</source>
+        <translation type="vanished">ファイルがシステムで許可されたサイズを超えています</translation>
+    </message>
+    <message>
+        <source>permission was denied</source>
+        <translation type="vanished">アクセスが拒否されました</translation>
+    </message>
+    <message>
+        <source>the volume is read-only</source>
+        <translation type="vanished">ボリュームは読み取り専用です</translation>
+    </message>
+    <message>
+        <source>the disk reported a read or write error</source>
+        <translation type="vanished">ディスクが読み取りまたは書き込みのエラーを報告しました</translation>
+    </message>
+    <message>
+        <source>the system gave no reason for the failure</source>
+        <translation type="vanished">システムは失敗の理由を示しませんでした</translation>
+    </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation type="vanished">ファイルは読み取り専用です</translation>
+    </message>
+    <message>
+        <source>it is a link to a file of another user</source>
+        <translation type="vanished">別のユーザーのファイルへのリンクです</translation>
+    </message>
+    <message>
+        <source>it is a link to something other than a regular file</source>
+        <translation type="vanished">通常のファイル以外のものへのリンクです</translation>
+    </message>
+</context>
+<context>
+    <name>CustomProgressDialog</name>
+    <message>
+        <source>Deleting, please wait...</source>
+        <translation>削除しています。しばらくお待ちください...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Canceling, please wait</source>
+        <translation>キャンセルしています。しばらくお待ちください</translation>
+    </message>
+</context>
+<context>
+    <name>FailureText</name>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is gone.</source>
+        <translation>コピーが残りません: 残すコピーがなくなっています。</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is a link now.</source>
+        <translation>コピーが残りません: 残すコピーがリンクになっています。</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is no longer a folder.</source>
+        <translation>コピーが残りません: 残すコピーがフォルダーではなくなっています。</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
+        <translation>コピーが残りません: 残すコピーがファイルではなくなっています。</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
+        <translation>コピーが残りません: 残すコピーが削除するファイルと同じファイルです。</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
+        <translation>コピーが残りません: 残すコピーのサイズが削除するファイルと一致しなくなっています。</translation>
+    </message>
+    <message>
+        <source>The removal was cancelled before the file was checked.</source>
+        <translation>ファイルを確認する前に削除がキャンセルされました。</translation>
+    </message>
+    <message>
+        <source>The copy that is kept is gone.</source>
+        <translation>残すコピーがなくなっています。</translation>
+    </message>
+    <message>
+        <source>No copy that is kept holds the same bytes.</source>
+        <translation>同じ内容を持つ残すコピーがありません。</translation>
+    </message>
+    <message>
+        <source>The file or the copy that is kept cannot be read.</source>
+        <translation>ファイルまたは残すコピーを読み取れません。</translation>
+    </message>
+    <message>
+        <source>The file no longer matches the copy that is kept.</source>
+        <translation>ファイルが、残すコピーと一致しなくなっています。</translation>
+    </message>
+    <message>
+        <source>A file of the folder no longer matches the folder that is kept.</source>
+        <translation>フォルダー内のファイルが残すフォルダーと一致しなくなっています。</translation>
+    </message>
+    <message>
+        <source>Another item took its name after it was checked.</source>
+        <translation>確認後に別の項目が同じ名前になりました。</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: its entry %1 cannot be read.</source>
+        <translation>照合後にフォルダーが変更されました: 項目 %1 を読み取れません。</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a subfolder, %1.</source>
+        <translation>照合後にフォルダーが変更されました: サブフォルダー %1 があります。</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a symbolic link, %1.</source>
+        <translation>照合後にフォルダーが変更されました: シンボリックリンク %1 があります。</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds an entry that is not a file, %1.</source>
+        <translation>照合後にフォルダーが変更されました: ファイルではない項目 %1 があります。</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a hidden file, %1.</source>
+        <translation>照合後にフォルダーが変更されました: 隠しファイル %1 があります。</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes.</source>
+        <translation>照合後にフォルダーが変更されました: %1 個のファイル (%2 バイト) がありますが、グループの項目は %3 個 (%4 バイト) です。</translation>
+    </message>
+    <message>
+        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
+        <translation>パスがリンクを経由するようになったため、スキャンしたフォルダーの外を指している可能性があります。</translation>
+    </message>
+    <message>
+        <source>Its folder was removed, moved or replaced since it was found, so it was left alone.</source>
+        <translation>検出後にフォルダーが削除、移動、または置き換えられたため、そのままにしました。</translation>
+    </message>
+    <message>
+        <source>It lies outside the scanned folders.</source>
+        <translation>スキャンしたフォルダーの外にあります。</translation>
+    </message>
+    <message>
+        <source>Its path is not a plain absolute path (it holds &quot;.&quot; or &quot;..&quot;).</source>
+        <translation>パスが単純な絶対パスではありません (&quot;.&quot; または &quot;..&quot; を含みます)。</translation>
+    </message>
+    <message>
+        <source>The entry is no longer in its group.</source>
+        <translation>この項目はもうグループにありません。</translation>
+    </message>
+    <message>
+        <source>The removal method %1 is unknown.</source>
+        <translation>削除方法 %1 は不明です。</translation>
+    </message>
+    <message>
+        <source>No target folder is set.</source>
+        <translation>移動先フォルダーが設定されていません。</translation>
+    </message>
+    <message>
+        <source>The target folder lies inside the folder.</source>
+        <translation>移動先フォルダーがこのフォルダーの中にあります。</translation>
+    </message>
+    <message>
+        <source>The target folder cannot be created.</source>
+        <translation>移動先フォルダーを作成できません。</translation>
+    </message>
+    <message>
+        <source>No free name is left in the target folder.</source>
+        <translation>移動先フォルダーに使える名前が残っていません。</translation>
+    </message>
+    <message>
+        <source>A folder is not moved to another volume: only files are copied there.</source>
+        <translation>フォルダーは別のボリュームには移動しません。コピーされるのはファイルだけです。</translation>
+    </message>
+    <message>
+        <source>The file changed while it was copied.</source>
+        <translation>コピー中にファイルが変更されました。</translation>
+    </message>
+    <message>
+        <source>The copy came out incomplete.</source>
+        <translation>コピーが不完全です。</translation>
+    </message>
+    <message>
+        <source>The file was copied but cannot be removed from its folder.</source>
+        <translation>ファイルはコピーされましたが、元のフォルダーから削除できません。</translation>
+    </message>
+    <message>
+        <source>The removal failed.</source>
+        <translation>削除に失敗しました。</translation>
+    </message>
+    <message>
+        <source>the system gave no reason for the failure</source>
+        <translation>システムは失敗の理由を示しませんでした</translation>
+    </message>
+    <message>
+        <source>there is no space left on the volume</source>
         <translation>ボリュームに空き容量がありません</translation>
     </message>
     <message>
@@ -28,8 +226,16 @@
         <translation>ディスクが読み取りまたは書き込みのエラーを報告しました</translation>
     </message>
     <message>
-        <source>the system gave no reason for the failure</source>
-        <translation>システムは失敗の理由を示しませんでした</translation>
+        <source>the file is in use</source>
+        <translation>ファイルは使用中です</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation>名前が長すぎます</translation>
+    </message>
+    <message>
+        <source>the trash cannot take files from this volume</source>
+        <translation>ごみ箱はこのボリュームのファイルを受け入れられません</translation>
     </message>
     <message>
         <source>the file is read-only</source>
@@ -43,20 +249,13 @@
         <source>it is a link to something other than a regular file</source>
         <translation>通常のファイル以外のものへのリンクです</translation>
     </message>
-</context>
-<context>
-    <name>CustomProgressDialog</name>
     <message>
-        <source>Deleting, please wait...</source>
-        <translation>削除しています。しばらくお待ちください...</translation>
+        <source>it is not a regular file</source>
+        <translation>通常のファイルではありません</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>キャンセル</translation>
-    </message>
-    <message>
-        <source>Canceling, please wait</source>
-        <translation>キャンセルしています。しばらくお待ちください</translation>
+        <source>the file was not written completely</source>
+        <translation>ファイルが完全には書き込まれませんでした</translation>
     </message>
 </context>
 <context>
@@ -457,15 +656,15 @@
     <name>PxPreferences</name>
     <message>
         <source>it is not a regular file</source>
-        <translation>通常のファイルではありません</translation>
+        <translation type="vanished">通常のファイルではありません</translation>
     </message>
     <message>
         <source>the file was not written completely</source>
-        <translation>ファイルが完全には書き込まれませんでした</translation>
+        <translation type="vanished">ファイルが完全には書き込まれませんでした</translation>
     </message>
     <message>
         <source>the file is read-only</source>
-        <translation>ファイルは読み取り専用です</translation>
+        <translation type="vanished">ファイルは読み取り専用です</translation>
     </message>
 </context>
 <context>
@@ -541,135 +740,135 @@
     <name>RemovalReason</name>
     <message>
         <source>No copy of it would be left: the copy that is kept is gone.</source>
-        <translation>コピーが残りません: 残すコピーがなくなっています。</translation>
+        <translation type="vanished">コピーが残りません: 残すコピーがなくなっています。</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is a link now.</source>
-        <translation>コピーが残りません: 残すコピーがリンクになっています。</translation>
+        <translation type="vanished">コピーが残りません: 残すコピーがリンクになっています。</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is no longer a folder.</source>
-        <translation>コピーが残りません: 残すコピーがフォルダーではなくなっています。</translation>
+        <translation type="vanished">コピーが残りません: 残すコピーがフォルダーではなくなっています。</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
-        <translation>コピーが残りません: 残すコピーがファイルではなくなっています。</translation>
+        <translation type="vanished">コピーが残りません: 残すコピーがファイルではなくなっています。</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
-        <translation>コピーが残りません: 残すコピーが削除するファイルと同じファイルです。</translation>
+        <translation type="vanished">コピーが残りません: 残すコピーが削除するファイルと同じファイルです。</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
-        <translation>コピーが残りません: 残すコピーのサイズが削除するファイルと一致しなくなっています。</translation>
+        <translation type="vanished">コピーが残りません: 残すコピーのサイズが削除するファイルと一致しなくなっています。</translation>
     </message>
     <message>
         <source>The removal was cancelled before the file was checked.</source>
-        <translation>ファイルを確認する前に削除がキャンセルされました。</translation>
+        <translation type="vanished">ファイルを確認する前に削除がキャンセルされました。</translation>
     </message>
     <message>
         <source>The copy that is kept is gone.</source>
-        <translation>残すコピーがなくなっています。</translation>
+        <translation type="vanished">残すコピーがなくなっています。</translation>
     </message>
     <message>
         <source>No copy that is kept holds the same bytes.</source>
-        <translation>同じ内容を持つ残すコピーがありません。</translation>
+        <translation type="vanished">同じ内容を持つ残すコピーがありません。</translation>
     </message>
     <message>
         <source>The file or the copy that is kept cannot be read.</source>
-        <translation>ファイルまたは残すコピーを読み取れません。</translation>
+        <translation type="vanished">ファイルまたは残すコピーを読み取れません。</translation>
     </message>
     <message>
         <source>The file no longer matches the copy that is kept.</source>
-        <translation>ファイルが、残すコピーと一致しなくなっています。</translation>
+        <translation type="vanished">ファイルが、残すコピーと一致しなくなっています。</translation>
     </message>
     <message>
         <source>A file of the folder no longer matches the folder that is kept.</source>
-        <translation>フォルダー内のファイルが残すフォルダーと一致しなくなっています。</translation>
+        <translation type="vanished">フォルダー内のファイルが残すフォルダーと一致しなくなっています。</translation>
     </message>
     <message>
         <source>Another item took its name after it was checked.</source>
-        <translation>確認後に別の項目が同じ名前になりました。</translation>
+        <translation type="vanished">確認後に別の項目が同じ名前になりました。</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: its entry %1 cannot be read.</source>
-        <translation>照合後にフォルダーが変更されました: 項目 %1 を読み取れません。</translation>
+        <translation type="vanished">照合後にフォルダーが変更されました: 項目 %1 を読み取れません。</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds a subfolder, %1.</source>
-        <translation>照合後にフォルダーが変更されました: サブフォルダー %1 があります。</translation>
+        <translation type="vanished">照合後にフォルダーが変更されました: サブフォルダー %1 があります。</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds a symbolic link, %1.</source>
-        <translation>照合後にフォルダーが変更されました: シンボリックリンク %1 があります。</translation>
+        <translation type="vanished">照合後にフォルダーが変更されました: シンボリックリンク %1 があります。</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds an entry that is not a file, %1.</source>
-        <translation>照合後にフォルダーが変更されました: ファイルではない項目 %1 があります。</translation>
+        <translation type="vanished">照合後にフォルダーが変更されました: ファイルではない項目 %1 があります。</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds a hidden file, %1.</source>
-        <translation>照合後にフォルダーが変更されました: 隠しファイル %1 があります。</translation>
+        <translation type="vanished">照合後にフォルダーが変更されました: 隠しファイル %1 があります。</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes.</source>
-        <translation>照合後にフォルダーが変更されました: %1 個のファイル (%2 バイト) がありますが、グループの項目は %3 個 (%4 バイト) です。</translation>
+        <translation type="vanished">照合後にフォルダーが変更されました: %1 個のファイル (%2 バイト) がありますが、グループの項目は %3 個 (%4 バイト) です。</translation>
     </message>
     <message>
         <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation>パスがリンクを経由するようになったため、スキャンしたフォルダーの外を指している可能性があります。</translation>
+        <translation type="vanished">パスがリンクを経由するようになったため、スキャンしたフォルダーの外を指している可能性があります。</translation>
     </message>
     <message>
         <source>Its folder was removed, moved or replaced since it was found, so it was left alone.</source>
-        <translation>検出後にフォルダーが削除、移動、または置き換えられたため、そのままにしました。</translation>
+        <translation type="vanished">検出後にフォルダーが削除、移動、または置き換えられたため、そのままにしました。</translation>
     </message>
     <message>
         <source>It lies outside the scanned folders.</source>
-        <translation>スキャンしたフォルダーの外にあります。</translation>
+        <translation type="vanished">スキャンしたフォルダーの外にあります。</translation>
     </message>
     <message>
         <source>Its path is not a plain absolute path (it holds &quot;.&quot; or &quot;..&quot;).</source>
-        <translation>パスが単純な絶対パスではありません (&quot;.&quot; または &quot;..&quot; を含みます)。</translation>
+        <translation type="vanished">パスが単純な絶対パスではありません (&quot;.&quot; または &quot;..&quot; を含みます)。</translation>
     </message>
     <message>
         <source>The entry is no longer in its group.</source>
-        <translation>この項目はもうグループにありません。</translation>
+        <translation type="vanished">この項目はもうグループにありません。</translation>
     </message>
     <message>
         <source>The removal method %1 is unknown.</source>
-        <translation>削除方法 %1 は不明です。</translation>
+        <translation type="vanished">削除方法 %1 は不明です。</translation>
     </message>
     <message>
         <source>No target folder is set.</source>
-        <translation>移動先フォルダーが設定されていません。</translation>
+        <translation type="vanished">移動先フォルダーが設定されていません。</translation>
     </message>
     <message>
         <source>The target folder lies inside the folder.</source>
-        <translation>移動先フォルダーがこのフォルダーの中にあります。</translation>
+        <translation type="vanished">移動先フォルダーがこのフォルダーの中にあります。</translation>
     </message>
     <message>
         <source>The target folder cannot be created.</source>
-        <translation>移動先フォルダーを作成できません。</translation>
+        <translation type="vanished">移動先フォルダーを作成できません。</translation>
     </message>
     <message>
         <source>No free name is left in the target folder.</source>
-        <translation>移動先フォルダーに使える名前が残っていません。</translation>
+        <translation type="vanished">移動先フォルダーに使える名前が残っていません。</translation>
     </message>
     <message>
         <source>The file changed while it was copied.</source>
-        <translation>コピー中にファイルが変更されました。</translation>
+        <translation type="vanished">コピー中にファイルが変更されました。</translation>
     </message>
     <message>
         <source>The copy came out incomplete.</source>
-        <translation>コピーが不完全です。</translation>
+        <translation type="vanished">コピーが不完全です。</translation>
     </message>
     <message>
         <source>The file was copied but cannot be removed from its folder.</source>
-        <translation>ファイルはコピーされましたが、元のフォルダーから削除できません。</translation>
+        <translation type="vanished">ファイルはコピーされましたが、元のフォルダーから削除できません。</translation>
     </message>
     <message>
         <source>The removal failed.</source>
-        <translation>削除に失敗しました。</translation>
+        <translation type="vanished">削除に失敗しました。</translation>
     </message>
 </context>
 <context>
@@ -952,15 +1151,15 @@
     </message>
     <message>
         <source>the file is in use</source>
-        <translation>ファイルは使用中です</translation>
+        <translation type="vanished">ファイルは使用中です</translation>
     </message>
     <message>
         <source>the name is too long</source>
-        <translation>名前が長すぎます</translation>
+        <translation type="vanished">名前が長すぎます</translation>
     </message>
     <message>
         <source>the trash cannot take files from this volume</source>
-        <translation>ごみ箱はこのボリュームのファイルを受け入れられません</translation>
+        <translation type="vanished">ごみ箱はこのボリュームのファイルを受け入れられません</translation>
     </message>
     <message>
         <source>Moving to the folder failed: %1.</source>
@@ -1130,6 +1329,69 @@
     <message>
         <source>Show in File Manager</source>
         <translation>ファイルマネージャーで表示</translation>
+    </message>
+</context>
+<context>
+    <name>failureText</name>
+    <message>
+        <source>the system gave no reason for the failure</source>
+        <translation type="vanished">システムは失敗の理由を示しませんでした</translation>
+    </message>
+    <message>
+        <source>there is no space left on the volume</source>
+        <translation type="vanished">ボリュームに空き容量がありません</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation type="vanished">ディスククォータを使い切りました</translation>
+    </message>
+    <message>
+        <source>the file is larger than the system allows</source>
+        <translation type="vanished">ファイルがシステムで許可されたサイズを超えています</translation>
+    </message>
+    <message>
+        <source>permission was denied</source>
+        <translation type="vanished">アクセスが拒否されました</translation>
+    </message>
+    <message>
+        <source>the volume is read-only</source>
+        <translation type="vanished">ボリュームは読み取り専用です</translation>
+    </message>
+    <message>
+        <source>the disk reported a read or write error</source>
+        <translation type="vanished">ディスクが読み取りまたは書き込みのエラーを報告しました</translation>
+    </message>
+    <message>
+        <source>the file is in use</source>
+        <translation type="vanished">ファイルは使用中です</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation type="vanished">名前が長すぎます</translation>
+    </message>
+    <message>
+        <source>the trash cannot take files from this volume</source>
+        <translation type="vanished">ごみ箱はこのボリュームのファイルを受け入れられません</translation>
+    </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation type="vanished">ファイルは読み取り専用です</translation>
+    </message>
+    <message>
+        <source>it is a link to a file of another user</source>
+        <translation type="vanished">別のユーザーのファイルへのリンクです</translation>
+    </message>
+    <message>
+        <source>it is a link to something other than a regular file</source>
+        <translation type="vanished">通常のファイル以外のものへのリンクです</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation type="vanished">通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>the file was not written completely</source>
+        <translation type="vanished">ファイルが完全には書き込まれませんでした</translation>
     </message>
 </context>
 </TS>

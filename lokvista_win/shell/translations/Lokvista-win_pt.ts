@@ -5,6 +5,204 @@
     <name>CheckedSave</name>
     <message>
         <source>there is no space left on the volume</source>
+        <translation type="vanished">não há mais espaço livre no volume</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation type="vanished">a cota de disco se esgotou</translation>
+    </message>
+    <message>
+        <source>the file is larger than the system allows</source>
+        <translation type="vanished">o arquivo é maior do que o sistema permite</translation>
+    </message>
+    <message>
+        <source>permission was denied</source>
+        <translation type="vanished">o acesso foi negado</translation>
+    </message>
+    <message>
+        <source>the volume is read-only</source>
+        <translation type="vanished">o volume é somente leitura</translation>
+    </message>
+    <message>
+        <source>the disk reported a read or write error</source>
+        <translation type="vanished">o disco informou um erro de leitura ou gravação</translation>
+    </message>
+    <message>
+        <source>the system gave no reason for the failure</source>
+        <translation type="vanished">o sistema não informou o motivo da falha</translation>
+    </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation type="vanished">o arquivo é somente leitura</translation>
+    </message>
+    <message>
+        <source>it is a link to a file of another user</source>
+        <translation type="vanished">é uma ligação para um arquivo de outro usuário</translation>
+    </message>
+    <message>
+        <source>it is a link to something other than a regular file</source>
+        <translation type="vanished">é uma ligação para algo que não é um arquivo comum</translation>
+    </message>
+</context>
+<context>
+    <name>CustomProgressDialog</name>
+    <message>
+        <source>Deleting, please wait...</source>
+        <translation>Excluindo, aguarde...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Canceling, please wait</source>
+        <translation>Cancelando, aguarde</translation>
+    </message>
+</context>
+<context>
+    <name>FailureText</name>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is gone.</source>
+        <translation>Não restaria nenhuma cópia: a cópia mantida não existe mais.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is a link now.</source>
+        <translation>Não restaria nenhuma cópia: a cópia mantida agora é um link.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is no longer a folder.</source>
+        <translation>Não restaria nenhuma cópia: a cópia mantida não é mais uma pasta.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
+        <translation>Não restaria nenhuma cópia: a cópia mantida não é mais um arquivo.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
+        <translation>Não restaria nenhuma cópia: a cópia mantida é o mesmo arquivo que uma das que serão removidas.</translation>
+    </message>
+    <message>
+        <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
+        <translation>Não restaria nenhuma cópia: a cópia mantida não tem mais o tamanho da que será removida.</translation>
+    </message>
+    <message>
+        <source>The removal was cancelled before the file was checked.</source>
+        <translation>A remoção foi cancelada antes de o arquivo ser verificado.</translation>
+    </message>
+    <message>
+        <source>The copy that is kept is gone.</source>
+        <translation>A cópia mantida não existe mais.</translation>
+    </message>
+    <message>
+        <source>No copy that is kept holds the same bytes.</source>
+        <translation>Nenhuma cópia mantida contém os mesmos bytes.</translation>
+    </message>
+    <message>
+        <source>The file or the copy that is kept cannot be read.</source>
+        <translation>O arquivo ou a cópia mantida não pode ser lido.</translation>
+    </message>
+    <message>
+        <source>The file no longer matches the copy that is kept.</source>
+        <translation>O arquivo não corresponde mais à cópia mantida.</translation>
+    </message>
+    <message>
+        <source>A file of the folder no longer matches the folder that is kept.</source>
+        <translation>Um arquivo da pasta não corresponde mais à pasta mantida.</translation>
+    </message>
+    <message>
+        <source>Another item took its name after it was checked.</source>
+        <translation>Outro item assumiu o nome dele depois da verificação.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: its entry %1 cannot be read.</source>
+        <translation>A pasta mudou desde a comparação: a entrada %1 não pode ser lida.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a subfolder, %1.</source>
+        <translation>A pasta mudou desde a comparação: ela contém uma subpasta, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a symbolic link, %1.</source>
+        <translation>A pasta mudou desde a comparação: ela contém um link simbólico, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds an entry that is not a file, %1.</source>
+        <translation>A pasta mudou desde a comparação: ela contém uma entrada que não é um arquivo, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds a hidden file, %1.</source>
+        <translation>A pasta mudou desde a comparação: ela contém um arquivo oculto, %1.</translation>
+    </message>
+    <message>
+        <source>The folder changed since it was matched: it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes.</source>
+        <translation>A pasta mudou desde a comparação: ela contém %1 arquivos com %2 bytes, a entrada do grupo %3 arquivos com %4 bytes.</translation>
+    </message>
+    <message>
+        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
+        <translation>O seu caminho passa agora por uma ligação, que pode levar para fora das pastas analisadas.</translation>
+    </message>
+    <message>
+        <source>Its folder was removed, moved or replaced since it was found, so it was left alone.</source>
+        <translation>A pasta dele foi removida, movida ou substituída desde que foi encontrado; por isso, ele foi deixado como estava.</translation>
+    </message>
+    <message>
+        <source>It lies outside the scanned folders.</source>
+        <translation>Ele está fora das pastas verificadas.</translation>
+    </message>
+    <message>
+        <source>Its path is not a plain absolute path (it holds &quot;.&quot; or &quot;..&quot;).</source>
+        <translation>O caminho dele não é um caminho absoluto simples (contém &quot;.&quot; ou &quot;..&quot;).</translation>
+    </message>
+    <message>
+        <source>The entry is no longer in its group.</source>
+        <translation>A entrada não está mais no seu grupo.</translation>
+    </message>
+    <message>
+        <source>The removal method %1 is unknown.</source>
+        <translation>O método de remoção %1 é desconhecido.</translation>
+    </message>
+    <message>
+        <source>No target folder is set.</source>
+        <translation>Nenhuma pasta de destino está definida.</translation>
+    </message>
+    <message>
+        <source>The target folder lies inside the folder.</source>
+        <translation>A pasta de destino está dentro da pasta.</translation>
+    </message>
+    <message>
+        <source>The target folder cannot be created.</source>
+        <translation>A pasta de destino não pode ser criada.</translation>
+    </message>
+    <message>
+        <source>No free name is left in the target folder.</source>
+        <translation>Não resta nenhum nome livre na pasta de destino.</translation>
+    </message>
+    <message>
+        <source>A folder is not moved to another volume: only files are copied there.</source>
+        <translation>Uma pasta não é movida para outro volume: apenas arquivos são copiados para lá.</translation>
+    </message>
+    <message>
+        <source>The file changed while it was copied.</source>
+        <translation>O arquivo foi alterado enquanto era copiado.</translation>
+    </message>
+    <message>
+        <source>The copy came out incomplete.</source>
+        <translation>A cópia ficou incompleta.</translation>
+    </message>
+    <message>
+        <source>The file was copied but cannot be removed from its folder.</source>
+        <translation>O arquivo foi copiado, mas não pode ser removido da sua pasta.</translation>
+    </message>
+    <message>
+        <source>The removal failed.</source>
+        <translation>A remoção falhou.</translation>
+    </message>
+    <message>
+        <source>the system gave no reason for the failure</source>
+        <translation>o sistema não informou o motivo da falha</translation>
+    </message>
+    <message>
+        <source>there is no space left on the volume</source>
         <translation>não há mais espaço livre no volume</translation>
     </message>
     <message>
@@ -28,8 +226,16 @@
         <translation>o disco informou um erro de leitura ou gravação</translation>
     </message>
     <message>
-        <source>the system gave no reason for the failure</source>
-        <translation>o sistema não informou o motivo da falha</translation>
+        <source>the file is in use</source>
+        <translation>o arquivo está em uso</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation>o nome é muito longo</translation>
+    </message>
+    <message>
+        <source>the trash cannot take files from this volume</source>
+        <translation>a lixeira não pode receber arquivos deste volume</translation>
     </message>
     <message>
         <source>the file is read-only</source>
@@ -43,20 +249,13 @@
         <source>it is a link to something other than a regular file</source>
         <translation>é uma ligação para algo que não é um arquivo comum</translation>
     </message>
-</context>
-<context>
-    <name>CustomProgressDialog</name>
     <message>
-        <source>Deleting, please wait...</source>
-        <translation>Excluindo, aguarde...</translation>
+        <source>it is not a regular file</source>
+        <translation>não é um arquivo comum</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
-    </message>
-    <message>
-        <source>Canceling, please wait</source>
-        <translation>Cancelando, aguarde</translation>
+        <source>the file was not written completely</source>
+        <translation>o arquivo não foi gravado por completo</translation>
     </message>
 </context>
 <context>
@@ -457,15 +656,15 @@
     <name>PxPreferences</name>
     <message>
         <source>it is not a regular file</source>
-        <translation>não é um arquivo comum</translation>
+        <translation type="vanished">não é um arquivo comum</translation>
     </message>
     <message>
         <source>the file was not written completely</source>
-        <translation>o arquivo não foi gravado por completo</translation>
+        <translation type="vanished">o arquivo não foi gravado por completo</translation>
     </message>
     <message>
         <source>the file is read-only</source>
-        <translation>o arquivo é somente leitura</translation>
+        <translation type="vanished">o arquivo é somente leitura</translation>
     </message>
 </context>
 <context>
@@ -541,135 +740,135 @@
     <name>RemovalReason</name>
     <message>
         <source>No copy of it would be left: the copy that is kept is gone.</source>
-        <translation>Não restaria nenhuma cópia: a cópia mantida não existe mais.</translation>
+        <translation type="vanished">Não restaria nenhuma cópia: a cópia mantida não existe mais.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is a link now.</source>
-        <translation>Não restaria nenhuma cópia: a cópia mantida agora é um link.</translation>
+        <translation type="vanished">Não restaria nenhuma cópia: a cópia mantida agora é um link.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is no longer a folder.</source>
-        <translation>Não restaria nenhuma cópia: a cópia mantida não é mais uma pasta.</translation>
+        <translation type="vanished">Não restaria nenhuma cópia: a cópia mantida não é mais uma pasta.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
-        <translation>Não restaria nenhuma cópia: a cópia mantida não é mais um arquivo.</translation>
+        <translation type="vanished">Não restaria nenhuma cópia: a cópia mantida não é mais um arquivo.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
-        <translation>Não restaria nenhuma cópia: a cópia mantida é o mesmo arquivo que uma das que serão removidas.</translation>
+        <translation type="vanished">Não restaria nenhuma cópia: a cópia mantida é o mesmo arquivo que uma das que serão removidas.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
-        <translation>Não restaria nenhuma cópia: a cópia mantida não tem mais o tamanho da que será removida.</translation>
+        <translation type="vanished">Não restaria nenhuma cópia: a cópia mantida não tem mais o tamanho da que será removida.</translation>
     </message>
     <message>
         <source>The removal was cancelled before the file was checked.</source>
-        <translation>A remoção foi cancelada antes de o arquivo ser verificado.</translation>
+        <translation type="vanished">A remoção foi cancelada antes de o arquivo ser verificado.</translation>
     </message>
     <message>
         <source>The copy that is kept is gone.</source>
-        <translation>A cópia mantida não existe mais.</translation>
+        <translation type="vanished">A cópia mantida não existe mais.</translation>
     </message>
     <message>
         <source>No copy that is kept holds the same bytes.</source>
-        <translation>Nenhuma cópia mantida contém os mesmos bytes.</translation>
+        <translation type="vanished">Nenhuma cópia mantida contém os mesmos bytes.</translation>
     </message>
     <message>
         <source>The file or the copy that is kept cannot be read.</source>
-        <translation>O arquivo ou a cópia mantida não pode ser lido.</translation>
+        <translation type="vanished">O arquivo ou a cópia mantida não pode ser lido.</translation>
     </message>
     <message>
         <source>The file no longer matches the copy that is kept.</source>
-        <translation>O arquivo não corresponde mais à cópia mantida.</translation>
+        <translation type="vanished">O arquivo não corresponde mais à cópia mantida.</translation>
     </message>
     <message>
         <source>A file of the folder no longer matches the folder that is kept.</source>
-        <translation>Um arquivo da pasta não corresponde mais à pasta mantida.</translation>
+        <translation type="vanished">Um arquivo da pasta não corresponde mais à pasta mantida.</translation>
     </message>
     <message>
         <source>Another item took its name after it was checked.</source>
-        <translation>Outro item assumiu o nome dele depois da verificação.</translation>
+        <translation type="vanished">Outro item assumiu o nome dele depois da verificação.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: its entry %1 cannot be read.</source>
-        <translation>A pasta mudou desde a comparação: a entrada %1 não pode ser lida.</translation>
+        <translation type="vanished">A pasta mudou desde a comparação: a entrada %1 não pode ser lida.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds a subfolder, %1.</source>
-        <translation>A pasta mudou desde a comparação: ela contém uma subpasta, %1.</translation>
+        <translation type="vanished">A pasta mudou desde a comparação: ela contém uma subpasta, %1.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds a symbolic link, %1.</source>
-        <translation>A pasta mudou desde a comparação: ela contém um link simbólico, %1.</translation>
+        <translation type="vanished">A pasta mudou desde a comparação: ela contém um link simbólico, %1.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds an entry that is not a file, %1.</source>
-        <translation>A pasta mudou desde a comparação: ela contém uma entrada que não é um arquivo, %1.</translation>
+        <translation type="vanished">A pasta mudou desde a comparação: ela contém uma entrada que não é um arquivo, %1.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds a hidden file, %1.</source>
-        <translation>A pasta mudou desde a comparação: ela contém um arquivo oculto, %1.</translation>
+        <translation type="vanished">A pasta mudou desde a comparação: ela contém um arquivo oculto, %1.</translation>
     </message>
     <message>
         <source>The folder changed since it was matched: it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes.</source>
-        <translation>A pasta mudou desde a comparação: ela contém %1 arquivos com %2 bytes, a entrada do grupo %3 arquivos com %4 bytes.</translation>
+        <translation type="vanished">A pasta mudou desde a comparação: ela contém %1 arquivos com %2 bytes, a entrada do grupo %3 arquivos com %4 bytes.</translation>
     </message>
     <message>
         <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation>O seu caminho passa agora por uma ligação, que pode levar para fora das pastas analisadas.</translation>
+        <translation type="vanished">O seu caminho passa agora por uma ligação, que pode levar para fora das pastas analisadas.</translation>
     </message>
     <message>
         <source>Its folder was removed, moved or replaced since it was found, so it was left alone.</source>
-        <translation>A pasta dele foi removida, movida ou substituída desde que foi encontrado; por isso, ele foi deixado como estava.</translation>
+        <translation type="vanished">A pasta dele foi removida, movida ou substituída desde que foi encontrado; por isso, ele foi deixado como estava.</translation>
     </message>
     <message>
         <source>It lies outside the scanned folders.</source>
-        <translation>Ele está fora das pastas verificadas.</translation>
+        <translation type="vanished">Ele está fora das pastas verificadas.</translation>
     </message>
     <message>
         <source>Its path is not a plain absolute path (it holds &quot;.&quot; or &quot;..&quot;).</source>
-        <translation>O caminho dele não é um caminho absoluto simples (contém &quot;.&quot; ou &quot;..&quot;).</translation>
+        <translation type="vanished">O caminho dele não é um caminho absoluto simples (contém &quot;.&quot; ou &quot;..&quot;).</translation>
     </message>
     <message>
         <source>The entry is no longer in its group.</source>
-        <translation>A entrada não está mais no seu grupo.</translation>
+        <translation type="vanished">A entrada não está mais no seu grupo.</translation>
     </message>
     <message>
         <source>The removal method %1 is unknown.</source>
-        <translation>O método de remoção %1 é desconhecido.</translation>
+        <translation type="vanished">O método de remoção %1 é desconhecido.</translation>
     </message>
     <message>
         <source>No target folder is set.</source>
-        <translation>Nenhuma pasta de destino está definida.</translation>
+        <translation type="vanished">Nenhuma pasta de destino está definida.</translation>
     </message>
     <message>
         <source>The target folder lies inside the folder.</source>
-        <translation>A pasta de destino está dentro da pasta.</translation>
+        <translation type="vanished">A pasta de destino está dentro da pasta.</translation>
     </message>
     <message>
         <source>The target folder cannot be created.</source>
-        <translation>A pasta de destino não pode ser criada.</translation>
+        <translation type="vanished">A pasta de destino não pode ser criada.</translation>
     </message>
     <message>
         <source>No free name is left in the target folder.</source>
-        <translation>Não resta nenhum nome livre na pasta de destino.</translation>
+        <translation type="vanished">Não resta nenhum nome livre na pasta de destino.</translation>
     </message>
     <message>
         <source>The file changed while it was copied.</source>
-        <translation>O arquivo foi alterado enquanto era copiado.</translation>
+        <translation type="vanished">O arquivo foi alterado enquanto era copiado.</translation>
     </message>
     <message>
         <source>The copy came out incomplete.</source>
-        <translation>A cópia ficou incompleta.</translation>
+        <translation type="vanished">A cópia ficou incompleta.</translation>
     </message>
     <message>
         <source>The file was copied but cannot be removed from its folder.</source>
-        <translation>O arquivo foi copiado, mas não pode ser removido da sua pasta.</translation>
+        <translation type="vanished">O arquivo foi copiado, mas não pode ser removido da sua pasta.</translation>
     </message>
     <message>
         <source>The removal failed.</source>
-        <translation>A remoção falhou.</translation>
+        <translation type="vanished">A remoção falhou.</translation>
     </message>
 </context>
 <context>
@@ -952,15 +1151,15 @@
     </message>
     <message>
         <source>the file is in use</source>
-        <translation>o arquivo está em uso</translation>
+        <translation type="vanished">o arquivo está em uso</translation>
     </message>
     <message>
         <source>the name is too long</source>
-        <translation>o nome é muito longo</translation>
+        <translation type="vanished">o nome é muito longo</translation>
     </message>
     <message>
         <source>the trash cannot take files from this volume</source>
-        <translation>a lixeira não pode receber arquivos deste volume</translation>
+        <translation type="vanished">a lixeira não pode receber arquivos deste volume</translation>
     </message>
     <message>
         <source>Moving to the folder failed: %1.</source>
@@ -1130,6 +1329,69 @@
     <message>
         <source>Show in File Manager</source>
         <translation>Mostrar no gerenciador de arquivos</translation>
+    </message>
+</context>
+<context>
+    <name>failureText</name>
+    <message>
+        <source>the system gave no reason for the failure</source>
+        <translation type="vanished">o sistema não informou o motivo da falha</translation>
+    </message>
+    <message>
+        <source>there is no space left on the volume</source>
+        <translation type="vanished">não há mais espaço livre no volume</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation type="vanished">a cota de disco se esgotou</translation>
+    </message>
+    <message>
+        <source>the file is larger than the system allows</source>
+        <translation type="vanished">o arquivo é maior do que o sistema permite</translation>
+    </message>
+    <message>
+        <source>permission was denied</source>
+        <translation type="vanished">o acesso foi negado</translation>
+    </message>
+    <message>
+        <source>the volume is read-only</source>
+        <translation type="vanished">o volume é somente leitura</translation>
+    </message>
+    <message>
+        <source>the disk reported a read or write error</source>
+        <translation type="vanished">o disco informou um erro de leitura ou gravação</translation>
+    </message>
+    <message>
+        <source>the file is in use</source>
+        <translation type="vanished">o arquivo está em uso</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation type="vanished">o nome é muito longo</translation>
+    </message>
+    <message>
+        <source>the trash cannot take files from this volume</source>
+        <translation type="vanished">a lixeira não pode receber arquivos deste volume</translation>
+    </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation type="vanished">o arquivo é somente leitura</translation>
+    </message>
+    <message>
+        <source>it is a link to a file of another user</source>
+        <translation type="vanished">é uma ligação para um arquivo de outro usuário</translation>
+    </message>
+    <message>
+        <source>it is a link to something other than a regular file</source>
+        <translation type="vanished">é uma ligação para algo que não é um arquivo comum</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation type="vanished">não é um arquivo comum</translation>
+    </message>
+    <message>
+        <source>the file was not written completely</source>
+        <translation type="vanished">o arquivo não foi gravado por completo</translation>
     </message>
 </context>
 </TS>

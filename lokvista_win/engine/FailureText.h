@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What a failure says, in one place: the words a user reads, in the user's language, for the program's writers
+// (the settings, a project, the language store) and its removals. The English words of the same causes, which
+// the logs and the libraries' records keep, are the system layer's (errnoText), over the one text of an errno or
+// a writer's own code (wholefile::describe).
+
+// Why the removal left an item where it was, when the system gave no errno for it: the deleter's and the
+// guard's own refusals. One code per sentence; the values a sentence names (a file's name, counts) travel beside
+// it, so the log keeps the English sentence and a window shows the user's language, word for word the same cause.
+enum class RemovalReason {
+    None,
+    // No copy of the group would stay where it is.
+    KeptCopyGone,
+    KeptCopyIsLink,
+    KeptCopyNotFolder,
+    KeptCopyNotFile,
+    KeptCopySameItem,
+    KeptCopyOtherSize,
+    // The check right before the item goes.
+    Cancelled,
+    KeptGone,
+    NoExactCopy,
+    Unreadable,
+    ContentChanged,
+    FolderFileDiffers,
+    ItemChanged,
+    FolderEntryUnreadable, // %1 the entry's name
+    FolderHoldsSubfolder, // %1 the subfolder's name
+    FolderHoldsLink, // %1 the link's name
+    FolderHoldsOther, // %1 the entry's name
+    FolderHoldsHidden, // %1 the file's name
+    FolderCountsDiffer, // %1 files of %2 bytes now, %3 files of %4 bytes when matched
+    // Where the item is.
+    ThroughLink,
+    FolderMoved,
+    OutsideScan,
+    NotPlainPath,
+    NotInGroup,
+    // The removal itself.
+    UnknownMethod, // %1 the method's number
+    NoTargetFolder,
+    TargetInsideFolder,
+    TargetNotMade,
+    NoFreeName,
+    FolderToOtherVolume,
+    ChangedWhileCopied,
+    CopyIncomplete,
+    SourceStays,
+    Failed,
+};
+
+namespace failureText
+{
+// An errno, or a writer's own code (wholefile's readOnlyTarget and the like), as the user reads it: short texts
+// of our own for the causes a user can act on (no space, quota, a file too large, permission, a read-only volume
+// or file, a disk error, a file in use, a name too long, a link or an item of another kind at the target, a
+// write cut short), the system's words otherwise; for 0 (no cause found), a text that says so.
+QString forUser(int code);
+
+// A removal's own refusal with the values its sentence names: in English (the log's) or as the user reads it.
+QString english(RemovalReason reason, const QStringList &values = {});
+QString forUser(RemovalReason reason, const QStringList &values = {});
+// Every refusal there is, for whoever must show each one (a test of the catalogues).
+QList<RemovalReason> removalReasons();
+// How many values the refusal's sentence names.
+int valueCount(RemovalReason reason);
+
+// The cause a write into folder failed of, where the failing step gave no errno, read from the folder's state:
+// ENOTDIR when what stands there is no folder, access's errno (EACCES, EROFS) when it may not be written, ENOSPC
+// when its volume has less than neededBytes or no file left to give; 0 when nothing there explains it. A folder
+// that does not exist yet is judged by the nearest one above it, where it would be made.
+int folderStateError(const QString &folder, qint64 neededBytes);
+} // namespace failureText
