@@ -125,15 +125,15 @@ bool removeIfAbandoned(int folder, const char *entry);
 
 // A private folder (mode 0700) for work that is more than one file, held through a file inside it
 // (holderName) that nobody else writes: a leftover like a temporary, by the same rule.
-struct Folder {
+struct WorkFolder {
     int holder = -1; // open and locked for as long as the folder is in use
     std::string path;
 };
 constexpr char holderName[] = ".holder";
 // A new folder in parent named prefix and six letters. 0 or the errno.
-int createFolder(const std::string &parent, const std::string &prefix, Folder *made);
+int createFolder(const std::string &parent, const std::string &prefix, WorkFolder *made);
 // Removes the folder with the files in it, while it is still held, and lets go of it.
-void removeFolder(Folder &folder);
+void removeFolder(WorkFolder &folder);
 // Removes the entry of the open folder when it is a folder of this user holding only files, whose holder
 // nobody holds, or an empty one left before its holder was made. True when it was removed.
 bool removeFolderIfAbandoned(int parent, const char *entry);

@@ -109,7 +109,7 @@ bool removeIfAbandoned(int folder, const char *entry)
     return removed;
 }
 
-int createFolder(const std::string &parent, const std::string &prefix, Folder *made)
+int createFolder(const std::string &parent, const std::string &prefix, WorkFolder *made)
 {
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::string path = parent + (parent.back() == '/' ? "" : "/") + prefix + "XXXXXX";
@@ -144,7 +144,7 @@ int createFolder(const std::string &parent, const std::string &prefix, Folder *m
     return EAGAIN;
 }
 
-void removeFolder(Folder &folder)
+void removeFolder(WorkFolder &folder)
 {
     if (folder.holder < 0)
         return;

@@ -16,20 +16,20 @@ struct WalkRecord {
         quint64 device = 0;
         quint64 inode = 0;
     };
-    struct Folder {
+    struct ListedFolder {
         quint64 device = 0;
         quint64 inode = 0;
-        bool operator==(const Folder &other) const { return device == other.device && inode == other.inode; }
+        bool operator==(const ListedFolder &other) const { return device == other.device && inode == other.inode; }
     };
-    struct FolderHash {
-        size_t operator()(const Folder &f) const
+    struct ListedFolderHash {
+        size_t operator()(const ListedFolder &f) const
         {
             return std::hash<quint64>()(f.inode) * 31u + std::hash<quint64>()(f.device);
         }
     };
 
     QList<Root> roots;
-    std::unordered_set<Folder, FolderHash> folders; // every folder the walk listed
+    std::unordered_set<ListedFolder, ListedFolderHash> folders; // every folder the walk listed
 
     // The root path lies below (the closest one), or null.
     const Root *rootOf(const QString &path) const

@@ -79,30 +79,30 @@ public:
         int m_count = 0;
     };
 
-    class Folder
+    class HeldFolder
     {
     public:
         // claim: the descriptor's share of the budget, given back once it is closed; none for a descriptor
         // opened outside the budget.
-        explicit Folder(int descriptor)
+        explicit HeldFolder(int descriptor)
             : m_descriptor(descriptor)
         {
         }
-        Folder(int descriptor, Claim claim)
+        HeldFolder(int descriptor, Claim claim)
             : m_claim(std::move(claim))
             , m_descriptor(descriptor)
         {
         }
-        Folder(const Folder &) = delete;
-        Folder &operator=(const Folder &) = delete;
-        ~Folder();
+        HeldFolder(const HeldFolder &) = delete;
+        HeldFolder &operator=(const HeldFolder &) = delete;
+        ~HeldFolder();
         int descriptor() const { return m_descriptor; }
 
     private:
         Claim m_claim;
         int m_descriptor;
     };
-    using Handle = std::shared_ptr<const Folder>;
+    using Handle = std::shared_ptr<const HeldFolder>;
 
     // Folders and files that could not be opened for want of descriptors; and how often an open waited for
     // one, and how many wait now.

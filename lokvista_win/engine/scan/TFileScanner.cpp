@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSet>
 #include <QThreadPool>
 
@@ -160,7 +161,7 @@ void TFileScanner::walkRoot(const QString &rootIn, VisitedFolders &visited,
     walk.only = QSet<QString>(onlyFileTypes.cbegin(), onlyFileTypes.cend());
     walk.skipSuffixes = QSet<QString>(ignoreFileTypes.cbegin(), ignoreFileTypes.cend());
 
-    Folder first { root, QFile::encodeName(root) };
+    QueuedFolder first { root, QFile::encodeName(root) };
     walk.rootPath = first.nativePath;
     walk.rootLength = first.nativePath.endsWith('/') ? first.nativePath.size() : first.nativePath.size() + 1;
     struct stat st;
@@ -251,44 +252,28 @@ void TFileScanner::lookForImage(const FileChunk &chunk)
 
 void TFileScanner::worker(RootWalk &walk)
 {
-    try {
-        Listing listing;
-        for (;;) {
-            Folder folder;
-            {
-                std::unique_lock<std::mutex> lock(walk.mutex);
-                while (walk.queue.empty() && !walk.done)
-                    walk.wake.wait(lock);
-                if (walk.done)
-                    return;
-                folder = std::move(walk.queue.front());
-                walk.queue.pop_front();
-                ++walk.active;
-            }
-            // Whatever happens while listing, this worker must count itself idle again, or the root never ends.
-            try {
-                processDir(walk, folder, listing);
-            } catch (const std::exception &e) {
-                qWarning() << "[TFileScanner] Exception in worker:" << e.what();
-                listing.clear();
-            } catch (...) {
-                qWarning() << "[TFileScanner] Unknown exception in worker.";
-                listing.clear();
-            }
-            std::lock_guard<std::mutex> lock(walk.mutex);
-            // Subfolders and files were handed on before this count drops, so empty and idle means the root
-            // is finished.
-            if (--walk.active == 0 && walk.queue.empty()) {
-                walk.done = true;
-                walk.wake.notify_all();
-                std::lock_guard<std::mutex> foundLock(walk.foundMutex);
-                walk.listed = true;
-                walk.foundReady.notify_one();
-            }
+    Listing listing;
+    // The walk's one catch: a folder that throws while it is listed is dropped with what it held, and the worker
+    // goes on with the next.
+    for (;;) {
+        try {
+            listFolders(walk, listing);
+            return;
+        } catch (const std::exception &e) {
+            qWarning() << "[TFileScanner] Exception in worker:" << e.what();
+        } catch (...) {
+            qWarning() << "[TFileScanner] Unknown exception in worker.";
         }
-    } catch (const std::exception &e) {
-        qWarning() << "[TFileScanner] Exception in worker:" << e.what();
-    } catch (...) {
-        qWarning() << "[TFileScanner] Unknown exception in worker.";
+        listing.clear();
+    }
+}
+
+void TFileScanner::listFolders(RootWalk &walk, Listing &listing)
+{
+    QueuedFolder folder;
+    while (walk.take(folder)) {
+        // Whatever happens while listing, the worker counts itself idle again, or the root never ends.
+        const auto idle = qScopeGuard([&walk] { walk.finishOne(); });
+        processDir(walk, folder, listing);
     }
 }

@@ -74,13 +74,14 @@ protected:
     void run() override;
 
 private:
-    struct Folder;
+    struct QueuedFolder;
     struct RootWalk;
     struct VisitedFolders;
     struct Listing;
     void walkRoot(const QString &root, VisitedFolders &visited, const std::shared_ptr<FolderDescriptors> &folders,
         WalkRecord &record);
     void worker(RootWalk &walk);
+    void listFolders(RootWalk &walk, Listing &listing);
     void reportFound(RootWalk &walk);
     void handOver(RootWalk &walk, std::vector<FileChunkPointer> &chunks);
     void lookForImage(const FileChunk &chunk);
@@ -88,7 +89,8 @@ private:
     bool imageReported = false; // scanner thread only
     std::shared_ptr<FolderDescriptors::Shortfall> m_shortfall;
     std::shared_ptr<const WalkRecord> m_record;
-    void processDir(RootWalk &walk, const Folder &folder, Listing &listing);
-    int openFolder(RootWalk &walk, const Folder &folder, FolderDescriptors::Claim &share);
-    bool takeEntry(RootWalk &walk, const Folder &folder, Listing &listing, const char *name);
+    void processDir(RootWalk &walk, const QueuedFolder &folder, Listing &listing);
+    void listEntries(RootWalk &walk, const QueuedFolder &folder, Listing &listing);
+    int openFolder(RootWalk &walk, const QueuedFolder &folder, FolderDescriptors::Claim &share);
+    bool takeEntry(RootWalk &walk, const QueuedFolder &folder, Listing &listing, const char *name);
 };

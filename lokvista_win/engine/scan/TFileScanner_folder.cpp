@@ -8,8 +8,8 @@
 #include "FolderEntries.h"
 #include "TLogger.h"
 
-#include <QDebug>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cstring>
 #include <exception>
@@ -46,7 +46,7 @@ bool isAscii(const char *name, size_t length)
 }
 } // namespace
 
-void TFileScanner::processDir(RootWalk &walk, const Folder &folder, Listing &listing)
+void TFileScanner::processDir(RootWalk &walk, const QueuedFolder &folder, Listing &listing)
 {
     if (stopRequested || walk.isIgnored(folder.path))
         return;
@@ -66,54 +66,43 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder, Listing &lis
     listing.fd = fd;
     listing.share = std::move(share);
     listing.ownsFd = true;
-    try {
-        // An error while listing ends the folder's entries, as the end of the listing does.
-        ssize_t filled = 0;
-        while (!stopRequested && (filled = ::getdents64(fd, listing.entries, sizeof listing.entries)) > 0) {
-            for (ssize_t at = 0; at < filled && !stopRequested;) {
-                const auto *entry = reinterpret_cast<const dirent64 *>(listing.entries + at);
-                at += entry->d_reclen;
-                const char *name = entry->d_name;
-                if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-                    continue;
-                if (skipHiddenSystem && name[0] == '.')
-                    continue;
-                if (entry->d_type == DT_LNK)
-                    continue; // links are neither followed nor reported: a cycle, or a file reported beside itself
-                if (takeEntry(walk, folder, listing, name) && listing.files->count() >= RootWalk::handOnFiles)
-                    walk.handOn(listing.files);
+    {
+        // However the listing ends: a folder with files handed on gave its descriptor to the walk's folders with
+        // the first of them; any other's goes now.
+        const auto release = qScopeGuard([&listing] {
+            if (listing.ownsFd) {
+                ::close(listing.fd);
+                listing.share.release();
             }
-        }
-    } catch (const std::exception &e) {
-        qWarning() << "[TFileScanner] Exception in processDir:" << e.what();
-    } catch (...) {
-        qWarning() << "[TFileScanner] Unknown exception in processDir.";
+            listing.folder.reset();
+            listing.fd = -1;
+        });
+        listEntries(walk, folder, listing);
     }
-    // A folder with files handed on gave its descriptor to the walk's folders with the first of them.
-    if (listing.ownsFd) {
-        ::close(fd);
-        listing.share.release();
-    }
-    listing.folder.reset();
-    listing.fd = -1;
     walk.handOn(listing.files);
+    walk.queueSubfolders(listing.subfolders);
+}
 
-    if (listing.subfolders.empty())
-        return;
-    std::lock_guard<std::mutex> lock(walk.mutex);
-    int added = 0;
-    for (size_t i = 0; i < listing.subfolders.size(); ++i) {
-        if (walk.visited.keys.insert(listing.subfolderKeys[i]).second) {
-            walk.queue.push_back(std::move(listing.subfolders[i]));
-            ++added;
+// The entries of the folder open in listing, filtered before any status is asked for. An error while listing
+// ends the folder's entries, as the end of the listing does.
+void TFileScanner::listEntries(RootWalk &walk, const QueuedFolder &folder, Listing &listing)
+{
+    ssize_t filled = 0;
+    while (!stopRequested && (filled = ::getdents64(listing.fd, listing.entries, sizeof listing.entries)) > 0) {
+        for (ssize_t at = 0; at < filled && !stopRequested;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(listing.entries + at);
+            at += entry->d_reclen;
+            const char *name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            if (skipHiddenSystem && name[0] == '.')
+                continue;
+            if (entry->d_type == DT_LNK)
+                continue; // links are neither followed nor reported: a cycle, or a file reported beside itself
+            if (takeEntry(walk, folder, listing, name) && listing.files->count() >= RootWalk::handOnFiles)
+                walk.handOn(listing.files);
         }
     }
-    listing.subfolders.clear();
-    listing.subfolderKeys.clear();
-    if (added == 1)
-        walk.wake.notify_one();
-    else if (added > 1)
-        walk.wake.notify_all();
 }
 
 // The folder's descriptor for its listing, or -1. The root is opened as the user chose it, links on its way
@@ -121,7 +110,7 @@ void TFileScanner::processDir(RootWalk &walk, const Folder &folder, Listing &lis
 // hold that, else below the root one name at a time, and only when it is the folder its parent listed. The
 // descriptor's share of the scan's budget goes to share; where none is free the open waits, holding no parent
 // meanwhile.
-int TFileScanner::openFolder(RootWalk &walk, const Folder &folder, FolderDescriptors::Claim &share)
+int TFileScanner::openFolder(RootWalk &walk, const QueuedFolder &folder, FolderDescriptors::Claim &share)
 {
 #ifdef LV_TEST_HOOKS
     if (testBeforeFolderOpen)
@@ -168,7 +157,7 @@ int TFileScanner::openFolder(RootWalk &walk, const Folder &folder, FolderDescrip
 // One entry of the folder being listed: a subfolder goes to the listing's subfolders, a file that passes
 // the filters to its files (true). A text path is made only for a subfolder, or where an ignored path of the
 // same length might be it; a kept file is its name's bytes in the folder's chunk.
-bool TFileScanner::takeEntry(RootWalk &walk, const Folder &folder, Listing &listing, const char *name)
+bool TFileScanner::takeEntry(RootWalk &walk, const QueuedFolder &folder, Listing &listing, const char *name)
 {
     const size_t length = std::strlen(name);
     const bool ascii = isAscii(name, length);
@@ -205,10 +194,8 @@ bool TFileScanner::takeEntry(RootWalk &walk, const Folder &folder, Listing &list
         || !(st.stx_mask & STATX_TYPE))
         return false; // removed meanwhile
     if (S_ISDIR(st.stx_mode)) {
-        // The key first: should the folder fail to go in, a key too many is never read.
-        listing.subfolderKeys.push_back({ makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino });
-        listing.subfolders.push_back({ path(), listing.nativePrefix + name, listing.subfolderKeys.back().dev,
-            listing.subfolderKeys.back().ino });
+        listing.subfolders.push_back(
+            { path(), listing.nativePrefix + name, quint64(makedev(st.stx_dev_major, st.stx_dev_minor)), st.stx_ino });
         return false;
     }
     if (!S_ISREG(st.stx_mode))

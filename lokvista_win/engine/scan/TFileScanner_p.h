@@ -20,7 +20,7 @@
 #include <dirent.h>
 #include <sys/types.h>
 
-struct TFileScanner::Folder {
+struct TFileScanner::QueuedFolder {
     QString path; // absolute, forward slashes, no trailing slash except for "/"
     QByteArray nativePath; // the same path as the bytes the file system knows
     quint64 device = 0; // as its parent's listing (or the root's status) gave them
@@ -56,8 +56,7 @@ struct TFileScanner::Listing {
     FolderDescriptors::Claim share; // its share of the scan's budget, while this listing owns it
     FolderDescriptors::Handle folder; // keeps the descriptor open while the folder is listed
     FileChunkPointer files; // kept files not yet handed on, null when none
-    std::vector<Folder> subfolders;
-    std::vector<VisitedFolders::Key> subfolderKeys;
+    std::vector<QueuedFolder> subfolders; // each with the device and inode that name it once in the walk
 
     void clear()
     {
@@ -65,7 +64,6 @@ struct TFileScanner::Listing {
         folder.reset();
         share.release();
         subfolders.clear();
-        subfolderKeys.clear();
     }
 };
 
@@ -86,7 +84,7 @@ struct TFileScanner::RootWalk {
     // Standard primitives rather than Qt's, so ThreadSanitizer can check the hand-offs.
     std::mutex mutex; // guards queue, active, done and visited
     std::condition_variable wake;
-    std::deque<Folder> queue;
+    std::deque<QueuedFolder> queue;
     int active = 0;
     bool done = false;
 
@@ -116,6 +114,54 @@ struct TFileScanner::RootWalk {
         // batch interval by itself, so a slow walk still reports steadily.
         if (before < size_t(batchFiles) && foundCount >= size_t(batchFiles))
             foundReady.notify_one();
+    }
+
+    // The next folder to list, waiting while other workers may still queue one; false once the root is
+    // finished. The worker counts as active from then on, until it calls finishOne.
+    bool take(QueuedFolder &folder)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (queue.empty() && !done)
+            wake.wait(lock);
+        if (done)
+            return false;
+        folder = std::move(queue.front());
+        queue.pop_front();
+        ++active;
+        return true;
+    }
+
+    // Subfolders and files were handed on before the count drops, so empty and idle means the root is finished.
+    void finishOne()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (--active == 0 && queue.empty()) {
+            done = true;
+            wake.notify_all();
+            std::lock_guard<std::mutex> foundLock(foundMutex);
+            listed = true;
+            foundReady.notify_one();
+        }
+    }
+
+    // The subfolders not listed yet in this scan (by device and inode) join the queue; all leave subfolders.
+    void queueSubfolders(std::vector<QueuedFolder> &subfolders)
+    {
+        if (subfolders.empty())
+            return;
+        std::lock_guard<std::mutex> lock(mutex);
+        int added = 0;
+        for (QueuedFolder &subfolder : subfolders) {
+            if (visited.keys.insert({ dev_t(subfolder.device), ino_t(subfolder.inode) }).second) {
+                queue.push_back(std::move(subfolder));
+                ++added;
+            }
+        }
+        subfolders.clear();
+        if (added == 1)
+            wake.notify_one();
+        else if (added > 1)
+            wake.notify_all();
     }
 
     RootWalk(VisitedFolders &v, std::shared_ptr<FolderDescriptors> f)

@@ -42,7 +42,7 @@ private:
     // A file of the folder, by its name.
     QString inFolder(const QString &name) const;
 
-    wholefile::Folder m_folder;
+    wholefile::WorkFolder m_folder;
     QString m_path;
     int m_error = 0;
 };

@@ -72,7 +72,7 @@ void FolderDescriptors::Claim::release()
         m_budget->give(std::exchange(m_count, 0));
 }
 
-FolderDescriptors::Folder::~Folder()
+FolderDescriptors::HeldFolder::~HeldFolder()
 {
     ::close(m_descriptor);
 }
@@ -207,7 +207,7 @@ FolderDescriptors::Handle FolderDescriptors::adopt(const QByteArray &folder, int
 {
     Handle handle;
     try {
-        handle = std::make_shared<const Folder>(descriptor, std::move(claim));
+        handle = std::make_shared<const HeldFolder>(descriptor, std::move(claim));
     } catch (...) {
         ::close(descriptor);
         throw;
@@ -307,7 +307,7 @@ FolderDescriptors::Handle FolderDescriptors::rootOf(const QByteArray &root, Outc
     }
     Handle handle;
     try {
-        handle = std::make_shared<const Folder>(fd, std::move(claim));
+        handle = std::make_shared<const HeldFolder>(fd, std::move(claim));
     } catch (...) {
         ::close(fd);
         throw;

@@ -403,7 +403,7 @@ TrashOutcome Trash::moveToTrash(const TrashItem &item)
     const Fd trash = volumeTrash(item.folder, folderPath, &top, &err);
     if (!trash.isOpen()) {
         if (onReadOnlyVolume(item.folder))
-            return failure(QStringLiteral("the volume is read-only"), EROFS);
+            return failure(errnoText(EROFS), EROFS);
         return failure(QStringLiteral("no trash takes items from this volume"), err == EROFS ? EROFS : EXDEV);
     }
     const QByteArray relative = top == "/" ? item.path.mid(1) : item.path.mid(top.size() + 1);
