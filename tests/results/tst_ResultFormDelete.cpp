@@ -847,7 +847,7 @@ void tst_ResultFormDelete::aPathThroughALinkIsNamed_data()
                              << "Its path now passes through a link, which could lead outside the scanned folders.";
     QTest::newRow("German") << "de"
                             << QString::fromUtf8(
-                                   "Sein Pfad führt jetzt über eine Verknüpfung, die aus den durchsuchten "
+                                   "Der Pfad führt jetzt über eine Verknüpfung, die aus den durchsuchten "
                                    "Ordnern hinausführen könnte.");
 }
 

@@ -139,11 +139,11 @@
     </message>
     <message>
         <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation>Sein Pfad führt jetzt über eine Verknüpfung, die aus den durchsuchten Ordnern hinausführen könnte.</translation>
+        <translation>Der Pfad führt jetzt über eine Verknüpfung, die aus den durchsuchten Ordnern hinausführen könnte.</translation>
     </message>
     <message>
         <source>Its folder was removed, moved or replaced since it was found, so it was left alone.</source>
-        <translation>Sein Ordner wurde seit dem Fund entfernt, verschoben oder ersetzt; daher wurde es nicht angetastet.</translation>
+        <translation>Der Ordner, in dem es lag, wurde seit dem Fund entfernt, verschoben oder ersetzt; daher blieb es unangetastet.</translation>
     </message>
     <message>
         <source>It lies outside the scanned folders.</source>
@@ -151,7 +151,7 @@
     </message>
     <message>
         <source>Its path is not a plain absolute path (it holds &quot;.&quot; or &quot;..&quot;).</source>
-        <translation>Sein Pfad ist kein einfacher absoluter Pfad (er enthält &quot;.&quot; oder &quot;..&quot;).</translation>
+        <translation>Der Pfad ist kein einfacher absoluter Pfad (er enthält &quot;.&quot; oder &quot;..&quot;).</translation>
     </message>
     <message>
         <source>The entry is no longer in its group.</source>
@@ -816,11 +816,11 @@
     </message>
     <message>
         <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation type="vanished">Sein Pfad führt jetzt über eine Verknüpfung, die aus den durchsuchten Ordnern hinausführen könnte.</translation>
+        <translation type="vanished">Der Pfad führt jetzt über eine Verknüpfung, die aus den durchsuchten Ordnern hinausführen könnte.</translation>
     </message>
     <message>
         <source>Its folder was removed, moved or replaced since it was found, so it was left alone.</source>
-        <translation type="vanished">Sein Ordner wurde seit dem Fund entfernt, verschoben oder ersetzt; daher wurde es nicht angetastet.</translation>
+        <translation type="vanished">Der Ordner, in dem es lag, wurde seit dem Fund entfernt, verschoben oder ersetzt; daher blieb es unangetastet.</translation>
     </message>
     <message>
         <source>It lies outside the scanned folders.</source>
@@ -828,7 +828,7 @@
     </message>
     <message>
         <source>Its path is not a plain absolute path (it holds &quot;.&quot; or &quot;..&quot;).</source>
-        <translation type="vanished">Sein Pfad ist kein einfacher absoluter Pfad (er enthält &quot;.&quot; oder &quot;..&quot;).</translation>
+        <translation type="vanished">Der Pfad ist kein einfacher absoluter Pfad (er enthält &quot;.&quot; oder &quot;..&quot;).</translation>
     </message>
     <message>
         <source>The entry is no longer in its group.</source>
@@ -1175,7 +1175,7 @@
     </message>
     <message>
         <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation type="vanished">Sein Pfad führt jetzt über eine Verknüpfung, die aus den durchsuchten Ordnern hinausführen könnte.</translation>
+        <translation type="vanished">Der Pfad führt jetzt über eine Verknüpfung, die aus den durchsuchten Ordnern hinausführen könnte.</translation>
     </message>
 </context>
 <context>
