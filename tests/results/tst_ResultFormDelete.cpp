@@ -846,9 +846,8 @@ void tst_ResultFormDelete::aPathThroughALinkIsNamed_data()
     QTest::newRow("English") << "en"
                              << "Its path now passes through a link, which could lead outside the scanned folders.";
     QTest::newRow("German") << "de"
-                            << QString::fromUtf8(
-                                   "Der Pfad führt jetzt über eine Verknüpfung, die aus den durchsuchten "
-                                   "Ordnern hinausführen könnte.");
+                            << QString::fromUtf8("Der Pfad führt jetzt über eine Verknüpfung, die aus den durchsuchten "
+                                                 "Ordnern hinausführen könnte.");
 }
 
 void tst_ResultFormDelete::aPathThroughALinkIsNamed()
