@@ -29,11 +29,6 @@ constexpr int foreignLinkTarget = 0x10001;
 constexpr int notRegularLinkTarget = 0x10002;
 // Something other than a regular file stands at the target (a folder, a FIFO, a device).
 constexpr int notRegularTarget = 0x10003;
-// Whether error is one of those refusals rather than an errno.
-constexpr bool isRefusal(int error)
-{
-    return error >= readOnlyTarget && error <= notRegularTarget;
-}
 // Not a refusal: fewer bytes reached the disk than were written, and the system named no error.
 constexpr int writtenShort = 0x10004;
 

@@ -109,9 +109,7 @@ QString CheckedSave::errorText() const
         return QString();
     if (m_error == 0)
         return QStringLiteral("the file on disk is not as long as what was written");
-    if (wholefile::isRefusal(m_error))
-        return QString::fromStdString(wholefile::describe(m_error));
-    return errnoText(m_error);
+    return errnoText(m_error); // an errno's text, or a writer's refusal's
 }
 
 bool writeFileChecked(const QString &path, const QByteArray &bytes, int newMode, int *error)

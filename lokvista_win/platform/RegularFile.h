@@ -17,6 +17,8 @@ struct FileStatus {
     static FileStatus of(const QString &path);
     // The entry name of the open folder whose descriptor is given.
     static FileStatus at(int folder, const char *name);
+    // What an open descriptor names (fstat).
+    static FileStatus ofDescriptor(int fd);
     // Both are there and are one item of the file system (the same path, a hard link, a bind mount).
     bool isSameItem(const FileStatus &other) const
     {
@@ -53,8 +55,9 @@ public:
     bool openAt(int folder, const char *name, Links links = FollowLinks);
     // A file that did not exist, created for writing with the mode given; never through a link.
     bool createNew(const QString &path, int mode = 0600);
-    // A new file with a free name starting with prefix inside folder, for writing; path() names it.
-    bool createTemporary(const QString &folder, const QString &prefix);
+    // A new file of the open folder whose descriptor is given, for writing, named prefix and six letters that no
+    // other entry there has; never through a link. path() is that name.
+    bool createTemporary(int folder, const QByteArray &prefix);
     // False when the system reports an error on closing (a write that did not reach the disk).
     bool close();
 

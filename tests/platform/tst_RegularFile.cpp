@@ -4,6 +4,7 @@
 #include "TestTree.h"
 
 #include <QMap>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cstring>
@@ -149,9 +150,13 @@ private slots:
         QVERIFY(file.close());
         QCOMPARE(readFile(tree.path("new.txt")), QByteArray("written"));
 
-        QVERIFY(file.createTemporary(tree.root(), ".part-"));
-        QVERIFY(QFileInfo(file.path()).fileName().startsWith(".part-"));
-        QCOMPARE(FileStatus::of(file.path()).kind, FileStatus::File);
+        const int folder = ::open(QFile::encodeName(tree.root()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(folder >= 0);
+        const auto closeFolder = qScopeGuard([folder] { ::close(folder); });
+        QVERIFY(file.createTemporary(folder, ".part-"));
+        QVERIFY(file.path().startsWith(".part-"));
+        QCOMPARE(file.path().size(), 12);
+        QCOMPARE(FileStatus::of(tree.path(file.path())).kind, FileStatus::File);
     }
 
     void foldersListEachKind()

@@ -126,20 +126,16 @@ bool ItemPlace::open(const WalkRecord *record, Roots *roots)
             refuse(RemovalReason::Failed, TFileDeleter::OtherFailure, err);
         return false;
     }
-    if (record) {
-        FileStatus folder;
-        struct stat st;
-        if (::fstat(m_folder, &st) == 0) {
-            folder.kind = FileStatus::Folder;
-            folder.device = st.st_dev;
-            folder.inode = st.st_ino;
-        }
-        if (!isListed(folder)) {
-            refuse(RemovalReason::FolderMoved, TFileDeleter::FolderMoved);
-            return false;
-        }
+    if (record && !isListed(FileStatus::ofDescriptor(m_folder))) {
+        refuse(RemovalReason::FolderMoved, TFileDeleter::FolderMoved);
+        return false;
     }
     return true;
+}
+
+int ItemPlace::openAsFolder() const
+{
+    return ::openat(m_folder, name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 bool ItemPlace::stillNames(const FileStatus &checked) const

@@ -53,6 +53,8 @@ public:
     const char *name() const { return m_nativePath.constData() + m_nameAt; }
     // The entry as the folder holds it now, a link as a link.
     FileStatus entry() const { return FileStatus::at(m_folder, name()); }
+    // The item itself as a folder, opened without following a link: a new descriptor, or -1 with errno.
+    int openAsFolder() const;
     // Whether the name still names the very item that was checked.
     bool stillNames(const FileStatus &checked) const;
     // Whether a folder reached through this place is one the walk listed; any folder for a project's groups.

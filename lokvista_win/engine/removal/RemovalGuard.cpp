@@ -10,7 +10,6 @@
 #include <QList>
 #include <QScopeGuard>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace RemovalGuard
@@ -113,7 +112,7 @@ namespace
         const ItemPlace place(kept, plan.record, ItemPlace::Kept, plan.roots);
         if (!place.isOpen())
             return -1;
-        return ::openat(place.folder(), place.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        return place.openAsFolder();
     }
 
     // Whether one of the kept copies still stands as a file, other than the one checked.

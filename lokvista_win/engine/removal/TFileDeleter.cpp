@@ -25,7 +25,6 @@
 #include <cerrno>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 void (*TFileDeleter::testHook)(TestStep step, const QString &path) = nullptr;
@@ -295,7 +294,7 @@ namespace
 // The folder at place, opened without following a link; -1 with *outcome set when it is none (or gone: removed).
 int openFolderAt(const ItemPlace &place, const QString &sentence, DeleteResult *outcome)
 {
-    const int folder = ::openat(place.folder(), place.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int folder = place.openAsFolder();
     if (folder >= 0)
         return folder;
     const int err = errno;
@@ -350,13 +349,7 @@ DeleteResult TFileDeleter::removeFolder(const ItemPlace &place, int method, cons
     const auto closeFolder = qScopeGuard([folder] { ::close(folder); });
     if (!isValidMethod(method))
         return refused(path, OtherFailure, sentence, RemovalReason::UnknownMethod, { QString::number(method) });
-    FileStatus checked;
-    struct stat st;
-    if (::fstat(folder, &st) == 0) {
-        checked.kind = FileStatus::Folder;
-        checked.device = st.st_dev;
-        checked.inode = st.st_ino;
-    }
+    const FileStatus checked = FileStatus::ofDescriptor(folder);
     if (!place.isListed(checked))
         return refused(path, FolderMoved, sentence, RemovalReason::FolderMoved);
     const FolderEntries listing(folder, FolderEntries::WithStatus);

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QScopeGuard>
 
 #include <cerrno>
@@ -68,23 +67,9 @@ int renameNoReplace(int fromFolder, const QByteArray &from, int toFolder, const 
     return ::renameat(fromFolder, from.constData(), toFolder, to.constData()) == 0 ? 0 : errno;
 }
 
-bool writeAll(int fd, const char *data, qint64 length)
-{
-    while (length > 0) {
-        const ssize_t n = ::write(fd, data, size_t(length));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        length -= n;
-    }
-    return true;
-}
-
 // Every byte of the checked file into out, then its mode and times, synced to disk. 0 or an errno; a file that
 // changed while it was copied, or a copy that came out short, sets *reason instead.
-int copyContents(const RegularFile &in, int out, RemovalReason *reason)
+int copyContents(const RegularFile &in, RegularFile &out, RemovalReason *reason)
 {
     const FileStatus before = in.status();
     qint64 copied = 0;
@@ -95,8 +80,8 @@ int copyContents(const RegularFile &in, int out, RemovalReason *reason)
             return in.error();
         if (got == 0)
             break;
-        if (!writeAll(out, buffer.data(), got))
-            return errno;
+        if (!out.writeAll(buffer.data(), got))
+            return out.error();
         copied += got;
     }
     const FileStatus after = in.status();
@@ -106,35 +91,16 @@ int copyContents(const RegularFile &in, int out, RemovalReason *reason)
     }
     struct stat st;
     if (::fstat(in.descriptor(), &st) == 0) {
-        ::fchmod(out, st.st_mode & 07777);
+        ::fchmod(out.descriptor(), st.st_mode & 07777);
         const timespec times[2] = { st.st_atim, st.st_mtim };
-        ::futimens(out, times);
+        ::futimens(out.descriptor(), times);
     }
-    if (::fsync(out) != 0)
-        return errno;
-    struct stat written;
-    if (::fstat(out, &written) != 0 || written.st_size != copied)
+    if (!out.sync())
+        return out.error();
+    const FileStatus written = out.status();
+    if (written.kind == FileStatus::Missing || written.size != copied)
         *reason = RemovalReason::CopyIncomplete;
     return 0;
-}
-
-// A new file of the target folder, under a name of its own that no user's file takes.
-int createTemporary(int folder, QByteArray *name)
-{
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray candidate(".lokvista-move-");
-        for (int i = 0; i < 6; ++i)
-            candidate.append(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
-        const int fd
-            = ::openat(folder, candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0 || errno != EEXIST) {
-            *name = candidate;
-            return fd;
-        }
-    }
-    errno = EEXIST;
-    return -1;
 }
 
 // The copy takes the first free name in target, then the source goes from its folder while it is still the file
@@ -171,14 +137,15 @@ bool placeCopy(const ItemPlace &place, const FileStatus &checked, int target, co
 bool copyAcrossVolumes(
     const ItemPlace &place, const FileStatus &checked, const RegularFile &source, int target, Failure *why)
 {
-    QByteArray temporary;
-    const int out = createTemporary(target, &temporary);
-    if (out < 0)
-        return refuse(why, RemovalReason::None, errno);
+    // A name of its own in the target, which no user's file takes.
+    RegularFile out;
+    if (!out.createTemporary(target, ".lokvista-move-"))
+        return refuse(why, RemovalReason::None, out.error());
+    const QByteArray temporary = QFile::encodeName(out.path());
     RemovalReason reason = RemovalReason::None;
     int err = copyContents(source, out, &reason);
-    if (::close(out) != 0 && err == 0)
-        err = errno;
+    if (!out.close() && err == 0)
+        err = out.error();
     if (err != 0 || reason != RemovalReason::None) {
         ::unlinkat(target, temporary.constData(), 0);
         return refuse(why, reason, err);

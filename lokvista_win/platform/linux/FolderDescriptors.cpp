@@ -328,12 +328,9 @@ FolderDescriptors::Handle FolderDescriptors::reopen(
     while (relative.endsWith('/'))
         relative.chop(1);
     Claim claim;
+    // An empty relative part opens the root itself again.
     const int fd = openShared(
-        [&] {
-            return relative.isEmpty() ? ::openat(root->descriptor(), ".", folderFlags)
-                                      : beneath::openFolder(root->descriptor(), relative.constData());
-        },
-        claim, spare, nullptr, false);
+        [&] { return beneath::openFolder(root->descriptor(), relative.constData()); }, claim, spare, nullptr, false);
     if (fd < 0) {
         // ELOOP: a link on the way; ENOTDIR: a file where a folder was; EXDEV: a way out of root.
         const int err = errno;

@@ -2,8 +2,8 @@
 
 #include "WholeFile.h"
 
-#include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -50,6 +50,17 @@ FileStatus FileStatus::at(int folder, const char *name)
 {
     struct stat st;
     if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        FileStatus missing;
+        missing.error = errno;
+        return missing;
+    }
+    return statusFrom(st);
+}
+
+FileStatus FileStatus::ofDescriptor(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
         FileStatus missing;
         missing.error = errno;
         return missing;
@@ -155,13 +166,21 @@ bool RegularFile::createNew(const QString &path, int mode)
     return m_fd >= 0 || fail(errno);
 }
 
-bool RegularFile::createTemporary(const QString &folder, const QString &prefix)
+bool RegularFile::createTemporary(int folder, const QByteArray &prefix)
 {
     restart(QString());
-    QByteArray name = QFile::encodeName(QDir(folder).filePath(prefix + QStringLiteral("XXXXXX")));
-    m_fd = ::mkostemp(name.data(), O_CLOEXEC);
-    m_path = QFile::decodeName(name);
-    return m_fd >= 0 || fail(errno);
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray name = prefix;
+        for (int i = 0; i < 6; ++i)
+            name.append(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
+        m_fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (m_fd >= 0 || errno != EEXIST) {
+            m_path = QFile::decodeName(name);
+            return m_fd >= 0 || fail(errno);
+        }
+    }
+    return fail(EEXIST);
 }
 
 bool RegularFile::close()
@@ -183,10 +202,7 @@ QString RegularFile::errorText() const
 
 FileStatus RegularFile::status() const
 {
-    struct stat st;
-    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
-        return {};
-    return statusFrom(st);
+    return m_fd < 0 ? FileStatus() : FileStatus::ofDescriptor(m_fd);
 }
 
 qint64 RegularFile::size() const
@@ -242,17 +258,8 @@ bool RegularFile::readAll(QByteArray &out, qint64 maxBytes, qint64 spareBytes) c
 
 bool RegularFile::writeAll(const char *data, qint64 length)
 {
-    qint64 done = 0;
-    while (done < length) {
-        const ssize_t n = ::write(m_fd, data + done, size_t(length - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        done += n;
-    }
-    return true;
+    const int error = wholefile::writeAll(m_fd, data, size_t(length));
+    return error == 0 || fail(error);
 }
 
 bool RegularFile::sync()

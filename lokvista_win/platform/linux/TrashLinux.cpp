@@ -6,6 +6,7 @@
 #include "Trash.h"
 
 #include "RegularFile.h"
+#include "WholeFile.h"
 
 #include <QByteArrayList>
 #include <QFile>
@@ -300,19 +301,6 @@ int renameInto(const TrashItem &item, int files, const QByteArray &trashname)
     return ::renameat(item.folder, item.name.constData(), files, trashname.constData()) == 0 ? 0 : errno;
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // The info file, then the item into files/ under the same name; each name taken in info/ or files/ moves on
 // to the next one.
 TrashOutcome moveInto(const TrashItem &item, int trash, const QByteArray &recordedPath)
@@ -332,11 +320,10 @@ TrashOutcome moveInto(const TrashItem &item, int trash, const QByteArray &record
             continue;
         if (fd < 0)
             return failure(QStringLiteral("the trash's info file cannot be made: %1").arg(errnoText(errno)), errno);
-        const bool written = writeAll(fd, text);
-        const int writeErr = errno;
+        const int writeErr = wholefile::writeAll(fd, text.constData(), size_t(text.size()));
         const bool closed = ::close(fd) == 0;
-        if (!written || !closed) {
-            const int cause = !written ? writeErr : errno;
+        if (writeErr != 0 || !closed) {
+            const int cause = writeErr != 0 ? writeErr : errno;
             ::unlinkat(info.get(), infoName.constData(), 0);
             return failure(QStringLiteral("the trash's info file cannot be written: %1").arg(errnoText(cause)), cause);
         }
