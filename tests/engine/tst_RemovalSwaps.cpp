@@ -28,12 +28,13 @@ namespace
 {
 const QByteArray same = "the bytes of the kept copy";
 
-// The test's change, run by the removal's hook at one step for one path; once.
+// The test's change, run by the removal's hook at one step for one path; once. A build without the hooks
+// skips the tests that use it (and otherVolume).
 TFileDeleter::TestStep g_step;
 QString g_path;
 std::function<void()> g_change;
 
-void hook(TFileDeleter::TestStep step, const QString &path)
+[[maybe_unused]] void hook(TFileDeleter::TestStep step, const QString &path)
 {
     if (step == g_step && path == g_path && g_change)
         std::exchange(g_change, {})();
@@ -67,7 +68,7 @@ bool exchange(const QString &a, const QString &b)
         == 0;
 }
 
-bool otherVolume(const QString &a, const QString &b)
+[[maybe_unused]] bool otherVolume(const QString &a, const QString &b)
 {
     struct stat first;
     struct stat second;

@@ -44,7 +44,8 @@ void beforeFolderOpen(const QString &path)
         swap();
 }
 
-bool swapDone()
+// This and pathsOf serve the tests that a build without the walk's hooks skips.
+[[maybe_unused]] bool swapDone()
 {
     const std::lock_guard<std::mutex> lock(g_swapMutex);
     return !g_swap;
@@ -58,7 +59,7 @@ void put(const QString &path, const QByteArray &bytes)
         qFatal("cannot write %s", qPrintable(path));
 }
 
-QStringList pathsOf(const QHash<qint64, QList<FileMeta>> &groups)
+[[maybe_unused]] QStringList pathsOf(const QHash<qint64, QList<FileMeta>> &groups)
 {
     QStringList paths;
     for (const QList<FileMeta> &group : groups) {
