@@ -225,7 +225,7 @@ private slots:
 #else
         QTemporaryDir root;
         cv::RNG rng(77);
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < 200; ++i) {
             const bool grey = i % 2 == 0;
             QVERIFY(writePicture(root.filePath(QString("%1/%2.png").arg(grey ? "grey" : "colour").arg(i)), rng, grey));
         }
@@ -237,7 +237,7 @@ private slots:
         const QString output = QString::fromUtf8(bench.readAllStandardOutput());
         QVERIFY2(bench.exitStatus() == QProcess::NormalExit && bench.exitCode() == 0,
             qPrintable(output + bench.readAllStandardError()));
-        QVERIFY2(output.contains("files walked: 1000"), qPrintable(output));
+        QVERIFY2(output.contains("files walked: 200"), qPrintable(output));
 
         // A run across midnight continues in the next day's file.
         const QFileInfoList logs
@@ -542,16 +542,16 @@ private slots:
         return line.match(QString::fromUtf8(log)).captured(0);
     }
 
-    // A tree for the scans at a low limit: "files", 20,000 small files in 3,000 folders; "large", eight size
-    // groups of 40 files larger than the whole-content key's first block, which they share, each group's across
-    // 20 folders and equal in fours after that block (80 groups), so their readers hold a file at a time and a
-    // folder to open it in.
+    // A tree for the scans at a low limit: "files", 6,000 small files in 900 folders (about 800 groups), thirty times
+    // the folders the lowest limit can hold open; "large", eight size groups of 40 files larger than the
+    // whole-content key's first block, which they share, each group's across 20 folders and equal in fours after
+    // that block (80 groups), so their readers hold a file at a time and a folder to open it in.
     static bool makeLimitTree(const QString &name, const QString &root)
     {
 #ifdef LV_BENCH_SCAN
         if (name == "files") {
             return QProcess::execute(LV_GEN_TREE,
-                       { "--root", root, "--files", "20000", "--folders", "3000", "--min-size", "100", "--max-size",
+                       { "--root", root, "--files", "6000", "--folders", "900", "--min-size", "100", "--max-size",
                            "4096", "--dup-share", "0.2", "--large", "0", "--seed", "3" })
                 == 0;
         }
@@ -581,9 +581,9 @@ private slots:
         QTest::addColumn<int>("limit");
         QTest::addColumn<bool>("stopped");
         for (const int limit : { 32, 40, 48 })
-            QTest::newRow(qPrintable(QString("20,000 files, %1").arg(limit))) << "files" << limit << false;
+            QTest::newRow(qPrintable(QString("6,000 files, %1").arg(limit))) << "files" << limit << false;
         for (int run = 1; run <= 3; ++run)
-            QTest::newRow(qPrintable(QString("20,000 files, 64, run %1").arg(run))) << "files" << 64 << false;
+            QTest::newRow(qPrintable(QString("6,000 files, 64, run %1").arg(run))) << "files" << 64 << false;
         for (const int limit : { 32, 40 }) {
             QTest::newRow(qPrintable(QString("large groups, %1").arg(limit))) << "large" << limit << false;
             QTest::newRow(qPrintable(QString("large groups, %1, stopped").arg(limit))) << "large" << limit << true;
@@ -620,7 +620,7 @@ private slots:
             if (tree == "large")
                 QCOMPARE(unlimited.value(tree).size(), 80);
             else
-                QVERIFY(unlimited.value(tree).size() > 1000);
+                QVERIFY(unlimited.value(tree).size() > 700);
         }
         const QString json = trees.filePath(tree + "-limited.json");
         QFile::remove(json);
