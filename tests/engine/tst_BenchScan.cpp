@@ -3,6 +3,7 @@
 #include "CraftedPng.h"
 #include "ImageFixtures.h"
 #include "PhotoFixture.h"
+#include "control/TControlUI.h"
 
 #include <QDebug>
 #include <QDir>
@@ -487,16 +488,16 @@ private slots:
     }
 
     // The content scan of root in a child whose soft and hard descriptor limits are limit (0: none), writing
-    // its groups to json; stopAfter >= 0 presses Stop that long after the start. Empty when it ended well,
+    // its groups to json; stopAtProgress >= 0 presses Stop at that percentage of progress. Empty when it ended well,
     // else what went wrong; its output and its log in out and log.
     static QString scanAtLimit(
-        const QString &root, int limit, const QString &json, double stopAfter, QByteArray &out, QByteArray &log)
+        const QString &root, int limit, const QString &json, double stopAtProgress, QByteArray &out, QByteArray &log)
     {
 #ifndef LV_BENCH_SCAN
         Q_UNUSED(root);
         Q_UNUSED(limit);
         Q_UNUSED(json);
-        Q_UNUSED(stopAfter);
+        Q_UNUSED(stopAtProgress);
         Q_UNUSED(out);
         Q_UNUSED(log);
         return QString("the benchmarks are not built");
@@ -511,8 +512,11 @@ private slots:
             }
         });
         QStringList arguments { "--method", "content", "--json", json, root };
-        if (stopAfter >= 0)
-            arguments = QStringList { "--stop-after", QString::number(stopAfter) } + arguments;
+        // Without the similar-image stage, whose share of the progress would put the stop after the matching.
+        if (stopAtProgress >= 0) {
+            arguments
+                = QStringList { "--similar", "off", "--stop-at-progress", QString::number(stopAtProgress) } + arguments;
+        }
         bench.start(LV_BENCH_SCAN, arguments);
         // A scan that waited for ever for a descriptor fails here.
         if (!bench.waitForFinished(300000)) {
@@ -574,7 +578,8 @@ private slots:
 
     // A scan in a child whose soft and hard descriptor limits are low: where no descriptor is free, its opens
     // wait for one, so it ends well with the groups of a scan without the limit, every time; Stop pressed
-    // meanwhile (a third of the way through the scan without the limit) returns within 2 s.
+    // meanwhile (at a third of the scan's progress, inside the scan however fast the machine runs it) returns
+    // within 2 s.
     void lowDescriptorLimit_data()
     {
         QTest::addColumn<QString>("tree");
@@ -609,14 +614,10 @@ private slots:
         if (!QFileInfo::exists(root))
             QVERIFY(makeLimitTree(tree, root));
         static QHash<QString, QList<QStringList>> unlimited;
-        static QHash<QString, double> unlimitedSeconds;
         QByteArray out, log;
         if (!unlimited.contains(tree)) {
             QCOMPARE(scanAtLimit(root, 0, trees.filePath(tree + "-unlimited.json"), -1, out, log), QString());
             unlimited.insert(tree, groupsIn(trees.filePath(tree + "-unlimited.json")));
-            const QRegularExpressionMatch seconds = QRegularExpression("total ([0-9.]+)").match(out);
-            QVERIFY2(seconds.hasMatch(), out.constData());
-            unlimitedSeconds.insert(tree, seconds.captured(1).toDouble());
             if (tree == "large")
                 QCOMPARE(unlimited.value(tree).size(), 80);
             else
@@ -624,11 +625,13 @@ private slots:
         }
         const QString json = trees.filePath(tree + "-limited.json");
         QFile::remove(json);
-        QCOMPARE(scanAtLimit(root, limit, json, stopped ? unlimitedSeconds.value(tree) / 3 : -1, out, log), QString());
+        QCOMPARE(scanAtLimit(root, limit, json, stopped ? 33 : -1, out, log), QString());
         if (stopped) {
-            const QRegularExpressionMatch stop = QRegularExpression("stop: returned in ([0-9.]+) s").match(out);
+            const QRegularExpressionMatch stop
+                = QRegularExpression("stop: returned in ([0-9.]+) s, stage ([0-9]+)").match(out);
             QVERIFY2(stop.hasMatch(), out.constData());
             QVERIFY2(stop.captured(1).toDouble() < 2.0, out.constData());
+            QVERIFY2(stop.captured(2).toInt() == TControlUI::DuplicateFile, out.constData()); // while files are read
             return;
         }
         const QList<QStringList> groups = groupsIn(json);
