@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -407,81 +409,109 @@ private slots:
     // a twin out of comparison: the harmless edits group as the clean twins do, a missing end marker and
     // bytes after it without a word, the others with a warning. A harmless first warning does not hide damage
     // after it. Nothing on the terminal; a twin warned of is logged by name, as read or as damaged.
-    void jpegTwins_data()
+private:
+    enum Logged { NoLine, Harmless, Damaged }; // for the edited twins
+    struct JpegCase {
+        const char *name;
+        fixtures::JpegEncoding encoding;
+        fixtures::jpegedit::Edit photoEdit, copyEdit;
+        Logged logged;
+    };
+    static const std::vector<JpegCase> &jpegCases()
     {
-        QTest::addColumn<int>("encoding");
-        QTest::addColumn<int>("photoEdit");
-        QTest::addColumn<int>("copyEdit");
-        QTest::addColumn<QString>("logged"); // for the edited twins; empty: no line for them
         using namespace fixtures;
         using namespace fixtures::jpegedit;
-        QTest::newRow("clean, baseline") << int(Baseline) << int(Unedited) << int(Unedited) << QString();
-        QTest::newRow("clean, progressive") << int(Progressive) << int(Unedited) << int(Unedited) << QString();
-        QTest::newRow("clean, restart interval") << int(Restarts) << int(Unedited) << int(Unedited) << QString();
-        QTest::newRow("stray bytes before the end marker, baseline")
-            << int(Baseline) << int(Unedited) << int(StrayBeforeEnd) << harmlessLine;
-        QTest::newRow("stray bytes before the end marker, progressive")
-            << int(Progressive) << int(Unedited) << int(StrayBeforeEnd) << harmlessLine;
-        QTest::newRow("stray bytes before the end marker, restart interval")
-            << int(Restarts) << int(Unedited) << int(StrayBeforeEnd) << harmlessLine;
-        QTest::newRow("no end marker, baseline") << int(Baseline) << int(Unedited) << int(NoEndMarker) << QString();
-        QTest::newRow("no end marker, progressive")
-            << int(Progressive) << int(Unedited) << int(NoEndMarker) << QString();
-        QTest::newRow("bytes after the end marker")
-            << int(Baseline) << int(BytesAfterEnd) << int(Unedited) << QString();
-        QTest::newRow("both twins warned")
-            << int(Progressive) << int(JfifRevision) << int(StrayBeforeEnd) << harmlessLine;
-        QTest::newRow("cut inside its data, baseline") << int(Baseline) << int(Unedited) << int(Cut) << damagedLine;
-        QTest::newRow("cut inside its data, progressive")
-            << int(Progressive) << int(Cut) << int(Unedited) << damagedLine;
-        QTest::newRow("stray bytes before a restart marker")
-            << int(Restarts) << int(Unedited) << int(StrayBeforeRestart) << damagedLine;
-        QTest::newRow("JFIF revision, then cut")
-            << int(Baseline) << int(JfifRevisionThenCut) << int(Unedited) << damagedLine;
-        QTest::newRow("JFIF revision, then cut, restart interval")
-            << int(Restarts) << int(Unedited) << int(JfifRevisionThenCut) << damagedLine;
-        // Only a decoder that reads the profile warns of the chunk; the cut is damage to any.
-        QTest::newRow("bad ICC chunk, then cut") << int(Baseline) << int(Unedited) << int(BadIccThenCut) << damagedLine;
+        static const std::vector<JpegCase> cases {
+            { "clean, baseline", Baseline, Unedited, Unedited, NoLine },
+            { "clean, progressive", Progressive, Unedited, Unedited, NoLine },
+            { "clean, restart interval", Restarts, Unedited, Unedited, NoLine },
+            { "stray bytes before the end marker, baseline", Baseline, Unedited, StrayBeforeEnd, Harmless },
+            { "stray bytes before the end marker, progressive", Progressive, Unedited, StrayBeforeEnd, Harmless },
+            { "stray bytes before the end marker, restart interval", Restarts, Unedited, StrayBeforeEnd, Harmless },
+            { "no end marker, baseline", Baseline, Unedited, NoEndMarker, NoLine },
+            { "no end marker, progressive", Progressive, Unedited, NoEndMarker, NoLine },
+            { "bytes after the end marker", Baseline, BytesAfterEnd, Unedited, NoLine },
+            { "both twins warned", Progressive, JfifRevision, StrayBeforeEnd, Harmless },
+            { "cut inside its data, baseline", Baseline, Unedited, Cut, Damaged },
+            { "cut inside its data, progressive", Progressive, Cut, Unedited, Damaged },
+            { "stray bytes before a restart marker", Restarts, Unedited, StrayBeforeRestart, Damaged },
+            { "JFIF revision, then cut", Baseline, JfifRevisionThenCut, Unedited, Damaged },
+            { "JFIF revision, then cut, restart interval", Restarts, Unedited, JfifRevisionThenCut, Damaged },
+            // Only a decoder that reads the profile warns of the chunk; the cut is damage to any.
+            { "bad ICC chunk, then cut", Baseline, Unedited, BadIccThenCut, Damaged },
+        };
+        return cases;
+    }
+    static std::pair<QByteArray, QByteArray> jpegTwinsOf(int seed, int hue, fixtures::JpegEncoding encoding)
+    {
+        const cv::Mat photo = makePhoto(seed, hue, 800, 600);
+        cv::Mat copy;
+        cv::resize(photo, copy, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
+        return std::make_pair(fixtures::encodeJpeg(photo, encoding, 92), fixtures::encodeJpeg(copy, encoding, 70));
+    }
+    // Every case's twins, each of a photo of its own in a folder of its own, and the other photo's, in one tree
+    // and one scan: a scan costs a process and its start far more than a pair of pictures does.
+    struct JpegTree {
+        QTemporaryDir root;
+        QList<std::pair<QString, QString>> twins; // each case's photo and copy
+        QStringList other;
+        QuietScan scan;
+        bool made = false;
+    };
+    static void makeJpegTree(JpegTree &tree)
+    {
+        for (int i = 0; i < int(jpegCases().size()); ++i) {
+            const JpegCase &c = jpegCases()[i];
+            const auto [photo, copy] = jpegTwinsOf(100 + i, (i * 11) % 180, c.encoding);
+            const QByteArray photoBytes = fixtures::jpegedit::edited(photo, c.photoEdit);
+            const QByteArray copyBytes = fixtures::jpegedit::edited(copy, c.copyEdit);
+            QVERIFY2(!photoBytes.isEmpty() && !copyBytes.isEmpty(), c.name);
+            const QString folder = QString("case-%1/").arg(i, 2, 10, QChar('0'));
+            tree.twins << std::make_pair(
+                put(tree.root, folder + "photo.jpg", photoBytes), put(tree.root, folder + "copy.jpg", copyBytes));
+        }
+        const auto [other, otherCopy] = jpegTwinsOf(5, 150, fixtures::Baseline);
+        tree.other
+            = QStringList { put(tree.root, "other/copy.jpg", otherCopy), put(tree.root, "other/photo.jpg", other) };
+        quietScan(tree.root, tree.scan);
+    }
+private slots:
+    void jpegTwins_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < int(jpegCases().size()); ++i)
+            QTest::newRow(jpegCases()[i].name) << i;
     }
     void jpegTwins()
     {
 #ifndef LV_BENCH_SCAN
         QSKIP("the benchmarks are not built");
 #else
-        QFETCH(int, encoding);
-        QFETCH(int, photoEdit);
-        QFETCH(int, copyEdit);
-        QFETCH(QString, logged);
-        const auto twins = [](int seed, int hue, fixtures::JpegEncoding encoding) {
-            const cv::Mat photo = makePhoto(seed, hue, 800, 600);
-            cv::Mat copy;
-            cv::resize(photo, copy, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
-            return std::make_pair(fixtures::encodeJpeg(photo, encoding, 92), fixtures::encodeJpeg(copy, encoding, 70));
-        };
-        const auto [photo, copy] = twins(2, 74, fixtures::JpegEncoding(encoding));
-        const QByteArray photoBytes = fixtures::jpegedit::edited(photo, fixtures::jpegedit::Edit(photoEdit));
-        const QByteArray copyBytes = fixtures::jpegedit::edited(copy, fixtures::jpegedit::Edit(copyEdit));
-        QVERIFY(!photoBytes.isEmpty() && !copyBytes.isEmpty());
-        QTemporaryDir root;
-        const QString a = put(root, "twins/photo.jpg", photoBytes);
-        const QString b = put(root, "twins/copy.jpg", copyBytes);
-        const auto [other, otherCopy] = twins(5, 150, fixtures::Baseline);
-        QList<QStringList> expected { QStringList {
-            put(root, "other/copy.jpg", otherCopy), put(root, "other/photo.jpg", other) } };
-        if (logged != damagedLine)
-            expected << QStringList { b, a };
-        std::sort(expected.begin(), expected.end());
-
-        QuietScan scan;
-        quietScan(root, scan);
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY2(scan.groups == expected, qPrintable(QDebug::toString(scan.groups)));
-        for (const auto &[path, edit] : { std::make_pair(a, photoEdit), std::make_pair(b, copyEdit) }) {
+        QFETCH(int, index);
+        static JpegTree tree;
+        if (!tree.made) {
+            tree.made = true;
+            makeJpegTree(tree);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY2(tree.scan.groups.contains(tree.other), qPrintable(QDebug::toString(tree.scan.groups)));
+        const JpegCase &c = jpegCases()[index];
+        const auto &[a, b] = tree.twins[index];
+        // The case's twins are one group of their own, or in none when one is damaged.
+        QList<QStringList> theirs;
+        for (const QStringList &group : tree.scan.groups)
+            if (group.contains(a) || group.contains(b))
+                theirs << group;
+        const QList<QStringList> expected
+            = c.logged == Damaged ? QList<QStringList>() : QList<QStringList> { QStringList { b, a } };
+        QVERIFY2(theirs == expected, qPrintable(QDebug::toString(tree.scan.groups)));
+        const QString logged = c.logged == Harmless ? harmlessLine : c.logged == Damaged ? damagedLine : QString();
+        for (const auto &[path, edit] : { std::make_pair(a, c.photoEdit), std::make_pair(b, c.copyEdit) }) {
             const QString line = edit == fixtures::jpegedit::Unedited ? QString() : logged;
             for (const QString &kind : { harmlessLine, damagedLine }) {
-                QVERIFY2(scan.log.contains((kind + path).toUtf8()) == (kind == line),
-                    qPrintable(kind + path + (kind == line ? " is missing\n" : " is written\n") + scan.log));
+                QVERIFY2(tree.scan.log.contains((kind + path).toUtf8()) == (kind == line),
+                    qPrintable(kind + path + (kind == line ? " is missing\n" : " is written\n") + tree.scan.log));
             }
         }
 #endif
