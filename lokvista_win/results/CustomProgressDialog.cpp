@@ -76,6 +76,15 @@ void CustomProgressDialog::updateLabel()
         dotCount = 1;
 }
 
+void CustomProgressDialog::setWaiting(bool waiting)
+{
+    if (cancelling)
+        return;
+    setLabelText(waiting ? tr("Waiting for another removal to finish...") : tr("Deleting, please wait..."));
+    if (waiting)
+        show();
+}
+
 void CustomProgressDialog::reject()
 {
     onCancelClicked();
