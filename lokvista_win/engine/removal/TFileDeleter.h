@@ -105,8 +105,8 @@ public:
     using FileCheck = std::function<Refusal(const RegularFile &file)>;
     using FolderCheck = std::function<Refusal(int folder, const FolderEntries &listing)>;
 
-    // By path alone, as for a project's groups: the item's folder is opened beneath "/", so no part of the path
-    // may be a link. A folder is removed only while it holds nothing but visible plain files; with
+    // By path alone, with no record of where the item was found: its folder is opened beneath "/", so no part of
+    // the path may be a link. A folder is removed only while it holds nothing but visible plain files; with
     // expectedFolder its file count and total size must also still be those of the group entry.
     static DeleteResult deleteFile(
         const QString &path, int method, const QString &targetFolder, const DirGroupEntry *expectedFolder = nullptr);
