@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDirIterator>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -562,6 +563,9 @@ void tst_ResultFormDelete::cancellingWhileAnotherRemovalRuns()
     QVERIFY(holder.started());
     QTRY_VERIFY(holder.dialog() && holder.dialog()->isVisible());
     QTRY_COMPARE(holder.dialog()->labelText(), QString("Waiting for another removal to finish..."));
+    // Laid out as while it deletes, no progress value asking for it: the button below the bar.
+    const QRect bar = holder.dialog()->findChild<QProgressBar *>()->geometry();
+    QVERIFY(holder.dialog()->findChild<QPushButton *>()->geometry().top() > bar.bottom());
     QTest::mouseClick(holder.dialog()->findChild<QPushButton *>(), Qt::LeftButton);
     QVERIFY(done.wait(30000));
 

@@ -60,7 +60,7 @@
     </message>
     <message>
         <source>Waiting for another removal to finish...</source>
-        <translation>Es wird gewartet, bis ein anderes Entfernen beendet ist...</translation>
+        <translation>Warten, bis ein anderes Entfernen endet...</translation>
     </message>
 </context>
 <context>
