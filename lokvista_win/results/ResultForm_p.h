@@ -12,7 +12,7 @@
 #include <atomic>
 #include <utility>
 
-class QThread;
+class HandOverThread;
 class TImageDeleteWorker;
 
 // One loading run of the group list: a copy of the store, read by the pool, and the running estimate of the
@@ -33,7 +33,7 @@ struct ResultForm::ChunkLoadState {
 // One removal, from its start to its hand-back.
 struct ResultForm::DeletionRun {
     DeleteKind kind = DeleteKind::Batch;
-    QThread *thread = nullptr;
+    HandOverThread *thread = nullptr;
     TImageDeleteWorker *worker = nullptr;
     int total = 0;
     int removed = 0; // entries the worker removed, known once it has handed back

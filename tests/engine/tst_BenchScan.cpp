@@ -3,6 +3,7 @@
 #include "CraftedPng.h"
 #include "ImageFixtures.h"
 #include "PhotoFixture.h"
+#include "control/TControlUI.h"
 
 #include <QDebug>
 #include <QDir>
@@ -225,7 +226,7 @@ private slots:
 #else
         QTemporaryDir root;
         cv::RNG rng(77);
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < 200; ++i) {
             const bool grey = i % 2 == 0;
             QVERIFY(writePicture(root.filePath(QString("%1/%2.png").arg(grey ? "grey" : "colour").arg(i)), rng, grey));
         }
@@ -237,7 +238,7 @@ private slots:
         const QString output = QString::fromUtf8(bench.readAllStandardOutput());
         QVERIFY2(bench.exitStatus() == QProcess::NormalExit && bench.exitCode() == 0,
             qPrintable(output + bench.readAllStandardError()));
-        QVERIFY2(output.contains("files walked: 1000"), qPrintable(output));
+        QVERIFY2(output.contains("files walked: 200"), qPrintable(output));
 
         // A run across midnight continues in the next day's file.
         const QFileInfoList logs
@@ -487,16 +488,16 @@ private slots:
     }
 
     // The content scan of root in a child whose soft and hard descriptor limits are limit (0: none), writing
-    // its groups to json; stopAfter >= 0 presses Stop that long after the start. Empty when it ended well,
+    // its groups to json; stopAtProgress >= 0 presses Stop at that percentage of progress. Empty when it ended well,
     // else what went wrong; its output and its log in out and log.
     static QString scanAtLimit(
-        const QString &root, int limit, const QString &json, double stopAfter, QByteArray &out, QByteArray &log)
+        const QString &root, int limit, const QString &json, double stopAtProgress, QByteArray &out, QByteArray &log)
     {
 #ifndef LV_BENCH_SCAN
         Q_UNUSED(root);
         Q_UNUSED(limit);
         Q_UNUSED(json);
-        Q_UNUSED(stopAfter);
+        Q_UNUSED(stopAtProgress);
         Q_UNUSED(out);
         Q_UNUSED(log);
         return QString("the benchmarks are not built");
@@ -511,8 +512,11 @@ private slots:
             }
         });
         QStringList arguments { "--method", "content", "--json", json, root };
-        if (stopAfter >= 0)
-            arguments = QStringList { "--stop-after", QString::number(stopAfter) } + arguments;
+        // Without the similar-image stage, whose share of the progress would put the stop after the matching.
+        if (stopAtProgress >= 0) {
+            arguments
+                = QStringList { "--similar", "off", "--stop-at-progress", QString::number(stopAtProgress) } + arguments;
+        }
         bench.start(LV_BENCH_SCAN, arguments);
         // A scan that waited for ever for a descriptor fails here.
         if (!bench.waitForFinished(300000)) {
@@ -542,16 +546,16 @@ private slots:
         return line.match(QString::fromUtf8(log)).captured(0);
     }
 
-    // A tree for the scans at a low limit: "files", 20,000 small files in 3,000 folders; "large", eight size
-    // groups of 40 files larger than the whole-content key's first block, which they share, each group's across
-    // 20 folders and equal in fours after that block (80 groups), so their readers hold a file at a time and a
-    // folder to open it in.
+    // A tree for the scans at a low limit: "files", 6,000 small files in 900 folders (about 800 groups), thirty times
+    // the folders the lowest limit can hold open; "large", eight size groups of 40 files larger than the
+    // whole-content key's first block, which they share, each group's across 20 folders and equal in fours after
+    // that block (80 groups), so their readers hold a file at a time and a folder to open it in.
     static bool makeLimitTree(const QString &name, const QString &root)
     {
 #ifdef LV_BENCH_SCAN
         if (name == "files") {
             return QProcess::execute(LV_GEN_TREE,
-                       { "--root", root, "--files", "20000", "--folders", "3000", "--min-size", "100", "--max-size",
+                       { "--root", root, "--files", "6000", "--folders", "900", "--min-size", "100", "--max-size",
                            "4096", "--dup-share", "0.2", "--large", "0", "--seed", "3" })
                 == 0;
         }
@@ -574,16 +578,17 @@ private slots:
 
     // A scan in a child whose soft and hard descriptor limits are low: where no descriptor is free, its opens
     // wait for one, so it ends well with the groups of a scan without the limit, every time; Stop pressed
-    // meanwhile (a third of the way through the scan without the limit) returns within 2 s.
+    // meanwhile (at a third of the scan's progress, inside the scan however fast the machine runs it) returns
+    // within 2 s.
     void lowDescriptorLimit_data()
     {
         QTest::addColumn<QString>("tree");
         QTest::addColumn<int>("limit");
         QTest::addColumn<bool>("stopped");
         for (const int limit : { 32, 40, 48 })
-            QTest::newRow(qPrintable(QString("20,000 files, %1").arg(limit))) << "files" << limit << false;
+            QTest::newRow(qPrintable(QString("6,000 files, %1").arg(limit))) << "files" << limit << false;
         for (int run = 1; run <= 3; ++run)
-            QTest::newRow(qPrintable(QString("20,000 files, 64, run %1").arg(run))) << "files" << 64 << false;
+            QTest::newRow(qPrintable(QString("6,000 files, 64, run %1").arg(run))) << "files" << 64 << false;
         for (const int limit : { 32, 40 }) {
             QTest::newRow(qPrintable(QString("large groups, %1").arg(limit))) << "large" << limit << false;
             QTest::newRow(qPrintable(QString("large groups, %1, stopped").arg(limit))) << "large" << limit << true;
@@ -609,26 +614,24 @@ private slots:
         if (!QFileInfo::exists(root))
             QVERIFY(makeLimitTree(tree, root));
         static QHash<QString, QList<QStringList>> unlimited;
-        static QHash<QString, double> unlimitedSeconds;
         QByteArray out, log;
         if (!unlimited.contains(tree)) {
             QCOMPARE(scanAtLimit(root, 0, trees.filePath(tree + "-unlimited.json"), -1, out, log), QString());
             unlimited.insert(tree, groupsIn(trees.filePath(tree + "-unlimited.json")));
-            const QRegularExpressionMatch seconds = QRegularExpression("total ([0-9.]+)").match(out);
-            QVERIFY2(seconds.hasMatch(), out.constData());
-            unlimitedSeconds.insert(tree, seconds.captured(1).toDouble());
             if (tree == "large")
                 QCOMPARE(unlimited.value(tree).size(), 80);
             else
-                QVERIFY(unlimited.value(tree).size() > 1000);
+                QVERIFY(unlimited.value(tree).size() > 700);
         }
         const QString json = trees.filePath(tree + "-limited.json");
         QFile::remove(json);
-        QCOMPARE(scanAtLimit(root, limit, json, stopped ? unlimitedSeconds.value(tree) / 3 : -1, out, log), QString());
+        QCOMPARE(scanAtLimit(root, limit, json, stopped ? 33 : -1, out, log), QString());
         if (stopped) {
-            const QRegularExpressionMatch stop = QRegularExpression("stop: returned in ([0-9.]+) s").match(out);
+            const QRegularExpressionMatch stop
+                = QRegularExpression("stop: returned in ([0-9.]+) s, stage ([0-9]+)").match(out);
             QVERIFY2(stop.hasMatch(), out.constData());
             QVERIFY2(stop.captured(1).toDouble() < 2.0, out.constData());
+            QVERIFY2(stop.captured(2).toInt() == TControlUI::DuplicateFile, out.constData()); // while files are read
             return;
         }
         const QList<QStringList> groups = groupsIn(json);

@@ -46,7 +46,7 @@ private:
     {
         TOpenSaveThread thread;
         QSignalSpy spy(&thread, &TOpenSaveThread::saveComplated);
-        if (!thread.saveProject(path, count, time) || !thread.wait(30000) || spy.count() != 1)
+        if (!thread.saveProject(path, count, time) || !thread.join(30000) || spy.count() != 1)
             return -1;
         if (error)
             *error = thread.saveError();
@@ -65,7 +65,7 @@ private:
         TOpenSaveThread thread;
         QSignalSpy spy(&thread, &TOpenSaveThread::openProjectComplated);
         Opened result;
-        if (!thread.openProject(path) || !thread.wait(30000) || spy.count() != 1)
+        if (!thread.openProject(path) || !thread.join(30000) || spy.count() != 1)
             return result;
         result.flag = spy.at(0).at(0).toInt();
         result.files = spy.at(0).at(1).toInt();
@@ -581,7 +581,7 @@ private slots:
             &thread, &TOpenSaveThread::openProjectProcess, &thread, [&thread] { thread.cancelOpen(); },
             Qt::DirectConnection);
         QVERIFY(thread.openProject(path));
-        QVERIFY(thread.wait(30000));
+        QVERIFY(thread.join(30000));
         QCoreApplication::processEvents();
         QCOMPARE(done.size(), 0);
         QVERIFY(!store().hasResults());

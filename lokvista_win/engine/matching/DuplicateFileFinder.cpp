@@ -37,7 +37,7 @@ DuplicateFileFinder::DuplicateFileFinder() = default;
 DuplicateFileFinder::~DuplicateFileFinder()
 {
     requestStop();
-    wait(QDeadlineTimer(QDeadlineTimer::Forever));
+    join();
     cancelPrefetch();
 }
 
