@@ -285,7 +285,7 @@ int runProjectSwaps(const QString &dir, const Shape &shape, int runs)
                 + "</groups></QuorixLokvista>\n");
         TFileData::instance()->clear();
         TOpenSaveThread opening;
-        if (!opening.openProject(project) || !opening.wait())
+        if (!opening.openProject(project) || !opening.join())
             return 2;
         TImageDeleteWorker worker(TFileData::instance()->snapshot(), TFileDeleter::RemovePermanently, QString());
         worker.setWalkRecord(TFileData::instance()->walkRecord());

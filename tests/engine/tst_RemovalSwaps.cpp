@@ -135,7 +135,7 @@ private:
         TFileData::instance()->clear();
         TOpenSaveThread thread;
         QSignalSpy opened(&thread, &TOpenSaveThread::openProjectComplated);
-        return thread.openProject(file) && thread.wait(30000) && opened.count() == 1 && opened.at(0).at(0).toInt() == 1;
+        return thread.openProject(file) && thread.join(30000) && opened.count() == 1 && opened.at(0).at(0).toInt() == 1;
     }
 
     // The group of kept and item, two files or two folders of a folder group as makeTrees makes them, with item
@@ -550,7 +550,7 @@ private slots:
                 + "</groups></QuorixLokvista>\n");
         TFileData::instance()->clear();
         TOpenSaveThread opening;
-        QVERIFY(opening.openProject(project) && opening.wait(60000));
+        QVERIFY(opening.openProject(project) && opening.join(60000));
         TImageDeleteWorker worker(TFileData::instance()->snapshot(), method, QString());
         worker.setWalkRecord(TFileData::instance()->walkRecord());
         std::atomic_bool done { false };
