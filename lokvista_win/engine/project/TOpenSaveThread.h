@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GroupRules.h"
+#include "WalkRecord.h"
 
 #include "HandOverThread.h"
 #include <QByteArray>
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 
 class RegularFile;
@@ -76,6 +78,9 @@ private:
     void readGroup(const QString &key, const QStringList &texts, const QStringList &selected);
     void readFileGroup(const QString &key, const QStringList &texts, const QStringList &selected);
     void readFolderGroup(const QStringList &folders, const QStringList &selected);
+    // The folder as it is found now, into the record the removal checks this open's groups against.
+    void recordFolder(const QString &folder);
+    void publishRecord();
 
     std::atomic_bool cancelRequested { false }; // cleared when an open starts
     QString m_saveError;
@@ -85,7 +90,10 @@ private:
     // only, so two groups can never together select every copy of a file.
     QSet<QString> usedKeys;
     QSet<QString> placedPaths;
-    // What one open read: handed to the store at once when the whole file is read.
+    // What one open read: handed to the store at once when the whole file is read, with the record of the
+    // folders its entries were found in ("/" its one root), as a scan's walk hands over the folders it listed.
     GroupTables opened;
     QStringList openedKeys;
+    std::shared_ptr<WalkRecord> openedRecord;
+    QSet<QString> recordedFolders;
 };

@@ -1,4 +1,5 @@
 // Quorix Lokvista: the start-up and shut-down steps in their order; everything else is in lokvista_shell.
+#include "FolderDescriptors.h"
 #include "MainWindow.h"
 #include "QuietImagePlugins.h"
 #include "Startup.h"
@@ -7,6 +8,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Before any thread: a scan holds many files and folders open at once.
+    FolderDescriptors::raiseDescriptorLimit();
     const QString dataFolder = Startup::dataFolder();
     Startup::makeDataFolders(dataFolder);
     Startup::startLog(dataFolder);
