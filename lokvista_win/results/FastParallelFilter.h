@@ -1,9 +1,10 @@
 #pragma once
 
+#include "PoolFutures.h"
+
 #include <QFuture>
 #include <QList>
 #include <QThreadPool>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -18,7 +19,7 @@ QList<T> fastParallelFilter(const QList<T> &items, Predicate &&keep, int chunkSi
     QList<QFuture<QList<T>>> chunks;
     for (qsizetype start = 0; start < n; start += step) {
         const qsizetype end = std::min(n, start + step);
-        chunks.append(QtConcurrent::run(QThreadPool::globalInstance(), [&items, &keep, start, end] {
+        chunks.append(pool::run(QThreadPool::globalInstance(), [&items, &keep, start, end] {
             QList<T> kept;
             for (qsizetype i = start; i < end; ++i) {
                 if (keep(items.at(i)))
@@ -29,6 +30,6 @@ QList<T> fastParallelFilter(const QList<T> &items, Predicate &&keep, int chunkSi
     }
     QList<T> out;
     for (QFuture<QList<T>> &chunk : chunks)
-        out.append(chunk.result());
+        out.append(pool::takeResult(chunk));
     return out;
 }

@@ -156,9 +156,10 @@ QImage ImageLoadTask::load() const
     return fitIntoBox(picture, box);
 }
 
-void ImageLoadTask::run()
+void ImageLoadTask::work()
 {
     if (cancelled->load()) {
+        tsan::release(cancelled.get());
         emit finished(row, true, path, QImage());
         return;
     }
@@ -170,6 +171,7 @@ void ImageLoadTask::run()
     } catch (...) {
         qWarning() << "[ImageLoadTask]: reading failed:" << path;
     }
+    tsan::release(cancelled.get());
     if (cancelled->load())
         emit finished(row, true, path, QImage());
     else

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "PoolFutures.h"
+
 #include <QHash>
 #include <QImage>
 #include <QObject>
-#include <QRunnable>
 #include <QSize>
 #include <QString>
 
@@ -45,9 +46,10 @@ void setFileIconSourceOverride(IFileIconSource *source);
 // The pictures of this library that stand for each IFileIconSource::Kind when no theme has one.
 QHash<int, QImage> bundledFileIconFallbacks();
 
-// Loads one row's thumbnail on the window's work pool. The model keeps the cancel flag, not the task: the
-// pool deletes the task on its own thread when run() returns, so nothing else may point at it.
-class ImageLoadTask : public QObject, public QRunnable
+// Loads one row's thumbnail on the window's work pool, started with pool::Task::start. The model keeps the cancel
+// flag, not the task: the pool deletes the task on its own thread when it is done, so nothing else may point at it.
+// The flag is also the key the picture is handed back under: released before finished, acquired by its receiver.
+class ImageLoadTask : public QObject, public pool::Task
 {
     Q_OBJECT
 public:
@@ -58,11 +60,12 @@ public:
         std::shared_ptr<std::atomic_bool> cancelled, std::shared_ptr<const IThumbnailReader> reader);
     ~ImageLoadTask() override;
 
-    void run() override;
-
     // Every picture is fitted into the row's box here, on the pool thread: a cache of 300 pictures
     // must not hold full decodes.
     static QImage fitIntoBox(const QImage &image, const QSize &box);
+
+protected:
+    void work() override;
 
 signals:
     // Once per task, from the pool thread; image is null when cancel is true.

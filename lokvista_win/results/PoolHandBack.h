@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PoolFutures.h"
 #include "WindowWorkPool.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
 #include <utility>
@@ -50,7 +50,7 @@ public:
     // work() on the pool; deliver(result) on the window's thread while the ticket is current.
     template <typename Work, typename Deliver> void run(const Ticket &ticket, Work work, Deliver deliver)
     {
-        watch(ticket, QtConcurrent::run(windowWorkPool(), std::move(work)), std::move(deliver));
+        watch(ticket, pool::run(windowWorkPool(), std::move(work)), std::move(deliver));
     }
     // A run that nothing replaces: dropped only when it comes while the window closes.
     template <typename Work, typename Deliver> void run(Work work, Deliver deliver)
@@ -72,7 +72,7 @@ public:
     template <typename Work, typename Deliver> static void runForApplication(Work work, Deliver deliver)
     {
         handBack(
-            QCoreApplication::instance(), QtConcurrent::run(windowWorkPool(), std::move(work)), [] { return true; },
+            QCoreApplication::instance(), pool::run(windowWorkPool(), std::move(work)), [] { return true; },
             std::move(deliver));
     }
 
@@ -85,6 +85,7 @@ public:
             // A hand-back of a run the watcher has already left behind: the running one's own comes later.
             if (watcher->isRunning())
                 return;
+            tsan::acquire(pool::handOverKey(watcher->future()));
             const std::function<void()> waiting = m_waiting.take(watcher);
             if (m_closing)
                 return;
@@ -98,8 +99,11 @@ public:
     // waited for it.
     template <typename T, typename Work> void startOneAtATime(QFutureWatcher<T> *watcher, Work work)
     {
-        std::function<void()> begin
-            = [watcher, work] { watcher->setFuture(QtConcurrent::run(windowWorkPool(), work)); };
+        // The run the watcher leaves behind is freed here: it has ended, and what it wrote is this thread's.
+        std::function<void()> begin = [watcher, work] {
+            tsan::acquire(pool::handOverKey(watcher->future()));
+            watcher->setFuture(pool::run(windowWorkPool(), work));
+        };
         if (watcher->isRunning()) {
             m_waiting.insert(watcher, std::move(begin));
             return;
@@ -123,6 +127,8 @@ private:
         QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
             [watcher, wanted = std::move(wanted), deliver = std::move(deliver)]() mutable {
                 watcher->deleteLater();
+                // Taken or dropped, the result goes on this thread: what the work wrote is handed over either way.
+                tsan::acquire(pool::handOverKey(watcher->future()));
                 if (wanted() && watcher->future().resultCount() > 0)
                     deliver(watcher->future().takeResult());
             });

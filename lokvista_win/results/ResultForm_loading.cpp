@@ -12,6 +12,7 @@
 
 #include "GroupEntry.h"
 #include "LanguageGlobals.h"
+#include "PoolFutures.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "TFileData.h"
@@ -22,7 +23,6 @@
 #include <QFileInfo>
 #include <QPixmap>
 #include <QSet>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <exception>
@@ -238,9 +238,7 @@ void ResultForm::groupSelectionChanged(const QItemSelection &, const QItemSelect
         all.sections.append(section);
         all.rows.append(one.second);
     };
-    handBack->watch(ticket,
-        QtConcurrent::mappedReduced<ImageRowsBuilt>(
-            windowWorkPool(), groups, build, join, QtConcurrent::OrderedReduce | QtConcurrent::SequentialReduce),
+    handBack->watch(ticket, pool::mappedReduced<ImageRowsBuilt>(windowWorkPool(), groups, build, join),
         [this](const ImageRowsBuilt &built) { showImageRows(built.rows, built.sections); });
 }
 
@@ -298,7 +296,7 @@ void ResultForm::updateSelectionTotals()
     const SelectionSizer sizer = sizerSlot() ? sizerSlot() : SelectionSizer(resultform::selectionSizeOf);
     using Totals = std::pair<int, qint64>;
     handBack->watch(ticket,
-        QtConcurrent::mappedReduced(
+        pool::mappedReduced(
             windowWorkPool(), lists, sizer,
             [](Totals &sum, const Totals &one) {
                 sum.first += one.first;

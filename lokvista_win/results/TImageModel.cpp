@@ -6,6 +6,7 @@
 
 #include "GroupEntry.h"
 #include "ImageLoadTask.h"
+#include "PoolFutures.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "TFileData.h"
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QSet>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <numeric>
@@ -273,8 +273,8 @@ void TImageModel::loadAllGroups(SortRole role)
     const QStringList keys = groups.keys();
     const std::function<GroupItem(const QString &)> build
         = [&](const QString &key) { return buildGroupItem(key, groups, tables.selection, tables.dirGroups); };
-    const QList<GroupItem> rows
-        = QtConcurrent::blockingMapped<QList<GroupItem>>(QThreadPool::globalInstance(), keys, build);
+    const QList<GroupItem> rows = pool::blockingMappedReduced<QList<GroupItem>>(QThreadPool::globalInstance(), keys,
+        build, [](QList<GroupItem> &all, const GroupItem &one) { all.append(one); });
 
     beginResetModel();
     cancelAllLoads();

@@ -32,10 +32,11 @@ void TImageModel::requestThumbnail(int row)
     connect(
         task, &ImageLoadTask::finished, this,
         [this, flag](int row, bool cancel, const QString &imagefile, const QImage &image) {
+            tsan::acquire(flag.get());
             handBack(flag, row, cancel, imagefile, image);
         },
         Qt::QueuedConnection);
-    windowWorkPool()->start(task, 0);
+    pool::Task::start(windowWorkPool(), task);
 }
 
 void TImageModel::cancelLoadTasksOutside(std::pair<int, int> range)

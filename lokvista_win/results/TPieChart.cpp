@@ -1,13 +1,13 @@
 #include "TPieChart.h"
 
 #include "GroupEntry.h"
+#include "PoolFutures.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "WindowWorkPool.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QtConcurrent>
 
 namespace
 {
@@ -53,15 +53,15 @@ void TPieChart::start(const QHash<QString, QList<QString>> &groups)
     const QList<QStringList> lists = groups.values();
     auto *watcher = new QFutureWatcher<StatResult>(this);
     connect(watcher, &QFutureWatcher<StatResult>::finished, this, [this, watcher] {
-        const StatResult result = watcher->future().result();
+        const StatResult result = pool::takeResult(watcher->future());
         lastResult = result.map;
         lastCount = result.count;
         lastTotalSize = result.totalSize;
         emit statsReady(lastResult, lastCount, lastTotalSize);
         watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::mappedReduced<StatResult>(
-        windowWorkPool(), lists, &TPieChart::countGroup, &TPieChart::mergeResult, QtConcurrent::UnorderedReduce));
+    watcher->setFuture(
+        pool::mappedReduced<StatResult>(windowWorkPool(), lists, &TPieChart::countGroup, &TPieChart::mergeResult));
 }
 
 StatResult TPieChart::countGroup(const QStringList &entries)

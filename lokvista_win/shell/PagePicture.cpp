@@ -1,10 +1,12 @@
 #include "PagePicture.h"
 
+#include "PoolFutures.h"
+
 #include <QEvent>
 #include <QHash>
 #include <QLabel>
 #include <QPixmapCache>
-#include <QtConcurrent>
+#include <QThreadPool>
 
 namespace
 {
@@ -19,6 +21,11 @@ QImage decode(const QString &path)
         // A picture that cannot be had (out of memory) leaves its labels empty, as a missing file does.
         return QImage();
     }
+}
+
+QFuture<QImage> decodeLater(const QString &path)
+{
+    return pool::run(QThreadPool::globalInstance(), [path] { return decode(path); });
 }
 
 QHash<QString, QFuture<QImage>> &prefetched()
@@ -39,13 +46,13 @@ PagePicture::PagePicture(const QString &path, QObject *parent)
         return;
     }
     connect(&m_decode, &QFutureWatcherBase::finished, this, &PagePicture::deliver);
-    m_decode.setFuture(early.isValid() ? early : QtConcurrent::run(&decode, path));
+    m_decode.setFuture(early.isValid() ? early : decodeLater(path));
 }
 
 void PagePicture::prefetch(const QString &path)
 {
     if (!prefetched().contains(path))
-        prefetched().insert(path, QtConcurrent::run(&decode, path));
+        prefetched().insert(path, decodeLater(path));
 }
 
 void PagePicture::prefetch(const QStringList &paths)
@@ -57,20 +64,23 @@ void PagePicture::prefetch(const QStringList &paths)
     }
     if (fresh.isEmpty())
         return;
-    QFuture<QList<QImage>> all = QtConcurrent::run([fresh] {
-        QList<QImage> images;
-        for (const QString &path : fresh)
-            images.append(decode(path));
-        return images;
+    QList<QFutureInterface<QImage>> decodes(fresh.size());
+    for (qsizetype i = 0; i < fresh.size(); ++i) {
+        decodes[i].reportStarted();
+        prefetched().insert(fresh.at(i), decodes[i].future());
+    }
+    pool::detach([fresh, decodes]() mutable {
+        for (qsizetype i = 0; i < fresh.size(); ++i) {
+            auto work = [&] { return decode(fresh.at(i)); };
+            pool::fulfil(decodes[i], work);
+        }
     });
-    for (qsizetype i = 0; i < fresh.size(); ++i)
-        prefetched().insert(fresh.at(i), all.then([i](const QList<QImage> &images) { return images.at(i); }));
 }
 
 QImage PagePicture::image(const QString &path)
 {
     const QFuture<QImage> early = prefetched().take(path);
-    return early.isValid() ? early.result() : decode(path);
+    return early.isValid() ? pool::takeResult(early) : decode(path);
 }
 
 void PagePicture::showOn(QLabel *label)
@@ -98,7 +108,7 @@ void PagePicture::deliver()
         return;
     m_ready = true;
     m_decode.waitForFinished();
-    m_pixmap = QPixmap::fromImage(m_decode.future().takeResult());
+    m_pixmap = QPixmap::fromImage(pool::takeResult(m_decode.future()));
     if (!m_pixmap.isNull())
         QPixmapCache::insert(m_cacheKey, m_pixmap);
     for (const QPointer<QLabel> &label : std::as_const(m_waiting)) {

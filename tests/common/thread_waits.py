@@ -2,7 +2,10 @@
 """Every thread of the program, its benchmarks and its tests is a HandOverThread, whose only wait (join) tells
 ThreadSanitizer that what the thread wrote is now the waiter's; QThread's own wait is hidden there, so a bare
 wait on one does not compile. This check finds the ways around that: a class or object that is a plain QThread
-(derived, declared, made with new or QThread::create), and a wait called on something named a thread.
+(derived, declared, made with new or QThread::create), and a wait called on something named a thread. In the
+program's own tree (lokvista_win) it also finds pool work that bypasses the pool helpers (PoolTasks.h,
+PoolFutures.h), which announce the hand-over of the work and of its result: a QtConcurrent call, and a runnable
+given to a pool's start() directly.
 
     thread_waits.py ROOT...      checks the trees (exit 1 on a finding)
     thread_waits.py --self-test  checks planted files first
@@ -20,6 +23,14 @@ PLAIN_THREAD = [
     (re.compile(r"^\s*(?:static\s+)?QThread\s+\w+\s*[;({]"), "a QThread object"),
     (re.compile(r"\b\w*[Tt]hread\w*\s*(?:\.|->)\s*wait\s*\("), "a bare wait on a thread"),
 ]
+PROGRAM_ONLY = [
+    (re.compile(r"\bQtConcurrent::\w+\s*(?:<[^;]*>)?\s*\("), "a QtConcurrent call (pool:: announces its hand-overs)"),
+    (re.compile(r"\b(?:windowWorkPool\(\)|globalInstance\(\)|\w*[Pp]ool\w*)\s*(?:->|\.)\s*(?:start|tryStart)\s*\("),
+     "a pool's start given work directly (pool::Task::start announces it)"),
+]
+PROGRAM_TREE = "lokvista_win"
+# Where the pool helpers themselves call QtConcurrent and the pool.
+POOL_HELPERS = ("PoolTasks.h", "PoolFutures.h")
 # The one place that may name QThread's own wait; and the local HTTP server, which the foundation library's tests
 # share (they include nothing of the program) and which no ThreadSanitizer run starts.
 ALLOWED = ("HandOverThread.h", "LocalHttpServer.cpp")
@@ -33,10 +44,13 @@ def findings_in(root):
             if not name.endswith(SOURCES) or name in ALLOWED:
                 continue
             path = os.path.join(folder, name)
+            patterns = PLAIN_THREAD
+            if PROGRAM_TREE in path.split(os.sep) and name not in POOL_HELPERS:
+                patterns = PLAIN_THREAD + PROGRAM_ONLY
             with open(path, encoding="utf-8", errors="replace") as source:
                 for number, line in enumerate(source, 1):
                     code = line.split("//", 1)[0]
-                    for pattern, what in PLAIN_THREAD:
+                    for pattern, what in patterns:
                         if pattern.search(code):
                             found.append(f"{path}:{number}: {what}: {line.strip()}")
     return found
@@ -52,13 +66,28 @@ def self_test():
         "fine.cpp": "HandOverThread thread;\nthread.join();\nQThread::currentThread();\n"
                     "spy.wait(100);\n// QThread t; t.wait();\n",
     }
+    # In the program's tree only: pool work past the helpers. The same lines in a test are fine.
+    program = {
+        "mapped.cpp": "auto f = QtConcurrent::mappedReduced<int>(windowWorkPool(), items, map, reduce);\n",
+        "ran.cpp": "QFuture<int> f = QtConcurrent::run([] { return 1; });\n",
+        "started.cpp": "windowWorkPool()->start(task, 0);\n",
+        "tried.cpp": "QThreadPool::globalInstance()->tryStart(job);\n",
+        "helped.cpp": "pool::Task::start(windowWorkPool(), task);\nauto f = pool::run(threads, work);\n"
+                      "timer->start(20);\n#include <QtConcurrent/QtConcurrentRun>\n",
+    }
     with tempfile.TemporaryDirectory() as root:
         for name, text in planted.items():
             with open(os.path.join(root, name), "w", encoding="utf-8") as planted_file:
                 planted_file.write(text)
+        os.makedirs(os.path.join(root, PROGRAM_TREE))
+        for name, text in program.items():
+            with open(os.path.join(root, PROGRAM_TREE, name), "w", encoding="utf-8") as planted_file:
+                planted_file.write(text)
+            with open(os.path.join(root, "test_" + name), "w", encoding="utf-8") as planted_file:
+                planted_file.write(text)
         found = findings_in(root)
     flagged = {os.path.basename(line.split(":", 1)[0]) for line in found}
-    expected = set(planted) - {"fine.cpp"}
+    expected = (set(planted) - {"fine.cpp"}) | (set(program) - {"helped.cpp"})
     if flagged != expected:
         print(f"thread_waits: the check flagged {sorted(flagged)}, not {sorted(expected)}")
         return False

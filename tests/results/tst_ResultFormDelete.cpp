@@ -733,7 +733,9 @@ void tst_ResultFormDelete::trashFailureCarriesItsReason()
     QVERIFY(log.taken().contains("[TResultForm]: Successfully deleted: [1]. Failed to delete: [1]."));
     QCOMPARE(usageEvents(featureDeletedFailed), 1);
 
-    // The same file alone, through its item: its own box, the same words.
+    // The same file alone, through its item: its own box, the same words. The batch's outcome rebuilds the group's
+    // rows on the pool, and a click on a row not shown yet is no click.
+    QTRY_VERIFY(fileRow(*window, "ONE", one.at(1)).isValid());
     Answerer again;
     again.button(QMessageBox::Ok);
     QVERIFY(applied(*window, [&] { window->onBtnDeletedClick(fileRow(*window, "ONE", one.at(1))); }));
