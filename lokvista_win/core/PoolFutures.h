@@ -5,6 +5,7 @@
 
 #include <QFuture>
 #include <QFutureInterface>
+#include <QFutureWatcher>
 #include <QRunnable>
 #include <QThreadPool>
 
@@ -43,6 +44,15 @@ template <typename T> T takeResult(QFuture<T> future)
     return future.takeResult();
 }
 
+// A QFutureWatcher for futures of run() and mappedReduced(). Its future's result, taken or not, may be freed by the
+// watcher's own end, on the watcher's thread: what the work wrote is acquired first.
+template <typename T> class FutureWatcher : public QFutureWatcher<T>
+{
+public:
+    using QFutureWatcher<T>::QFutureWatcher;
+    ~FutureWatcher() override { tsan::acquire(handOverKey(this->future())); }
+};
+
 // A QRunnable of our own on a pool. start() hands it over: what its constructor and the caller wrote before is seen
 // by work(), and so by its destructor when the pool deletes it on the pool's thread.
 class Task : public QRunnable
@@ -64,7 +74,9 @@ protected:
 };
 
 // On a pool thread: stores what work returns (or what it threw) unless the future was cancelled first, hands it
-// over and finishes the future. The release comes after the store: the result itself is written here.
+// over and finishes the future; promise is let go of. The release comes after the store: the result itself is
+// written here. The future is finished through an untyped copy, once this thread holds no typed one: the last typed
+// copy frees the result, and after the finish that is the taker's to do, on its own thread, after its acquire.
 template <typename T, typename Work> void fulfil(QFutureInterface<T> &promise, Work &work)
 {
     if (!promise.isCanceled()) {
@@ -75,7 +87,11 @@ template <typename T, typename Work> void fulfil(QFutureInterface<T> &promise, W
         }
     }
     tsan::release(&promise.mutex());
-    promise.reportFinished();
+    QFutureInterface<void> finishing(promise);
+    {
+        const QFutureInterface<T> letGo(std::move(promise));
+    }
+    finishing.reportFinished();
 }
 
 namespace detail
@@ -181,9 +197,10 @@ QFuture<Result> mappedReduced(
     promise.reportStarted();
     QFuture<Result> future = promise.future();
     detail::startJob(threads, [=]() mutable {
+        // Untyped: a helper that ends after the finish must not free the result.
+        const QFutureInterface<void> cancel(promise);
         auto work = [&] {
-            return detail::mapReduce(
-                threads, sequence, map, reduce, initial, [promise] { return promise.isCanceled(); });
+            return detail::mapReduce(threads, sequence, map, reduce, initial, [cancel] { return cancel.isCanceled(); });
         };
         fulfil(promise, work);
     });

@@ -123,7 +123,7 @@ private:
     template <typename T, typename Wanted, typename Deliver>
     static void handBack(QObject *owner, const QFuture<T> &future, Wanted wanted, Deliver deliver)
     {
-        auto *watcher = new QFutureWatcher<T>(owner);
+        auto *watcher = new pool::FutureWatcher<T>(owner);
         QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
             [watcher, wanted = std::move(wanted), deliver = std::move(deliver)]() mutable {
                 watcher->deleteLater();

@@ -10,6 +10,7 @@
 
 #include "ImageLoadTask.h"
 #include "ImagingModule.h"
+#include "PoolFutures.h"
 #include "SharedConstants.h"
 #include "TTableViewDelegate.h"
 
@@ -94,7 +95,7 @@ void ResultForm::initTableView()
     connect(
         table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ResultForm::onTableViewSelectChanged);
 
-    previewWatcher = new QFutureWatcher<QImage>(this);
+    previewWatcher = new pool::FutureWatcher<QImage>(this);
     handBack->drive(previewWatcher, [this](const QImage &image) { showPreviewImage(image); });
     tableReady = true;
 }

@@ -51,7 +51,7 @@ void TPieChart::start(const QHash<QString, QList<QString>> &groups)
     lastTotalSize = 0;
     lastResult.clear();
     const QList<QStringList> lists = groups.values();
-    auto *watcher = new QFutureWatcher<StatResult>(this);
+    auto *watcher = new pool::FutureWatcher<StatResult>(this);
     connect(watcher, &QFutureWatcher<StatResult>::finished, this, [this, watcher] {
         const StatResult result = pool::takeResult(watcher->future());
         lastResult = result.map;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QFutureWatcher>
+#include "PoolFutures.h"
+
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -45,6 +46,6 @@ private:
     QString m_cacheKey;
     QPixmap m_pixmap;
     bool m_ready = false;
-    QFutureWatcher<QImage> m_decode;
+    pool::FutureWatcher<QImage> m_decode;
     QList<QPointer<QLabel>> m_waiting;
 };

@@ -114,7 +114,13 @@ public slots:
             return;
         connect(m_server, &QTcpServer::newConnection, this, &Engine::accept);
         port = m_server->serverPort();
+        handOver();
     }
+
+    // The owner's blocking call (call()) waits inside Qt, where thread checkers do not look. The mutex taken last
+    // here and first by the owner once the call has returned orders what this thread did before what the owner
+    // does next.
+    void handOver() { const std::lock_guard<std::mutex> lock(mutex); }
 
     void stop()
     {
@@ -130,6 +136,7 @@ public slots:
         delete m_server;
         m_server = nullptr;
         moveToThread(m_owner);
+        handOver();
     }
 
     void release()
@@ -146,6 +153,16 @@ public slots:
                 : connection->bodySize;
             pump(connection);
         }
+        handOver();
+    }
+
+public:
+    // Runs the slot named so on the server's thread and waits for it. By name: the call's arguments are then made
+    // inside Qt, not on the caller's stack where the slot's call would read them after the slot has returned.
+    void call(const char *slot)
+    {
+        QMetaObject::invokeMethod(this, slot, Qt::BlockingQueuedConnection);
+        handOver();
     }
 
 private:
@@ -327,14 +344,14 @@ LocalHttpServer::LocalHttpServer()
     thread->setObjectName(QStringLiteral("LocalHttpServer"));
     m_engine->moveToThread(thread);
     thread->start();
-    QMetaObject::invokeMethod(m_engine.get(), &Engine::listen, Qt::BlockingQueuedConnection);
+    m_engine->call("listen");
     m_port = m_engine->port;
 }
 
 LocalHttpServer::~LocalHttpServer()
 {
     QThread *thread = m_engine->thread();
-    QMetaObject::invokeMethod(m_engine.get(), &Engine::stop, Qt::BlockingQueuedConnection);
+    m_engine->call("stop");
     thread->quit();
     thread->wait();
     delete thread;
@@ -380,7 +397,7 @@ void LocalHttpServer::setBody(const QByteArray &path, const QByteArray &body, in
 
 void LocalHttpServer::release()
 {
-    QMetaObject::invokeMethod(m_engine.get(), &Engine::release, Qt::BlockingQueuedConnection);
+    m_engine->call("release");
 }
 
 QList<LocalHttpServer::Request> LocalHttpServer::requests() const

@@ -32,7 +32,7 @@ PROGRAM_TREE = "lokvista_win"
 # Where the pool helpers themselves call QtConcurrent and the pool.
 POOL_HELPERS = ("PoolTasks.h", "PoolFutures.h")
 # The one place that may name QThread's own wait; and the local HTTP server, which the foundation library's tests
-# share (they include nothing of the program) and which no ThreadSanitizer run starts.
+# share (they include nothing of the program): its owner's calls hand over through its own std::mutex instead.
 ALLOWED = ("HandOverThread.h", "LocalHttpServer.cpp")
 SOURCES = (".cpp", ".h")
 

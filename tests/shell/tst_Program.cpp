@@ -122,6 +122,9 @@ tst_Program::Run tst_Program::run(
     // which a sanitizer build's strict string checks report inside that library.
     env.insert("ASAN_OPTIONS",
         env.value("ASAN_OPTIONS") + ":intercept_strndup=0" + (asanOptions.isEmpty() ? QString() : ":" + asanOptions));
+    // The signal handling options are the sanitizers' common ones: a ThreadSanitizer build reads its own variable.
+    if (!asanOptions.isEmpty())
+        env.insert("TSAN_OPTIONS", env.value("TSAN_OPTIONS") + ":" + asanOptions);
 
     QProcess watch;
     watch.setProcessEnvironment(env);
