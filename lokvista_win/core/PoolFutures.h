@@ -74,16 +74,21 @@ protected:
 };
 
 // On a pool thread: stores what work returns (or what it threw) unless the future was cancelled first, hands it
-// over and finishes the future; promise is let go of. The release comes after the store: the result itself is
-// written here. The future is finished through an untyped copy, once this thread holds no typed one: the last typed
-// copy frees the result, and after the finish that is the taker's to do, on its own thread, after its acquire.
+// over and finishes the future; work and promise are let go of. The release comes after the store: the result itself
+// is written here. What the work holds (often a copy that shares the caller's data) goes before the finish, run or
+// not: a caller that keeps its own copy until the hand-back is then the last to let go, after its acquire, and
+// writes its data in place only from there on. The future is finished through an untyped copy, once this thread
+// holds no typed one: the last typed copy frees the result, and after the finish that is the taker's to do.
 template <typename T, typename Work> void fulfil(QFutureInterface<T> &promise, Work &work)
 {
-    if (!promise.isCanceled()) {
-        try {
-            promise.reportResult(work());
-        } catch (...) {
-            promise.reportException(std::current_exception());
+    {
+        Work mine = std::move(work);
+        if (!promise.isCanceled()) {
+            try {
+                promise.reportResult(mine());
+            } catch (...) {
+                promise.reportException(std::current_exception());
+            }
         }
     }
     tsan::release(&promise.mutex());
@@ -174,7 +179,7 @@ namespace detail
 } // namespace detail
 
 // work() on threads, its result through the future, as QtConcurrent::run. A future cancelled before the work
-// started never runs it.
+// started never runs it; the work is let go of before the future finishes (see fulfil()).
 template <typename Work>
 auto run(QThreadPool *threads, Work work) -> QFuture<std::decay_t<std::invoke_result_t<Work &>>>
 {
@@ -188,19 +193,27 @@ auto run(QThreadPool *threads, Work work) -> QFuture<std::decay_t<std::invoke_re
 
 // map(item) for every item of sequence on threads, several at once, and reduce(result, mapped) in the items' order
 // on one thread at a time, as QtConcurrent::mappedReduced with OrderedReduce | SequentialReduce. Cancelling the
-// future stops the mapping; it then holds no result.
+// future stops the mapping; it then holds no result. The sequence and the functions are let go of before the future
+// finishes, as run()'s work is.
 template <typename Result, typename Sequence, typename Map, typename Reduce>
 QFuture<Result> mappedReduced(
     QThreadPool *threads, Sequence sequence, Map map, Reduce reduce, Result initial = Result())
 {
+    struct Inputs {
+        Sequence sequence;
+        Map map;
+        Reduce reduce;
+    };
+    auto inputs = std::make_shared<Inputs>(Inputs { std::move(sequence), std::move(map), std::move(reduce) });
     QFutureInterface<Result> promise;
     promise.reportStarted();
     QFuture<Result> future = promise.future();
-    detail::startJob(threads, [=]() mutable {
+    detail::startJob(threads, [threads, promise, inputs, initial]() mutable {
         // Untyped: a helper that ends after the finish must not free the result.
         const QFutureInterface<void> cancel(promise);
-        auto work = [&] {
-            return detail::mapReduce(threads, sequence, map, reduce, initial, [cancel] { return cancel.isCanceled(); });
+        auto work = [threads, inputs = std::move(inputs), initial, cancel] {
+            return detail::mapReduce(threads, inputs->sequence, inputs->map, inputs->reduce, initial,
+                [cancel] { return cancel.isCanceled(); });
         };
         fulfil(promise, work);
     });

@@ -239,7 +239,8 @@ void ResultForm::groupSelectionChanged(const QItemSelection &, const QItemSelect
         all.rows.append(one.second);
     };
     handBack->watch(ticket, pool::mappedReduced<ImageRowsBuilt>(windowWorkPool(), groups, build, join),
-        [this](const ImageRowsBuilt &built) { showImageRows(built.rows, built.sections); });
+        // The copies the pool read are held here until the rows come back (see pool::fulfil).
+        [this, selection, source](const ImageRowsBuilt &built) { showImageRows(built.rows, built.sections); });
 }
 
 void ResultForm::showImageRows(const QList<ImageItem> &rows, const QList<GroupSection> &sections)
@@ -303,7 +304,8 @@ void ResultForm::updateSelectionTotals()
                 sum.second += one.second;
             },
             Totals(0, 0)),
-        [this](const Totals &totals) { showSelectionTotals(totals.first, totals.second); });
+        // The copy the pool read is held here until the totals come back (see pool::fulfil).
+        [this, lists](const Totals &totals) { showSelectionTotals(totals.first, totals.second); });
 }
 
 void ResultForm::showSelectionTotals(int count, qint64 size)
@@ -389,7 +391,8 @@ void ResultForm::refreshGroupRows(const QStringList &keys)
                 rows.append(TImageModel::buildGroupItem(group.key, groups, tables.selection, tables.dirGroups));
             return rows;
         },
-        [this, built](const QList<GroupItem> &rows) {
+        // The copies the pool read are held here until the rows come back (see pool::fulfil).
+        [this, built, groups, tables](const QList<GroupItem> &rows) {
             for (qsizetype i = 0; i < rows.size(); ++i) {
                 if (handBack->isCurrent(built.at(i)))
                     groupModel->updateGroup(rows.at(i));
