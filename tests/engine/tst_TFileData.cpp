@@ -38,7 +38,7 @@ private slots:
         store().addFileGroup("G", { "/a", "/b" });
         QVERIFY(store().hasResults());
         store().clear();
-        QVERIFY(store().selection.isEmpty());
+        QVERIFY(store().snapshot().selection.isEmpty());
     }
 
     void addingGroups()
@@ -76,8 +76,9 @@ private slots:
         QTest::addColumn<QStringList>("after");
         QTest::addColumn<bool>("keyPresent");
 
+        // A selection lists its paths in the group's order.
         QTest::newRow("add new path") << "G"
-                                      << "/a/x.jpg" << true << 3 << QStringList({ "/b/x.jpg", "/c/x.jpg", "/a/x.jpg" })
+                                      << "/a/x.jpg" << true << 3 << QStringList({ "/a/x.jpg", "/b/x.jpg", "/c/x.jpg" })
                                       << true;
         QTest::newRow("add present path is not doubled")
             << "G"
@@ -106,7 +107,7 @@ private slots:
         QCOMPARE(store().setFileSelected(key, path, selected), count);
         QCOMPARE(store().selectedFiles(key), after);
         QCOMPARE(store().selectedCount(key), count);
-        QCOMPARE(store().selection.contains(key), keyPresent);
+        QCOMPARE(store().snapshot().selection.contains(key), keyPresent);
         QCOMPARE(store().isSelected(key, path), selected);
     }
 
@@ -121,9 +122,9 @@ private slots:
         QCOMPARE(store().selectedFiles("G"), QStringList());
         QCOMPARE(store().groupFiles("G").size(), 4);
 
-        // A doubled path is kept once, in its first place.
+        // A doubled path is kept once, in the group's order.
         store().setSelectedFiles("G", { "/c/x.jpg", "/b/x.jpg", "/c/x.jpg" });
-        QCOMPARE(store().selectedFiles("G"), QStringList({ "/c/x.jpg", "/b/x.jpg" }));
+        QCOMPARE(store().selectedFiles("G"), QStringList({ "/b/x.jpg", "/c/x.jpg" }));
         QCOMPARE(store().selectedCount("G"), 2);
     }
 
@@ -167,7 +168,7 @@ private slots:
         QCOMPARE(store().removeFile(key, path), result);
         QCOMPARE(store().groupFiles(key), groupAfter);
         QCOMPARE(store().selectedFiles(key), selectionAfter);
-        QCOMPARE(store().selection.contains(key), !selectionAfter.isEmpty());
+        QCOMPARE(store().snapshot().selection.contains(key), !selectionAfter.isEmpty());
     }
 
     void removeFileDropsSmallGroups()
@@ -175,18 +176,18 @@ private slots:
         store().addFileGroup("P", { "/p/1.jpg", "/p/2.jpg" });
         store().setSelectedFiles("P", { "/p/2.jpg" });
         QVERIFY(store().removeFile("P", "/p/1.jpg"));
-        QVERIFY(!store().fileGroups.contains("P"));
-        QVERIFY2(!store().selection.contains("P"), "a dropped group takes its whole selection");
+        QVERIFY(!store().snapshot().fileGroups.contains("P"));
+        QVERIFY2(!store().snapshot().selection.contains("P"), "a dropped group takes its whole selection");
 
         // A file that stands only as similar entries: both go, the group falls under two and is dropped.
         store().addSimilarGroup("S", { "/s/a.png", "/s/b.png_simlar_90", "/s/b.png_simlar_75" });
         QVERIFY(store().removeFile("S", "/s/b.png"));
-        QVERIFY(!store().fileGroups.contains("S"));
+        QVERIFY(!store().snapshot().fileGroups.contains("S"));
 
         QVERIFY(store().removeFile("D", "/d1"));
         QVERIFY(store().removeFile("D", "/d3"));
-        QVERIFY(!store().dirGroups.contains("D"));
-        QVERIFY(!store().selection.contains("D"));
+        QVERIFY(!store().snapshot().dirGroups.contains("D"));
+        QVERIFY(!store().snapshot().selection.contains("D"));
     }
 
     // What a removal, an ignored group or a project opening hands back for the keys it worked on. The result's
@@ -279,21 +280,21 @@ private slots:
         QCOMPARE(store().selectedFiles("G"), selectedG);
         QTEST(store().groupFiles("D"), "groupD");
         QCOMPARE(store().selectedFiles("D"), selectedD);
-        QStringList keys = store().selection.keys();
+        QStringList keys = store().snapshot().selection.keys();
         keys.sort();
         QTEST(keys, "selectionKeys");
-        QVERIFY(!store().fileGroups.contains("Z") && !store().selection.contains("Z"));
+        QVERIFY(!store().snapshot().fileGroups.contains("Z") && !store().snapshot().selection.contains("Z"));
     }
 
     void retainDirGroups()
     {
         store().addDirGroup("E", { { "/e1", 1, 1 }, { "/e2", 1, 1 } });
         store().retainDirGroups({ { "E", {} }, { "G", {} } });
-        QCOMPARE(store().dirGroups.keys(), QStringList({ "E" }));
+        QCOMPARE(store().snapshot().dirGroups.keys(), QStringList({ "E" }));
         store().retainDirGroups({});
-        QVERIFY(store().dirGroups.isEmpty());
-        QCOMPARE(store().fileGroups.size(), 1);
-        QCOMPARE(store().selection.size(), 2);
+        QVERIFY(store().snapshot().dirGroups.isEmpty());
+        QCOMPARE(store().snapshot().fileGroups.size(), 1);
+        QCOMPARE(store().snapshot().selection.size(), 2);
     }
 
     // Many writers and readers at once, as pool threads of a scan do; run under TSan to see races.

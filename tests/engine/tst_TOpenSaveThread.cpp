@@ -165,8 +165,8 @@ private slots:
         // Folder groups come back under the key of their first folder, measured anew.
         const QString folderKey = md5HexUpper(d1);
         QCOMPARE(store().groupFiles(folderKey), QStringList({ d1, d2 }));
-        QCOMPARE(store().dirGroups.value(folderKey).first().fileCount, 1);
-        QCOMPARE(store().dirGroups.value(folderKey).first().totalSize, qint64(5));
+        QCOMPARE(store().snapshot().dirGroups.value(folderKey).first().fileCount, 1);
+        QCOMPARE(store().snapshot().dirGroups.value(folderKey).first().totalSize, qint64(5));
     }
 
     // Entries are checked against the disk as it is now: vanished, changed and unsafe entries go.
@@ -190,14 +190,14 @@ private slots:
 
         QCOMPARE(store().groupFiles("THREE"), QStringList({ a, b, c }));
         QCOMPARE(store().selectedFiles("THREE"), QStringList({ b }));
-        QVERIFY(!store().fileGroups.contains("ONE"));
-        QVERIFY(store().selection.contains("ONE") && store().selectedFiles("ONE").isEmpty());
+        QVERIFY(!store().snapshot().fileGroups.contains("ONE"));
+        QVERIFY(store().snapshot().selection.contains("ONE") && store().selectedFiles("ONE").isEmpty());
         // An exact copy whose size no longer matches is no copy any more; similar entries keep their place.
         QCOMPARE(store().groupFiles("SIZE"), QStringList({ a2, b2, sim + "_simlar_80" }));
         QCOMPARE(store().selectedFiles("SIZE"), QStringList({ b2 }));
-        QVERIFY2(!store().fileGroups.contains("PAIR"), "two files of different sizes are not copies");
-        QVERIFY(!store().fileGroups.contains("UNSAFE"));
-        QVERIFY2(!store().fileGroups.contains("TWICE"), "one file listed twice is no group");
+        QVERIFY2(!store().snapshot().fileGroups.contains("PAIR"), "two files of different sizes are not copies");
+        QVERIFY(!store().snapshot().fileGroups.contains("UNSAFE"));
+        QVERIFY2(!store().snapshot().fileGroups.contains("TWICE"), "one file listed twice is no group");
         QVERIFY(store().selectedFiles("TWICE").isEmpty());
         QCOMPARE(opened.files, 3 + 3);
     }
@@ -324,11 +324,11 @@ private slots:
             + "</GroupItem>" + "<GroupItem key=\"D2\">" + item(fa, true) + item(fb) + "</GroupItem>";
         const Opened opened = open(write("twice.dupproj", project(groups)));
         QCOMPARE(opened.flag, 1);
-        QCOMPARE(store().fileGroups.size(), 1);
+        QCOMPARE(store().snapshot().fileGroups.size(), 1);
         QCOMPARE(store().groupFiles("K"), QStringList({ a, b }));
         QCOMPARE(store().selectedFiles("K"), QStringList({ b }));
-        QVERIFY(!store().fileGroups.contains("L"));
-        QCOMPARE(store().dirGroups.size(), 1);
+        QVERIFY(!store().snapshot().fileGroups.contains("L"));
+        QCOMPARE(store().snapshot().dirGroups.size(), 1);
         const QString folderKey = md5HexUpper(fa);
         QCOMPARE(store().groupFiles(folderKey), QStringList({ fa, fb }));
         QCOMPARE(store().selectedFiles(folderKey), QStringList({ fb }));
@@ -451,7 +451,7 @@ private slots:
             QCOMPARE(store().groupFiles("G"), group);
             QCOMPARE(store().selectedFiles("G"), QStringList({ unique }));
         } else {
-            QVERIFY(!store().fileGroups.contains("G"));
+            QVERIFY(!store().snapshot().fileGroups.contains("G"));
             QVERIFY(store().selectedFiles("G").isEmpty());
         }
 
@@ -491,13 +491,13 @@ private slots:
         const Opened opened
             = open(write("folders.dupproj", project("<GroupItem key=\"OLD\">" + items + "</GroupItem>")));
         QCOMPARE(opened.flag, 1);
-        QCOMPARE(store().dirGroups.size(), 2);
+        QCOMPARE(store().snapshot().dirGroups.size(), 2);
         const QString keyAB = md5HexUpper(folder("A")), keyDE = md5HexUpper(folder("D"));
         QCOMPARE(store().groupFiles(keyAB), QStringList({ folder("A"), folder("B") }));
         QCOMPARE(store().groupFiles(keyDE), QStringList({ folder("D"), folder("E") }));
         QCOMPARE(store().selectedFiles(keyAB), QStringList({ folder("B") }));
         QCOMPARE(store().selectedFiles(keyDE), QStringList({ folder("E") }));
-        QVERIFY(!store().dirGroups.contains("OLD"));
+        QVERIFY(!store().snapshot().dirGroups.contains("OLD"));
         QCOMPARE(opened.files, 1 + 1 + 2 + 2);
         QCOMPARE(opened.size, qint64(4 + 4 + 4 + 4));
     }
@@ -555,7 +555,7 @@ private slots:
         QCOMPARE(opened.flag, 1);
         QCOMPARE(opened.fileCount, qint64(9));
         QCOMPARE(opened.scanTime, QString("00:00:09"));
-        QCOMPARE(store().fileGroups.size(), 2);
+        QCOMPARE(store().snapshot().fileGroups.size(), 2);
         QCOMPARE(store().groupFiles("G1"), QStringList({ a, b }));
         QCOMPARE(store().selectedFiles("G1"), QStringList({ b }));
         // The majority size: e changed since saving.
@@ -582,11 +582,11 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(done.size(), 0);
         QVERIFY(!store().hasResults());
-        QVERIFY(store().selection.isEmpty());
+        QVERIFY(store().snapshot().selection.isEmpty());
 
         // The next open starts afresh.
         QCOMPARE(open(path).flag, 1);
-        QCOMPARE(store().fileGroups.size(), 1);
+        QCOMPARE(store().snapshot().fileGroups.size(), 1);
     }
 
     void rootAttributesAndSelectedValues()
@@ -647,7 +647,7 @@ private slots:
         QCOMPARE(opened.files, 0);
         QCOMPARE(opened.size, qint64(0));
         QVERIFY(!store().hasResults());
-        QVERIFY(store().selection.isEmpty());
+        QVERIFY(store().snapshot().selection.isEmpty());
     }
 
     void onlyRegularFilesAreOpened()

@@ -211,18 +211,18 @@ bool TOpenSaveThread::openDocument()
 
     usedKeys.clear();
     placedPaths.clear();
-    opened = GroupTables {};
+    opened.clear();
     openedKeys.clear();
     QString reason;
     const ReadOutcome outcome = readStream(file, total, &reason);
     file.close();
     if (outcome == ReadOutcome::Read) {
         // Opening only adds: the keys read take their place in the store, every other key stays as it was.
-        TFileData::instance()->applyRemoval(opened, openedKeys);
+        TFileData::instance()->applyOpened(std::move(opened), openedKeys);
     }
     usedKeys.clear();
     placedPaths.clear();
-    opened = GroupTables {};
+    opened.clear();
     openedKeys.clear();
 
     switch (outcome) {
@@ -482,7 +482,7 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
         // One entry left still takes its key's place, as a group gone with nothing selected (applyRemoval); so
         // does a refused group.
         if (group.entries.size() == 1 || group.similarFormRefused) {
-            opened.selection.insert(key, QStringList());
+            opened.setSelection(key, QStringList());
             openedKeys.append(key);
         }
         return;
@@ -493,9 +493,9 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
         placedPaths.insert(identity);
     openedFiles += group.entries.size();
     openedSize += group.size;
-    opened.fileGroups.insert(key, group.entries);
+    opened.setFileGroup(key, group.entries);
     if (!group.selection.isEmpty())
-        opened.selection.insert(key, group.selection);
+        opened.setSelection(key, group.selection);
     openedKeys.append(key);
 }
 
@@ -537,9 +537,9 @@ void TOpenSaveThread::readFolderGroup(const QStringList &folders, const QStringL
             openedFiles += entry.fileCount;
             openedSize += entry.totalSize;
         }
-        opened.dirGroups.insert(key, group.folders);
+        opened.dirGroups().insert(key, group.folders);
         if (!group.selection.isEmpty())
-            opened.selection.insert(key, group.selection);
+            opened.setSelection(key, group.selection);
         openedKeys.append(key);
     }
 }

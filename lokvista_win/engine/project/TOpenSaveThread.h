@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GroupRules.h"
+#include "GroupStore.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -85,7 +86,7 @@ private:
     // only, so two groups can never together select every copy of a file.
     QSet<QString> usedKeys;
     QSet<QString> placedPaths;
-    // What one open read: handed to the store at once when the whole file is read.
-    GroupTables opened;
+    // What one open read, held as the store holds it: handed to the store at once when the whole file is read.
+    GroupStore opened;
     QStringList openedKeys;
 };

@@ -1,0 +1,629 @@
+// The result store's compact tables: paths held once, groups as runs of references with a selected bit each.
+#include "GroupStore.h"
+
+#include "FolderEntries.h"
+#include "GroupEntry.h"
+
+#include <QCryptographicHash>
+#include <QSet>
+#include <QtEndian>
+
+#include <algorithm>
+
+GroupKey GroupKey::ofFirstPath(const QString &path)
+{
+    const QByteArray md5 = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Md5);
+    return GroupKey { qFromBigEndian<quint64>(md5.constData()), qFromBigEndian<quint64>(md5.constData() + 8) };
+}
+
+bool GroupKey::parse(const QString &text, GroupKey *key)
+{
+    if (text.size() != 32)
+        return false;
+    quint64 parts[2] = { 0, 0 };
+    for (int i = 0; i < 32; ++i) {
+        const char16_t c = text.at(i).unicode();
+        quint64 digit = 0;
+        if (c >= u'0' && c <= u'9')
+            digit = quint64(c - u'0');
+        else if (c >= u'A' && c <= u'F')
+            digit = quint64(c - u'A' + 10);
+        else
+            return false;
+        parts[i / 16] = parts[i / 16] << 4 | digit;
+    }
+    *key = GroupKey { parts[0], parts[1] };
+    return true;
+}
+
+QString GroupKey::text() const
+{
+    static const char digits[] = "0123456789ABCDEF";
+    QString text(32, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (int i = 0; i < 16; ++i) {
+        out[i] = QLatin1Char(digits[(high >> (60 - 4 * i)) & 15]);
+        out[16 + i] = QLatin1Char(digits[(low >> (60 - 4 * i)) & 15]);
+    }
+    return text;
+}
+
+quint32 GroupStore::TextPaths::add(const QString &path)
+{
+    const quint32 index = quint32(folderOf.size());
+    const QByteArray bytes = path.toUtf8();
+    if (decodeFileName(bytes) != path) {
+        folderOf.push_back(oddFolder);
+        ends.push_back(quint32(names.size()));
+        odd.insert(index, path);
+        return index;
+    }
+    const qsizetype slash = bytes.lastIndexOf('/');
+    const QByteArray folder = bytes.left(slash + 1);
+    auto it = folderIds.constFind(folder);
+    if (it == folderIds.cend()) {
+        it = folderIds.insert(folder, quint32(folders.size()));
+        folders.append(folder);
+    }
+    folderOf.push_back(*it);
+    names.append(bytes.constData() + slash + 1, size_t(bytes.size() - slash - 1));
+    ends.push_back(quint32(names.size()));
+    return index;
+}
+
+QString GroupStore::TextPaths::path(quint32 index) const
+{
+    if (folderOf[index] == oddFolder)
+        return odd.value(index);
+    const quint32 begin = index == 0 ? 0 : ends[index - 1];
+    return decodeFileName(folders.at(folderOf[index]), QByteArrayView(names.data() + begin, ends[index] - begin));
+}
+
+void GroupStore::TextPaths::clear()
+{
+    *this = TextPaths {};
+}
+
+namespace
+{
+// The distinct paths of a few entries, told apart without a table; a table once they are many.
+class PathIndex
+{
+public:
+    void add(quint32 ref, const QString &text)
+    {
+        if (table.isEmpty() && refs.size() < 16) {
+            refs.push_back(ref);
+            texts.append(text);
+            return;
+        }
+        if (table.isEmpty()) {
+            for (qsizetype i = 0; i < texts.size(); ++i)
+                table.insert(texts.at(i), refs[size_t(i)]);
+        }
+        table.insert(text, ref);
+    }
+    // The reference of text, or -1.
+    qint64 find(const QString &text) const
+    {
+        if (!table.isEmpty())
+            return table.value(text, -1);
+        const qsizetype at = texts.indexOf(text);
+        return at < 0 ? -1 : qint64(refs[size_t(at)]);
+    }
+    QHash<QString, quint32> toHash() const
+    {
+        if (!table.isEmpty()) {
+            QHash<QString, quint32> hash;
+            for (auto it = table.cbegin(); it != table.cend(); ++it)
+                hash.insert(it.key(), quint32(*it));
+            return hash;
+        }
+        QHash<QString, quint32> hash;
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            hash.insert(texts.at(i), refs[size_t(i)]);
+        return hash;
+    }
+
+private:
+    std::vector<quint32> refs;
+    QStringList texts;
+    QHash<QString, qint64> table;
+};
+
+// Each reference once, in the order met; a set only for long runs.
+class SeenRefs
+{
+public:
+    explicit SeenRefs(quint32 count)
+        : useSet(count > 16)
+    {
+    }
+    bool insert(quint32 ref)
+    {
+        if (useSet) {
+            const qsizetype before = set.size();
+            set.insert(ref);
+            return set.size() != before;
+        }
+        if (std::find(few.cbegin(), few.cend(), ref) != few.cend())
+            return false;
+        few.push_back(ref);
+        return true;
+    }
+
+private:
+    bool useSet;
+    std::vector<quint32> few;
+    QSet<quint32> set;
+};
+} // namespace
+
+quint32 GroupStore::addWalkNames(const WalkNames &names)
+{
+    const quint32 base = walk.total;
+    for (const FileNamesPointer &files : names.names)
+        walk.add(files);
+    return base;
+}
+
+void GroupStore::addFound(FoundGroups &&found, quint32 base)
+{
+    for (const FoundGroups::Group &group : found.groups) {
+        int slot = slotOfKey.value(group.key, -1);
+        if (slot < 0)
+            slot = makeSlot(group.key.text());
+        Group &g = groups_[size_t(slot)];
+        const quint32 before = g.count;
+        Entry *run = reserveRun(g, before + group.count);
+        if (group.selection) {
+            for (quint32 i = 0; i < before; ++i)
+                run[i].bits &= ~selectedBit;
+            extraSelection.remove(slot);
+            g.extras = false;
+            g.selection = true;
+        }
+        for (quint32 i = 0; i < group.count; ++i) {
+            const quint32 at = group.first + i;
+            run[before + i] = Entry { base + found.files[at], found.selected[at] ? selectedBit : 0 };
+        }
+        g.count = before + group.count;
+        const QString key = keyOfSlot(slot);
+        if (!group.selection && looseSelection.contains(key))
+            setSelectionOf(slot, looseSelection.take(key));
+    }
+    found.clear();
+}
+
+void GroupStore::clear()
+{
+    walk = WalkNames {};
+    textPaths.clear();
+    entries_ = {};
+    wasted = 0;
+    groups_ = {};
+    freeSlots = {};
+    slotOfKey.clear();
+    slotOfText.clear();
+    keyText.clear();
+    extraSelection.clear();
+    looseSelection.clear();
+    dirs.clear();
+}
+
+qsizetype GroupStore::fileEntryCount() const
+{
+    qsizetype count = 0;
+    for (const Group &g : groups_)
+        count += g.used ? g.count : 0;
+    return count;
+}
+
+QStringList GroupStore::keys() const
+{
+    QStringList list;
+    list.reserve(fileGroupCount() + dirs.size());
+    for (size_t slot = 0; slot < groups_.size(); ++slot) {
+        if (groups_[slot].used)
+            list.append(keyOfSlot(int(slot)));
+    }
+    for (auto it = dirs.cbegin(); it != dirs.cend(); ++it) {
+        if (slotOf(it.key()) < 0)
+            list.append(it.key());
+    }
+    return list;
+}
+
+QStringList GroupStore::selectionKeys() const
+{
+    QStringList list;
+    for (size_t slot = 0; slot < groups_.size(); ++slot) {
+        if (groups_[slot].used && groups_[slot].selection)
+            list.append(keyOfSlot(int(slot)));
+    }
+    for (auto it = looseSelection.cbegin(); it != looseSelection.cend(); ++it)
+        list.append(it.key());
+    return list;
+}
+
+GroupTables GroupStore::tables() const
+{
+    GroupTables tables;
+    tables.fileGroups.reserve(fileGroupCount());
+    for (size_t slot = 0; slot < groups_.size(); ++slot) {
+        const Group &g = groups_[slot];
+        if (!g.used)
+            continue;
+        const QString key = keyOfSlot(int(slot));
+        QStringList list;
+        list.reserve(g.count);
+        for (quint32 i = 0; i < g.count; ++i)
+            list.append(entryText(begin(g)[i]));
+        tables.fileGroups.insert(key, list);
+        if (g.selection)
+            tables.selection.insert(key, selectionOf(int(slot)));
+    }
+    for (auto it = looseSelection.cbegin(); it != looseSelection.cend(); ++it)
+        tables.selection.insert(it.key(), it.value());
+    tables.dirGroups = dirs;
+    return tables;
+}
+
+GroupTables GroupStore::tables(const QStringList &keys) const
+{
+    GroupTables tables;
+    for (const QString &key : keys) {
+        const int slot = slotOf(key);
+        if (slot >= 0) {
+            tables.fileGroups.insert(key, entries(key));
+            if (groups_[size_t(slot)].selection)
+                tables.selection.insert(key, selectionOf(slot));
+        } else if (const auto loose = looseSelection.constFind(key); loose != looseSelection.cend()) {
+            tables.selection.insert(key, loose.value());
+        }
+        if (const auto dir = dirs.constFind(key); dir != dirs.cend())
+            tables.dirGroups.insert(key, dir.value());
+    }
+    return tables;
+}
+
+void GroupStore::takeKey(const QString &key, const GroupTables &state)
+{
+    setFileGroup(key, state.fileGroups.value(key));
+    if (const auto dir = state.dirGroups.constFind(key); dir != state.dirGroups.cend())
+        dirs.insert(key, dir.value());
+    else
+        dirs.remove(key);
+    if (const auto selected = state.selection.constFind(key); selected != state.selection.cend())
+        setSelection(key, selected.value());
+    else
+        removeSelection(key);
+}
+
+QStringList GroupStore::entries(const QString &key) const
+{
+    const int slot = slotOf(key);
+    if (slot < 0)
+        return {};
+    const Group &g = groups_[size_t(slot)];
+    QStringList list;
+    list.reserve(g.count);
+    for (quint32 i = 0; i < g.count; ++i)
+        list.append(entryText(begin(g)[i]));
+    return list;
+}
+
+int GroupStore::entryCount(const QString &key) const
+{
+    const int slot = slotOf(key);
+    return slot < 0 ? 0 : int(groups_[size_t(slot)].count);
+}
+
+QString GroupStore::firstEntry(const QString &key) const
+{
+    const int slot = slotOf(key);
+    if (slot < 0 || groups_[size_t(slot)].count == 0)
+        return QString();
+    return entryText(*begin(groups_[size_t(slot)]));
+}
+
+void GroupStore::setFileGroup(const QString &key, const QStringList &list)
+{
+    int slot = slotOf(key);
+    if (list.isEmpty()) {
+        if (slot >= 0) {
+            releaseSlotSelection(slot);
+            freeSlot(slot);
+        }
+        return;
+    }
+    QStringList selected;
+    bool hadSelection = false;
+    QHash<QString, quint32> known;
+    if (slot >= 0) {
+        hadSelection = groups_[size_t(slot)].selection;
+        if (hadSelection)
+            selected = selectionOf(slot);
+        known = knownPaths(groups_[size_t(slot)]);
+    } else {
+        slot = makeSlot(key);
+        const auto loose = looseSelection.constFind(key);
+        if (loose != looseSelection.cend()) {
+            hadSelection = true;
+            selected = loose.value();
+            looseSelection.erase(loose);
+        }
+    }
+    writeGroup(slot, entriesOf(list, known));
+    extraSelection.remove(slot);
+    groups_[size_t(slot)].extras = false;
+    groups_[size_t(slot)].selection = false;
+    if (hadSelection)
+        setSelectionOf(slot, selected);
+    compactIfWasteful();
+}
+
+void GroupStore::appendFileGroup(const QString &key, const QStringList &list)
+{
+    setFileGroup(key, entries(key) + list);
+}
+
+bool GroupStore::hasSelection(const QString &key) const
+{
+    const int slot = slotOf(key);
+    return slot >= 0 ? groups_[size_t(slot)].selection : looseSelection.contains(key);
+}
+
+QStringList GroupStore::selection(const QString &key) const
+{
+    const int slot = slotOf(key);
+    return slot >= 0 ? selectionOf(slot) : looseSelection.value(key);
+}
+
+int GroupStore::selectedCount(const QString &key) const
+{
+    const int slot = slotOf(key);
+    if (slot < 0)
+        return int(looseSelection.value(key).size());
+    const Group &g = groups_[size_t(slot)];
+    SeenRefs seen(g.count);
+    int count = 0;
+    for (quint32 i = 0; i < g.count; ++i) {
+        const Entry &entry = begin(g)[i];
+        if ((entry.bits & selectedBit) && seen.insert(entry.ref))
+            ++count;
+    }
+    return count + (g.extras ? int(extraSelection.value(slot).size()) : 0);
+}
+
+bool GroupStore::isSelected(const QString &key, const QString &path) const
+{
+    const int slot = slotOf(key);
+    if (slot < 0)
+        return looseSelection.value(key).contains(path);
+    const Group &g = groups_[size_t(slot)];
+    if (g.extras && extraSelection.value(slot).contains(path))
+        return true;
+    SeenRefs seen(g.count);
+    for (quint32 i = 0; i < g.count; ++i) {
+        const Entry &entry = begin(g)[i];
+        if ((entry.bits & selectedBit) && seen.insert(entry.ref) && refText(entry.ref) == path)
+            return true;
+    }
+    return false;
+}
+
+void GroupStore::setSelection(const QString &key, const QStringList &paths)
+{
+    const int slot = slotOf(key);
+    if (slot < 0)
+        looseSelection.insert(key, paths);
+    else
+        setSelectionOf(slot, paths);
+}
+
+bool GroupStore::removeSelection(const QString &key)
+{
+    const int slot = slotOf(key);
+    if (slot < 0)
+        return looseSelection.remove(key) > 0;
+    Group &g = groups_[size_t(slot)];
+    const bool had = g.selection;
+    Entry *run = entries_.data() + g.first;
+    for (quint32 i = 0; i < g.count; ++i)
+        run[i].bits &= ~selectedBit;
+    extraSelection.remove(slot);
+    g.extras = false;
+    g.selection = false;
+    return had;
+}
+
+int GroupStore::slotOf(const QString &key) const
+{
+    GroupKey parsed;
+    if (GroupKey::parse(key, &parsed))
+        return slotOfKey.value(parsed, -1);
+    return slotOfText.value(key, -1);
+}
+
+int GroupStore::makeSlot(const QString &key)
+{
+    int slot = 0;
+    if (freeSlots.empty()) {
+        slot = int(groups_.size());
+        groups_.emplace_back();
+    } else {
+        slot = freeSlots.back();
+        freeSlots.pop_back();
+    }
+    Group &g = groups_[size_t(slot)];
+    g = Group {};
+    g.used = true;
+    if (GroupKey::parse(key, &g.key)) {
+        slotOfKey.insert(g.key, slot);
+    } else {
+        g.textKey = true;
+        keyText.insert(slot, key);
+        slotOfText.insert(key, slot);
+    }
+    return slot;
+}
+
+void GroupStore::freeSlot(int slot)
+{
+    Group &g = groups_[size_t(slot)];
+    if (g.textKey)
+        slotOfText.remove(keyText.take(slot));
+    else
+        slotOfKey.remove(g.key);
+    extraSelection.remove(slot);
+    wasted += g.capacity;
+    g = Group {};
+    freeSlots.push_back(slot);
+}
+
+QString GroupStore::keyOfSlot(int slot) const
+{
+    const Group &g = groups_[size_t(slot)];
+    return g.textKey ? keyText.value(slot) : g.key.text();
+}
+
+QString GroupStore::refText(quint32 ref) const
+{
+    return (ref & textRef) ? textPaths.path(ref & ~textRef) : walk.path(ref);
+}
+
+QString GroupStore::entryText(const Entry &entry) const
+{
+    const QString path = refText(entry.ref);
+    if (!(entry.bits & similarBit))
+        return path;
+    return GroupEntry::make(path, int(entry.bits >> percentShift));
+}
+
+GroupStore::Entry *GroupStore::reserveRun(Group &group, quint32 count)
+{
+    if (count > group.capacity) {
+        const quint32 first = quint32(entries_.size());
+        entries_.resize(entries_.size() + count);
+        std::copy_n(entries_.data() + group.first, group.count, entries_.data() + first);
+        wasted += group.capacity;
+        group.first = first;
+        group.capacity = count;
+    }
+    return entries_.data() + group.first;
+}
+
+std::vector<GroupStore::Entry> GroupStore::entriesOf(const QStringList &list, QHash<QString, quint32> &known)
+{
+    std::vector<Entry> run;
+    run.reserve(size_t(list.size()));
+    for (const QString &text : list) {
+        // Only an entry that make() spells again is held as a path and a percent; any other is a path of its own.
+        const GroupEntry::Parsed parsed = GroupEntry::parse(text);
+        const bool similar = parsed.similar && parsed.percent >= 0 && quint32(parsed.percent) <= maxPercent
+            && GroupEntry::make(parsed.path, parsed.percent) == text;
+        const QString &path = similar ? parsed.path : text;
+        auto it = known.constFind(path);
+        if (it == known.cend())
+            it = known.insert(path, textRef | textPaths.add(path));
+        run.push_back(Entry { *it, similar ? similarBit | (quint32(parsed.percent) << percentShift) : 0 });
+    }
+    return run;
+}
+
+QHash<QString, quint32> GroupStore::knownPaths(const Group &group) const
+{
+    QHash<QString, quint32> known;
+    known.reserve(group.count);
+    for (quint32 i = 0; i < group.count; ++i) {
+        const quint32 ref = begin(group)[i].ref;
+        known.insert(refText(ref), ref);
+    }
+    return known;
+}
+
+void GroupStore::writeGroup(int slot, const std::vector<Entry> &run)
+{
+    Group &g = groups_[size_t(slot)];
+    // The old run is not kept: only what is written counts.
+    g.count = 0;
+    Entry *out = reserveRun(g, quint32(run.size()));
+    std::copy(run.cbegin(), run.cend(), out);
+    g.count = quint32(run.size());
+}
+
+QStringList GroupStore::selectionOf(int slot) const
+{
+    const Group &g = groups_[size_t(slot)];
+    QStringList list;
+    SeenRefs seen(g.count);
+    for (quint32 i = 0; i < g.count; ++i) {
+        const Entry &entry = begin(g)[i];
+        if ((entry.bits & selectedBit) && seen.insert(entry.ref))
+            list.append(refText(entry.ref));
+    }
+    if (g.extras)
+        list.append(extraSelection.value(slot));
+    return list;
+}
+
+void GroupStore::setSelectionOf(int slot, const QStringList &paths)
+{
+    Group &g = groups_[size_t(slot)];
+    Entry *run = entries_.data() + g.first;
+    for (quint32 i = 0; i < g.count; ++i)
+        run[i].bits &= ~selectedBit;
+    extraSelection.remove(slot);
+    g.extras = false;
+    g.selection = true;
+    if (paths.isEmpty())
+        return;
+    PathIndex index;
+    SeenRefs seen(g.count);
+    for (quint32 i = 0; i < g.count; ++i) {
+        if (seen.insert(run[i].ref))
+            index.add(run[i].ref, refText(run[i].ref));
+    }
+    QSet<quint32> chosen;
+    QStringList extra;
+    for (const QString &path : paths) {
+        const qint64 ref = index.find(path);
+        if (ref >= 0)
+            chosen.insert(quint32(ref));
+        else
+            extra.append(path);
+    }
+    for (quint32 i = 0; i < g.count; ++i) {
+        if (chosen.contains(run[i].ref))
+            run[i].bits |= selectedBit;
+    }
+    if (!extra.isEmpty()) {
+        extraSelection.insert(slot, extra);
+        g.extras = true;
+    }
+}
+
+void GroupStore::releaseSlotSelection(int slot)
+{
+    if (groups_[size_t(slot)].selection)
+        looseSelection.insert(keyOfSlot(slot), selectionOf(slot));
+}
+
+void GroupStore::compactIfWasteful()
+{
+    if (wasted < 4096 || wasted * 2 < entries_.size())
+        return;
+    std::vector<Entry> kept;
+    kept.reserve(entries_.size() - size_t(wasted));
+    for (Group &g : groups_) {
+        if (!g.used)
+            continue;
+        const quint32 first = quint32(kept.size());
+        kept.insert(kept.end(), entries_.cbegin() + g.first, entries_.cbegin() + g.first + g.count);
+        g.first = first;
+        g.capacity = g.count;
+    }
+    entries_ = std::move(kept);
+    wasted = 0;
+}
