@@ -4,49 +4,9 @@
 #include "FolderEntries.h"
 #include "GroupEntry.h"
 
-#include <QCryptographicHash>
 #include <QSet>
-#include <QtEndian>
 
 #include <algorithm>
-
-GroupKey GroupKey::ofFirstPath(const QString &path)
-{
-    const QByteArray md5 = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Md5);
-    return GroupKey { qFromBigEndian<quint64>(md5.constData()), qFromBigEndian<quint64>(md5.constData() + 8) };
-}
-
-bool GroupKey::parse(const QString &text, GroupKey *key)
-{
-    if (text.size() != 32)
-        return false;
-    quint64 parts[2] = { 0, 0 };
-    for (int i = 0; i < 32; ++i) {
-        const char16_t c = text.at(i).unicode();
-        quint64 digit = 0;
-        if (c >= u'0' && c <= u'9')
-            digit = quint64(c - u'0');
-        else if (c >= u'A' && c <= u'F')
-            digit = quint64(c - u'A' + 10);
-        else
-            return false;
-        parts[i / 16] = parts[i / 16] << 4 | digit;
-    }
-    *key = GroupKey { parts[0], parts[1] };
-    return true;
-}
-
-QString GroupKey::text() const
-{
-    static const char digits[] = "0123456789ABCDEF";
-    QString text(32, Qt::Uninitialized);
-    QChar *out = text.data();
-    for (int i = 0; i < 16; ++i) {
-        out[i] = QLatin1Char(digits[(high >> (60 - 4 * i)) & 15]);
-        out[16 + i] = QLatin1Char(digits[(low >> (60 - 4 * i)) & 15]);
-    }
-    return text;
-}
 
 quint32 GroupStore::TextPaths::add(const QString &path)
 {
@@ -170,9 +130,10 @@ quint32 GroupStore::addWalkNames(const WalkNames &names)
 void GroupStore::addFound(FoundGroups &&found, quint32 base)
 {
     for (const FoundGroups::Group &group : found.groups) {
-        int slot = slotOfKey.value(group.key, -1);
+        const QString &key = group.key;
+        int slot = slotOfKey.value(key, -1);
         if (slot < 0)
-            slot = makeSlot(group.key.text());
+            slot = makeSlot(key);
         Group &g = groups_[size_t(slot)];
         const quint32 before = g.count;
         Entry *run = reserveRun(g, before + group.count);
@@ -188,7 +149,6 @@ void GroupStore::addFound(FoundGroups &&found, quint32 base)
             run[before + i] = Entry { base + found.files[at], found.selected[at] ? selectedBit : 0 };
         }
         g.count = before + group.count;
-        const QString key = keyOfSlot(slot);
         if (!group.selection && looseSelection.contains(key))
             setSelectionOf(slot, looseSelection.take(key));
     }
@@ -204,8 +164,6 @@ void GroupStore::clear()
     groups_ = {};
     freeSlots = {};
     slotOfKey.clear();
-    slotOfText.clear();
-    keyText.clear();
     extraSelection.clear();
     looseSelection.clear();
     dirs.clear();
@@ -440,10 +398,7 @@ bool GroupStore::removeSelection(const QString &key)
 
 int GroupStore::slotOf(const QString &key) const
 {
-    GroupKey parsed;
-    if (GroupKey::parse(key, &parsed))
-        return slotOfKey.value(parsed, -1);
-    return slotOfText.value(key, -1);
+    return slotOfKey.value(key, -1);
 }
 
 int GroupStore::makeSlot(const QString &key)
@@ -459,23 +414,15 @@ int GroupStore::makeSlot(const QString &key)
     Group &g = groups_[size_t(slot)];
     g = Group {};
     g.used = true;
-    if (GroupKey::parse(key, &g.key)) {
-        slotOfKey.insert(g.key, slot);
-    } else {
-        g.textKey = true;
-        keyText.insert(slot, key);
-        slotOfText.insert(key, slot);
-    }
+    g.key = key;
+    slotOfKey.insert(key, slot);
     return slot;
 }
 
 void GroupStore::freeSlot(int slot)
 {
     Group &g = groups_[size_t(slot)];
-    if (g.textKey)
-        slotOfText.remove(keyText.take(slot));
-    else
-        slotOfKey.remove(g.key);
+    slotOfKey.remove(g.key);
     extraSelection.remove(slot);
     wasted += g.capacity;
     g = Group {};
@@ -484,8 +431,7 @@ void GroupStore::freeSlot(int slot)
 
 QString GroupStore::keyOfSlot(int slot) const
 {
-    const Group &g = groups_[size_t(slot)];
-    return g.textKey ? keyText.value(slot) : g.key.text();
+    return groups_[size_t(slot)].key;
 }
 
 QString GroupStore::refText(quint32 ref) const

@@ -12,30 +12,11 @@
 #include <string>
 #include <vector>
 
-// A group key as the store holds it: the sixteen bytes of the MD5 whose upper-case hex the key spells, computed
-// once when the group is made. A key of any other text (a project may bring one) is held as its text beside.
-struct GroupKey {
-    quint64 high = 0;
-    quint64 low = 0;
-
-    friend bool operator==(const GroupKey &a, const GroupKey &b) { return a.high == b.high && a.low == b.low; }
-    // The key of a group whose first path is path: md5HexUpper(path), as its bytes.
-    static GroupKey ofFirstPath(const QString &path);
-    // The key text spells; false when it spells none (anything but 32 upper-case hex digits).
-    static bool parse(const QString &text, GroupKey *key);
-    QString text() const;
-};
-
-inline size_t qHash(const GroupKey &key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.high, key.low);
-}
-
 // Groups a scan found, as the matcher hands them over: each a key and a run of walk numbers (WalkNames), in the
 // group's order, with a selected flag for each. Moved into the store, never copied.
 struct FoundGroups {
     struct Group {
-        GroupKey key;
+        QString key; // md5HexUpper of the group's first path, made once, when the group is made
         quint32 first = 0; // in files
         quint32 count = 0;
         bool selection = false; // the group has a selection entry (an empty one too)
@@ -54,8 +35,8 @@ struct FoundGroups {
 };
 
 // The result store's tables, held compactly: each path once (a walked file by its walk number, whose name the walk's
-// names hold; any other path as text, its folder's bytes once), a file group a run of references to its paths with a
-// selected bit each, and its key the MD5 it spells. Texts are made only when a caller asks. No lock: TFileData guards
+// names hold; any other path as text, its folder's bytes once), a file group its key and a run of references to its
+// paths with a selected bit each. Texts of paths are made only when a caller asks. No lock: TFileData guards
 // the one the program shares, and a project's reader fills one of its own before handing it over.
 //
 // What the tables mean is the one GroupTables holds (a selection holds plain paths of its group, one key may have a
@@ -72,8 +53,8 @@ public:
     void addFound(FoundGroups &&found, quint32 base);
 
     void clear();
-    bool hasGroups() const { return !slotOfKey.isEmpty() || !slotOfText.isEmpty() || !dirs.isEmpty(); }
-    qsizetype fileGroupCount() const { return slotOfKey.size() + slotOfText.size(); }
+    bool hasGroups() const { return !slotOfKey.isEmpty() || !dirs.isEmpty(); }
+    qsizetype fileGroupCount() const { return slotOfKey.size(); }
     qsizetype fileEntryCount() const;
     // Every key with a file group, in the store's order, then every key with only a folder group.
     QStringList keys() const;
@@ -119,11 +100,10 @@ private:
     static constexpr quint32 textRef = quint32(1) << 31;
 
     struct Group {
-        GroupKey key; // when !textKey
+        QString key; // shared with every list of keys handed out
         quint32 first = 0; // in entries
         quint32 count = 0;
         quint32 capacity = 0; // entries the run may grow to in place
-        bool textKey = false; // the key is keyText.value(slot)
         bool selection = false; // has a selection entry
         bool extras = false; // extraSelection holds selected paths no entry names
         bool used = false;
@@ -169,9 +149,7 @@ private:
     quint64 wasted = 0; // entries of runs no group uses any more
     std::vector<Group> groups_;
     std::vector<int> freeSlots;
-    QHash<GroupKey, int> slotOfKey;
-    QHash<QString, int> slotOfText;
-    QHash<int, QString> keyText; // of each slot with a text key
+    QHash<QString, int> slotOfKey;
     QHash<int, QStringList> extraSelection; // selected paths of a slot's group that no entry of it names
     QHash<QString, QStringList> looseSelection; // selections of keys without a file group
     QHash<QString, QList<DirGroupEntry>> dirs;

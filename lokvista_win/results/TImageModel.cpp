@@ -321,17 +321,31 @@ void TImageModel::appendGroups(const QList<GroupItem> &chunk)
 {
     if (chunk.isEmpty())
         return;
+    // Without a filter the full and the shown rows are one list, and stay one: the shown list lets go of it while
+    // the chunk goes in (so appending copies no row), then shares it again.
+    const bool oneList = allGroupItems.constData() == shownGroupItems.constData()
+        && allGroupItems.size() == shownGroupItems.size() && gapSize == 0;
+    const int n = int(shownGroupItems.size());
+    beginInsertRows(QModelIndex(), n, n + int(chunk.size()) - 1);
+    if (oneList)
+        shownGroupItems = QList<GroupItem>();
     for (const GroupItem &item : chunk) {
         if (!fullIndexesStale)
             groupRowByKey.insert(item.key, int(allGroupItems.size()));
         allGroupItems.append(item);
     }
-    const int n = int(shownGroupItems.size());
-    beginInsertRows(QModelIndex(), n, n + int(chunk.size()) - 1);
-    for (const GroupItem &item : chunk) {
-        if (!shownIndexesStale)
-            shownGroupRowByKey.insert(item.key, int(shownGroupItems.size()));
-        shownGroupItems.append(item);
+    if (oneList) {
+        shownGroupItems = allGroupItems;
+        if (!shownIndexesStale) {
+            for (int row = n; row < int(shownGroupItems.size()); ++row)
+                shownGroupRowByKey.insert(shownGroupItems.at(row).key, row);
+        }
+    } else {
+        for (const GroupItem &item : chunk) {
+            if (!shownIndexesStale)
+                shownGroupRowByKey.insert(item.key, int(shownGroupItems.size()));
+            shownGroupItems.append(item);
+        }
     }
     endInsertRows();
 }

@@ -1,3 +1,4 @@
+#include "SharedHelpers.h"
 #include "TFileData.h"
 
 #include <QFuture>
@@ -295,6 +296,90 @@ private slots:
         QVERIFY(store().snapshot().dirGroups.isEmpty());
         QCOMPARE(store().snapshot().fileGroups.size(), 1);
         QCOMPARE(store().snapshot().selection.size(), 2);
+    }
+
+    // Entries come back as they were given, whatever the store made of them: a similar-image form only where it
+    // spells the path and percent again, any other text (a path UTF-8 cannot carry, a percent written otherwise) as
+    // it stands; a path twice stays twice.
+    void entriesKeepTheirText_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QStringList>("selectedAfter");
+        QTest::addColumn<int>("count");
+
+        QTest::newRow("plain and similar forms of one path: one selected path")
+            << QStringList { "/p/a.jpg", "/p/a.jpg_simlar_87", "/q/a.jpg" } << QStringList { "/p/a.jpg" }
+            << QStringList { "/p/a.jpg" } << 1;
+        QTest::newRow("a path twice is selected once")
+            << QStringList { "/p/a", "/p/b", "/p/a" } << QStringList { "/p/a", "/p/a" } << QStringList { "/p/a" } << 1;
+        QTest::newRow("odd similar forms stay as written")
+            << QStringList { "/p/a.jpg_simlar_087", "/p/a.jpg_simlar_", "/p/a.jpg_simlar_99999999999",
+                   "/p/x_simlar_5.jpg_simlar_7" }
+            << QStringList { "/p/x_simlar_5.jpg", "/p/a.jpg_simlar_087" }
+            << QStringList { "/p/a.jpg_simlar_087", "/p/x_simlar_5.jpg" } << 2;
+        QTest::newRow("a selected path no entry names is kept after the group's")
+            << QStringList { "/p/a", "/p/b" } << QStringList { "/elsewhere", "/p/b" }
+            << QStringList { "/p/b", "/elsewhere" } << 2;
+        QTest::newRow("text UTF-8 cannot carry, names without a folder") << QStringList { QString(QChar(0xd800)) + "/x",
+            "a", "", "/" } << QStringList { "a" } << QStringList { "a" } << 1;
+    }
+    void entriesKeepTheirText()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, selected);
+        QFETCH(QStringList, selectedAfter);
+        QFETCH(int, count);
+
+        store().clear();
+        store().addFileGroup("K", entries);
+        store().setSelectedFiles("K", selected);
+        QCOMPARE(store().groupFiles("K"), entries);
+        QCOMPARE(store().selectedFiles("K"), selectedAfter);
+        QCOMPARE(store().selectedCount("K"), count);
+        for (const QString &path : selectedAfter)
+            QVERIFY(store().isSelected("K", path));
+        // Taken back as text, they stay the same.
+        const GroupTables tables = store().snapshot();
+        store().applyRemoval(tables, { "K" });
+        QCOMPARE(store().groupFiles("K"), entries);
+        QCOMPARE(store().selectedFiles("K"), selectedAfter);
+    }
+
+    // A group's key is made once: it stays when the first entry (whose MD5 it is) goes.
+    void keyStaysWhenTheFirstEntryGoes()
+    {
+        store().clear();
+        const QString key = md5HexUpper("/k/1");
+        store().addFileGroup(key, { "/k/1", "/k/2", "/k/3" });
+        store().setSelectedFiles(key, { "/k/2" });
+        QVERIFY(store().removeFile(key, "/k/1"));
+        QCOMPARE(store().keys(), QStringList { key });
+        QCOMPARE(store().groupFiles(key), QStringList({ "/k/2", "/k/3" }));
+        QCOMPARE(store().selectedFiles(key), QStringList { "/k/2" });
+        QCOMPARE(store().firstListedEntry(key), QString("/k/2"));
+    }
+
+    // A selection may name a key with no group: it stays as it is, is taken by a group made under the key later,
+    // and outlives that group's replacement.
+    void selectionOfAKeyWithoutAGroup()
+    {
+        store().clear();
+        store().setSelectedFiles("K", { "/k/2", "/k/9" });
+        QCOMPARE(store().selectedKeys(), QStringList { "K" });
+        QCOMPARE(store().selectedFiles("K"), QStringList({ "/k/2", "/k/9" }));
+        QCOMPARE(store().selectedCount("K"), 2);
+        QVERIFY(!store().hasResults());
+
+        store().addFileGroup("K", { "/k/1", "/k/2" });
+        QCOMPARE(store().selectedFiles("K"), QStringList({ "/k/2", "/k/9" }));
+        store().addSimilarGroup("K", { "/k/9", "/k/3_simlar_80" });
+        QCOMPARE(store().groupFiles("K"), QStringList({ "/k/9", "/k/3_simlar_80" }));
+        QCOMPARE(store().selectedFiles("K"), QStringList({ "/k/9", "/k/2" }));
+        // An empty selection is a selection too.
+        store().setSelectedFiles("E", {});
+        QVERIFY(store().selectedKeys().contains("E"));
+        QVERIFY(store().snapshot().selection.contains("E"));
     }
 
     // Many writers and readers at once, as pool threads of a scan do; run under TSan to see races.

@@ -361,18 +361,17 @@ bool DuplicateFileFinder::storeBucket(const Keyed &key, const QStringList &paths
     const std::vector<GroupItemAutoSelector::ReadFile> &files, WorkItem &item)
 {
     // The key is made once, here; it stays the group's whatever later leaves it.
-    const GroupKey groupKey = GroupKey::ofFirstPath(paths.constFirst());
+    const QString groupKey = md5HexUpper(paths.constFirst());
     const qint64 walkedSize = item.run.size;
     if (scanDupDirectory) {
         const QByteArray text = keyText(key.key, scanMethod);
-        const QString groupKeyText = groupKey.text();
         for (int i = 0; i < paths.size(); ++i) {
             if (stopRequested)
                 return false;
             const qint64 known = files[size_t(i)].size;
             const qint64 size = known >= 0 ? known : QFileInfo(paths.at(i)).size();
             item.folderFiles.append(
-                WorkItem::FolderFile { parentFolder(paths.at(i)), text, groupKeyText, size, walkedSize });
+                WorkItem::FolderFile { parentFolder(paths.at(i)), text, groupKey, size, walkedSize });
         }
     }
     FoundGroups &found = item.groups;

@@ -4,6 +4,7 @@
 #include "FailureText.h"
 #include "GroupEntry.h"
 #include "GroupRules.h"
+#include "IMemoryInfo.h"
 #include "ProjectRules.h"
 #include "RegularFile.h"
 #include "SharedConstants.h"
@@ -210,7 +211,7 @@ bool TOpenSaveThread::openDocument()
     splog_d(QStringLiteral("file.open success."));
 
     usedKeys.clear();
-    placedPaths.clear();
+    placedPaths = {};
     opened.clear();
     openedKeys.clear();
     QString reason;
@@ -220,10 +221,12 @@ bool TOpenSaveThread::openDocument()
         // Opening only adds: the keys read take their place in the store, every other key stays as it was.
         TFileData::instance()->applyOpened(std::move(opened), openedKeys);
     }
-    usedKeys.clear();
-    placedPaths.clear();
+    usedKeys = {};
+    placedPaths = {};
     opened.clear();
-    openedKeys.clear();
+    openedKeys = {};
+    // What the reading made and let go of stays in this thread's heap, which the results window does not use.
+    returnFreedMemory();
 
     switch (outcome) {
     case ReadOutcome::Read:

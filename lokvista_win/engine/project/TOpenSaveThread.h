@@ -2,6 +2,7 @@
 
 #include "GroupRules.h"
 #include "GroupStore.h"
+#include "ProjectRules.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -85,7 +86,7 @@ private:
     // One open: the keys and canonical paths already given to a group. A file or key stands in one group
     // only, so two groups can never together select every copy of a file.
     QSet<QString> usedKeys;
-    QSet<QString> placedPaths;
+    ProjectRules::PlacedPaths placedPaths;
     // What one open read, held as the store holds it: handed to the store at once when the whole file is read.
     GroupStore opened;
     QStringList openedKeys;
