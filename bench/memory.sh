@@ -72,16 +72,7 @@ fi
 if [ -n "$COMPARE_BENCH" ]; then
     "$COMPARE_BENCH" "${SCAN[@]}" --json "$WORK/compared.json" "$TREE" >/dev/null
     # The same groups, and the same selection in each, as the build compared with.
-    python3 - "$WORK/scan.json" "$WORK/compared.json" <<'PY' || exit 1
-import json, sys
-def load(path):
-    return {tuple(sorted(g["entries"])): sorted(g["selected"]) for g in json.load(open(path))["groups"]}
-ours, theirs = load(sys.argv[1]), load(sys.argv[2])
-if ours != theirs:
-    differ = [g for g in set(ours) | set(theirs) if ours.get(g) != theirs.get(g)]
-    print(f"memory.sh: {len(differ)} groups or selections differ from COMPARE_BUILD's, e.g. {differ[0]}", file=sys.stderr)
-    sys.exit(1)
-PY
+    same_groups "$WORK/scan.json" "$WORK/compared.json" memory.sh || exit 1
 fi
 find "$TREE" -type f -print0 | xargs -0 cat >/dev/null # warm the cache
 

@@ -141,6 +141,8 @@ private:
     QStringList selectionOf(int slot) const;
     void setSelectionOf(int slot, const QStringList &paths);
     void releaseSlotSelection(int slot);
+    // No bit set, no path beside; present: the key has a selection entry (an empty one).
+    void clearSelectionOf(int slot, bool present);
     void compactIfWasteful();
 
     WalkNames walk;

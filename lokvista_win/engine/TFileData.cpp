@@ -229,22 +229,24 @@ QString TFileData::firstListedEntry(const QString &key)
     return firstListedEntryLocked(key);
 }
 
-QStringList TFileData::firstListedEntries(const QStringList &keys)
+template <typename Read> auto TFileData::readEach(const QStringList &keys, Read read)
 {
-    QStringList entries;
-    entries.reserve(keys.size());
+    QList<decltype(read(QString()))> values;
+    values.reserve(keys.size());
     ReadLocker locker(&lock);
     for (const QString &key : keys)
-        entries.append(firstListedEntryLocked(key));
-    return entries;
+        values.append(read(key));
+    return values;
+}
+
+QStringList TFileData::firstListedEntries(const QStringList &keys)
+{
+    return readEach(keys, [this](const QString &key) { return firstListedEntryLocked(key); });
 }
 
 QList<TFileData::GroupFacts> TFileData::factsOf(const QStringList &keys)
 {
-    QList<GroupFacts> facts;
-    facts.reserve(keys.size());
-    ReadLocker locker(&lock);
-    for (const QString &key : keys) {
+    return readEach(keys, [this](const QString &key) {
         GroupFacts one;
         const auto dir = store.dirGroups().constFind(key);
         if (dir != store.dirGroups().cend()) {
@@ -258,29 +260,18 @@ QList<TFileData::GroupFacts> TFileData::factsOf(const QStringList &keys)
             one.first = firstListedEntryLocked(key);
         }
         one.selectedCount = store.selectedCount(key);
-        facts.append(std::move(one));
-    }
-    return facts;
+        return one;
+    });
 }
 
 QList<QStringList> TFileData::selectionsOf(const QStringList &keys)
 {
-    QList<QStringList> lists;
-    lists.reserve(keys.size());
-    ReadLocker locker(&lock);
-    for (const QString &key : keys)
-        lists.append(store.selection(key));
-    return lists;
+    return readEach(keys, [this](const QString &key) { return store.selection(key); });
 }
 
 QList<int> TFileData::selectedCounts(const QStringList &keys)
 {
-    QList<int> counts;
-    counts.reserve(keys.size());
-    ReadLocker locker(&lock);
-    for (const QString &key : keys)
-        counts.append(store.selectedCount(key));
-    return counts;
+    return readEach(keys, [this](const QString &key) { return store.selectedCount(key); });
 }
 
 GroupTables TFileData::snapshot()

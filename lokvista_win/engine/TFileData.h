@@ -114,6 +114,8 @@ private:
     using ReadLocker = tsan::ReadLocker;
     using WriteLocker = tsan::WriteLocker;
 
+    // What read gives of each key, under one read lock.
+    template <typename Read> auto readEach(const QStringList &keys, Read read);
     QStringList listedEntriesLocked(const QString &key) const;
     QString firstListedEntryLocked(const QString &key) const;
 
