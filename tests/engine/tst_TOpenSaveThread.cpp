@@ -470,6 +470,29 @@ private slots:
         QCOMPARE(readFile(other), QByteArray("unrelated bytes"));
     }
 
+    // Opening only adds: into a store that holds groups already, the keys read take their place, and every other
+    // key keeps its group and its selection.
+    void openingBesideOtherGroups()
+    {
+        const QString a = file("beside/a.txt"), b = file("beside/b.txt"), c = file("beside/c.txt");
+        const QString saved
+            = write("beside.dupproj", project("<GroupItem key=\"K\">" + item(a) + item(b, true) + "</GroupItem>"));
+        store().clear();
+        store().addFileGroup("KEEP", { "/keep/1", "/keep/2" });
+        store().setSelectedFiles("KEEP", { "/keep/2" });
+        store().addFileGroup("K", { c, a, b });
+        store().setSelectedFiles("K", { c });
+        TOpenSaveThread thread;
+        QSignalSpy spy(&thread, &TOpenSaveThread::openProjectComplated);
+        QVERIFY(thread.openProject(saved) && thread.wait(30000));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toInt(), 1);
+        QCOMPARE(store().groupFiles("KEEP"), QStringList({ "/keep/1", "/keep/2" }));
+        QCOMPARE(store().selectedFiles("KEEP"), QStringList { "/keep/2" });
+        QCOMPARE(store().groupFiles("K"), QStringList({ a, b }));
+        QCOMPARE(store().selectedFiles("K"), QStringList { b });
+    }
+
     void foldersRegroupedByContent()
     {
         // A and B still match; C gained a file; D and E match each other but not A and B; F and G hold
