@@ -8,7 +8,6 @@
 // Runs on the X server of DISPLAY or offscreen (QT_QPA_PLATFORM=offscreen), with the settings and data folders the
 // environment gives (bench/memory.sh gives private ones).
 #include "MainWindow.h"
-#include "QuietImagePlugins.h"
 #include "ResultForm.h"
 #include "Startup.h"
 #include "TFileData.h"
@@ -41,16 +40,9 @@ int main(int argc, char *argv[])
     }
     QElapsedTimer clock;
     clock.start();
-    const QString dataFolder = Startup::dataFolder();
-    Startup::makeDataFolders(dataFolder);
-    Startup::startLog(dataFolder);
-    quietImagePlugins();
-    Startup::startCrashReporter(dataFolder);
-
+    Startup::beforeApplication();
     QApplication app(argc, argv);
-    MainWindow::prefetchPictures();
-    Startup::applyStyleSheet(app);
-    Startup::installSavedLanguage(app);
+    Startup::prepareApplication(app);
 
     bool rows = false;
     bool totals = false;
