@@ -46,27 +46,11 @@ fi
 
 SANDBOX=$(mktemp -d -t lokvista-test.XXXXXX)
 trap 'rm -rf "$SANDBOX"' EXIT
-mkdir -p "$SANDBOX"/{home,config,data,cache,runtime}
-chmod 700 "$SANDBOX/runtime"
-
-export HOME="$SANDBOX/home"
-export XDG_CONFIG_HOME="$SANDBOX/config"
-export XDG_DATA_HOME="$SANDBOX/data"
-export XDG_CACHE_HOME="$SANDBOX/cache"
-export XDG_RUNTIME_DIR="$SANDBOX/runtime"
-export TMPDIR="$SANDBOX"
-export QT_QPA_PLATFORM=offscreen
+. scripts/test-env.sh
+lv_test_sandbox "$SANDBOX"
+lv_test_options "$PWD"
 # Shared blocks of this run (/dev/shm is machine-wide) never meet those of the user or of another run.
 export KV_SHM_SUFFIX=${KV_SHM_SUFFIX:-run$$}
-# A test function may take as long as ctest lets its test run (600 s, the tour 1800 s), not Qt's default of
-# 300 s: a loaded two-core machine under a sanitizer gets there. A hang still gets Qt's stack dump first.
-export QTEST_FUNCTION_TIMEOUT=${QTEST_FUNCTION_TIMEOUT:-570000}
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-# Debian's Qt is not built with ThreadSanitizer: its own internals are suppressed, never our code. A QProcess
-# child may start a thread between fork and exec, which TSan would otherwise refuse.
-export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$PWD/tests/tsan.supp:ignore_noninstrumented_modules=1:die_after_fork=0:second_deadlock_stack=1}
 
 cd "$BUILD_DIR"
 ctest --output-on-failure -j "$JOBS" "$@"

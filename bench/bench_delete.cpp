@@ -13,6 +13,7 @@
 // DIR (default: a new folder under the temporary folder) holds the files and, as HOME and XDG_DATA_HOME,
 // the trash: the user's own trash is never touched. Figures are medians of R runs, ours and peer alternating.
 
+#include "HandOverThread.h"
 #include "RegularFile.h"
 #include "removal/RemovalGuard.h"
 #include "removal/TFileDeleter.h"
@@ -96,7 +97,7 @@ double timeWorker(const QString &root, int count)
     }
     ::sync();
     auto *worker = new TImageDeleteWorker(files, {}, selected, TFileDeleter::RemovePermanently, QString());
-    QThread thread;
+    HandOverThread thread;
     worker->moveToThread(&thread);
     QObject::connect(&thread, &QThread::started, worker, &TImageDeleteWorker::doDelete);
     QObject::connect(worker, &TImageDeleteWorker::finished, &thread, &QThread::quit, Qt::DirectConnection);
@@ -107,7 +108,7 @@ double timeWorker(const QString &root, int count)
     QElapsedTimer timer;
     timer.start();
     thread.start();
-    thread.wait();
+    thread.join();
     const double seconds = timer.nsecsElapsed() / 1e9;
     delete worker;
     if (last != count) {

@@ -175,7 +175,7 @@ int main(int argc, char **argv)
     });
 
     TControlUI::instance()->stop();
-    TControlUI::instance()->openSaveThread.wait();
+    TControlUI::instance()->openSaveThread.join();
     setKeepAwakeOverride(nullptr);
     return 0;
 }

@@ -161,7 +161,7 @@ Open openOnce(const QString &path)
         Qt::DirectConnection);
     QElapsedTimer timer;
     timer.start();
-    if (!thread.openProject(path) || !thread.wait()) {
+    if (!thread.openProject(path) || !thread.join()) {
         std::fprintf(stderr, "bench_project: %s did not open\n", qPrintable(path));
         std::exit(1);
     }
@@ -188,7 +188,7 @@ double longestCancelWaitMs(const QString &path)
         QElapsedTimer timer;
         timer.start();
         thread.cancelOpen();
-        thread.wait();
+        thread.join();
         longest = std::max(longest, timer.nsecsElapsed() / 1e6);
     }
     TFileData::instance()->clear();

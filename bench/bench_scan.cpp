@@ -2,13 +2,14 @@
 // the time of each stage, the files walked, the groups found and the peak memory.
 //
 //   bench_scan [--method sampled|name|content] [--folders on|off] [--similar on|off] [--hidden on|off]
-//              [--json FILE] [--save FILE] [--stop-after SECONDS] FOLDER...
+//              [--json FILE] [--save FILE] [--stop-after SECONDS] [--stop-at-progress PERCENT] FOLDER...
 //
 // Every other setting comes from the preferences, read from "preferences.cfg" in the data folder as the
 // program reads it (nothing is written back); --hidden on includes hidden files and folders, as other
 // tools read a tree. With --json the result store is written after the scan;
 // with --save the scan is also saved as a project file, through the controller as the program saves it.
-// --stop-after presses Stop that long after the start and prints how long stop() blocked.
+// --stop-after presses Stop that long after the start and prints how long stop() blocked; --stop-at-progress
+// presses it at the first progress report of at least PERCENT, which lands inside the scan however fast it runs.
 // The daily log is written where and as the program writes it, so a run pays what logging costs; its growth
 // is printed.
 
@@ -38,8 +39,8 @@
 namespace
 {
 const char usage[] = "usage: bench_scan [--method sampled|name|content] [--folders on|off] [--similar on|off]\n"
-                     "                  [--hidden on|off] [--json FILE] [--save FILE] [--stop-after SECONDS] "
-                     "FOLDER...\n";
+                     "                  [--hidden on|off] [--json FILE] [--save FILE] [--stop-after SECONDS]\n"
+                     "                  [--stop-at-progress PERCENT] FOLDER...\n";
 
 long peakRssKiB()
 {
@@ -110,6 +111,7 @@ int main(int argc, char **argv)
     QStringList folders;
     QString jsonPath;
     double stopAfter = -1;
+    double stopAtProgress = -1;
     QString projectPath;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
@@ -145,6 +147,11 @@ int main(int argc, char **argv)
             stopAfter = args.at(++i).toDouble(&ok);
             if (!ok || stopAfter < 0)
                 return std::fputs(usage, stderr), 2;
+        } else if (arg == QLatin1String("--stop-at-progress") && hasValue) {
+            bool ok = false;
+            stopAtProgress = args.at(++i).toDouble(&ok);
+            if (!ok || stopAtProgress < 0 || stopAtProgress > 100)
+                return std::fputs(usage, stderr), 2;
         } else if (arg == QLatin1String("--save") && hasValue) {
             projectPath = QFileInfo(args.at(++i)).absoluteFilePath();
         } else if (arg.startsWith(QLatin1Char('-'))) {
@@ -172,13 +179,21 @@ int main(int argc, char **argv)
     QObject::connect(controller, &TControlUI::onAllComplate, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     double stopSeconds = -1;
     int stageAtStop = 0;
-    if (stopAfter >= 0) {
-        QTimer::singleShot(int(stopAfter * 1000), controller, [&] {
-            QElapsedTimer stopClock;
-            stopClock.start();
-            stageAtStop = controller->currentStage();
-            controller->stop();
-            stopSeconds = stopClock.nsecsElapsed() / 1e9;
+    const auto pressStop = [&] {
+        if (stopSeconds >= 0)
+            return;
+        QElapsedTimer stopClock;
+        stopClock.start();
+        stageAtStop = controller->currentStage();
+        controller->stop();
+        stopSeconds = stopClock.nsecsElapsed() / 1e9;
+    };
+    if (stopAfter >= 0)
+        QTimer::singleShot(int(stopAfter * 1000), controller, pressStop);
+    if (stopAtProgress >= 0) {
+        QObject::connect(controller, &TControlUI::processChange, controller, [&](double progress) {
+            if (progress >= stopAtProgress)
+                pressStop();
         });
     }
     QElapsedTimer clock;

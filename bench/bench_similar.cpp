@@ -123,7 +123,7 @@ Figures runOnce(const QStringList &paths, bool features)
     Figures figures;
     QObject::connect(&stage, &ImageCompareThread::finished, [&](int count, qlonglong) { figures.found = count; });
     stage.start();
-    stage.wait();
+    stage.join();
     QCoreApplication::processEvents();
     figures.hash = stage.usePHash;
     figures.load = stage.loadSeconds;

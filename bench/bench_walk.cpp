@@ -90,7 +90,7 @@ int main(int argc, char **argv)
         scanner.start();
         loop.exec();
         seconds.push_back(timer.nsecsElapsed() / 1e9);
-        scanner.wait();
+        scanner.join();
         std::printf("run %d: %lld files, %.1f MiB, %lld sizes, %.3f s (filing by size: %.3f s)\n", run + 1,
             static_cast<long long>(files), bytes / 1048576.0, static_cast<long long>(bySize.size()), seconds.back(),
             filing);

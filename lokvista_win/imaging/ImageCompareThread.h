@@ -3,6 +3,7 @@
 #include "FailureTally.h"
 #include "ImageData.h"
 
+#include "HandOverThread.h"
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QList>
@@ -10,7 +11,6 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 
 #include <atomic>
 #include <utility>
@@ -19,7 +19,7 @@
 // Third stage of a scan: finds similar images among the heads of the duplicate image groups and the images
 // without duplicates, confirms the groups by feature points and writes them, with their selection, into
 // TFileData. The thread only sequences the steps; the work runs as blocking maps on the global pool.
-class ImageCompareThread : public QThread
+class ImageCompareThread : public HandOverThread
 {
     Q_OBJECT
 public:

@@ -33,7 +33,7 @@ public:
     ~SimilarStage() override
     {
         thread.stopRequested = true;
-        thread.wait();
+        thread.join();
     }
     void setConfig(const QJsonObject &config) override { thread.setConfig(config); }
     void setPriority(const QMap<QString, int> &mapPriority) override { thread.mapPriority = mapPriority; }
@@ -44,7 +44,7 @@ public:
         thread.start(QThread::InheritPriority);
     }
     void requestStop() override { thread.stopRequested = true; }
-    bool wait(int msecs) override { return thread.wait(QDeadlineTimer(msecs)); }
+    bool wait(int msecs) override { return thread.join(QDeadlineTimer(msecs)); }
 
 private:
     ImageCompareThread thread;

@@ -7,6 +7,7 @@
 
 #include "CustomProgressDialog.h"
 #include "FlatUI.h"
+#include "HandOverThread.h"
 #include "SharedConstants.h"
 #include "TRoundCornerButton.h"
 #include "module/ImagingLoader.h"
@@ -20,7 +21,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
-#include <QThread>
 #include <QTimer>
 #include <QtCharts/QChart>
 
@@ -79,7 +79,7 @@ ResultForm::~ResultForm()
     if (deletion) {
         deletion->worker->setCancelled();
         deletion->thread->quit();
-        deletion->thread->wait();
+        deletion->thread->join();
         delete deletion->worker;
         deletion.reset();
         setDeleteException(0);

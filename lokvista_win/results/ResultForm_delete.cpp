@@ -17,6 +17,7 @@
 
 #include "CustomProgressDialog.h"
 #include "GroupRules.h"
+#include "HandOverThread.h"
 #include "SharedConstants.h"
 #include "SplitButton.h"
 #include "TFileData.h"
@@ -31,7 +32,6 @@
 #include <QMessageBox>
 #include <QSet>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <cerrno>
 
@@ -302,7 +302,7 @@ void ResultForm::startDeletion(
     if (kind == DeleteKind::Batch)
         progressDialog->show();
 
-    run->thread = new QThread(this);
+    run->thread = new HandOverThread(this);
     run->worker->moveToThread(run->thread);
     connect(run->thread, &QThread::started, run->worker, &TImageDeleteWorker::doDelete);
     connect(run->worker, &TImageDeleteWorker::progressChanged, progressDialog.data(), &QProgressDialog::setValue);
@@ -327,7 +327,7 @@ void ResultForm::applyDeleteResult()
     // The worker has returned from its work; its thread only has to leave its event loop. Then the worker can
     // go here: a deleteLater posted to the ended thread would never run.
     run->thread->quit();
-    run->thread->wait();
+    run->thread->join();
     const GroupTables result = run->worker->result();
     const QStringList scope = run->worker->scope();
     const QList<DeleteResult> failures = run->worker->failures();

@@ -12,7 +12,7 @@
 #include <atomic>
 #include <utility>
 
-class QThread;
+class HandOverThread;
 class TImageDeleteWorker;
 
 // One loading run of the group list: the store's keys, whose groups the pool reads from the store a chunk at a
@@ -31,7 +31,7 @@ struct ResultForm::ChunkLoadState {
 // One removal, from its start to its hand-back.
 struct ResultForm::DeletionRun {
     DeleteKind kind = DeleteKind::Batch;
-    QThread *thread = nullptr;
+    HandOverThread *thread = nullptr;
     TImageDeleteWorker *worker = nullptr;
     int total = 0;
     int removed = 0; // entries the worker removed, known once it has handed back

@@ -184,7 +184,7 @@ MainWindow::~MainWindow()
     // picture module, loading since the walk's first picture, logs when it is loaded.
     TControlUI *controller = TControlUI::instance();
     controller->stop();
-    controller->openSaveThread.wait();
+    controller->openSaveThread.join();
     ImagingLoader::instance().waitForBackgroundLoad();
 
     // The update service lives on after the window; its handler must not reach a window that is gone.

@@ -38,7 +38,7 @@ bool MainWindow::saveProjectDialog()
     TControlUI *controller = TControlUI::instance();
     m_lastSaveFlag = -1;
     controller->saveProject(path);
-    controller->openSaveThread.wait();
+    controller->openSaveThread.join();
     // The thread's report is queued to the controller, which sets the project path only for a file that
     // is really on disk: deliver it now, so the answer is known before the window may close.
     QCoreApplication::sendPostedEvents(controller, QEvent::MetaCall);

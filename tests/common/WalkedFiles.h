@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ConfigKeys.h"
-#include "TsanAnnotations.h"
 #include "matching/DuplicateFileFinder.h"
 #include "scan/TFileScanner.h"
 
@@ -28,7 +27,6 @@ inline QHash<qint64, QList<DuplicateFileFinder::FileMeta>> walkedSizeGroups(cons
         },
         Qt::DirectConnection);
     scanner.start();
-    scanner.wait();
-    tsan::acquire(&scanner);
+    scanner.join();
     return groups;
 }

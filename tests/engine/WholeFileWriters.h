@@ -196,7 +196,7 @@ protected:
         case Project: {
             TOpenSaveThread thread;
             QSignalSpy spy(&thread, &TOpenSaveThread::saveComplated);
-            written = thread.saveProject(path, 3, "00:00:01") && thread.wait(30000) && spy.count() == 1
+            written = thread.saveProject(path, 3, "00:00:01") && thread.join(30000) && spy.count() == 1
                 && spy.at(0).at(0).toInt() == 1;
             reason = thread.saveError();
             break;

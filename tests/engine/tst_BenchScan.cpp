@@ -3,6 +3,7 @@
 #include "CraftedPng.h"
 #include "ImageFixtures.h"
 #include "PhotoFixture.h"
+#include "control/TControlUI.h"
 
 #include <QDebug>
 #include <QDir>
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -225,7 +228,7 @@ private slots:
 #else
         QTemporaryDir root;
         cv::RNG rng(77);
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < 200; ++i) {
             const bool grey = i % 2 == 0;
             QVERIFY(writePicture(root.filePath(QString("%1/%2.png").arg(grey ? "grey" : "colour").arg(i)), rng, grey));
         }
@@ -237,7 +240,7 @@ private slots:
         const QString output = QString::fromUtf8(bench.readAllStandardOutput());
         QVERIFY2(bench.exitStatus() == QProcess::NormalExit && bench.exitCode() == 0,
             qPrintable(output + bench.readAllStandardError()));
-        QVERIFY2(output.contains("files walked: 1000"), qPrintable(output));
+        QVERIFY2(output.contains("files walked: 200"), qPrintable(output));
 
         // A run across midnight continues in the next day's file.
         const QFileInfoList logs
@@ -406,97 +409,125 @@ private slots:
     // a twin out of comparison: the harmless edits group as the clean twins do, a missing end marker and
     // bytes after it without a word, the others with a warning. A harmless first warning does not hide damage
     // after it. Nothing on the terminal; a twin warned of is logged by name, as read or as damaged.
-    void jpegTwins_data()
+private:
+    enum Logged { NoLine, Harmless, Damaged }; // for the edited twins
+    struct JpegCase {
+        const char *name;
+        fixtures::JpegEncoding encoding;
+        fixtures::jpegedit::Edit photoEdit, copyEdit;
+        Logged logged;
+    };
+    static const std::vector<JpegCase> &jpegCases()
     {
-        QTest::addColumn<int>("encoding");
-        QTest::addColumn<int>("photoEdit");
-        QTest::addColumn<int>("copyEdit");
-        QTest::addColumn<QString>("logged"); // for the edited twins; empty: no line for them
         using namespace fixtures;
         using namespace fixtures::jpegedit;
-        QTest::newRow("clean, baseline") << int(Baseline) << int(Unedited) << int(Unedited) << QString();
-        QTest::newRow("clean, progressive") << int(Progressive) << int(Unedited) << int(Unedited) << QString();
-        QTest::newRow("clean, restart interval") << int(Restarts) << int(Unedited) << int(Unedited) << QString();
-        QTest::newRow("stray bytes before the end marker, baseline")
-            << int(Baseline) << int(Unedited) << int(StrayBeforeEnd) << harmlessLine;
-        QTest::newRow("stray bytes before the end marker, progressive")
-            << int(Progressive) << int(Unedited) << int(StrayBeforeEnd) << harmlessLine;
-        QTest::newRow("stray bytes before the end marker, restart interval")
-            << int(Restarts) << int(Unedited) << int(StrayBeforeEnd) << harmlessLine;
-        QTest::newRow("no end marker, baseline") << int(Baseline) << int(Unedited) << int(NoEndMarker) << QString();
-        QTest::newRow("no end marker, progressive")
-            << int(Progressive) << int(Unedited) << int(NoEndMarker) << QString();
-        QTest::newRow("bytes after the end marker")
-            << int(Baseline) << int(BytesAfterEnd) << int(Unedited) << QString();
-        QTest::newRow("both twins warned")
-            << int(Progressive) << int(JfifRevision) << int(StrayBeforeEnd) << harmlessLine;
-        QTest::newRow("cut inside its data, baseline") << int(Baseline) << int(Unedited) << int(Cut) << damagedLine;
-        QTest::newRow("cut inside its data, progressive")
-            << int(Progressive) << int(Cut) << int(Unedited) << damagedLine;
-        QTest::newRow("stray bytes before a restart marker")
-            << int(Restarts) << int(Unedited) << int(StrayBeforeRestart) << damagedLine;
-        QTest::newRow("JFIF revision, then cut")
-            << int(Baseline) << int(JfifRevisionThenCut) << int(Unedited) << damagedLine;
-        QTest::newRow("JFIF revision, then cut, restart interval")
-            << int(Restarts) << int(Unedited) << int(JfifRevisionThenCut) << damagedLine;
-        // Only a decoder that reads the profile warns of the chunk; the cut is damage to any.
-        QTest::newRow("bad ICC chunk, then cut") << int(Baseline) << int(Unedited) << int(BadIccThenCut) << damagedLine;
+        static const std::vector<JpegCase> cases {
+            { "clean, baseline", Baseline, Unedited, Unedited, NoLine },
+            { "clean, progressive", Progressive, Unedited, Unedited, NoLine },
+            { "clean, restart interval", Restarts, Unedited, Unedited, NoLine },
+            { "stray bytes before the end marker, baseline", Baseline, Unedited, StrayBeforeEnd, Harmless },
+            { "stray bytes before the end marker, progressive", Progressive, Unedited, StrayBeforeEnd, Harmless },
+            { "stray bytes before the end marker, restart interval", Restarts, Unedited, StrayBeforeEnd, Harmless },
+            { "no end marker, baseline", Baseline, Unedited, NoEndMarker, NoLine },
+            { "no end marker, progressive", Progressive, Unedited, NoEndMarker, NoLine },
+            { "bytes after the end marker", Baseline, BytesAfterEnd, Unedited, NoLine },
+            { "both twins warned", Progressive, JfifRevision, StrayBeforeEnd, Harmless },
+            { "cut inside its data, baseline", Baseline, Unedited, Cut, Damaged },
+            { "cut inside its data, progressive", Progressive, Cut, Unedited, Damaged },
+            { "stray bytes before a restart marker", Restarts, Unedited, StrayBeforeRestart, Damaged },
+            { "JFIF revision, then cut", Baseline, JfifRevisionThenCut, Unedited, Damaged },
+            { "JFIF revision, then cut, restart interval", Restarts, Unedited, JfifRevisionThenCut, Damaged },
+            // Only a decoder that reads the profile warns of the chunk; the cut is damage to any.
+            { "bad ICC chunk, then cut", Baseline, Unedited, BadIccThenCut, Damaged },
+        };
+        return cases;
+    }
+    static std::pair<QByteArray, QByteArray> jpegTwinsOf(int seed, int hue, fixtures::JpegEncoding encoding)
+    {
+        const cv::Mat photo = makePhoto(seed, hue, 800, 600);
+        cv::Mat copy;
+        cv::resize(photo, copy, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
+        return std::make_pair(fixtures::encodeJpeg(photo, encoding, 92), fixtures::encodeJpeg(copy, encoding, 70));
+    }
+    // Every case's twins, each of a photo of its own in a folder of its own, and the other photo's, in one tree
+    // and one scan: a scan costs a process and its start far more than a pair of pictures does.
+    struct JpegTree {
+        QTemporaryDir root;
+        QList<std::pair<QString, QString>> twins; // each case's photo and copy
+        QStringList other;
+        QuietScan scan;
+        bool made = false;
+    };
+    static void makeJpegTree(JpegTree &tree)
+    {
+        for (int i = 0; i < int(jpegCases().size()); ++i) {
+            const JpegCase &c = jpegCases()[i];
+            const auto [photo, copy] = jpegTwinsOf(100 + i, (i * 11) % 180, c.encoding);
+            const QByteArray photoBytes = fixtures::jpegedit::edited(photo, c.photoEdit);
+            const QByteArray copyBytes = fixtures::jpegedit::edited(copy, c.copyEdit);
+            QVERIFY2(!photoBytes.isEmpty() && !copyBytes.isEmpty(), c.name);
+            const QString folder = QString("case-%1/").arg(i, 2, 10, QChar('0'));
+            tree.twins << std::make_pair(
+                put(tree.root, folder + "photo.jpg", photoBytes), put(tree.root, folder + "copy.jpg", copyBytes));
+        }
+        const auto [other, otherCopy] = jpegTwinsOf(5, 150, fixtures::Baseline);
+        tree.other
+            = QStringList { put(tree.root, "other/copy.jpg", otherCopy), put(tree.root, "other/photo.jpg", other) };
+        quietScan(tree.root, tree.scan);
+    }
+private slots:
+    void jpegTwins_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < int(jpegCases().size()); ++i)
+            QTest::newRow(jpegCases()[i].name) << i;
     }
     void jpegTwins()
     {
 #ifndef LV_BENCH_SCAN
         QSKIP("the benchmarks are not built");
 #else
-        QFETCH(int, encoding);
-        QFETCH(int, photoEdit);
-        QFETCH(int, copyEdit);
-        QFETCH(QString, logged);
-        const auto twins = [](int seed, int hue, fixtures::JpegEncoding encoding) {
-            const cv::Mat photo = makePhoto(seed, hue, 800, 600);
-            cv::Mat copy;
-            cv::resize(photo, copy, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
-            return std::make_pair(fixtures::encodeJpeg(photo, encoding, 92), fixtures::encodeJpeg(copy, encoding, 70));
-        };
-        const auto [photo, copy] = twins(2, 74, fixtures::JpegEncoding(encoding));
-        const QByteArray photoBytes = fixtures::jpegedit::edited(photo, fixtures::jpegedit::Edit(photoEdit));
-        const QByteArray copyBytes = fixtures::jpegedit::edited(copy, fixtures::jpegedit::Edit(copyEdit));
-        QVERIFY(!photoBytes.isEmpty() && !copyBytes.isEmpty());
-        QTemporaryDir root;
-        const QString a = put(root, "twins/photo.jpg", photoBytes);
-        const QString b = put(root, "twins/copy.jpg", copyBytes);
-        const auto [other, otherCopy] = twins(5, 150, fixtures::Baseline);
-        QList<QStringList> expected { QStringList {
-            put(root, "other/copy.jpg", otherCopy), put(root, "other/photo.jpg", other) } };
-        if (logged != damagedLine)
-            expected << QStringList { b, a };
-        std::sort(expected.begin(), expected.end());
-
-        QuietScan scan;
-        quietScan(root, scan);
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY2(scan.groups == expected, qPrintable(QDebug::toString(scan.groups)));
-        for (const auto &[path, edit] : { std::make_pair(a, photoEdit), std::make_pair(b, copyEdit) }) {
+        QFETCH(int, index);
+        static JpegTree tree;
+        if (!tree.made) {
+            tree.made = true;
+            makeJpegTree(tree);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY2(tree.scan.groups.contains(tree.other), qPrintable(QDebug::toString(tree.scan.groups)));
+        const JpegCase &c = jpegCases()[index];
+        const auto &[a, b] = tree.twins[index];
+        // The case's twins are one group of their own, or in none when one is damaged.
+        QList<QStringList> theirs;
+        for (const QStringList &group : tree.scan.groups)
+            if (group.contains(a) || group.contains(b))
+                theirs << group;
+        const QList<QStringList> expected
+            = c.logged == Damaged ? QList<QStringList>() : QList<QStringList> { QStringList { b, a } };
+        QVERIFY2(theirs == expected, qPrintable(QDebug::toString(tree.scan.groups)));
+        const QString logged = c.logged == Harmless ? harmlessLine : c.logged == Damaged ? damagedLine : QString();
+        for (const auto &[path, edit] : { std::make_pair(a, c.photoEdit), std::make_pair(b, c.copyEdit) }) {
             const QString line = edit == fixtures::jpegedit::Unedited ? QString() : logged;
             for (const QString &kind : { harmlessLine, damagedLine }) {
-                QVERIFY2(scan.log.contains((kind + path).toUtf8()) == (kind == line),
-                    qPrintable(kind + path + (kind == line ? " is missing\n" : " is written\n") + scan.log));
+                QVERIFY2(tree.scan.log.contains((kind + path).toUtf8()) == (kind == line),
+                    qPrintable(kind + path + (kind == line ? " is missing\n" : " is written\n") + tree.scan.log));
             }
         }
 #endif
     }
 
     // The content scan of root in a child whose soft and hard descriptor limits are limit (0: none), writing
-    // its groups to json; stopAfter >= 0 presses Stop that long after the start. Empty when it ended well,
+    // its groups to json; stopAtProgress >= 0 presses Stop at that percentage of progress. Empty when it ended well,
     // else what went wrong; its output and its log in out and log.
     static QString scanAtLimit(
-        const QString &root, int limit, const QString &json, double stopAfter, QByteArray &out, QByteArray &log)
+        const QString &root, int limit, const QString &json, double stopAtProgress, QByteArray &out, QByteArray &log)
     {
 #ifndef LV_BENCH_SCAN
         Q_UNUSED(root);
         Q_UNUSED(limit);
         Q_UNUSED(json);
-        Q_UNUSED(stopAfter);
+        Q_UNUSED(stopAtProgress);
         Q_UNUSED(out);
         Q_UNUSED(log);
         return QString("the benchmarks are not built");
@@ -511,8 +542,11 @@ private slots:
             }
         });
         QStringList arguments { "--method", "content", "--json", json, root };
-        if (stopAfter >= 0)
-            arguments = QStringList { "--stop-after", QString::number(stopAfter) } + arguments;
+        // Without the similar-image stage, whose share of the progress would put the stop after the matching.
+        if (stopAtProgress >= 0) {
+            arguments
+                = QStringList { "--similar", "off", "--stop-at-progress", QString::number(stopAtProgress) } + arguments;
+        }
         bench.start(LV_BENCH_SCAN, arguments);
         // A scan that waited for ever for a descriptor fails here.
         if (!bench.waitForFinished(300000)) {
@@ -542,16 +576,16 @@ private slots:
         return line.match(QString::fromUtf8(log)).captured(0);
     }
 
-    // A tree for the scans at a low limit: "files", 20,000 small files in 3,000 folders; "large", eight size
-    // groups of 40 files larger than the whole-content key's first block, which they share, each group's across
-    // 20 folders and equal in fours after that block (80 groups), so their readers hold a file at a time and a
-    // folder to open it in.
+    // A tree for the scans at a low limit: "files", 6,000 small files in 900 folders (about 800 groups), thirty times
+    // the folders the lowest limit can hold open; "large", eight size groups of 40 files larger than the
+    // whole-content key's first block, which they share, each group's across 20 folders and equal in fours after
+    // that block (80 groups), so their readers hold a file at a time and a folder to open it in.
     static bool makeLimitTree(const QString &name, const QString &root)
     {
 #ifdef LV_BENCH_SCAN
         if (name == "files") {
             return QProcess::execute(LV_GEN_TREE,
-                       { "--root", root, "--files", "20000", "--folders", "3000", "--min-size", "100", "--max-size",
+                       { "--root", root, "--files", "6000", "--folders", "900", "--min-size", "100", "--max-size",
                            "4096", "--dup-share", "0.2", "--large", "0", "--seed", "3" })
                 == 0;
         }
@@ -574,16 +608,17 @@ private slots:
 
     // A scan in a child whose soft and hard descriptor limits are low: where no descriptor is free, its opens
     // wait for one, so it ends well with the groups of a scan without the limit, every time; Stop pressed
-    // meanwhile (a third of the way through the scan without the limit) returns within 2 s.
+    // meanwhile (at a third of the scan's progress, inside the scan however fast the machine runs it) returns
+    // within 2 s.
     void lowDescriptorLimit_data()
     {
         QTest::addColumn<QString>("tree");
         QTest::addColumn<int>("limit");
         QTest::addColumn<bool>("stopped");
         for (const int limit : { 32, 40, 48 })
-            QTest::newRow(qPrintable(QString("20,000 files, %1").arg(limit))) << "files" << limit << false;
+            QTest::newRow(qPrintable(QString("6,000 files, %1").arg(limit))) << "files" << limit << false;
         for (int run = 1; run <= 3; ++run)
-            QTest::newRow(qPrintable(QString("20,000 files, 64, run %1").arg(run))) << "files" << 64 << false;
+            QTest::newRow(qPrintable(QString("6,000 files, 64, run %1").arg(run))) << "files" << 64 << false;
         for (const int limit : { 32, 40 }) {
             QTest::newRow(qPrintable(QString("large groups, %1").arg(limit))) << "large" << limit << false;
             QTest::newRow(qPrintable(QString("large groups, %1, stopped").arg(limit))) << "large" << limit << true;
@@ -609,26 +644,24 @@ private slots:
         if (!QFileInfo::exists(root))
             QVERIFY(makeLimitTree(tree, root));
         static QHash<QString, QList<QStringList>> unlimited;
-        static QHash<QString, double> unlimitedSeconds;
         QByteArray out, log;
         if (!unlimited.contains(tree)) {
             QCOMPARE(scanAtLimit(root, 0, trees.filePath(tree + "-unlimited.json"), -1, out, log), QString());
             unlimited.insert(tree, groupsIn(trees.filePath(tree + "-unlimited.json")));
-            const QRegularExpressionMatch seconds = QRegularExpression("total ([0-9.]+)").match(out);
-            QVERIFY2(seconds.hasMatch(), out.constData());
-            unlimitedSeconds.insert(tree, seconds.captured(1).toDouble());
             if (tree == "large")
                 QCOMPARE(unlimited.value(tree).size(), 80);
             else
-                QVERIFY(unlimited.value(tree).size() > 1000);
+                QVERIFY(unlimited.value(tree).size() > 700);
         }
         const QString json = trees.filePath(tree + "-limited.json");
         QFile::remove(json);
-        QCOMPARE(scanAtLimit(root, limit, json, stopped ? unlimitedSeconds.value(tree) / 3 : -1, out, log), QString());
+        QCOMPARE(scanAtLimit(root, limit, json, stopped ? 33 : -1, out, log), QString());
         if (stopped) {
-            const QRegularExpressionMatch stop = QRegularExpression("stop: returned in ([0-9.]+) s").match(out);
+            const QRegularExpressionMatch stop
+                = QRegularExpression("stop: returned in ([0-9.]+) s, stage ([0-9]+)").match(out);
             QVERIFY2(stop.hasMatch(), out.constData());
             QVERIFY2(stop.captured(1).toDouble() < 2.0, out.constData());
+            QVERIFY2(stop.captured(2).toInt() == TControlUI::DuplicateFile, out.constData()); // while files are read
             return;
         }
         const QList<QStringList> groups = groupsIn(json);

@@ -4,7 +4,6 @@
 #include "SparseFiles.h"
 #include "TFileData.h"
 #include "TestTree.h"
-#include "TsanAnnotations.h"
 #include "WalkedFiles.h"
 #include "matching/DuplicateFileFinder.h"
 #include "matching/GroupItemAutoSelector.h"
@@ -77,9 +76,7 @@ private:
         finder.setConfig(QJsonObject { { "scanMethod", method }, { "duplicateSelectHint", 2 } });
         finder.setData(sizeGroupsOf(paths));
         finder.start();
-        QVERIFY(finder.wait(120000));
-        // The end of a run is seen through QThread::wait, inside QtCore, where ThreadSanitizer cannot follow.
-        tsan::acquire(&finder);
+        QVERIFY(finder.join(120000));
     }
 
 private slots:
@@ -290,8 +287,7 @@ private slots:
         finder.setConfig(QJsonObject { { "scanMethod", method } });
         finder.setData(groups);
         finder.start();
-        QVERIFY(finder.wait(60000));
-        tsan::acquire(&finder);
+        QVERIFY(finder.join(60000));
 
         QStringList unique = finder.uniqueImages;
         unique.sort();
@@ -322,7 +318,7 @@ private slots:
         finder.setConfig(QJsonObject { { "scanMethod", 0 }, { "duplicateSelectHint", hint } });
         finder.setData(sizeGroupsOf(files));
         finder.start();
-        QVERIFY(finder.wait(60000));
+        QVERIFY(finder.join(60000));
         // A group is kept in path order, whatever order the walk reported it in: "a (1).dat" comes first.
         const QString key = md5HexUpper(files[1]);
         const GroupTables tables = TFileData::instance()->snapshot();
@@ -340,7 +336,7 @@ private slots:
         finder.setConfig(QJsonObject { { "scanMethod", "2" }, { "scanDupDirectory", 1 } });
         finder.setData(sizeGroupsOf(files));
         finder.start();
-        QVERIFY(finder.wait(60000));
+        QVERIFY(finder.join(60000));
         // Still name mode: "n1" and "n2" are different names, and no folder pass ran.
         QVERIFY(storedGroups().isEmpty());
         QCOMPARE(TFileData::instance()->dirGroupCount(), 0);
@@ -367,7 +363,7 @@ private slots:
         finder.start();
         QTest::qWait(150);
         finder.stopRequested = true;
-        QVERIFY(finder.wait(60000));
+        QVERIFY(finder.join(60000));
         QCOMPARE(finished.size(), 1);
         QVERIFY(storedGroups().isEmpty());
         QCOMPARE(progress.constLast(), (QList<QVariant> { 0, 0.0 }));
@@ -386,13 +382,13 @@ private slots:
         finder.setData(sizeGroupsOf(files));
         finder.requestStop();
         finder.start();
-        QVERIFY(finder.wait(60000));
+        QVERIFY(finder.join(60000));
         QVERIFY(storedGroups().isEmpty());
         QCOMPARE(progress.constLast(), (QList<QVariant> { 0, 0.0 }));
         // The next run, handed its data again, matches as usual.
         finder.setData(sizeGroupsOf(files));
         finder.start();
-        QVERIFY(finder.wait(60000));
+        QVERIFY(finder.join(60000));
         QCOMPARE(storedGroups().size(), 1);
     }
 
@@ -435,8 +431,7 @@ private slots:
             finder.setConfig(QJsonObject { { "scanMethod", method }, { "duplicateSelectHint", 2 } });
             finder.setData(groups);
             finder.start();
-            QVERIFY(finder.wait(60000));
-            tsan::acquire(&finder);
+            QVERIFY(finder.join(60000));
             QCOMPARE(storedGroups().size(), 40);
             QCOMPARE(folders->held(), 0);
             QCOMPARE(descriptorsUnder(tree.root()), 0);
@@ -480,8 +475,7 @@ private slots:
                                   : sizeGroupsOf(tree.paths(QStringList {
                                       "keep/a.jpg", "dup/a (1).jpg", "x/copy of a.jpg", "dup/b.jpg", "keep/z.jpg" })));
             finder.start();
-            QVERIFY(finder.wait(60000));
-            tsan::acquire(&finder);
+            QVERIFY(finder.join(60000));
             const GroupTables tables = TFileData::instance()->snapshot();
             QCOMPARE(tables.fileGroups.size(), 1);
             const QStringList group = tables.fileGroups.cbegin().value();

@@ -36,7 +36,7 @@ private:
             { "duplicateSelectHint", hint }, { "mapPriority", priorities } });
         finder.setData(groups);
         finder.start();
-        QVERIFY(finder.wait(60000));
+        QVERIFY(finder.join(60000));
     }
 
     // A and B hold the same three contents under other names.

@@ -1,5 +1,6 @@
 #include "matching/GroupItemAutoSelector.h"
 
+#include "HandOverThread.h"
 #include "TFileData.h"
 #include "settings/PxPreferences.h"
 
@@ -429,12 +430,12 @@ private slots:
         QVERIFY(QFile::remove(paths[0]));
         QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
         QStringList selected;
-        std::unique_ptr<QThread> thread(QThread::create(
-            [&] { selected = GroupItemAutoSelector::autoSelect(paths, GroupItemAutoSelector::SelectLowResolution); }));
+        std::unique_ptr<HandOverThread> thread = HandOverThread::create(
+            [&] { selected = GroupItemAutoSelector::autoSelect(paths, GroupItemAutoSelector::SelectLowResolution); });
         thread->start();
-        if (!thread->wait(10000)) {
+        if (!thread->join(10000)) {
             ::close(::open(fifo.constData(), O_WRONLY)); // lets the reader go, so the test can end
-            thread->wait();
+            thread->join();
             QFAIL("the rule waited on the fifo");
         }
         QCOMPARE(selected, QStringList({ paths[0] }));

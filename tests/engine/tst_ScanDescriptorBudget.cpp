@@ -4,7 +4,6 @@
 #include "FolderDescriptors.h"
 #include "TFileData.h"
 #include "TestTree.h"
-#include "TsanAnnotations.h"
 #include "WalkedFiles.h"
 #include "matching/DuplicateFileFinder.h"
 #include "scan/FoundFiles.h"
@@ -176,8 +175,7 @@ private slots:
             finder.setConfig(QJsonObject { { "scanMethod", method }, { "duplicateSelectHint", 2 } });
             finder.setData(walked);
             finder.start();
-            QVERIFY(finder.wait(120000));
-            tsan::acquire(&finder);
+            QVERIFY(finder.join(120000));
             groups[tight] = storedGroups();
             QCOMPARE(folders->shortfall().files.load(), 0);
             waits = folders->shortfall().waits.load();
@@ -224,14 +222,13 @@ private slots:
             clock.start();
             if (stop) {
                 scanner.stopRequested = true;
-                QVERIFY2(scanner.wait(2000), "the walk did not end within 2 s of the stop");
+                QVERIFY2(scanner.join(2000), "the walk did not end within 2 s of the stop");
             }
             {
                 const std::lock_guard<std::mutex> lock(g_walkMutex);
                 g_walkBudget.release();
             }
-            QVERIFY(scanner.wait(60000));
-            tsan::acquire(&scanner);
+            QVERIFY(scanner.join(60000));
             QCOMPARE(found.load(), stop ? 0 : 212);
             const std::lock_guard<std::mutex> lock(g_walkMutex);
             QCOMPARE(g_walkShortfall->folders.load(), stop ? 1 : 0);
@@ -261,11 +258,10 @@ private slots:
         clock.start();
         if (stop) {
             finder.requestStop();
-            QVERIFY2(finder.wait(2000), "the matching did not end within 2 s of the stop");
+            QVERIFY2(finder.join(2000), "the matching did not end within 2 s of the stop");
         }
         taken.release();
-        QVERIFY(finder.wait(60000));
-        tsan::acquire(&finder);
+        QVERIFY(finder.join(60000));
         QCOMPARE(storedGroups().size(), stop ? 0 : 76);
         QCOMPARE(folders->shortfall().files.load() > 0, stop);
     }

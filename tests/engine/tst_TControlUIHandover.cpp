@@ -136,7 +136,7 @@ private slots:
 
         const QString project = sandbox.filePath("scan.dupproj");
         ctl->saveProject(project);
-        ctl->openSaveThread.wait(); // as the shell does
+        ctl->openSaveThread.join(); // as the shell does
         QVERIFY(saved.wait(30000));
         QCOMPARE(saved.constLast().constFirst().toInt(), 1);
         QCOMPARE(ctl->projectPath, project);

@@ -89,7 +89,7 @@ Report walk(TFileScanner &scanner, const QString &base)
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     scanner.start();
     loop.exec();
-    scanner.wait();
+    scanner.join();
     QCoreApplication::processEvents(); // anything that might wrongly arrive after scanFinished
     return report;
 }

@@ -6,7 +6,6 @@
 #include "SharedHelpers.h"
 #include "TFileData.h"
 #include "TestTree.h"
-#include "TsanAnnotations.h"
 #include "WalkedFiles.h"
 #include "matching/DuplicateFileFinder.h"
 #include "scan/TFileScanner.h"
@@ -77,9 +76,8 @@ QList<QStringList> matched(const QHash<qint64, QList<FileMeta>> &groups)
     finder.setConfig(QJsonObject { { "scanMethod", 2 }, { "duplicateSelectHint", 2 } });
     finder.setData(groups);
     finder.start();
-    if (!finder.wait(120000))
+    if (!finder.join(120000))
         qFatal("the matcher did not end");
-    tsan::acquire(&finder);
     return sortedGroups(TFileData::instance()->snapshot().fileGroups);
 }
 } // namespace

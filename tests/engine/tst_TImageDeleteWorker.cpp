@@ -1,4 +1,5 @@
 #include "GroupEntry.h"
+#include "HandOverThread.h"
 #include "TestTree.h"
 #include "WalkRecordOf.h"
 #include "removal/TImageDeleteWorker.h"
@@ -46,7 +47,7 @@ DirGroupEntry makeFolder(const QString &path)
 // beforeStart may wire more to the worker.
 void run(Outcome &out, TImageDeleteWorker *worker, const std::function<void(TImageDeleteWorker *)> &beforeStart = {})
 {
-    QThread thread;
+    HandOverThread thread;
     QObject receiver;
     worker->moveToThread(&thread);
     QObject::connect(&thread, &QThread::started, worker, &TImageDeleteWorker::doDelete);
@@ -77,7 +78,7 @@ void run(Outcome &out, TImageDeleteWorker *worker, const std::function<void(TIma
     thread.start();
     QTRY_VERIFY_WITH_TIMEOUT(out.arrived, 60000);
     thread.quit();
-    thread.wait();
+    thread.join();
     delete worker;
 }
 

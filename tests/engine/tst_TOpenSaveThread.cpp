@@ -44,7 +44,7 @@ private:
     {
         TOpenSaveThread thread;
         QSignalSpy spy(&thread, &TOpenSaveThread::saveComplated);
-        if (!thread.saveProject(path, count, time) || !thread.wait(30000) || spy.count() != 1)
+        if (!thread.saveProject(path, count, time) || !thread.join(30000) || spy.count() != 1)
             return -1;
         if (error)
             *error = thread.saveError();
@@ -63,7 +63,7 @@ private:
         TOpenSaveThread thread;
         QSignalSpy spy(&thread, &TOpenSaveThread::openProjectComplated);
         Opened result;
-        if (!thread.openProject(path) || !thread.wait(30000) || spy.count() != 1)
+        if (!thread.openProject(path) || !thread.join(30000) || spy.count() != 1)
             return result;
         result.flag = spy.at(0).at(0).toInt();
         result.files = spy.at(0).at(1).toInt();
@@ -484,7 +484,7 @@ private slots:
         store().setSelectedFiles("K", { c });
         TOpenSaveThread thread;
         QSignalSpy spy(&thread, &TOpenSaveThread::openProjectComplated);
-        QVERIFY(thread.openProject(saved) && thread.wait(30000));
+        QVERIFY(thread.openProject(saved) && thread.join(30000));
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toInt(), 1);
         QCOMPARE(store().groupFiles("KEEP"), QStringList({ "/keep/1", "/keep/2" }));
@@ -601,7 +601,7 @@ private slots:
             &thread, &TOpenSaveThread::openProjectProcess, &thread, [&thread] { thread.cancelOpen(); },
             Qt::DirectConnection);
         QVERIFY(thread.openProject(path));
-        QVERIFY(thread.wait(30000));
+        QVERIFY(thread.join(30000));
         QCoreApplication::processEvents();
         QCOMPARE(done.size(), 0);
         QVERIFY(!store().hasResults());

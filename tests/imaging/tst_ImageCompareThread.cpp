@@ -200,7 +200,7 @@ private:
     {
         QSignalSpy spy(&stage, &ImageCompareThread::finished);
         stage.start();
-        if (!stage.wait(120000) || spy.count() != 1)
+        if (!stage.join(120000) || spy.count() != 1)
             return { -1, -1 };
         return { spy.at(0).at(0).toInt(), spy.at(0).at(1).toLongLong() };
     }

@@ -1,5 +1,7 @@
 #include "FlatUI.h"
 
+#include "HandOverThread.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -151,9 +153,9 @@ void tst_FlatUI::oneInstanceFromManyThreads()
     constexpr int kThreads = 8;
     std::atomic_bool go { false };
     std::atomic<FlatUI *> seen[kThreads] = {};
-    std::vector<std::unique_ptr<QThread>> threads;
+    std::vector<std::unique_ptr<HandOverThread>> threads;
     for (int i = 0; i < kThreads; ++i) {
-        threads.emplace_back(QThread::create([&, i] {
+        threads.emplace_back(HandOverThread::create([&, i] {
             while (!go.load())
                 QThread::yieldCurrentThread();
             seen[i] = FlatUI::instance();
@@ -162,7 +164,7 @@ void tst_FlatUI::oneInstanceFromManyThreads()
     }
     go = true;
     for (auto &thread : threads)
-        QVERIFY(thread->wait(60000));
+        QVERIFY(thread->join(60000));
 
     FlatUI *one = FlatUI::instance();
     for (const auto &pointer : seen)

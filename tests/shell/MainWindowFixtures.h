@@ -140,7 +140,7 @@ inline void resetProgram()
 {
     TControlUI *controller = TControlUI::instance();
     controller->stop();
-    controller->openSaveThread.wait();
+    controller->openSaveThread.join();
     QCoreApplication::processEvents();
     TFileData::instance()->clear();
     controller->projectPath.clear();

@@ -801,7 +801,7 @@ void tst_MainWindow::destructorWaitsForProjectThread()
     const QString project = m_files.filePath("large.dupproj");
     TControlUI *controller = TControlUI::instance();
     controller->saveProject(project);
-    controller->openSaveThread.wait();
+    controller->openSaveThread.join();
     QCoreApplication::processEvents();
     TFileData::instance()->clear();
     QVERIFY(QFileInfo(project).size() > 100000);

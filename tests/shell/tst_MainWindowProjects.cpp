@@ -118,7 +118,7 @@ QString tst_MainWindowProjects::writeProject(const QString &name, qint64 scanned
     const QString path = m_files.filePath(name);
     TOpenSaveThread writer;
     writer.saveProject(path, scannedFiles, QStringLiteral("00:01:02"));
-    writer.wait();
+    writer.join();
     TFileData::instance()->clear();
     return path;
 }

@@ -61,7 +61,7 @@ public:
     ~Program()
     {
         TControlUI::instance()->stop();
-        TControlUI::instance()->openSaveThread.wait();
+        TControlUI::instance()->openSaveThread.join();
         TFileData::instance()->clear();
         TControlUI::instance()->projectPath.clear();
         setLanguage(1);

@@ -48,11 +48,11 @@ const double stageShares[progressStageCount] = { 0.0, 0.05, 0.6, 0.15, 0.15 };
 
 // A stage clears its flag when its thread begins, which may be just after a stop that follows start():
 // the flag is raised again until the thread has returned, so such a stop is never lost.
-void stopAndWait(QThread &stage, std::atomic_bool &flag)
+void stopAndWait(HandOverThread &stage, std::atomic_bool &flag)
 {
     do {
         flag = true;
-    } while (!stage.wait(QDeadlineTimer(20)));
+    } while (!stage.join(QDeadlineTimer(20)));
 }
 
 void stopAndWait(ISimilarStage &stage)
@@ -155,7 +155,7 @@ bool TControlUI::stop()
         break;
     case DuplicateFile:
         duplicateMatcher.requestStop();
-        duplicateMatcher.wait(QDeadlineTimer(QDeadlineTimer::Forever));
+        duplicateMatcher.join();
         break;
     case SimilarFile:
         if (similarWaiting) {

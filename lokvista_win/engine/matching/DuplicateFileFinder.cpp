@@ -41,7 +41,7 @@ DuplicateFileFinder::DuplicateFileFinder() = default;
 DuplicateFileFinder::~DuplicateFileFinder()
 {
     requestStop();
-    wait(QDeadlineTimer(QDeadlineTimer::Forever));
+    join();
     cancelPrefetch();
 }
 

@@ -5,6 +5,7 @@
 #include "PoolTasks.h"
 #include "scan/FoundFiles.h"
 
+#include "HandOverThread.h"
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFuture>
@@ -15,7 +16,6 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 
 #include <atomic>
 #include <condition_variable>
@@ -35,7 +35,7 @@ struct FolderRecord {
 // Second stage of a scan: turns every size group of two or more files into groups of equal content (or
 // equal name), writes them with their automatic selection into TFileData, keeps images without a
 // duplicate for the similar-image stage and, when asked, finds duplicate folders on the same thread.
-class DuplicateFileFinder : public QThread
+class DuplicateFileFinder : public HandOverThread
 {
     Q_OBJECT
 public:

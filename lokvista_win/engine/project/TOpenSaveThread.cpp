@@ -64,8 +64,7 @@ bool TOpenSaveThread::openProject(QString filepath)
 {
     splog_d(QStringLiteral("Begin open project"));
     // start() on a thread still running does nothing; a job that has reported is about to end.
-    wait();
-    tsan::acquire(this);
+    join();
     openMode = true;
     saveMode = false;
     openPath = filepath;
@@ -83,8 +82,7 @@ bool TOpenSaveThread::openProject(QString filepath)
 
 bool TOpenSaveThread::saveProject(QString filepath, qlonglong count, QString time)
 {
-    wait();
-    tsan::acquire(this);
+    join();
     m_saveError.clear();
     m_saveErrno = 0;
     saveMode = true;

@@ -4,10 +4,10 @@
 #include "GroupStore.h"
 #include "ProjectRules.h"
 
+#include "HandOverThread.h"
 #include <QByteArray>
 #include <QSet>
 #include <QString>
-#include <QThread>
 
 #include <atomic>
 #include <optional>
@@ -17,7 +17,7 @@ class QXmlStreamWriter;
 
 // Reads and writes project files ("*.dupproj", XML) on a thread of its own. One object lives in the scan
 // controller and is reused: a call sets the mode and the path and starts the thread; run() does one job.
-class TOpenSaveThread : public QThread
+class TOpenSaveThread : public HandOverThread
 {
     Q_OBJECT
 public:

@@ -87,7 +87,7 @@ TFileScanner::TFileScanner() = default;
 TFileScanner::~TFileScanner()
 {
     stopRequested = true;
-    wait(QDeadlineTimer(QDeadlineTimer::Forever));
+    join();
 }
 
 void TFileScanner::setConfig(const QJsonObject &block)

@@ -3,10 +3,10 @@
 #include "FoundFiles.h"
 #include "WalkRecord.h"
 
+#include "HandOverThread.h"
 #include <QJsonObject>
 #include <QList>
 #include <QStringList>
-#include <QThread>
 
 #include <atomic>
 #include <limits>
@@ -17,7 +17,7 @@
 // that passes the size, suffix, ignore-list and hidden filters, in batches. Symbolic links are
 // neither followed nor reported, every folder is listed once per scan (by device and inode), and a name
 // that is not valid UTF-8 is skipped, since no QString could name that file again.
-class TFileScanner : public QThread
+class TFileScanner : public HandOverThread
 {
     Q_OBJECT
 public:

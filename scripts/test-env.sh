@@ -1,0 +1,30 @@
+# Sourced by test.sh and stress.sh: the environment every test runs in. lv_test_sandbox DIR makes DIR a
+# private HOME with its XDG folders and temporary folder, so a test never touches the user's settings, trash
+# or logs, nor another run's; the sanitizers' options are the project's own.
+lv_test_sandbox()
+{
+    local sandbox=$1
+    mkdir -p "$sandbox"/{home,config,data,cache,runtime}
+    chmod 700 "$sandbox/runtime"
+    export HOME="$sandbox/home"
+    export XDG_CONFIG_HOME="$sandbox/config"
+    export XDG_DATA_HOME="$sandbox/data"
+    export XDG_CACHE_HOME="$sandbox/cache"
+    export XDG_RUNTIME_DIR="$sandbox/runtime"
+    export TMPDIR="$sandbox"
+}
+
+lv_test_options()
+{
+    local source_dir=$1
+    export QT_QPA_PLATFORM=offscreen
+    # A test function may take as long as ctest lets its test run (600 s, the tour 1800 s), not Qt's default of
+    # 300 s: a loaded two-core machine under a sanitizer gets there. A hang still gets Qt's stack dump first.
+    export QTEST_FUNCTION_TIMEOUT=${QTEST_FUNCTION_TIMEOUT:-570000}
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
+    export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$source_dir/tests/lsan.supp:print_suppressions=0}
+    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+    # Debian's Qt is not built with ThreadSanitizer: its own internals are suppressed, never our code. A QProcess
+    # child may start a thread between fork and exec, which TSan would otherwise refuse.
+    export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$source_dir/tests/tsan.supp:ignore_noninstrumented_modules=1:die_after_fork=0:second_deadlock_stack=1}
+}

@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Every thread of the program, its benchmarks and its tests is a HandOverThread, whose only wait (join) tells
+ThreadSanitizer that what the thread wrote is now the waiter's; QThread's own wait is hidden there, so a bare
+wait on one does not compile. This check finds the ways around that: a class or object that is a plain QThread
+(derived, declared, made with new or QThread::create), and a wait called on something named a thread.
+
+    thread_waits.py ROOT...      checks the trees (exit 1 on a finding)
+    thread_waits.py --self-test  checks planted files first
+"""
+import os
+import re
+import sys
+import tempfile
+
+PLAIN_THREAD = [
+    (re.compile(r":\s*public\s+QThread\b"), "a class derived from QThread"),
+    (re.compile(r"\bnew\s+QThread\b"), "a QThread made with new"),
+    (re.compile(r"\bQThread::create\s*\("), "a QThread made by QThread::create"),
+    (re.compile(r"\b(?:unique_ptr|shared_ptr|QScopedPointer)\s*<\s*QThread\s*>"), "an owned QThread"),
+    (re.compile(r"^\s*(?:static\s+)?QThread\s+\w+\s*[;({]"), "a QThread object"),
+    (re.compile(r"\b\w*[Tt]hread\w*\s*(?:\.|->)\s*wait\s*\("), "a bare wait on a thread"),
+]
+# The one place that may name QThread's own wait; and the local HTTP server, which the foundation library's tests
+# share (they include nothing of the program) and which no ThreadSanitizer run starts.
+ALLOWED = ("HandOverThread.h", "LocalHttpServer.cpp")
+SOURCES = (".cpp", ".h")
+
+
+def findings_in(root):
+    found = []
+    for folder, _, names in os.walk(root):
+        for name in sorted(names):
+            if not name.endswith(SOURCES) or name in ALLOWED:
+                continue
+            path = os.path.join(folder, name)
+            with open(path, encoding="utf-8", errors="replace") as source:
+                for number, line in enumerate(source, 1):
+                    code = line.split("//", 1)[0]
+                    for pattern, what in PLAIN_THREAD:
+                        if pattern.search(code):
+                            found.append(f"{path}:{number}: {what}: {line.strip()}")
+    return found
+
+
+def self_test():
+    planted = {
+        "derived.h": "class Stage : public QThread\n",
+        "made.cpp": "auto *thread = new QThread(this);\n",
+        "created.cpp": "std::unique_ptr<QThread> t(QThread::create([] {}));\n",
+        "member.h": "    QThread worker;\n",
+        "waited.cpp": "deletion->thread->wait();\n",
+        "fine.cpp": "HandOverThread thread;\nthread.join();\nQThread::currentThread();\n"
+                    "spy.wait(100);\n// QThread t; t.wait();\n",
+    }
+    with tempfile.TemporaryDirectory() as root:
+        for name, text in planted.items():
+            with open(os.path.join(root, name), "w", encoding="utf-8") as planted_file:
+                planted_file.write(text)
+        found = findings_in(root)
+    flagged = {os.path.basename(line.split(":", 1)[0]) for line in found}
+    expected = set(planted) - {"fine.cpp"}
+    if flagged != expected:
+        print(f"thread_waits: the check flagged {sorted(flagged)}, not {sorted(expected)}")
+        return False
+    return True
+
+
+def main(args):
+    if args and args[0] == "--self-test":
+        if not self_test():
+            return 1
+        args = args[1:]
+    found = [line for root in args for line in findings_in(root)]
+    for line in found:
+        print(line)
+    return 1 if found else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
