@@ -13,6 +13,7 @@
 // The daily log is written where and as the program writes it, so a run pays what logging costs; its growth
 // is printed.
 
+#include "FolderDescriptors.h"
 #include "QuietImagePlugins.h"
 #include "SharedConstants.h"
 #include "TFileData.h"
@@ -105,6 +106,7 @@ bool onOff(const QString &text, bool *value)
 
 int main(int argc, char **argv)
 {
+    FolderDescriptors::raiseDescriptorLimit(); // as the program does at start
     QCoreApplication app(argc, argv);
     quietImagePlugins(); // as the program: a damaged picture is logged, not printed
     PxPreferences *preferences = PxPreferences::instance();

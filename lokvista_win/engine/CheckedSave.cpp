@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 namespace
@@ -13,6 +15,8 @@ namespace
 // Small writes (an XML writer's) are gathered up to this before they reach the system.
 constexpr qint64 bufferBytes = 256 * 1024;
 } // namespace
+
+void (*CheckedSave::testBeforeSizeCheck)(int fd) = nullptr;
 
 CheckedSave::CheckedSave(const QString &target, int newMode)
     : m_target(target)
@@ -80,10 +84,16 @@ bool CheckedSave::commit()
 {
     if (!m_failed && m_file.isOpen())
         flushBuffer();
+#ifdef LV_TEST_HOOKS
+    if (!m_failed && testBeforeSizeCheck)
+        testBeforeSizeCheck(m_file.fd());
+#endif
     // A size other than what was written would be a file cut short somewhere we cannot see.
     struct stat written;
-    if (!m_failed && (::fstat(m_file.fd(), &written) != 0 || written.st_size != m_written))
-        fail(0);
+    if (!m_failed && ::fstat(m_file.fd(), &written) != 0)
+        fail(errno);
+    else if (!m_failed && written.st_size != m_written)
+        fail(wholefile::writtenShort);
     if (!m_failed) {
         if (const int error = wholefile::commit(m_file))
             fail(error);
@@ -107,9 +117,7 @@ QString CheckedSave::errorText() const
 {
     if (!m_failed)
         return QString();
-    if (m_error == 0)
-        return QStringLiteral("the file on disk is not as long as what was written");
-    return errnoText(m_error); // an errno's text, or a writer's refusal's
+    return errnoText(m_error); // an errno's text, or a writer's own code's
 }
 
 bool writeFileChecked(const QString &path, const QByteArray &bytes, int newMode, int *error)

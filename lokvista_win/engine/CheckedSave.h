@@ -41,11 +41,17 @@ public:
     void cancelWriting();
     bool isSequential() const override { return true; }
 
-    // errno of the first failure, or a refusal of wholefile (readOnlyTarget, foreignLinkTarget, ...); 0 when none, or
-    // when the file on disk is not as long as what was written.
+    // errno of the first failure, or a code of wholefile's (readOnlyTarget, foreignLinkTarget, ...; writtenShort
+    // when the file on disk is not as long as what was written); 0 when none.
     int error() const { return m_error; }
+    // The bytes handed to write() since open().
+    qint64 bytesWritten() const { return m_written; }
     // The first failure in the system's words (English), for the log.
     QString errorText() const;
+
+    // Called in a test build only, with the temporary's descriptor, right before its size is checked: a test can
+    // cut the file short there, as no real volume does on request.
+    static void (*testBeforeSizeCheck)(int fd);
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;

@@ -19,8 +19,13 @@ enum class RemovalReason {
     KeptCopyIsLink,
     KeptCopyNotFolder,
     KeptCopyNotFile,
-    KeptCopySameItem,
     KeptCopyOtherSize,
+    // The copy that is kept cannot be reached where it was found, so whether it stands is not known.
+    KeptFolderMoved,
+    KeptThroughLink,
+    KeptUnreachable, // with the system's errno where it gave one
+    // The item is the very one that is kept, under another name (a hard link, another path to it).
+    SameItemAsKept,
     // The check right before the item goes.
     Cancelled,
     KeptGone,
@@ -29,6 +34,7 @@ enum class RemovalReason {
     ContentChanged,
     FolderFileDiffers,
     ItemChanged,
+    StateNotKnown, // with the system's errno: looking at its name failed otherwise than by its absence
     FolderEntryUnreadable, // %1 the entry's name
     FolderHoldsSubfolder, // %1 the subfolder's name
     FolderHoldsLink, // %1 the link's name
@@ -47,6 +53,7 @@ enum class RemovalReason {
     TargetInsideFolder,
     TargetNotMade,
     NoFreeName,
+    NoSafeMove,
     FolderToOtherVolume,
     ChangedWhileCopied,
     CopyIncomplete,

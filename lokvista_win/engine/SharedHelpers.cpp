@@ -7,11 +7,15 @@
 #include "SharedConstants.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 
 #include <cmath>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 QString formatFileSize(qint64 bytes)
 {
@@ -100,6 +104,16 @@ bool findFallbackFolder(QString &path, const QString &folderName)
         }
     }
     return false;
+}
+
+QString privateRuntimeFolder()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat info = {};
+    if (!runtime.startsWith('/') || ::stat(runtime.constData(), &info) != 0 || !S_ISDIR(info.st_mode)
+        || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0 || ::access(runtime.constData(), W_OK) != 0)
+        return QString();
+    return QFile::decodeName(runtime);
 }
 
 void folderEntryStats(const QString &folder, qint64 *totalSize, int *count)

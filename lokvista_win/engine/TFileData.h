@@ -35,8 +35,8 @@ public:
     int fileGroupCount();
     int dirGroupCount();
 
-    // What the walk of the scan made in this run vouches for, which a removal of its groups' items checks
-    // against; null for groups that came from a project.
+    // What the walk of the scan made in this run, or the opening of a project, vouches for, which a removal of
+    // its groups' items checks against; null when nothing does.
     void setWalkRecord(std::shared_ptr<const WalkRecord> record);
     std::shared_ptr<const WalkRecord> walkRecord();
 

@@ -9,7 +9,8 @@
 
 // What a scan's walk vouches for, published when the walk ends and kept beside the groups: a removal acts only
 // below a root the walk started from, and only in a folder the walk listed, each still the same item of the
-// file system (device and inode). Groups opened from a project carry none.
+// file system (device and inode). Groups opened from a project carry the like, made as the project is opened:
+// "/" as their one root, and the folders their entries were found in (a folder group's folders too).
 struct WalkRecord {
     struct Root {
         QString path; // its real path, as every path found below it starts

@@ -8,8 +8,9 @@ namespace beneath
 {
 // relative names an item below the open folder root, without a leading or closing '/' and without "." or ".."
 // parts; empty names root itself (a new descriptor of it). flags are those of open(2); O_NOFOLLOW and O_CLOEXEC
-// are added. -1 with errno: ELOOP or ENOTDIR where a link or a file stands on the way (or, for a folder asked
-// with O_DIRECTORY, in its place), EXDEV or EINVAL for a way out of root, ENOENT where a name is gone.
+// are added. The folders on the way need only their search permission. -1 with errno: ELOOP or ENOTDIR where a
+// link or a file stands on the way (or, for a folder asked with O_DIRECTORY, in its place), EXDEV or EINVAL for
+// a way out of root, ENOENT where a name is gone.
 int open(int root, const char *relative, int flags);
 // A folder below root, opened for listing (O_RDONLY | O_DIRECTORY | O_NONBLOCK).
 int openFolder(int root, const char *relative);

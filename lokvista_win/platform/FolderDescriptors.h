@@ -126,6 +126,10 @@ public:
 
     // The soft limit of open descriptors; INT_MAX when there is none.
     static int descriptorLimit();
+    // Raises the soft limit to the hard one, as a program that opens many files and never uses select() may:
+    // a session's soft limit (often 1024, at times far less) says nothing of what the system allows. At start,
+    // before any thread opens anything.
+    static void raiseDescriptorLimit();
     static int defaultBound();
     // The last quarter of the limit, up to 64 descriptors, stays for the rest of the program.
     static int defaultSpareFrom();

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cerrno>
+
 // What the file system says of one item, read with lstat: a link is reported as a link, never followed.
 struct FileStatus {
     enum Kind { Missing, File, Folder, Link, Other };
@@ -24,6 +26,20 @@ struct FileStatus {
     {
         return kind != Missing && other.kind != Missing && device == other.device && inode == other.inode;
     }
+
+    // Gone is ENOENT alone: any other failure to look (EACCES where the folder lost its search permission, EIO)
+    // says nothing of whether the item stands.
+    bool isGone() const { return kind == Missing && error == ENOENT; }
+    // The one answer to "is the checked item still here": this status, the one look just taken at a name,
+    // against the item that was checked under it (its device and inode). NotKnown leaves the errno in error.
+    enum Presence { Same, Gone, Replaced, NotKnown };
+    Presence against(quint64 checkedDevice, quint64 checkedInode) const
+    {
+        if (kind == Missing)
+            return error == ENOENT ? Gone : NotKnown;
+        return device == checkedDevice && inode == checkedInode ? Same : Replaced;
+    }
+    Presence against(const FileStatus &checked) const { return against(checked.device, checked.inode); }
 };
 
 // The English text of an errno value, or of a writer's own code, for logs and records (wholefile::describe):
@@ -55,9 +71,9 @@ public:
     bool openAt(int folder, const char *name, Links links = FollowLinks);
     // A file that did not exist, created for writing with the mode given; never through a link.
     bool createNew(const QString &path, int mode = 0600);
-    // A new file of the open folder whose descriptor is given, for writing, named prefix and six letters that no
-    // other entry there has; never through a link. path() is that name.
-    bool createTemporary(int folder, const QByteArray &prefix);
+    // A new file named name in the open folder whose descriptor is given, for writing, with the mode given;
+    // never through a link, and never over anything that holds the name (EEXIST). path() is that name.
+    bool createAt(int folder, const char *name, int mode = 0600);
     // False when the system reports an error on closing (a write that did not reach the disk).
     bool close();
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -76,6 +77,15 @@ void CustomProgressDialog::updateLabel()
         dotCount = 1;
 }
 
+void CustomProgressDialog::setWaiting(bool waiting)
+{
+    if (cancelling)
+        return;
+    setLabelText(waiting ? tr("Waiting for another removal to finish...") : tr("Deleting, please wait..."));
+    if (waiting)
+        show();
+}
+
 void CustomProgressDialog::reject()
 {
     onCancelClicked();
@@ -90,5 +100,17 @@ void CustomProgressDialog::closeEvent(QCloseEvent *event)
     } else {
         qDebug("Closed for other reason");
         event->accept();
+    }
+}
+
+// QProgressDialog places its label and bar its own way on every resize, after the layout did; until the next
+// progress value asks the layout again (never, while the worker waits), the Cancel button of this dialog would
+// stand beside the bar. The layout places them again.
+void CustomProgressDialog::resizeEvent(QResizeEvent *event)
+{
+    QProgressDialog::resizeEvent(event);
+    if (QLayout *own = layout()) {
+        own->invalidate(); // it would take the same rectangle for a layout already made
+        own->setGeometry(rect());
     }
 }

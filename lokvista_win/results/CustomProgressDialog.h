@@ -5,10 +5,11 @@
 class QPushButton;
 class QTimer;
 
-// The modal progress of a batch deletion. Every way of cancelling (its button, Escape, the dialog's
+// The modal progress of a removal. Every way of cancelling (its button, Escape, the dialog's
 // own cancel, a close from the title bar) becomes one request, announced once by customCancelClicked;
 // the dialog then waits, animated, until its owner deletes it. It never closes or hides itself: the
-// worker is still removing files.
+// worker is still removing files. Three states: deleting; waiting for another removal of the user's to
+// finish, which the worker reports (setWaiting), back to deleting when it may start; cancelling, for good.
 class CustomProgressDialog : public QProgressDialog
 {
     Q_OBJECT
@@ -24,11 +25,15 @@ public slots:
     void onCancelClicked();
     void onCancel();
     void updateLabel();
+    // The worker waits for another removal (true) or has started its own (false). Shows the dialog at once
+    // while it waits; no change once cancelling.
+    void setWaiting(bool waiting);
     // Escape lands here now that the standard cancel button (and its shortcut) is gone.
     void reject() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     int dotCount = 1;

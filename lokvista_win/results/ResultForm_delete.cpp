@@ -9,6 +9,8 @@
 // of any other group is made), and its hand-back replaces the store's tables of the keys it worked on. While it runs
 // the window is busy: it refuses to close or to change the store, and preferences.cfg holds deleteException = 1, so a
 // crash mid-removal is noticed at the next start.
+// A removal that finds another one of the user's running waits for it on the worker's thread, never on this one,
+// and its progress dialog says so (and is shown at once, whatever the kind of removal) until it starts.
 #include "ResultForm.h"
 
 #include "FailureText.h"
@@ -312,6 +314,9 @@ void ResultForm::startDeletion(
         if (deletion)
             deletion->cancelRequested = true;
     });
+    // Another removal of the user's runs (another window of the program, another instance): this one waits.
+    connect(
+        run->worker, &TImageDeleteWorker::waitingForOther, progressDialog.data(), &CustomProgressDialog::setWaiting);
     connect(run->worker, &TImageDeleteWorker::finished, this, &ResultForm::applyDeleteResult);
     deletion = std::move(run);
     setBusy(true);
@@ -331,7 +336,8 @@ void ResultForm::applyDeleteResult()
     const GroupTables result = run->worker->result();
     const QStringList scope = run->worker->scope();
     const QList<DeleteResult> failures = run->worker->failures();
-    run->removed = run->worker->removedCount();
+    run->removedPaths = run->worker->removedPaths();
+    run->removed = int(run->removedPaths.size());
     delete run->worker;
     delete run->thread;
 
@@ -378,12 +384,11 @@ void ResultForm::showDeleteOutcome(
         break;
     }
     case DeleteKind::Group: {
-        QSet<QString> failed;
-        for (const DeleteResult &failure : failures)
-            failed.insert(failure.path);
+        // What the worker removed: a cancel leaves entries neither removed nor failed.
+        const QSet<QString> done(run.removedPaths.cbegin(), run.removedPaths.cend());
         QStringList removed;
         for (const QString &path : run.asked) {
-            if (!failed.contains(path))
+            if (done.contains(path))
                 removed.append(path);
         }
         resultform::log(QStringLiteral("Successfully deleted from group: [%1]. Failed to delete: [%2].")
@@ -403,11 +408,11 @@ void ResultForm::showDeleteOutcome(
     }
     case DeleteKind::Single: {
         const QString path = run.asked.value(0);
-        if (failures.isEmpty()) {
+        if (run.removedPaths.contains(path)) {
             removalPreferences()->appendIgnorePaths({ path });
             entriesLeft(run.key, { path }, run.rememberedRow);
             resultform::log(QStringLiteral("Successfully deleted file: [%1].").arg(path));
-        } else {
+        } else if (!failures.isEmpty()) {
             warn(tr("Delete Failed"),
                 tr("Failed to delete the file: %1").arg(path) + QLatin1Char('\n')
                     + failureReason(failures.first(), run.mode.method),

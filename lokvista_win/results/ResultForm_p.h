@@ -35,6 +35,7 @@ struct ResultForm::DeletionRun {
     TImageDeleteWorker *worker = nullptr;
     int total = 0;
     int removed = 0; // entries the worker removed, known once it has handed back
+    QStringList removedPaths; // which, as plain paths
     bool cancelRequested = false;
     DeleteMode mode;
     // One group's or one file's removal: the key and the plain paths asked for.

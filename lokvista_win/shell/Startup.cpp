@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "FolderDescriptors.h"
 #include "IKeepAwake.h"
 #include "ISystemInfo.h"
 #include "LanguageGlobals.h"
@@ -33,6 +34,8 @@ namespace Startup
 {
 void beforeApplication()
 {
+    // Before any thread: a scan holds many files and folders open at once.
+    FolderDescriptors::raiseDescriptorLimit();
     const QString folder = dataFolder();
     makeDataFolders(folder);
     startLog(folder);

@@ -29,6 +29,15 @@ inline QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The folder ($XDG_RUNTIME_DIR, mode 0700) becomes the program's private runtime folder, where the lock that keeps the
+// user's removals apart lies: the test's removals are then never made to wait by those of tests running beside it.
+inline void ownRuntimeFolder(const QString &folder)
+{
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+}
+
 // A temporary folder of fixture files, removed with the object.
 class TestTree
 {
@@ -45,8 +54,9 @@ public:
         return out;
     }
     QString write(const QString &name, const QByteArray &bytes = {}) const { return writeFile(path(name), bytes); }
-    // HOME and the XDG data, configuration and cache folders below the root, so settings, logs and the trash
-    // of the test never reach the user's. Call it before anything reads them (GLib reads them only once).
+    // HOME and the XDG data, configuration, cache and runtime folders below the root, so settings, logs, the
+    // trash and the removal lock of the test never reach the user's. Call it before anything reads them (GLib reads
+    // them only once).
     void becomeHome() const
     {
         for (const char *name : { "home", "config", "data", "cache" })
@@ -55,6 +65,7 @@ public:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
         qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(path("cache")));
+        ownRuntimeFolder(path("runtime"));
     }
     // Everything below the root goes; the root stays.
     void clear() const

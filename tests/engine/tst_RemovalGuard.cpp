@@ -35,14 +35,15 @@ private:
     {
         return failureText::english(reason, values);
     }
+    static QString text(const Refusal &refusal) { return failureText::english(refusal.reason, refusal.values); }
     // What the removal hands the guard for a folder: its descriptor and its listing.
-    static RemovalReason verifyFolderAt(const QString &folder, const GroupPlan &plan, const std::atomic_bool *cancel)
+    static Refusal verifyFolderAt(const QString &folder, const GroupPlan &plan, const std::atomic_bool *cancel)
     {
         const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return RemovalReason::Failed;
         const FolderEntries listing(fd, FolderEntries::WithStatus);
-        const RemovalReason reason = RemovalGuard::verifyFolder(fd, listing, plan, cancel);
+        const Refusal reason = RemovalGuard::verifyFolder(fd, listing, plan, cancel);
         ::close(fd);
         return reason;
     }
@@ -89,8 +90,10 @@ private slots:
             << QStringList { "gone", "b" } << QStringList { "b" } << false << false << "is gone" << none << 0;
         QTest::newRow("the kept copy is a link")
             << QStringList { "link", "b" } << QStringList { "b" } << false << false << "a link" << none << 0;
+        // A copy that stands: the file that is it under another name is refused alone, right before it would go.
         QTest::newRow("the kept copy is the removed file, hard-linked")
-            << QStringList { "hard", "a" } << QStringList { "a" } << false << false << "the same file" << none << 0;
+            << QStringList { "hard", "a" } << QStringList { "a" } << false << false << "" << QStringList { "hard" }
+            << 1;
         QTest::newRow("the kept copy changed size")
             << QStringList { "big", "a" } << QStringList { "a" } << false << false << "size" << none << 0;
         QTest::newRow("the kept copy is a FIFO")
@@ -131,7 +134,7 @@ private slots:
             at(group), at(removing), folders ? RemovalGuard::FolderGroup : RemovalGuard::FileGroup);
         QTEST(plan.wholeGroup, "whole");
         if (refusal.isEmpty())
-            QVERIFY2(plan.refusal == RemovalReason::None, qPrintable(text(plan.refusal)));
+            QVERIFY2(!plan.refusal.refuses(), qPrintable(text(plan.refusal)));
         else
             QVERIFY2(text(plan.refusal).contains(refusal), qPrintable(text(plan.refusal)));
         QTEST(names(plan.keptCopies, tree.root()), "kept");
@@ -156,9 +159,12 @@ private slots:
         // The file was opened before it went: its bytes are still read, and the removal finds it gone.
         QTest::newRow("the removed file went meanwhile") << QStringList { "a", "b" } << "b" << false << "remove b"
                                                          << "";
-        // Refused all the same: the comparison cannot open the kept copy.
         QTest::newRow("the kept copy went meanwhile") << QStringList { "a", "b" } << "b" << false << "remove a"
-                                                      << "cannot be read";
+                                                      << "the copy that is kept is gone";
+        // Removing the kept copy's other name would remove nothing, or the kept copy with it.
+        QTest::newRow("the kept copy became a hard link of the removed file")
+            << QStringList { "a", "b" } << "b" << false << "hard-link b as a"
+            << "the very item that is kept";
         QTest::newRow("a similar form's picture is not compared")
             << QStringList { "a", "s.jpg_simlar_80" } << "s.jpg" << true << ""
             << "";
@@ -195,7 +201,7 @@ private slots:
         }
         QStringList entries = own.paths(group);
         const GroupPlan plan = RemovalGuard::planGroup(entries, { own.path(removed) }, RemovalGuard::FileGroup);
-        QVERIFY2(plan.refusal == RemovalReason::None && !plan.wholeGroup, qPrintable(text(plan.refusal)));
+        QVERIFY2(!plan.refusal.refuses() && !plan.wholeGroup, qPrintable(text(plan.refusal)));
 
         // Opened as the removal opens it, before the disk changes.
         const RegularFile file(own.path(removed), RegularFile::RefuseLinks);
@@ -205,6 +211,13 @@ private slots:
             own.write(what.section(' ', 1), "diff");
         else if (what.startsWith("remove "))
             QVERIFY(QFile::remove(own.path(what.section(' ', 1))));
+        else if (what.startsWith("hard-link ")) {
+            const QString kept = own.path(what.section(' ', 3));
+            QVERIFY(QFile::remove(kept));
+            QCOMPARE(::link(QFile::encodeName(own.path(what.section(' ', 1, 1))).constData(),
+                         QFile::encodeName(kept).constData()),
+                0);
+        }
         const QString reason = text(RemovalGuard::verifyFile(file, own.path(removed), similar, plan, &cancel));
         if (refusal.isEmpty())
             QVERIFY2(reason.isEmpty(), qPrintable(reason));
@@ -217,8 +230,8 @@ private slots:
         const GroupPlan plan = RemovalGuard::planGroup(at({ "a", "big" }), at({ "a", "big" }), RemovalGuard::FileGroup);
         QVERIFY(plan.wholeGroup);
         const RegularFile file(tree.path("a"));
-        QCOMPARE(RemovalGuard::verifyFile(file, tree.path("a"), false, plan, nullptr), RemovalReason::None);
-        QCOMPARE(verifyFolderAt(tree.path("d3"), plan, nullptr), RemovalReason::None);
+        QCOMPARE(RemovalGuard::verifyFile(file, tree.path("a"), false, plan, nullptr).reason, RemovalReason::None);
+        QCOMPARE(verifyFolderAt(tree.path("d3"), plan, nullptr).reason, RemovalReason::None);
     }
 
     void verifyFolder_data()
@@ -239,7 +252,7 @@ private slots:
         QFETCH(QString, removed);
         QFETCH(QString, refusal);
         const GroupPlan plan = RemovalGuard::planGroup(at(group), at({ removed }), RemovalGuard::FolderGroup);
-        QVERIFY2(plan.refusal == RemovalReason::None, qPrintable(text(plan.refusal)));
+        QVERIFY2(!plan.refusal.refuses(), qPrintable(text(plan.refusal)));
         const QString reason = text(verifyFolderAt(tree.path(removed), plan, nullptr));
         if (refusal.isEmpty())
             QVERIFY2(reason.isEmpty(), qPrintable(reason));

@@ -4,22 +4,35 @@
 // folder is opened, and between the item's check and the act). Nothing outside may be removed, moved or trashed,
 // and nothing that still stands may be reported removed.
 #include "LogLines.h"
+#include "TFileData.h"
+#include "TestChild.h"
 #include "TestTree.h"
 #include "WalkRecordOf.h"
+#include "project/TOpenSaveThread.h"
 #include "removal/TImageDeleteWorker.h"
 
 #include <QDirIterator>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/openat2.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using Table = QHash<QString, QStringList>;
@@ -68,6 +81,25 @@ bool exchange(const QString &a, const QString &b)
         == 0;
 }
 
+// From now on the kernel refuses openat2 to every thread of this process, as a sandbox's filter does (and as an
+// older kernel, which has none).
+bool refuseOpenat2()
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program { sizeof filter / sizeof filter[0], filter };
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
+        || ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &program) != 0)
+        return false;
+    open_how how {};
+    how.flags = O_RDONLY;
+    return ::syscall(SYS_openat2, AT_FDCWD, "/", &how, sizeof how) < 0 && errno == ENOSYS;
+}
+
 [[maybe_unused]] bool otherVolume(const QString &a, const QString &b)
 {
     struct stat first;
@@ -87,6 +119,103 @@ private:
     QString outside; // what a link leads to: the same names, other items
     QString park; // where what was swapped away waits
     QString target; // of a move
+
+    // The group as a project file holds it, with selected selected, opened as the program opens one: the store then
+    // holds the group, and the record of the folders its entries were found in.
+    bool openedAsProject(const QStringList &group, const QString &selected)
+    {
+        QByteArray items;
+        for (const QString &entry : group) {
+            items += "<Item selected=\"" + QByteArray(entry == selected ? "1" : "0") + "\">"
+                + entry.toHtmlEscaped().toUtf8() + "</Item>";
+        }
+        const QString file = tree.write("group.dupproj",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QuorixLokvista><groups><GroupItem key=\"K\">" + items
+                + "</GroupItem></groups></QuorixLokvista>\n");
+        TFileData::instance()->clear();
+        TOpenSaveThread thread;
+        QSignalSpy opened(&thread, &TOpenSaveThread::openProjectComplated);
+        return thread.openProject(file) && thread.join(30000) && opened.count() == 1 && opened.at(0).at(0).toInt() == 1;
+    }
+
+    // The group of kept and item, two files or two folders of a folder group as makeTrees makes them, with item
+    // selected; a move goes to target.
+    std::unique_ptr<TImageDeleteWorker> workerFor(
+        const QString &kept, const QString &item, bool folderGroup, int method)
+    {
+        Table files;
+        QHash<QString, QList<DirGroupEntry>> dirGroups;
+        if (folderGroup)
+            dirGroups["K"] = { DirGroupEntry { kept, 2, 7 }, DirGroupEntry { item, 2, 7 } };
+        else
+            files["K"] = { kept, item };
+        return std::make_unique<TImageDeleteWorker>(files, dirGroups, Table { { "K", { item } } }, method, target);
+    }
+
+    // A row per method, the move into a folder where withMove.
+    static void methodRows(bool withMove)
+    {
+        QTest::addColumn<int>("method");
+        QTest::newRow("trash") << int(TFileDeleter::MoveToTrash);
+        QTest::newRow("for good") << int(TFileDeleter::RemovePermanently);
+        if (withMove)
+            QTest::newRow("move") << int(TFileDeleter::MoveToFolder);
+    }
+
+    // Runs the current test function again in a child: as root, as an unprivileged user whose temporary, home,
+    // data, settings and runtime folders are its own.
+    static void runUnprivileged(const char *role)
+    {
+        if (::geteuid() != 0) {
+            const testchild::ChildRun run = testchild::run(role);
+            QVERIFY2(run.exitCode == 0, run.output.constData());
+            return;
+        }
+        QTemporaryDir base(QDir::rootPath() + "tmp/lokvista-unprivileged-XXXXXX");
+        QVERIFY(base.isValid());
+        QCOMPARE(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+        QProcessEnvironment environment;
+        const std::pair<const char *, const char *> folders[] = { { "TMPDIR", "tmp" }, { "HOME", "home" },
+            { "XDG_DATA_HOME", "data" }, { "XDG_CONFIG_HOME", "config" }, { "XDG_RUNTIME_DIR", "runtime" } };
+        for (const auto &[variable, name] : folders) {
+            const QString folder = base.filePath(QLatin1String(name));
+            QVERIFY(QDir().mkpath(folder));
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), testchild::nobody, testchild::nobody), 0);
+            environment.insert(QLatin1String(variable), folder);
+        }
+        const testchild::ChildRun run = testchild::runAsNobody(role, environment);
+        if (run.exitCode == testchild::cannotDrop)
+            QSKIP("the test cannot run a process as an unprivileged user here");
+        QVERIFY2(run.exitCode == 0, run.output.constData());
+    }
+
+    void permissionLostCase(int method, bool folderGroup)
+    {
+        makeTrees();
+        target = tree.path("target");
+        const QString item = root + (folderGroup ? "/a/sub/d" : "/a/sub/f.dat");
+        const QString kept = root + (folderGroup ? "/keep/d" : "/keep/f.dat");
+        const QByteArray folder = QFile::encodeName(root + "/a/sub");
+        g_step = TFileDeleter::BeforeAct;
+        g_path = item;
+        g_change = [&folder] { QCOMPARE(::chmod(folder.constData(), 0600), 0); };
+        const auto searchable = qScopeGuard([&folder] { ::chmod(folder.constData(), 0700); });
+        const std::unique_ptr<TImageDeleteWorker> made = workerFor(kept, item, folderGroup, method);
+        TImageDeleteWorker &worker = *made;
+        worker.setWalkRecord(walkRecordOf({ root }));
+        worker.doDelete();
+        QVERIFY2(!g_change, "the removal never reached its act");
+        ::chmod(folder.constData(), 0700);
+        QCOMPARE(worker.removedCount(), 0);
+        QCOMPARE(worker.failures().size(), 1);
+        const DeleteResult &failure = worker.failures().constFirst();
+        QVERIFY2(failure.errorCode == TFileDeleter::StateNotKnown, qPrintable(failure.message));
+        QCOMPARE(failure.systemError, EACCES);
+        QCOMPARE(worker.result().selection.value("K"), QStringList { item });
+        QCOMPARE(contents(root + "/a/sub"), contents(root + "/keep"));
+        QVERIFY(!QFileInfo::exists(target) || QDir(target).isEmpty());
+    }
 
     // root/keep and root/a/sub hold the same file f.dat and the same folder d; outside/a/sub holds f.dat with the
     // kept copy's bytes too (so a byte check alone would pass) and an empty folder d.
@@ -125,7 +254,7 @@ private slots:
         QTest::addColumn<int>("method");
         QTest::addColumn<QString>("move"); // for method 2: "here" (one volume) or "across" (another volume)
         QTest::addColumn<bool>("folderGroup");
-        QTest::addColumn<bool>("project"); // groups opened from a project: no walk vouches for them
+        QTest::addColumn<bool>("project"); // groups opened from a project: its opening vouches for them
         QTest::addColumn<QString>("change");
         const struct {
             int method;
@@ -142,8 +271,6 @@ private slots:
                     const bool project = QByteArray(kind) == "project";
                     if (folderGroup && QByteArray(m.move) == "across")
                         continue; // a folder is never copied across volumes
-                    if (project && QByteArray(change) == "replaced before open")
-                        continue; // nothing recorded of a project's folders tells a new one from the old
                     QTest::addRow("%s, %s, %s", m.name, kind, change)
                         << m.method << QString(m.move) << folderGroup << project << QString(change);
                 }
@@ -188,15 +315,17 @@ private slots:
             }
         };
 
-        Table files;
-        QHash<QString, QList<DirGroupEntry>> dirGroups;
-        if (folderGroup)
-            dirGroups["K"] = { DirGroupEntry { kept, 2, 7 }, DirGroupEntry { item, 2, 7 } };
-        else
-            files["K"] = { kept, item };
-        TImageDeleteWorker worker(files, dirGroups, { { "K", { item } } }, method, target);
-        if (!project)
-            worker.setWalkRecord(record);
+        std::unique_ptr<TImageDeleteWorker> made;
+        if (project) {
+            QVERIFY(openedAsProject({ kept, item }, item));
+            made = std::make_unique<TImageDeleteWorker>(
+                TFileData::instance()->snapshot(), Table { { "K", { item } } }, method, target);
+            made->setWalkRecord(TFileData::instance()->walkRecord());
+        } else {
+            made = workerFor(kept, item, folderGroup, method);
+            made->setWalkRecord(record);
+        }
+        TImageDeleteWorker &worker = *made;
         worker.doDelete();
         QVERIFY2(changed, "the removal never reached the step");
 
@@ -227,6 +356,82 @@ private slots:
 #endif
     }
 
+    // Between the check and the act the item's folder loses its search permission (its owner may do that): a look
+    // at the name then fails with EACCES though the item stands. For each method it is refused as not known, with
+    // that errno, and stays selected; nothing of it goes. Root passes every permission, so as root the case runs
+    // in a child as an unprivileged user.
+    void searchPermissionLostBeforeTheAct_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<bool>("folderGroup");
+        QTest::newRow("trash") << int(TFileDeleter::MoveToTrash) << false;
+        QTest::newRow("for good") << int(TFileDeleter::RemovePermanently) << false;
+        QTest::newRow("move") << int(TFileDeleter::MoveToFolder) << false;
+        QTest::newRow("a folder, for good") << int(TFileDeleter::RemovePermanently) << true;
+    }
+    void searchPermissionLostBeforeTheAct()
+    {
+#ifndef LV_TEST_HOOKS
+        QSKIP("needs the removal's test hook (a build with LV_TEST_HOOKS)");
+#else
+        QFETCH(int, method);
+        QFETCH(bool, folderGroup);
+        const char *role = "LV_SEARCH_PERMISSION_CHILD";
+        if (::geteuid() != 0 || testchild::inChild(role)) {
+            permissionLostCase(method, folderGroup);
+            return;
+        }
+        runUnprivileged(role);
+#endif
+    }
+
+    // Where the kernel has no openat2 (older kernels, a sandbox's filter), the removal opens one name at a time:
+    // the folders on the way need only their search permission, as with openat2, and a link there, which such an
+    // open reports as no folder, is still refused as a link. Run in a child whose openat2 the kernel refuses; as
+    // root, as an unprivileged user, since root may read any folder.
+    void withoutOpenat2_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("a link on the way") << "link";
+        QTest::newRow("a folder it may only search") << "search only";
+    }
+    void withoutOpenat2()
+    {
+        QFETCH(QString, way);
+        const char *role = "LV_WITHOUT_OPENAT2_CHILD";
+        if (!testchild::inChild(role)) {
+            runUnprivileged(role);
+            return;
+        }
+        QVERIFY2(refuseOpenat2(), std::strerror(errno));
+        makeTrees();
+        const QString item = root + "/a/sub/f.dat";
+        const std::shared_ptr<const WalkRecord> record = walkRecordOf({ root });
+        const QByteArray a = QFile::encodeName(root + "/a");
+        const QStringList outsideBefore = contents(outside);
+        if (way == "link") {
+            QVERIFY(QDir().rename(root + "/a/sub", park + "/away"));
+            QVERIFY(QFile::link(outside + "/a/sub", root + "/a/sub"));
+        } else {
+            QCOMPARE(::chmod(a.constData(), 0100), 0);
+        }
+        const auto readable = qScopeGuard([&a] { ::chmod(a.constData(), 0700); });
+        TImageDeleteWorker worker(Table { { "K", { root + "/keep/f.dat", item } } }, {}, Table { { "K", { item } } },
+            TFileDeleter::RemovePermanently, QString());
+        worker.setWalkRecord(record);
+        worker.doDelete();
+        ::chmod(a.constData(), 0700);
+        QCOMPARE(contents(outside), outsideBefore);
+        if (way == "link") {
+            QCOMPARE(worker.failures().size(), 1);
+            QCOMPARE(worker.failures().constFirst().errorCode, int(TFileDeleter::ThroughLink));
+            QVERIFY(QFileInfo::exists(park + "/away/f.dat"));
+        } else {
+            QVERIFY2(worker.failures().isEmpty(), qPrintable(worker.failures().value(0).message));
+            QVERIFY(!QFileInfo::exists(item));
+        }
+    }
+
     // A picture selected in two similar-image groups: the second group finds it gone from its own folder, which
     // counts as removed.
     void goneInTheSameRunCountsRemoved()
@@ -251,10 +456,7 @@ private slots:
     // lost that was not removed as asked, and what is reported removed is gone.
     void stressedByExchanges_data()
     {
-        QTest::addColumn<int>("method");
-        QTest::newRow("trash") << int(TFileDeleter::MoveToTrash);
-        QTest::newRow("for good") << int(TFileDeleter::RemovePermanently);
-        QTest::newRow("move") << int(TFileDeleter::MoveToFolder);
+        methodRows(true);
     }
     void stressedByExchanges()
     {
@@ -316,6 +518,65 @@ private slots:
                                                        : worker.removedCount();
             QCOMPARE(landed, worker.removedCount());
         }
+    }
+
+    // Not timed: while a project's 2,000 selected files are removed, another thread keeps renaming their folders
+    // away and putting an empty folder in their place for a moment. What the project's opening found of its
+    // folders tells the empty one from the real one: nothing that stands is reported removed, and the rest goes.
+    void projectFoldersReplacedForAMoment_data()
+    {
+        methodRows(false);
+    }
+    void projectFoldersReplacedForAMoment()
+    {
+        QFETCH(int, method);
+        constexpr int folders = 8;
+        constexpr int perFolder = 250;
+        makeTrees();
+        QByteArray groups;
+        QStringList copies;
+        for (int f = 0; f < folders; ++f) {
+            for (int i = 0; i < perFolder; ++i) {
+                const QByteArray bytes = QByteArray::number(f * perFolder + i) + " content";
+                const QString name = QStringLiteral("/d%1/f%2.dat").arg(f).arg(i);
+                const QString kept = writeFile(root + "/keep" + name, bytes);
+                copies << writeFile(root + name, bytes);
+                groups += "<GroupItem key=\"" + QByteArray::number(f * perFolder + i) + "\"><Item selected=\"0\">"
+                    + kept.toUtf8() + "</Item><Item selected=\"1\">" + copies.last().toUtf8() + "</Item></GroupItem>";
+            }
+        }
+        const QString project = tree.write("many.dupproj",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QuorixLokvista><groups>" + groups
+                + "</groups></QuorixLokvista>\n");
+        TFileData::instance()->clear();
+        TOpenSaveThread opening;
+        QVERIFY(opening.openProject(project) && opening.join(60000));
+        TImageDeleteWorker worker(TFileData::instance()->snapshot(), method, QString());
+        worker.setWalkRecord(TFileData::instance()->walkRecord());
+        std::atomic_bool done { false };
+        std::thread replacer([&] {
+            for (unsigned n = 0; !done; ++n) {
+                const QByteArray folder = QFile::encodeName(root + QStringLiteral("/d%1").arg(n % folders));
+                const QByteArray away = QFile::encodeName(park + "/away");
+                if (::rename(folder.constData(), away.constData()) != 0)
+                    continue;
+                ::mkdir(folder.constData(), 0700);
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+                ::rmdir(folder.constData());
+                ::rename(away.constData(), folder.constData());
+            }
+        });
+        worker.doDelete();
+        done = true;
+        replacer.join();
+        QSet<QString> refused;
+        for (const DeleteResult &failure : worker.failures()) {
+            QVERIFY2(failure.errorCode == TFileDeleter::FolderMoved, qPrintable(failure.message));
+            refused.insert(failure.path);
+        }
+        for (const QString &copy : std::as_const(copies))
+            QVERIFY2(QFileInfo::exists(copy) == refused.contains(copy), qPrintable(copy));
+        QCOMPARE(worker.removedCount() + int(refused.size()), folders * perFolder);
     }
 };
 

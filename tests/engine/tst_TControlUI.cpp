@@ -63,6 +63,7 @@ private slots:
         qputenv("HOME", QFile::encodeName(sandbox.filePath("home")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(sandbox.filePath("config")));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(sandbox.filePath("cache")));
+        ownRuntimeFolder(sandbox.filePath("runtime"));
         TLogger::instance().init(sandbox.filePath("data"));
         PxPreferences *preferences = PxPreferences::instance();
         preferences->generalPreferences->hasSimilar = false;

@@ -2,6 +2,7 @@
 #include "HandOverThread.h"
 #include "TestTree.h"
 #include "WalkRecordOf.h"
+#include "removal/RemovalLock.h"
 #include "removal/TImageDeleteWorker.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -154,6 +156,9 @@ private slots:
     void entryOfAnotherKindIsKept();
     void keptCopyMustBeReal_data();
     void keptCopyMustBeReal();
+    void hardLinkOfTheKeptCopyIsRefusedAlone();
+    void waitsForAnotherRemoval_data();
+    void waitsForAnotherRemoval();
     void scopedToOneGroupOrEntry();
     void bytesAreVerified_data();
     void bytesAreVerified();
@@ -187,6 +192,7 @@ void tst_TImageDeleteWorker::initTestCase()
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_sandbox.filePath("data")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_sandbox.filePath("config")));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(m_sandbox.filePath("cache")));
+    ownRuntimeFolder(m_sandbox.filePath("runtime"));
 }
 
 void tst_TImageDeleteWorker::init()
@@ -489,10 +495,82 @@ void tst_TImageDeleteWorker::keptCopyMustBeReal()
         QCOMPARE(folderGroup ? out.dirs.value("K") : out.files.value("K"), QStringList({ kept, copy }));
         QCOMPARE(out.failures.size(), 1);
         QCOMPARE(out.failures.constFirst().path, copy);
-        QCOMPARE(out.failures.constFirst().errorCode, int(TFileDeleter::NoKeptCopy));
-        QVERIFY(out.failures.constFirst().message.startsWith("No copy of it would be left"));
+        // The hard link is the copy that is kept, under the removed entry's name: that entry alone is refused.
+        if (change == "hard link") {
+            QCOMPARE(out.failures.constFirst().errorCode, int(TFileDeleter::SameAsKept));
+            QCOMPARE(out.failures.constFirst().reason, RemovalReason::SameItemAsKept);
+        } else {
+            QCOMPARE(out.failures.constFirst().errorCode, int(TFileDeleter::NoKeptCopy));
+            QVERIFY(out.failures.constFirst().message.startsWith("No copy of it would be left"));
+        }
         QCOMPARE(readFile(folderGroup ? copy + "/one.jpg" : copy), QByteArray(folderGroup ? "1111" : "the same bytes"));
     }
+}
+
+// Another removal of the user's holds the lock (another window, another instance): the worker says it waits and
+// plans nothing meanwhile. A cancel then ends the wait with nothing done; a lock let go lets it go on.
+void tst_TImageDeleteWorker::waitsForAnotherRemoval_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("cancelled while waiting") << true;
+    QTest::newRow("the other removal ends") << false;
+}
+
+void tst_TImageDeleteWorker::waitsForAnotherRemoval()
+{
+    QFETCH(bool, cancel);
+    const QString kept = writeFile(p("kept.dat"), "the same bytes");
+    const QString copy = writeFile(p("copy.dat"), "the same bytes");
+    auto other = std::make_unique<RemovalLock>();
+    QCOMPARE(other->tryTake(), RemovalLock::Held);
+    auto *worker = new TImageDeleteWorker(
+        { { "K", { kept, copy } } }, {}, { { "K", { copy } } }, TFileDeleter::RemovePermanently, QString());
+    worker->setWalkRecord(walkRecordOf({ m_work }));
+    QObject window; // as the results window hears the worker, on this thread
+    QList<bool> waits;
+    Outcome out;
+    run(out, worker, [&](TImageDeleteWorker *started) {
+        QObject::connect(started, &TImageDeleteWorker::waitingForOther, &window, [&, started](bool waiting) {
+            waits << waiting;
+            if (!waiting)
+                return;
+            // Nothing was judged or removed while it waits.
+            QVERIFY(QFileInfo::exists(copy));
+            if (cancel)
+                QMetaObject::invokeMethod(started, &TImageDeleteWorker::setCancelled, Qt::QueuedConnection);
+            else
+                other.reset();
+        });
+    });
+    QCOMPARE(waits, QList<bool>({ true, false }));
+    QVERIFY(out.failures.isEmpty());
+    QCOMPARE(QFileInfo::exists(copy), cancel);
+    QVERIFY(QFileInfo::exists(kept));
+    QCOMPARE(out.selected, cancel ? Table({ { "K", { copy } } }) : Table());
+    QCOMPARE(out.progress, cancel ? QList<int>() : QList<int>({ 1 }));
+}
+
+// a/x kept, b/x a hard link of it, c/y an independent copy, both selected: b/x is the kept copy under another name
+// and stays, refused alone; c/y is judged on its own against a/x and goes.
+void tst_TImageDeleteWorker::hardLinkOfTheKeptCopyIsRefusedAlone()
+{
+    const QString kept = writeFile(p("a/x"), "the same bytes");
+    const QString hard = p("b/x");
+    QVERIFY(QDir().mkpath(p("b")));
+    QCOMPARE(::link(QFile::encodeName(kept).constData(), QFile::encodeName(hard).constData()), 0);
+    const QString copy = writeFile(p("c/y"), "the same bytes");
+    auto *worker = new TImageDeleteWorker(
+        { { "K", { kept, hard, copy } } }, {}, { { "K", { hard, copy } } }, TFileDeleter::RemovePermanently, QString());
+    worker->setWalkRecord(walkRecordOf({ m_work }));
+    Outcome out;
+    run(out, worker);
+    QCOMPARE(out.failures.size(), 1);
+    QCOMPARE(out.failures.constFirst().path, hard);
+    QCOMPARE(out.failures.constFirst().errorCode, int(TFileDeleter::SameAsKept));
+    QVERIFY(QFileInfo::exists(kept) && QFileInfo::exists(hard));
+    QVERIFY(!QFileInfo::exists(copy));
+    QCOMPARE(out.selected, Table({ { "K", { hard } } }));
+    QCOMPARE(out.files.value("K"), QStringList({ kept, hard }));
 }
 
 // The results window removes one group, or one file of a group, through a worker given just that part of a

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <QScopeGuard>
 
@@ -23,6 +24,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // Projects are written from the real store and read back against real files in a temporary folder.
 class tst_TOpenSaveThread : public QObject
@@ -93,6 +95,7 @@ private slots:
         qputenv("XDG_DATA_HOME", sandbox.filePath("data").toUtf8());
         qputenv("XDG_CONFIG_HOME", sandbox.filePath("config").toUtf8());
         qputenv("XDG_CACHE_HOME", sandbox.filePath("cache").toUtf8());
+        ownRuntimeFolder(sandbox.filePath("runtime"));
     }
     void init() { store().clear(); }
 
@@ -716,6 +719,63 @@ private slots:
         QCOMPARE(save(target, 0, "00:00:00", &error), 1);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(readFile(target).contains("file-1999.jpg"));
+    }
+
+    // A save whose file on disk came out shorter than what was written fails with a reason the user reads in
+    // their language, as the settings box gives the same cause, never the writer's English words.
+    void cutShortSaveInTheUsersLanguage()
+    {
+#ifndef LV_TEST_HOOKS
+        QSKIP("needs the save's test hook (a build with LV_TEST_HOOKS)");
+#else
+        QTranslator german;
+        QVERIFY(german.load(QStringLiteral(LV_CATALOGUE_DIR "/Lokvista-win_de.qm")));
+        QCoreApplication::installTranslator(&german);
+        // On the save's thread: the file loses all but its first bytes after they were written.
+        CheckedSave::testBeforeSizeCheck = [](int fd) { (void)::ftruncate(fd, 10); };
+        const auto restore = qScopeGuard([&german] {
+            CheckedSave::testBeforeSizeCheck = nullptr;
+            QCoreApplication::removeTranslator(&german);
+        });
+        const QString target = write("short.dupproj", project(item("/old/a.jpg") + item("/old/b.jpg", true)));
+        const QByteArray before = readFile(target);
+        store().addFileGroup("K", { "/data/a.jpg", "/data/b.jpg" });
+        QString error;
+        QCOMPARE(save(target, 0, "00:00:00", &error), 0);
+        QCOMPARE(error, QString("die Datei wurde nicht vollständig geschrieben"));
+        QCOMPARE(readFile(target), before);
+#endif
+    }
+
+    // Opening records where each entry was found, so the removal checks a project's items as a scan's: "/" its
+    // root, the folder of each file, and a folder group's folders with the folder they lie in.
+    void openingRecordsTheEntriesFolders()
+    {
+        const QString a = file("r/one/a.dat");
+        const QString b = file("r/two/b.dat");
+        const QString f1 = QFileInfo(file("r/d/f1/x.txt")).path();
+        const QString f2 = QFileInfo(file("r/d/f2/x.txt")).path();
+        file("r/other/c.dat");
+        const QByteArray groups = "<GroupItem key=\"K\">" + item(a) + item(b, true) + "</GroupItem>"
+            + "<GroupItem key=\"D\">" + item(f1) + item(f2, true) + "</GroupItem>";
+        QCOMPARE(open(write("record.dupproj", project(groups))).flag, 1);
+        const std::shared_ptr<const WalkRecord> record = store().walkRecord();
+        QVERIFY(record);
+        const auto identity = [](const QString &path) {
+            struct stat st {
+            };
+            ::stat(QFile::encodeName(path).constData(), &st);
+            return WalkRecord::ListedFolder { quint64(st.st_dev), quint64(st.st_ino) };
+        };
+        QCOMPARE(record->roots.size(), 1);
+        QCOMPARE(record->roots.constFirst().path, QString("/"));
+        const WalkRecord::ListedFolder slash = identity("/");
+        QCOMPARE(record->roots.constFirst().device, slash.device);
+        QCOMPARE(record->roots.constFirst().inode, slash.inode);
+        for (const QString &folder : { dir.filePath("r/one"), dir.filePath("r/two"), f1, f2, dir.filePath("r/d") })
+            QVERIFY2(record->folders.count(identity(folder)), qPrintable(folder));
+        QCOMPARE(record->folders.size(), size_t(5));
+        QVERIFY(!record->folders.count(identity(dir.filePath("r/other"))));
     }
 
     // Most projects are smaller than the save file's write buffer: their only write is the flush at the end,

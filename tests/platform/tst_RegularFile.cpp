@@ -153,10 +153,14 @@ private slots:
         const int folder = ::open(QFile::encodeName(tree.root()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         QVERIFY(folder >= 0);
         const auto closeFolder = qScopeGuard([folder] { ::close(folder); });
-        QVERIFY(file.createTemporary(folder, ".part-"));
-        QVERIFY(file.path().startsWith(".part-"));
-        QCOMPARE(file.path().size(), 12);
-        QCOMPARE(FileStatus::of(tree.path(file.path())).kind, FileStatus::File);
+        // In an open folder, by name: never over a file or through a link that holds the name.
+        QVERIFY(!file.createAt(folder, "new.txt"));
+        QCOMPARE(file.error(), EEXIST);
+        QVERIFY(!file.createAt(folder, "link"));
+        QCOMPARE(readFile(victim), QByteArray("keep too"));
+        QVERIFY(file.createAt(folder, "part.bin", 0640));
+        QCOMPARE(file.path(), QString("part.bin"));
+        QCOMPARE(FileStatus::of(tree.path("part.bin")).kind, FileStatus::File);
     }
 
     void foldersListEachKind()

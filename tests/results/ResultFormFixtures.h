@@ -46,6 +46,7 @@ public:
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath("data")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath("config")));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir.filePath("cache")));
+        ownRuntimeFolder(m_dir.filePath("runtime"));
         return true;
     }
     QString path(const QString &name) const { return m_dir.filePath(name); }

@@ -21,6 +21,7 @@ private slots:
     void programCloseIsAccepted_data();
     void programCloseIsAccepted();
     void dotsCycle();
+    void waitingForAnotherRemoval();
     void maximumKeepsItShown();
 
 private:
@@ -138,6 +139,31 @@ void tst_CustomProgressDialog::dotsCycle()
         QVERIFY(QMetaObject::invokeMethod(dotTimer(), "timeout"));
         QCOMPARE(label->text(), text);
     }
+}
+
+// The third state: the worker waits for another removal. The dialog shows at once and says so, goes back to
+// deleting when the wait ends, and a cancel while it waits is the one request, for good.
+void tst_CustomProgressDialog::waitingForAnotherRemoval()
+{
+    const QLabel *label = dialog->findChild<QLabel *>();
+    dialog->hide();
+    dialog->setWaiting(true);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(label->text(), QStringLiteral("Waiting for another removal to finish..."));
+    QVERIFY(cancelButton()->isEnabled());
+    dialog->setWaiting(false);
+    QCOMPARE(label->text(), QStringLiteral("Deleting, please wait..."));
+
+    dialog->setWaiting(true);
+    QSignalSpy cancelled(dialog, &CustomProgressDialog::customCancelClicked);
+    request(Button);
+    QCOMPARE(cancelled.count(), 1);
+    QVERIFY(QMetaObject::invokeMethod(dotTimer(), "timeout"));
+    QCOMPARE(label->text(), QStringLiteral("Canceling, please wait."));
+    // The worker's end of the wait changes nothing once cancelling.
+    dialog->setWaiting(false);
+    QCOMPARE(label->text(), QStringLiteral("Canceling, please wait."));
+    QVERIFY(!cancelButton()->isEnabled());
 }
 
 void tst_CustomProgressDialog::maximumKeepsItShown()

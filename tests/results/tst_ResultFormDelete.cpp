@@ -15,11 +15,13 @@
 #include "TImageListView.h"
 #include "Trash.h"
 #include "WalkRecordOf.h"
+#include "removal/RemovalLock.h"
 #include "removal/TFileDeleter.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QDirIterator>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -138,6 +140,7 @@ private slots:
     void shortcutOnlyWhenEverySelectedFileIsShown();
     void sectionAndItemRemovals();
     void cancellingABatch();
+    void cancellingWhileAnotherRemovalRuns();
     void failuresShowTheirBoxes_data();
     void failuresShowTheirBoxes();
     void aFailedBatchSaysSo();
@@ -540,6 +543,38 @@ void tst_ResultFormDelete::cancellingABatch()
     // A cancelled batch says nothing of the entries it never tried.
     QCOMPARE(answers.seen.size(), 1);
     QVERIFY(window->close());
+}
+
+// Another removal of the user's runs: an item's removal waits for it on the worker's thread, its progress dialog
+// shows at once and says so while the window stays responsive, and Cancel ends the wait: nothing removed, no
+// failure box, the file still selected and shown.
+void tst_ResultFormDelete::cancellingWhileAnotherRemovalRuns()
+{
+    const QStringList pair = copies("f.dat", { "keep", "copy" });
+    fillStore({ { "F", pair } }, { { "F", { pair.at(1) } } });
+    const auto window = openLoaded();
+    QVERIFY(window);
+    RemovalLock other;
+    QCOMPARE(other.tryTake(), RemovalLock::Held);
+    Answerer answers;
+    Holder holder(*window, false);
+    QSignalSpy done(window.get(), &ResultForm::deletionApplied);
+    window->onBtnDeletedClick(fileRow(*window, "F", pair.at(1)));
+    QVERIFY(holder.started());
+    QTRY_VERIFY(holder.dialog() && holder.dialog()->isVisible());
+    QTRY_COMPARE(holder.dialog()->labelText(), QString("Waiting for another removal to finish..."));
+    // Laid out as while it deletes, no progress value asking for it: the button below the bar.
+    const QRect bar = holder.dialog()->findChild<QProgressBar *>()->geometry();
+    QVERIFY(holder.dialog()->findChild<QPushButton *>()->geometry().top() > bar.bottom());
+    QTest::mouseClick(holder.dialog()->findChild<QPushButton *>(), Qt::LeftButton);
+    QVERIFY(done.wait(30000));
+
+    QVERIFY(QFileInfo::exists(pair.at(1)));
+    QCOMPARE(TFileData::instance()->selectedFiles("F"), QStringList({ pair.at(1) }));
+    QVERIFY(fileRow(*window, "F", pair.at(1)).isValid());
+    QVERIFY(PxPreferences::instance()->ignoreListPreferences->IgnorePathFile.isEmpty());
+    QCOMPARE(preference("Common/deleteException").toInt(), 0);
+    QVERIFY(answers.seen.isEmpty());
 }
 
 void tst_ResultFormDelete::failuresShowTheirBoxes_data()
@@ -993,7 +1028,8 @@ void tst_ResultFormDelete::lastCopyCases_data()
     const QList<std::pair<const char *, QString>> cases
         = { { "kept copy now a link to the selected one", noCopy + "is a link now." },
               { "kept copy vanished", noCopy + "is gone." },
-              { "kept copy now a hard link to the selected one", noCopy + "is the same file as one to be removed." },
+              { "kept copy now a hard link to the selected one",
+                  "It is the very item that is kept, under another name (a hard link, or another path to it)." },
               { "kept copy's bytes changed", notTheKeptBytes },
               { "selected copy's folder now a link",
                   "Its path now passes through a link, which could lead outside the "

@@ -14,6 +14,7 @@
 #include "TourLanguage.h"
 #include "Trash.h"
 #include "WalkRecordOf.h"
+#include "removal/RemovalLock.h"
 #include "settings/PxPreferences.h"
 
 #include <QAbstractButton>
@@ -411,6 +412,32 @@ TOUR_STATE("results-deleting", [](const Tour::Context &ctx) {
     for (int i = 0; i < 500 && window.isDeleting(); ++i)
         Tour::settle(10);
     delete holder;
+    return image;
+});
+
+// Another removal of the user's runs (another window of the program): removing a copy waits for it, and its
+// progress dialog, shown at once, says so in the user's language; Cancel ends the wait.
+TOUR_STATE("results-delete-waiting-de", [](const Tour::Context &ctx) {
+    const Fixture fixture(ctx.dataDir);
+    const PreferencesKept kept;
+    kept.prefs->RemovealMethod = PxIgnoreListPreferences::moveToTrash;
+    const Tour::Language german(5);
+    ResultForm window;
+    openLoaded(window);
+    RemovalLock other;
+    other.tryTake();
+    const QString key = window.imageRows()->shownImages().constFirst().groupKey;
+    const QString copy = TFileData::instance()->groupFiles(key).at(1);
+    window.onBtnDeletedClick(window.imageRows()->index(window.imageRows()->shownImageRowOf(key, copy), 0));
+    auto *dialog = window.findChild<CustomProgressDialog *>();
+    for (int i = 0; i < 500 && dialog && !dialog->isVisible(); ++i)
+        Tour::settle(10);
+    Tour::settle(100);
+    const QImage image = Tour::grabTopLevels();
+    if (dialog)
+        dialog->onCancelClicked();
+    for (int i = 0; i < 500 && window.isDeleting(); ++i)
+        Tour::settle(10);
     return image;
 });
 

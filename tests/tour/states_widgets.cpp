@@ -152,6 +152,15 @@ TOUR_STATE("progress-deleting", [](const Tour::Context &) {
     return Tour::grab(&dialog);
 });
 
+// The worker waits for another removal of the user's to finish before it starts.
+TOUR_STATE("progress-waiting", [](const Tour::Context &) {
+    CustomProgressDialog dialog;
+    dialog.setRange(0, 40);
+    dialog.setValue(0);
+    dialog.setWaiting(true);
+    return Tour::grab(&dialog);
+});
+
 TOUR_STATE("progress-cancelling", [](const Tour::Context &) {
     CustomProgressDialog dialog;
     dialog.setRange(0, 40);

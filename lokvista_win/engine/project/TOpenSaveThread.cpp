@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -153,6 +155,14 @@ void TOpenSaveThread::saveDocument()
         file.cancelWriting();
         m_saveErrno = file.error();
         m_saveError = file.errorText();
+        // As the settings box does: a write without an error number, or cut short, is explained by the state of
+        // the folder where it can be (a full volume reads as no space).
+        if (m_saveErrno == 0 || m_saveErrno == wholefile::writtenShort) {
+            const int state
+                = failureText::folderStateError(QFileInfo(savePath).absolutePath(), 2 * file.bytesWritten() + 4096);
+            if (state != 0)
+                m_saveErrno = state;
+        }
         qDebug() << "Failed to write project." << m_saveError;
         splog_d(QStringLiteral("Failed to write project! file=%1, error=%2").arg(savePath, m_saveError));
         reportSaved(0);
@@ -212,17 +222,26 @@ bool TOpenSaveThread::openDocument()
     placedPaths = {};
     opened.clear();
     openedKeys.clear();
+    openedRecord = std::make_shared<WalkRecord>();
+    recordedFolders.clear();
+    struct stat slash;
+    if (::stat("/", &slash) == 0)
+        openedRecord->roots.append({ QStringLiteral("/"), quint64(slash.st_dev), quint64(slash.st_ino) });
     QString reason;
     const ReadOutcome outcome = readStream(file, total, &reason);
     file.close();
     if (outcome == ReadOutcome::Read) {
-        // Opening only adds: the keys read take their place in the store, every other key stays as it was.
+        // The record first: no removal of these groups may run without it. Opening only adds: the keys read take
+        // their place in the store, every other key stays as it was.
+        publishRecord();
         TFileData::instance()->applyOpened(std::move(opened), openedKeys);
     }
     usedKeys = {};
     placedPaths = {};
     opened.clear();
     openedKeys = {};
+    openedRecord.reset();
+    recordedFolders = {};
     // What the reading made and let go of stays in this thread's heap, which the results window does not use.
     returnFreedMemory();
 
@@ -492,6 +511,8 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
         splog_d(QStringLiteral("[TOpenSaveThread]: selection of group %1 not restored: it takes every copy").arg(key));
     for (const QString &identity : group.identities)
         placedPaths.insert(identity);
+    for (const QString &entry : group.entries)
+        recordFolder(QFileInfo(GroupEntry::resolve(entry)).path());
     openedFiles += group.entries.size();
     openedSize += group.size;
     opened.setFileGroup(key, group.entries);
@@ -537,10 +558,37 @@ void TOpenSaveThread::readFolderGroup(const QStringList &folders, const QStringL
         for (const DirGroupEntry &entry : group.folders) {
             openedFiles += entry.fileCount;
             openedSize += entry.totalSize;
+            recordFolder(entry.path);
+            recordFolder(QFileInfo(entry.path).path());
         }
         opened.dirGroups().insert(key, group.folders);
         if (!group.selection.isEmpty())
             opened.setSelection(key, group.selection);
         openedKeys.append(key);
     }
+}
+
+void TOpenSaveThread::recordFolder(const QString &folder)
+{
+    if (recordedFolders.contains(folder))
+        return;
+    recordedFolders.insert(folder);
+    // Followed where a link stands on its way: a removal refuses such a path before it looks at the record.
+    struct stat st;
+    if (::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        openedRecord->folders.insert({ quint64(st.st_dev), quint64(st.st_ino) });
+}
+
+void TOpenSaveThread::publishRecord()
+{
+    // Groups of an earlier scan or project that the store still holds keep what vouched for them.
+    auto record = std::make_shared<WalkRecord>(*openedRecord);
+    if (const std::shared_ptr<const WalkRecord> earlier = TFileData::instance()->walkRecord()) {
+        for (const WalkRecord::Root &root : earlier->roots) {
+            if (root.path != QLatin1String("/")) // the one "/" is this record's own
+                record->roots.append(root);
+        }
+        record->folders.insert(earlier->folders.cbegin(), earlier->folders.cend());
+    }
+    TFileData::instance()->setWalkRecord(std::move(record));
 }

@@ -3,6 +3,7 @@
 #include "GroupRules.h"
 #include "GroupStore.h"
 #include "ProjectRules.h"
+#include "WalkRecord.h"
 
 #include "HandOverThread.h"
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 
 class RegularFile;
@@ -78,6 +80,9 @@ private:
     void readGroup(const QString &key, const QStringList &texts, const QStringList &selected);
     void readFileGroup(const QString &key, const QStringList &texts, const QStringList &selected);
     void readFolderGroup(const QStringList &folders, const QStringList &selected);
+    // The folder as it is found now, into the record the removal checks this open's groups against.
+    void recordFolder(const QString &folder);
+    void publishRecord();
 
     std::atomic_bool cancelRequested { false }; // cleared when an open starts
     QString m_saveError;
@@ -90,4 +95,6 @@ private:
     // What one open read, held as the store holds it: handed to the store at once when the whole file is read.
     GroupStore opened;
     QStringList openedKeys;
+    std::shared_ptr<WalkRecord> openedRecord;
+    QSet<QString> recordedFolders;
 };

@@ -43,7 +43,8 @@ int ItemPlace::Roots::open(const QByteArray &path, const WalkRecord::Root *root)
     if (fd < 0)
         return -1;
     struct stat st;
-    if (root && (::fstat(fd, &st) != 0 || quint64(st.st_dev) != root->device || quint64(st.st_ino) != root->inode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)
+        || (root && (quint64(st.st_dev) != root->device || quint64(st.st_ino) != root->inode))) {
         ::close(fd);
         errno = ESTALE; // another folder than the one walked
         return -1;
@@ -98,10 +99,9 @@ bool ItemPlace::open(const WalkRecord *record, Roots *roots)
         }
         rootPath = QFile::encodeName(root->path);
     }
-    // "/" is the same folder for every item of a project's groups, for the whole run of the program.
-    static const int slash = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Each run opens its roots, "/" too, and checks them then.
     Roots own;
-    const int rootFd = !root && !roots ? slash : (roots ? roots : &own)->open(rootPath, root);
+    const int rootFd = (roots ? roots : &own)->open(rootPath, root);
     if (rootFd < 0) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR || err == ESTALE)
@@ -136,12 +136,6 @@ bool ItemPlace::open(const WalkRecord *record, Roots *roots)
 int ItemPlace::openAsFolder() const
 {
     return ::openat(m_folder, name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-bool ItemPlace::stillNames(const FileStatus &checked) const
-{
-    const FileStatus now = entry();
-    return now.kind == checked.kind && now.isSameItem(checked);
 }
 
 bool ItemPlace::isListed(const FileStatus &folder) const

@@ -9,8 +9,9 @@
 #include <QString>
 
 // The folder of one item to be removed, opened beneath the item's root without a link on its way: for a scan's
-// groups the chosen folder the walk started from (which must still be that folder, by device and inode), for a
-// project's groups "/". For a scan's groups the folder must also be one the walk listed. The removal checks the
+// groups the chosen folder the walk started from, for a project's groups "/" (each must still be that folder, by
+// device and inode). The folder must also be one the walk listed, or for a project's groups one its entries were
+// found in when it was opened; only the bare deleter, by path alone, has no such record. The removal checks the
 // item through this descriptor and acts through it, on the entry name alone, so whatever is renamed or swapped
 // for a link meanwhile, it never reaches an item outside the folder it checked. Owns its descriptor; one thread.
 class ItemPlace
@@ -34,8 +35,8 @@ public:
 
     // Kept: the place of a copy that stays, read for a comparison; no test hook is called for it.
     enum Role { Removed, Kept };
-    // path: absolute, as a group holds it. record: what the walk vouches for; null for a project's groups. roots
-    // (may be null) keeps the roots opened for the next item.
+    // path: absolute, as a group holds it. record: what the walk, or the opening of a project, vouches for; null
+    // for a removal by path alone. roots (may be null) keeps the roots opened for the next item.
     ItemPlace(const QString &path, const WalkRecord *record, Role role = Removed, Roots *roots = nullptr);
     ItemPlace(const ItemPlace &) = delete;
     ItemPlace &operator=(const ItemPlace &) = delete;
@@ -51,13 +52,12 @@ public:
     const QByteArray &nativePath() const { return m_nativePath; }
     int folder() const { return m_folder; }
     const char *name() const { return m_nativePath.constData() + m_nameAt; }
-    // The entry as the folder holds it now, a link as a link.
+    // The entry as the folder holds it now, a link as a link: the one look at its name, which
+    // FileStatus::against answers "is the checked item still here" from.
     FileStatus entry() const { return FileStatus::at(m_folder, name()); }
     // The item itself as a folder, opened without following a link: a new descriptor, or -1 with errno.
     int openAsFolder() const;
-    // Whether the name still names the very item that was checked.
-    bool stillNames(const FileStatus &checked) const;
-    // Whether a folder reached through this place is one the walk listed; any folder for a project's groups.
+    // Whether a folder reached through this place is one the record holds; any folder without a record.
     bool isListed(const FileStatus &folder) const;
 
 private:

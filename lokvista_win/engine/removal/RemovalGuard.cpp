@@ -10,6 +10,8 @@
 #include <QList>
 #include <QScopeGuard>
 
+#include <cerrno>
+
 #include <unistd.h>
 
 namespace RemovalGuard
@@ -28,32 +30,53 @@ namespace
         return false;
     }
 
-    // Why a staying entry is no real copy; None when it is one.
-    RemovalReason keptProblem(const FileStatus &status, GroupKind kind, bool plain, const QList<FileStatus> &removed,
-        const QList<qint64> &removedSizes)
+    // Why a kept copy's folder could not be opened: whether the copy stands there is then not known.
+    Refusal placeProblem(const ItemPlace &place)
     {
-        const FileStatus::Kind wanted = kind == FolderGroup ? FileStatus::Folder : FileStatus::File;
-        if (status.kind == FileStatus::Missing)
+        switch (place.refusal()) {
+        case RemovalReason::FolderMoved:
+            return RemovalReason::KeptFolderMoved;
+        case RemovalReason::ThroughLink:
+            return RemovalReason::KeptThroughLink;
+        default:
+            return Refusal(RemovalReason::KeptUnreachable, place.systemError());
+        }
+    }
+
+    // Why what stands under a kept copy's name is no real copy; nothing when it is one.
+    Refusal entryProblem(const FileStatus &status, GroupKind kind)
+    {
+        if (status.isGone())
             return RemovalReason::KeptCopyGone;
+        if (status.kind == FileStatus::Missing)
+            return Refusal(RemovalReason::KeptUnreachable, status.error);
         if (status.kind == FileStatus::Link)
             return RemovalReason::KeptCopyIsLink;
-        if (status.kind != wanted)
-            return kind == FolderGroup ? RemovalReason::KeptCopyNotFolder : RemovalReason::KeptCopyNotFile;
-        for (const FileStatus &other : removed) {
-            if (status.isSameItem(other))
-                return RemovalReason::KeptCopySameItem;
+        if (kind == FolderGroup && status.kind != FileStatus::Folder)
+            return RemovalReason::KeptCopyNotFolder;
+        if (kind == FileGroup && status.kind != FileStatus::File)
+            return RemovalReason::KeptCopyNotFile;
+        return {};
+    }
+
+    bool isKept(const FileStatus &item, const GroupPlan &plan)
+    {
+        for (const FileStatus &kept : plan.keptItems) {
+            if (item.isSameItem(kept))
+                return true;
         }
-        if (kind == FileGroup && plain && !removedSizes.isEmpty() && !removedSizes.contains(status.size))
-            return RemovalReason::KeptCopyOtherSize;
-        return RemovalReason::None;
+        return false;
     }
 } // namespace
 
-GroupPlan planGroup(const QStringList &group, const QStringList &removing, GroupKind kind, const WalkRecord *record)
+GroupPlan planGroup(const QStringList &group, const QStringList &removing, GroupKind kind, const WalkRecord *record,
+    ItemPlace::Roots *roots)
 {
     GroupPlan plan;
     plan.record = record;
-    QList<FileStatus> removed;
+    plan.roots = roots;
+    // Only the sizes of what goes are read here, by path: they tell a kept copy of another size at once, and the
+    // comparison right before each removal, through the places, decides.
     QList<qint64> removedSizes;
     QStringList staying;
     for (const QString &entry : group) {
@@ -62,12 +85,11 @@ GroupPlan planGroup(const QStringList &group, const QStringList &removing, Group
             continue;
         }
         const QString path = GroupEntry::resolve(entry);
-        const FileStatus status = FileStatus::of(path);
-        if (status.kind == FileStatus::Missing)
-            continue;
-        removed.append(status);
-        if (kind == FileGroup && path == entry && status.kind == FileStatus::File)
-            removedSizes.append(status.size);
+        if (kind == FileGroup && path == entry) {
+            const FileStatus status = FileStatus::of(path);
+            if (status.kind == FileStatus::File)
+                removedSizes.append(status.size);
+        }
     }
     if (staying.isEmpty()) {
         plan.wholeGroup = true;
@@ -75,23 +97,28 @@ GroupPlan planGroup(const QStringList &group, const QStringList &removing, Group
     }
 
     QStringList similarKept;
-    RemovalReason firstProblem = RemovalReason::None;
+    QList<FileStatus> similarItems;
+    Refusal firstProblem;
     for (const QString &entry : staying) {
         const QString path = GroupEntry::resolve(entry);
         const bool plain = path == entry;
-        const RemovalReason problem = keptProblem(FileStatus::of(path), kind, plain, removed, removedSizes);
-        if (problem != RemovalReason::None) {
-            if (firstProblem == RemovalReason::None)
+        const ItemPlace place(path, record, ItemPlace::Kept, roots);
+        const FileStatus status = place.isOpen() ? place.entry() : FileStatus();
+        Refusal problem = place.isOpen() ? entryProblem(status, kind) : placeProblem(place);
+        if (!problem.refuses() && kind == FileGroup && plain && !removedSizes.isEmpty()
+            && !removedSizes.contains(status.size))
+            problem = RemovalReason::KeptCopyOtherSize;
+        if (problem.refuses()) {
+            if (!firstProblem.refuses())
                 firstProblem = problem;
             continue;
         }
-        if (plain)
-            plan.keptCopies.append(path);
-        else
-            similarKept.append(path);
+        (plain ? plan.keptCopies : similarKept).append(path);
+        (plain ? plan.keptItems : similarItems).append(status);
     }
     plan.plainKeptCount = int(plan.keptCopies.size());
     plan.keptCopies.append(similarKept);
+    plan.keptItems.append(similarItems);
     if (plan.keptCopies.isEmpty())
         plan.refusal = firstProblem;
     return plan;
@@ -100,74 +127,104 @@ GroupPlan planGroup(const QStringList &group, const QStringList &removing, Group
 namespace
 {
     // A kept copy, opened as the removed file was: beneath its root, without a link on its way or in its place.
-    bool openKept(const QString &kept, const GroupPlan &plan, RegularFile &file)
-    {
-        const ItemPlace place(kept, plan.record, ItemPlace::Kept, plan.roots);
-        return place.isOpen() && file.openAt(place.folder(), place.name(), RegularFile::RefuseLinks);
-    }
-
-    // A kept folder's descriptor, reached the same way; -1 when it is none.
-    int openKeptFolder(const QString &kept, const GroupPlan &plan)
+    // Refuses with why it cannot be.
+    Refusal openKept(const QString &kept, const GroupPlan &plan, RegularFile &file)
     {
         const ItemPlace place(kept, plan.record, ItemPlace::Kept, plan.roots);
         if (!place.isOpen())
-            return -1;
-        return place.openAsFolder();
+            return placeProblem(place);
+        if (file.openAt(place.folder(), place.name(), RegularFile::RefuseLinks))
+            return {};
+        const int err = file.error();
+        const Refusal problem = entryProblem(place.entry(), FileGroup);
+        return problem.refuses() ? problem : Refusal(RemovalReason::Unreadable, err);
     }
 
-    // Whether one of the kept copies still stands as a file, other than the one checked.
-    bool someKeptFileStands(const RegularFile &file, const GroupPlan &plan)
+    // A kept folder's descriptor, reached the same way; -1 with *why set when it is none.
+    int openKeptFolder(const QString &kept, const GroupPlan &plan, Refusal *why)
+    {
+        const ItemPlace place(kept, plan.record, ItemPlace::Kept, plan.roots);
+        if (!place.isOpen()) {
+            *why = placeProblem(place);
+            return -1;
+        }
+        const int fd = place.openAsFolder();
+        if (fd < 0) {
+            const int err = errno;
+            const Refusal problem = entryProblem(place.entry(), FolderGroup);
+            *why = problem.refuses() ? problem : Refusal(RemovalReason::KeptUnreachable, err);
+        }
+        return fd;
+    }
+
+    // Whether one of the kept copies still stands as a file, other than the one checked; else the most telling
+    // cause.
+    Refusal someKeptFileStands(const RegularFile &file, const GroupPlan &plan)
     {
         const FileStatus target = file.status();
+        Refusal firstProblem;
         for (const QString &kept : plan.keptCopies) {
             RegularFile copy;
-            if (openKept(kept, plan, copy) && !copy.status().isSameItem(target))
-                return true;
+            Refusal problem = openKept(kept, plan, copy);
+            if (!problem.refuses() && !copy.status().isSameItem(target))
+                return {};
+            if (!problem.refuses())
+                problem = RemovalReason::SameItemAsKept;
+            if (!firstProblem.refuses())
+                firstProblem = problem;
         }
-        return false;
+        return firstProblem.refuses() ? firstProblem : Refusal(RemovalReason::KeptGone);
     }
 
-    // The first of candidates (each opened by open) with file's bytes: Same, or the most telling failure
-    // (Stopped, Unreadable, Different).
+    // The first of candidates (each opened by open, which refuses with why it cannot be) with file's bytes:
+    // nothing refused, or the most telling cause: Cancelled, then the first that could not be opened or read,
+    // then ContentChanged. A candidate that is file itself is no copy of it. sameItem: the cause for that one.
     template <typename Candidates, typename Open>
-    Comparison firstEqual(
-        const RegularFile &file, const Candidates &candidates, Open open, const std::atomic_bool *cancel)
+    Refusal firstEqual(const RegularFile &file, const Candidates &candidates, Open open, RemovalReason sameItem,
+        const std::atomic_bool *cancel)
     {
-        Comparison outcome = Comparison::Different;
+        Refusal outcome = RemovalReason::ContentChanged;
+        const FileStatus self = file.status();
         for (const auto &candidate : candidates) {
             RegularFile copy;
-            const Comparison compared
-                = open(candidate, copy) ? compareFiles(file, copy, cancel) : Comparison::Unreadable;
-            if (compared == Comparison::Same || compared == Comparison::Stopped)
-                return compared;
-            if (compared == Comparison::Unreadable)
-                outcome = compared;
+            Refusal problem = open(candidate, copy);
+            if (!problem.refuses() && copy.status().isSameItem(self))
+                problem = sameItem;
+            if (!problem.refuses()) {
+                switch (compareFiles(file, copy, cancel)) {
+                case Comparison::Same:
+                    return {};
+                case Comparison::Stopped:
+                    return RemovalReason::Cancelled;
+                case Comparison::Unreadable:
+                    problem = RemovalReason::Unreadable;
+                    break;
+                default:
+                    continue;
+                }
+            }
+            if (outcome.reason == RemovalReason::ContentChanged)
+                outcome = problem;
         }
         return outcome;
     }
 } // namespace
 
-RemovalReason verifyFile(const RegularFile &file, const QString &path, bool similarForm, const GroupPlan &plan,
+Refusal verifyFile(const RegularFile &file, const QString &path, bool similarForm, const GroupPlan &plan,
     const std::atomic_bool *cancel)
 {
     if (plan.wholeGroup)
-        return RemovalReason::None;
+        return {};
+    // Removing the kept copy's other name would remove nothing, or the kept copy itself.
+    if (isKept(file.status(), plan))
+        return RemovalReason::SameItemAsKept;
     // Only a picture is kept as a similar picture: any other file needs a plain copy with its bytes.
     if (isImageFile(path) && (similarForm || plan.plainKeptCount == 0))
-        return someKeptFileStands(file, plan) ? RemovalReason::None : RemovalReason::KeptGone;
+        return someKeptFileStands(file, plan);
     if (plan.plainKeptCount == 0)
         return RemovalReason::NoExactCopy;
     const auto open = [&plan](const QString &kept, RegularFile &copy) { return openKept(kept, plan, copy); };
-    switch (firstEqual(file, plan.keptCopies.mid(0, plan.plainKeptCount), open, cancel)) {
-    case Comparison::Same:
-        return RemovalReason::None;
-    case Comparison::Stopped:
-        return RemovalReason::Cancelled;
-    case Comparison::Unreadable:
-        return RemovalReason::Unreadable;
-    default:
-        return RemovalReason::ContentChanged;
-    }
+    return firstEqual(file, plan.keptCopies.mid(0, plan.plainKeptCount), open, RemovalReason::SameItemAsKept, cancel);
 }
 
 namespace
@@ -194,37 +251,52 @@ namespace
                     candidates.append(other.name);
             }
             const auto open = [keptFolder](const QByteArray &name, RegularFile &copy) {
-                return copy.openAt(keptFolder, name.constData(), RegularFile::RefuseLinks);
+                return copy.openAt(keptFolder, name.constData(), RegularFile::RefuseLinks)
+                    ? Refusal()
+                    : Refusal(RemovalReason::Unreadable, copy.error());
             };
-            const Comparison found = firstEqual(file, candidates, open, cancel);
-            if (found != Comparison::Same)
-                return found == Comparison::Stopped ? found : Comparison::Different;
+            // A file that is a hard link of the kept folder's file is that copy: its content stays either way.
+            const Refusal found = firstEqual(file, candidates, open, RemovalReason::None, cancel);
+            if (found.refuses())
+                return found.reason == RemovalReason::Cancelled ? Comparison::Stopped : Comparison::Different;
         }
         return Comparison::Same;
     }
 } // namespace
 
-RemovalReason verifyFolder(
-    int folder, const FolderEntries &listing, const GroupPlan &plan, const std::atomic_bool *cancel)
+Refusal verifyFolder(int folder, const FolderEntries &listing, const GroupPlan &plan, const std::atomic_bool *cancel)
 {
     if (plan.wholeGroup)
-        return RemovalReason::None;
+        return {};
+    const FileStatus self = FileStatus::ofDescriptor(folder);
+    if (isKept(self, plan))
+        return RemovalReason::SameItemAsKept;
     bool someStands = false;
+    Refusal firstProblem;
     for (const QString &kept : plan.keptCopies) {
-        const int keptFolder = openKeptFolder(kept, plan);
-        if (keptFolder < 0)
-            continue;
-        const auto closeKept = qScopeGuard([keptFolder] { ::close(keptFolder); });
-        someStands = true;
-        switch (folderFound(folder, listing, keptFolder, cancel)) {
-        case Comparison::Same:
-            return RemovalReason::None;
-        case Comparison::Stopped:
-            return RemovalReason::Cancelled;
-        default:
-            break;
+        Refusal problem;
+        const int keptFolder = openKeptFolder(kept, plan, &problem);
+        if (keptFolder >= 0) {
+            const auto closeKept = qScopeGuard([keptFolder] { ::close(keptFolder); });
+            if (FileStatus::ofDescriptor(keptFolder).isSameItem(self)) {
+                problem = RemovalReason::SameItemAsKept;
+            } else {
+                someStands = true;
+                switch (folderFound(folder, listing, keptFolder, cancel)) {
+                case Comparison::Same:
+                    return {};
+                case Comparison::Stopped:
+                    return RemovalReason::Cancelled;
+                default:
+                    break;
+                }
+            }
         }
+        if (!firstProblem.refuses())
+            firstProblem = problem;
     }
-    return someStands ? RemovalReason::FolderFileDiffers : RemovalReason::KeptGone;
+    if (someStands)
+        return RemovalReason::FolderFileDiffers;
+    return firstProblem.refuses() ? firstProblem : Refusal(RemovalReason::KeptGone);
 }
 } // namespace RemovalGuard

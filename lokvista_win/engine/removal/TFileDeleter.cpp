@@ -1,11 +1,12 @@
 // The deleter: one item, checked and removed through the descriptor of its folder.
 //
 // In: an ItemPlace (the item's folder, opened beneath its root without links), a method and a check. Steps:
-//   1. The entry as the folder holds it: gone counts as removed (the folder is the one it was found in), a link
-//      or an item of another kind is refused.
+//   1. The entry as the folder holds it: gone (ENOENT, nothing else) counts as removed (the folder is the one it
+//      was found in); a link, an item of another kind, or a look that failed otherwise is refused.
 //   2. The item is opened from that folder without following a link (a folder is listed from its own
 //      descriptor and must still hold only visible plain files, as matched); the caller's check reads it there.
-//   3. The act, on the folder's descriptor and the entry name, only while the name still names what was checked:
+//   3. The act, on the folder's descriptor and the entry name, only while the name still names what was checked
+//      (one look, one answer: FileStatus::against):
 //      unlinkat, the trash's rename, or a rename (a copy from the checked descriptor across volumes) into the
 //      target folder. A folder loses only the files that were listed, then goes itself.
 // Linux has no "unlink only if this inode": the instant between the last look at the name and the act stays, and
@@ -124,14 +125,25 @@ DeleteResult wrongKind(const QString &path, bool folder)
     return result;
 }
 
-// The entry right before the act: gone since counts as removed, anything else in its place refuses.
+// The entry right before the act: gone since counts as removed; another item in its place refuses, and so does
+// a look that failed otherwise (the folder lost its search permission): the item may well stand.
 bool stillThere(const ItemPlace &place, const FileStatus &checked, const QString &sentence, DeleteResult *outcome)
 {
-    if (place.stillNames(checked))
+    const FileStatus now = place.entry();
+    switch (now.against(checked)) {
+    case FileStatus::Same:
         return true;
-    *outcome = place.entry().kind == FileStatus::Missing
-        ? removed(place.path())
-        : refused(place.path(), TFileDeleter::NotVerified, sentence, RemovalReason::ItemChanged);
+    case FileStatus::Gone:
+        *outcome = removed(place.path());
+        break;
+    case FileStatus::Replaced:
+        *outcome = refused(place.path(), TFileDeleter::NotVerified, sentence, RemovalReason::ItemChanged);
+        break;
+    case FileStatus::NotKnown:
+        *outcome
+            = refused(place.path(), TFileDeleter::StateNotKnown, sentence, RemovalReason::StateNotKnown, {}, now.error);
+        break;
+    }
     return false;
 }
 
@@ -162,7 +174,8 @@ DeleteResult intoFolder(const ItemPlace &place, const FileStatus &checked, const
     deleter::Failure why;
     if (deleter::moveChecked(place, checked, source, targetFolder, &why))
         return removed(place.path());
-    const DeleteResult result = failure(place.path(), TFileDeleter::MoveFailed, sentence, why);
+    const DeleteResult result
+        = failure(place.path(), TFileDeleter::errorCodeOf(why.reason, TFileDeleter::MoveFailed), sentence, why);
     splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: %1 file: %2. target: %3")
                 .arg(causeOf(result), place.path(), targetFolder));
     return result;
@@ -188,9 +201,13 @@ DeleteResult removeFileNow(const ItemPlace &place, const FileStatus &checked)
 
 // The files that were listed and checked, each only while its name still names it; then the folder itself while
 // its name still names the folder that was listed. Anything that came in meanwhile stays, so the folder stays.
+// Nothing goes from a folder whose own name no longer surely names it.
 DeleteResult removeFolderNow(
     const ItemPlace &place, const FileStatus &checked, int folder, const FolderEntries &listing)
 {
+    DeleteResult outcome;
+    if (!stillThere(place, checked, folderFailedText, &outcome))
+        return outcome;
     int fileError = 0;
     for (const FolderEntry &entry : listing.entries()) {
         if (!FileStatus::at(folder, entry.name.constData()).isSameItem(entry.status))
@@ -202,7 +219,6 @@ DeleteResult removeFolderNow(
                         .arg(entry.decodedName(), errnoText(err)));
         }
     }
-    DeleteResult outcome;
     if (!stillThere(place, checked, folderFailedText, &outcome))
         return outcome;
     if (::unlinkat(place.folder(), place.name(), AT_REMOVEDIR) == 0)
@@ -244,9 +260,9 @@ DeleteResult TFileDeleter::removeFile(
     const FileStatus listed = place.entry();
     switch (listed.kind) {
     case FileStatus::Missing:
-        if (listed.error == ENOENT)
+        if (listed.isGone())
             return removed(path); // gone from the very folder it was found in
-        return refused(path, OtherFailure, sentence, RemovalReason::None, {}, listed.error);
+        return refused(path, StateNotKnown, sentence, RemovalReason::StateNotKnown, {}, listed.error);
     case FileStatus::Link:
         return refused(path, ThroughLink, sentence, RemovalReason::ThroughLink);
     case FileStatus::File:
@@ -273,10 +289,10 @@ DeleteResult TFileDeleter::removeFile(
         checked = file.status();
     }
     if (check) {
-        QStringList values;
-        const RemovalReason refusal = check(file, &values);
-        if (refusal != RemovalReason::None)
-            return refused(path, NotVerified, sentence, refusal, values);
+        const Refusal refusal = check(file);
+        if (refusal.refuses())
+            return refused(path, errorCodeOf(refusal.reason, NotVerified), sentence, refusal.reason, refusal.values,
+                refusal.systemError);
     }
     beforeAct(path);
     switch (method) {
@@ -299,8 +315,11 @@ int openFolderAt(const ItemPlace &place, const QString &sentence, DeleteResult *
         return folder;
     const int err = errno;
     const FileStatus now = place.entry();
-    if (now.kind == FileStatus::Missing && now.error == ENOENT)
+    if (now.isGone())
         *outcome = removed(place.path());
+    else if (now.kind == FileStatus::Missing)
+        *outcome
+            = refused(place.path(), TFileDeleter::StateNotKnown, sentence, RemovalReason::StateNotKnown, {}, now.error);
     else if (now.kind == FileStatus::Link)
         *outcome = refused(place.path(), TFileDeleter::ThroughLink, sentence, RemovalReason::ThroughLink);
     else if (now.kind != FileStatus::Folder)
@@ -355,14 +374,15 @@ DeleteResult TFileDeleter::removeFolder(const ItemPlace &place, int method, cons
     const FolderEntries listing(folder, FolderEntries::WithStatus);
     if (!listing.isListed())
         return refused(path, OtherFailure, sentence, RemovalReason::None, {}, listing.error());
-    QStringList values;
-    RemovalReason refusal = entriesStillMatch(listing.entries(), expectedFolder, &values);
-    if (refusal == RemovalReason::None && check)
-        refusal = check(folder, listing, &values);
-    if (refusal == RemovalReason::None)
-        refusal = listedAgain(folder, listing, &values);
-    if (refusal != RemovalReason::None)
-        return refused(path, NotVerified, sentence, refusal, values);
+    Refusal refusal;
+    refusal.reason = entriesStillMatch(listing.entries(), expectedFolder, &refusal.values);
+    if (!refusal.refuses() && check)
+        refusal = check(folder, listing);
+    if (!refusal.refuses())
+        refusal.reason = listedAgain(folder, listing, &refusal.values);
+    if (refusal.refuses())
+        return refused(path, errorCodeOf(refusal.reason, NotVerified), sentence, refusal.reason, refusal.values,
+            refusal.systemError);
     beforeAct(path);
     switch (method) {
     case RemovePermanently:
@@ -412,6 +432,22 @@ RemovalReason TFileDeleter::entriesStillMatch(
         return RemovalReason::FolderCountsDiffer;
     }
     return RemovalReason::None;
+}
+
+int TFileDeleter::errorCodeOf(RemovalReason reason, int fallback)
+{
+    switch (reason) {
+    case RemovalReason::StateNotKnown:
+        return StateNotKnown;
+    case RemovalReason::KeptFolderMoved:
+    case RemovalReason::KeptThroughLink:
+    case RemovalReason::KeptUnreachable:
+        return KeptNotReached;
+    case RemovalReason::SameItemAsKept:
+        return SameAsKept;
+    default:
+        return fallback;
+    }
 }
 
 QString TFileDeleter::systemErrorText(int code, bool lowWordOnly)

@@ -24,7 +24,10 @@ struct DeleteResult {
     // worker also 10, no real copy of the group would stay in place, and 11, the item no longer holds the
     // bytes of the copy that is kept; 12, its path passes through a link now, so the removal could reach an
     // item outside the folders scanned; 13, its folder was removed, moved or replaced since it was found; 14, it
-    // lies outside the folders scanned.
+    // lies outside the folders scanned; 15, whether its name still names the item that was checked cannot be
+    // told (the look failed otherwise than by its absence; systemError says how); 16, the copy that is kept
+    // cannot be reached where it was found (its folder moved or replaced, a link on its way); 17, it is the very
+    // item that is kept, under another name.
     qint32 errorCode = 0;
     // Empty on success. A failure's sentence ("Deletion failed.") followed by the system's reason when there is
     // one (the errno text of unlink or rename, the trash's words), or the refusal's English sentence: the log's.
@@ -51,6 +54,22 @@ struct DeleteResult {
     }
 };
 
+// Why a check keeps an item where it is: the cause (None lets it go), the values its sentence names, and the
+// system's errno where one says more.
+struct Refusal {
+    RemovalReason reason = RemovalReason::None;
+    QStringList values;
+    int systemError = 0;
+
+    Refusal() = default;
+    Refusal(RemovalReason why, int error = 0)
+        : reason(why)
+        , systemError(error)
+    {
+    }
+    bool refuses() const { return reason != RemovalReason::None; }
+};
+
 // Removes one file or folder by a PxRemovalMethod: 0 to the trash, 1 for good, 2 into targetFolder. Every
 // method acts through the descriptor of the item's folder (ItemPlace), on the item that was checked, and only
 // while its name still names that item: unlinkat, renameat2, or the trash's rename out of that folder.
@@ -74,15 +93,20 @@ public:
         NotVerified = 11,
         ThroughLink = 12,
         FolderMoved = 13,
-        OutsideScan = 14
+        OutsideScan = 14,
+        StateNotKnown = 15,
+        KeptNotReached = 16,
+        SameAsKept = 17
     };
-    // A check the caller makes right before the item goes, through what the removal opened; RemovalReason::None
-    // lets it go. values receives what the refusal's sentence names.
-    using FileCheck = std::function<RemovalReason(const RegularFile &file, QStringList *values)>;
-    using FolderCheck = std::function<RemovalReason(int folder, const FolderEntries &listing, QStringList *values)>;
+    // The code of a refusal whose reason has one of its own; fallback for the rest.
+    static int errorCodeOf(RemovalReason reason, int fallback);
+    // A check the caller makes right before the item goes, through what the removal opened; a Refusal that
+    // refuses nothing lets it go.
+    using FileCheck = std::function<Refusal(const RegularFile &file)>;
+    using FolderCheck = std::function<Refusal(int folder, const FolderEntries &listing)>;
 
-    // By path alone, as for a project's groups: the item's folder is opened beneath "/", so no part of the path
-    // may be a link. A folder is removed only while it holds nothing but visible plain files; with
+    // By path alone, with no record of where the item was found: its folder is opened beneath "/", so no part of
+    // the path may be a link. A folder is removed only while it holds nothing but visible plain files; with
     // expectedFolder its file count and total size must also still be those of the group entry.
     static DeleteResult deleteFile(
         const QString &path, int method, const QString &targetFolder, const DirGroupEntry *expectedFolder = nullptr);

@@ -28,12 +28,6 @@ bool refuse(Failure *why, RemovalReason reason, int systemError = 0)
     return false;
 }
 
-bool exists(int folder, const QByteArray &name)
-{
-    struct stat st;
-    return ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
 // The n-th free-name candidate: "name (n).ext" for files, "name (n)" for folders and names without a suffix.
 QByteArray numberedName(const QByteArray &name, int n, bool isFolder)
 {
@@ -46,7 +40,10 @@ QByteArray numberedName(const QByteArray &name, int n, bool isFolder)
     return name.left(dot) + number + name.mid(dot);
 }
 
-// 0 or an errno. Never replaces an existing destination.
+// What renameNoReplace answers where the volume offers no rename that could not replace a name of the target.
+constexpr int noSafeRename = -1;
+
+// 0, an errno, or noSafeRename. Never replaces an existing destination.
 int renameNoReplace(int fromFolder, const QByteArray &from, int toFolder, const QByteArray &to, bool isFolder)
 {
     if (::renameat2(fromFolder, from.constData(), toFolder, to.constData(), RENAME_NOREPLACE) == 0)
@@ -54,17 +51,48 @@ int renameNoReplace(int fromFolder, const QByteArray &from, int toFolder, const 
     const int err = errno;
     if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP)
         return err;
-    // File systems without RENAME_NOREPLACE: a hard link fails on an existing name, so nothing is replaced.
-    if (!isFolder && ::linkat(fromFolder, from.constData(), toFolder, to.constData(), 0) == 0) {
-        if (::unlinkat(fromFolder, from.constData(), 0) == 0)
-            return 0;
-        const int unlinkErr = errno;
-        ::unlinkat(toFolder, to.constData(), 0);
-        return unlinkErr;
+    // Volumes without RENAME_NOREPLACE: a hard link fails on a name that is taken, so nothing is replaced. A
+    // folder has no such way, nor a file where the volume takes no hard link: a plain rename after a look at the
+    // name could replace whatever took it in between, so there is no move.
+    if (isFolder)
+        return noSafeRename;
+    if (::linkat(fromFolder, from.constData(), toFolder, to.constData(), 0) != 0) {
+        const int linkErr = errno;
+        return linkErr == EPERM || linkErr == EOPNOTSUPP || linkErr == ENOSYS ? noSafeRename : linkErr;
     }
-    if (exists(toFolder, to))
-        return EEXIST;
-    return ::renameat(fromFolder, from.constData(), toFolder, to.constData()) == 0 ? 0 : errno;
+    if (::unlinkat(fromFolder, from.constData(), 0) == 0)
+        return 0;
+    const int unlinkErr = errno;
+    ::unlinkat(toFolder, to.constData(), 0);
+    return unlinkErr;
+}
+
+// The one look at the checked item's name before an act: Act while it still names that item; Gone when nothing
+// does any more; Refused (why set) when another item took it, or when the look failed otherwise.
+enum class Look { Act, Gone, Refused };
+Look lookAgain(const ItemPlace &place, const FileStatus &checked, Failure *why)
+{
+    const FileStatus now = place.entry();
+    switch (now.against(checked)) {
+    case FileStatus::Same:
+        return Look::Act;
+    case FileStatus::Gone:
+        return Look::Gone;
+    case FileStatus::Replaced:
+        refuse(why, RemovalReason::ItemChanged);
+        return Look::Refused;
+    case FileStatus::NotKnown:
+        break;
+    }
+    refuse(why, RemovalReason::StateNotKnown, now.error);
+    return Look::Refused;
+}
+
+// The copy made in target under name goes again, while the name still names it.
+void dropCopy(int target, const QByteArray &name, const FileStatus &copy)
+{
+    if (FileStatus::at(target, name.constData()).against(copy) == FileStatus::Same)
+        ::unlinkat(target, name.constData(), 0);
 }
 
 // Every byte of the checked file into out, then its mode and times, synced to disk. 0 or an errno; a file that
@@ -103,54 +131,47 @@ int copyContents(const RegularFile &in, RegularFile &out, RemovalReason *reason)
     return 0;
 }
 
-// The copy takes the first free name in target, then the source goes from its folder while it is still the file
-// that was copied; on any failure the copy goes and the source stays.
-bool placeCopy(const ItemPlace &place, const FileStatus &checked, int target, const QByteArray &temporary,
-    const QByteArray &name, Failure *why)
-{
-    int err = EEXIST;
-    QByteArray destination;
-    for (int n = 0; n < 10000 && err == EEXIST; ++n) {
-        destination = numberedName(name, n, false);
-        if (!exists(target, destination))
-            err = renameNoReplace(target, temporary, target, destination, false);
-    }
-    if (err != 0) {
-        ::unlinkat(target, temporary.constData(), 0);
-        return err == EEXIST ? refuse(why, RemovalReason::NoFreeName) : refuse(why, RemovalReason::None, err);
-    }
-    if (!place.stillNames(checked)) {
-        // Gone meanwhile: the copy stands for it. Anything else now holds its name: that is not what was copied.
-        if (place.entry().kind == FileStatus::Missing)
-            return true;
-        ::unlinkat(target, destination.constData(), 0);
-        return refuse(why, RemovalReason::ItemChanged);
-    }
-    if (::unlinkat(place.folder(), place.name(), 0) == 0 || errno == ENOENT)
-        return true;
-    // Two copies would be worse than a failed move: the copy goes again.
-    err = errno;
-    ::unlinkat(target, destination.constData(), 0);
-    return refuse(why, RemovalReason::SourceStays, err);
-}
-
+// The copy is written under the first free name of target, made there exclusively, so it never takes an item's
+// place; then the source goes from its folder while it is still the file that was copied. On any failure the copy
+// goes and the source stays.
 bool copyAcrossVolumes(
     const ItemPlace &place, const FileStatus &checked, const RegularFile &source, int target, Failure *why)
 {
-    // A name of its own in the target, which no user's file takes.
+    const QByteArray name(place.name());
     RegularFile out;
-    if (!out.createTemporary(target, ".lokvista-move-"))
-        return refuse(why, RemovalReason::None, out.error());
-    const QByteArray temporary = QFile::encodeName(out.path());
+    QByteArray destination;
+    for (int n = 0; n < 10000; ++n) {
+        destination = numberedName(name, n, false);
+        if (out.createAt(target, destination.constData()) || out.error() != EEXIST)
+            break;
+    }
+    if (!out.isOpen())
+        return out.error() == EEXIST ? refuse(why, RemovalReason::NoFreeName)
+                                     : refuse(why, RemovalReason::None, out.error());
+    const FileStatus copy = out.status();
     RemovalReason reason = RemovalReason::None;
     int err = copyContents(source, out, &reason);
     if (!out.close() && err == 0)
         err = out.error();
     if (err != 0 || reason != RemovalReason::None) {
-        ::unlinkat(target, temporary.constData(), 0);
+        dropCopy(target, destination, copy);
         return refuse(why, reason, err);
     }
-    return placeCopy(place, checked, target, temporary, QByteArray(place.name()), why);
+    switch (lookAgain(place, checked, why)) {
+    case Look::Act:
+        break;
+    case Look::Gone:
+        return true; // gone meanwhile: the copy stands for it
+    case Look::Refused:
+        dropCopy(target, destination, copy);
+        return false;
+    }
+    if (::unlinkat(place.folder(), place.name(), 0) == 0 || errno == ENOENT)
+        return true;
+    // Two copies would be worse than a failed move: the copy goes again.
+    err = errno;
+    dropCopy(target, destination, copy);
+    return refuse(why, RemovalReason::SourceStays, err);
 }
 
 // The target folder, made when missing; its own path is the user's choice, links on its way followed.
@@ -197,24 +218,34 @@ bool deleter::moveChecked(const ItemPlace &place, const FileStatus &checked, con
     const QByteArray name(place.name());
     int err = EEXIST;
     for (int n = 0; n < 10000 && err == EEXIST; ++n) {
-        const QByteArray destination = numberedName(name, n, isFolder);
-        if (exists(target, destination))
-            continue;
-        if (!place.stillNames(checked)) {
-            if (place.entry().kind == FileStatus::Missing)
-                return true;
-            return refuse(why, RemovalReason::ItemChanged);
+        switch (lookAgain(place, checked, why)) {
+        case Look::Act:
+            break;
+        case Look::Gone:
+            return true;
+        case Look::Refused:
+            return false;
         }
-        err = renameNoReplace(place.folder(), name, target, destination, isFolder);
+        err = renameNoReplace(place.folder(), name, target, numberedName(name, n, isFolder), isFolder);
         if (err == ENOTEMPTY)
             err = EEXIST;
     }
-    if (err == 0)
+    switch (err) {
+    case 0:
         return true;
-    if (err == EXDEV)
+    case noSafeRename:
+        return refuse(why, RemovalReason::NoSafeMove);
+    case EXDEV:
         return source ? copyAcrossVolumes(place, checked, *source, target, why)
                       : refuse(why, RemovalReason::FolderToOtherVolume);
-    if (err == ENOENT && place.entry().kind == FileStatus::Missing)
-        return true;
-    return err == EEXIST ? refuse(why, RemovalReason::NoFreeName) : refuse(why, RemovalReason::None, err);
+    case EEXIST:
+        return refuse(why, RemovalReason::NoFreeName);
+    case ENOENT:
+        if (lookAgain(place, checked, why) == Look::Gone)
+            return true;
+        break;
+    default:
+        break;
+    }
+    return why->refuses() ? false : refuse(why, RemovalReason::None, err);
 }

@@ -3,6 +3,7 @@
 // What the deleter's two files share: a failure as it is carried until it becomes a DeleteResult, and the move
 // into a target folder (TFileDeleter_move.cpp).
 #include "FailureText.h"
+#include "TFileDeleter.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,10 +15,7 @@ struct FileStatus;
 namespace deleter
 {
 // Why an act failed: the system's errno, or a refusal of the deleter's own with the values its sentence names.
-struct Failure {
-    RemovalReason reason = RemovalReason::None;
-    QStringList values;
-    int systemError = 0;
+struct Failure : Refusal {
     QString systemWords; // the system's own words where they say more than the errno's text (the trash's)
 };
 

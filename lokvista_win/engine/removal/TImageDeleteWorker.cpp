@@ -1,11 +1,15 @@
 // The delete worker: removal of selected entries, on the worker's own thread (or the caller's).
 //
 // In: copies of the groups, the folder groups as matched, the selection, and what to remove (the whole
-// selection, or one group's or one entry's part of it). The file groups, then the folder groups, key by key:
-//   1. The group is judged once (RemovalGuard::planGroup): without a real copy that stays in place, none of
-//      its entries goes, and each is reported with the reason.
+// selection, or one group's or one entry's part of it). First the user's removal lock (RemovalLock): while
+// another removal holds it the worker waits, trying again every tenth of a second and letting events in, so a
+// cancel ends the wait with nothing done. Then, holding it to the end, the file groups, then the folder groups,
+// key by key:
+//   1. The group is judged once, against the disk as it is now (RemovalGuard::planGroup): without a real copy
+//      that stays in place, none of its entries goes, and each is reported with the reason.
 //   2. Each item's folder is opened beneath its root without a link on its way (ItemPlace: after a scan, the
-//      chosen folder the walk started from, and only a folder the walk listed; for a project's groups "/").
+//      chosen folder the walk started from, and only a folder the walk listed; for a project's groups "/", and
+//      only a folder its entries were found in when it was opened).
 //   3. Right before the item goes, read through that folder's descriptor, a kept copy must still hold its bytes
 //      (RemovalGuard::verifyFile and verifyFolder; a picture named in its similar-image form needs only a kept
 //      copy that is there), and a folder what was matched; the deleter then acts on the item it checked. A
@@ -29,6 +33,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QSet>
+#include <QThread>
 
 #include <exception>
 
@@ -114,21 +119,48 @@ QList<DeleteResult> TImageDeleteWorker::failures() const
 int TImageDeleteWorker::removedCount() const
 {
     tsan::acquire(const_cast<TImageDeleteWorker *>(this));
-    return m_removed;
+    return int(m_removedPaths.size());
+}
+
+QStringList TImageDeleteWorker::removedPaths() const
+{
+    tsan::acquire(const_cast<TImageDeleteWorker *>(this));
+    return m_removedPaths;
 }
 
 void TImageDeleteWorker::doDelete()
 {
-    ItemPlace::Roots roots;
-    m_roots = &roots;
-    int counter = 0;
     m_failures.clear();
-    m_removed = 0;
-    deleteGroups(files, false, counter);
-    deleteGroups(dirs, true, counter);
-    m_roots = nullptr;
+    m_removedPaths.clear();
+    RemovalLock lock;
+    if (waitForLock(lock)) {
+        ItemPlace::Roots roots;
+        m_roots = &roots;
+        int counter = 0;
+        deleteGroups(files, false, counter);
+        deleteGroups(dirs, true, counter);
+        m_roots = nullptr;
+    }
     tsan::release(this); // result() and failures() are read on the receiver's thread
     emit finished(files, dirs, selected);
+}
+
+bool TImageDeleteWorker::waitForLock(RemovalLock &lock)
+{
+    if (lock.tryTake() != RemovalLock::Busy)
+        return true;
+    splog_d(QStringLiteral("[TImageDeleteWorker]: another removal runs: this one waits for it to finish"));
+    emit waitingForOther(true);
+    bool busy = true;
+    while (busy && !cancelled) {
+        QThread::msleep(waitStepMs);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        busy = !cancelled && lock.tryTake() == RemovalLock::Busy;
+    }
+    emit waitingForOther(false);
+    if (busy)
+        splog_d(QStringLiteral("[TImageDeleteWorker]: cancelled while waiting for another removal"));
+    return !busy;
 }
 
 void TImageDeleteWorker::setCancelled()
@@ -157,13 +189,20 @@ void TImageDeleteWorker::deleteGroups(QHash<QString, QStringList> &table, bool f
         QStringList group = table.value(key);
         const QStringList sel = toRemove.value(key);
         m_plan = RemovalGuard::planGroup(
-            group, sel, folders ? RemovalGuard::FolderGroup : RemovalGuard::FileGroup, walkRecord.get());
-        m_plan.roots = m_roots;
+            group, sel, folders ? RemovalGuard::FolderGroup : RemovalGuard::FileGroup, walkRecord.get(), m_roots);
         const RemovalGuard::GroupPlan &plan = m_plan;
-        const bool refused = plan.refusal != RemovalReason::None;
+        const bool refused = plan.refusal.refuses();
+        DeleteResult groupRefusal;
         if (refused) {
-            splog_d(QStringLiteral("[TImageDeleteWorker]: Group not removed. reason: %1 group: %2")
-                        .arg(failureText::english(plan.refusal), group.join(QLatin1Char(';'))));
+            groupRefusal = DeleteResult::refusal(QString(),
+                TFileDeleter::errorCodeOf(plan.refusal.reason, TFileDeleter::NoKeptCopy), plan.refusal.reason);
+            groupRefusal.systemError = plan.refusal.systemError;
+            splog_d(QStringLiteral("[TImageDeleteWorker]: Group not removed. reason: %1%2 group: %3")
+                        .arg(groupRefusal.message,
+                            plan.refusal.systemError != 0
+                                ? QLatin1Char(' ') + TFileDeleter::systemErrorText(plan.refusal.systemError)
+                                : QString(),
+                            group.join(QLatin1Char(';'))));
         }
         QSet<QString> deleted;
         for (const QString &entry : sel) {
@@ -172,7 +211,7 @@ void TImageDeleteWorker::deleteGroups(QHash<QString, QStringList> &table, bool f
             m_lastFailure = DeleteResult {};
             try {
                 if (refused)
-                    fail(entry, DeleteResult::refusal(entry, TFileDeleter::NoKeptCopy, plan.refusal));
+                    fail(entry, groupRefusal);
                 else if (deleteEntry(key, entry, group, folders))
                     deleted.insert(entry);
                 else
@@ -191,7 +230,10 @@ void TImageDeleteWorker::deleteGroups(QHash<QString, QStringList> &table, bool f
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
         }
 
-        m_removed += int(deleted.size());
+        for (const QString &entry : sel) {
+            if (deleted.contains(entry))
+                m_removedPaths.append(entry);
+        }
         GroupRules::unselect(selected, key, [&deleted](const QString &path) { return deleted.contains(path); });
         // The selection keeps what failed even when the group leaves the table: the results window counts the
         // groups still selected as failures; TFileData::applyRemoval drops the selection of a group that is gone.
@@ -250,14 +292,13 @@ DeleteResult TImageDeleteWorker::removeItem(const QString &key, const QString &p
     const ItemPlace place(path, walkRecord.get(), ItemPlace::Removed, m_roots);
     const RemovalGuard::GroupPlan &plan = m_plan;
     if (folders) {
-        const auto check = [&plan, this](int folder, const FolderEntries &listing, QStringList *) {
+        const auto check = [&plan, this](int folder, const FolderEntries &listing) {
             return RemovalGuard::verifyFolder(folder, listing, plan, &cancelled);
         };
         return TFileDeleter::removeFolder(place, removalMethod, targetFolder, folderEntry(key, path), check);
     }
-    const auto check = [&](const RegularFile &file, QStringList *) {
-        return RemovalGuard::verifyFile(file, path, similarForm, plan, &cancelled);
-    };
+    const auto check
+        = [&](const RegularFile &file) { return RemovalGuard::verifyFile(file, path, similarForm, plan, &cancelled); };
     return TFileDeleter::removeFile(place, removalMethod, targetFolder, check);
 }
 

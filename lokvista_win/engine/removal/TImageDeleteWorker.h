@@ -2,6 +2,7 @@
 
 #include "GroupRules.h"
 #include "RemovalGuard.h"
+#include "RemovalLock.h"
 #include "TFileDeleter.h"
 #include "WalkRecord.h"
 
@@ -17,7 +18,8 @@
 // Removes selected entries of groups on a thread of its own, whether a batch, one group or one entry: the file
 // groups first, then the folder groups, and hands back the updated copies. Touches only its own
 // copies, never the store. Before any entry of a group goes, the group must keep a real copy in place
-// (RemovalGuard); a group whose every entry is removed goes as the user asked.
+// (RemovalGuard); a group whose every entry is removed goes as the user asked. One removal runs at a time for
+// the user (RemovalLock): a worker that finds another one running waits for it, cancellable, before it plans.
 //
 // The results window runs every removal through it: the batch with the first constructor or the snapshot one,
 // a group's or a single file's removal with the scoped one. Afterwards
@@ -39,9 +41,10 @@ public:
     TImageDeleteWorker(const GroupTables &snapshot, const QHash<QString, QStringList> &entries, int removalMethod,
         const QString &targetFolder);
 
-    // What the walk of the scan the groups come from vouches for (TFileData::walkRecord); set before doDelete.
-    // Each item's folder is then opened beneath the chosen folder the walk started from and must be one the walk
-    // listed; without a record (a project's groups) it is opened beneath "/". Either way no link is followed.
+    // What the walk of the scan the groups come from, or the opening of their project, vouches for
+    // (TFileData::walkRecord); set before doDelete. Each item's folder is then opened beneath the root it lies
+    // below ("/" for a project's) and must be one the record holds; without a record it is opened beneath "/".
+    // Either way no link is followed.
     void setWalkRecord(std::shared_ptr<const WalkRecord> record) { walkRecord = std::move(record); }
 
     // After finished: the tables of the keys in scope() as the removal left them, for
@@ -52,13 +55,19 @@ public:
     // message and systemError as TFileDeleter gives them, or NoKeptCopy with the guard's reason).
     QList<DeleteResult> failures() const;
     // After finished: how many of the entries asked for were removed (a cancel leaves some neither removed nor
-    // failed).
+    // failed), and which, as plain paths.
     int removedCount() const;
+    QStringList removedPaths() const;
+
+    // How long a worker that waits for another removal sleeps between two tries of the lock.
+    static constexpr int waitStepMs = 100;
 
 signals:
     void progressChanged(int value); // entries handled so far, files and folders together
     void finished(
         QHash<QString, QStringList> files, QHash<QString, QStringList> dirs, QHash<QString, QStringList> selected);
+    // true: another removal of the user's runs, and this one waits for it before it plans; false: the wait is over.
+    void waitingForOther(bool waiting);
 
 public slots:
     void doDelete();
@@ -66,6 +75,8 @@ public slots:
     void setCancelled();
 
 private:
+    // False when a cancel ended the wait for another removal: nothing may be done then.
+    bool waitForLock(RemovalLock &lock);
     void deleteGroups(QHash<QString, QStringList> &table, bool folders, int &counter);
     bool deleteEntry(const QString &key, const QString &entry, QStringList &group, bool folders);
     DeleteResult removeItem(const QString &key, const QString &path, bool folders, bool similarForm);
@@ -84,7 +95,7 @@ private:
     QHash<QString, QStringList> toRemove;
     QStringList m_scope;
     QList<DeleteResult> m_failures;
-    int m_removed = 0;
+    QStringList m_removedPaths;
     DeleteResult m_lastFailure;
     RemovalGuard::GroupPlan m_plan; // of the group being worked on
     ItemPlace::Roots *m_roots = nullptr; // of the run, while doDelete runs

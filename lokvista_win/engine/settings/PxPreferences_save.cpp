@@ -14,6 +14,7 @@
 #include "PxPreferences_p.h"
 #include "RegularFile.h"
 #include "SettingsScratch.h"
+#include "SharedHelpers.h"
 #include "TLogger.h"
 
 #include <QDir>
@@ -24,9 +25,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -66,18 +64,6 @@ bool parsesAsSettings(const QString &path)
     const QSettings settings(path, QSettings::IniFormat);
     settings.allKeys();
     return settings.status() == QSettings::NoError;
-}
-
-// The user's private runtime folder; empty where there is none this user alone may write. Never a folder other
-// users can read, such as /dev/shm: the settings name the user's folders.
-QString privateRuntimeFolder()
-{
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    struct stat info = {};
-    if (!runtime.startsWith('/') || ::stat(runtime.constData(), &info) != 0 || !S_ISDIR(info.st_mode)
-        || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0 || ::access(runtime.constData(), W_OK) != 0)
-        return QString();
-    return QFile::decodeName(runtime);
 }
 
 // About the size of the INI text QSettings writes for the values meant over previous: each line holds a key and

@@ -35,6 +35,11 @@ int openat2Beneath(int root, const char *relative, int flags)
     return -1;
 }
 
+// The folders on the way are only passed through: a path descriptor needs their search permission alone, as the
+// kernel's own lookup does, so a folder the user may search but not read (0711) is no obstacle. With O_NOFOLLOW
+// and O_DIRECTORY a link there fails with ENOTDIR, like a file: linkOnTheWay tells the two apart.
+constexpr int wayFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
 // One name at a time, none of them followed when it is a link; the last one opened with flags.
 int openEach(int root, const char *relative, int flags)
 {
@@ -47,7 +52,7 @@ int openEach(int root, const char *relative, int flags)
         if (part.isEmpty() || part == "." || part == "..")
             errno = EINVAL; // anything else could climb out
         else
-            next = ::openat(current, part.constData(), slash ? folderFlags | O_NOFOLLOW : flags);
+            next = ::openat(current, part.constData(), slash ? wayFlags : flags);
         const int err = errno;
         if (current != root)
             ::close(current);

@@ -96,6 +96,15 @@ int FolderDescriptors::descriptorLimit()
     return int(limit.rlim_cur);
 }
 
+void FolderDescriptors::raiseDescriptorLimit()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 int FolderDescriptors::defaultBound()
 {
     // No floor: under a low limit a floor would leave the rest of the program nothing.

@@ -3,7 +3,6 @@
 #include "WholeFile.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -166,21 +165,11 @@ bool RegularFile::createNew(const QString &path, int mode)
     return m_fd >= 0 || fail(errno);
 }
 
-bool RegularFile::createTemporary(int folder, const QByteArray &prefix)
+bool RegularFile::createAt(int folder, const char *name, int mode)
 {
-    restart(QString());
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = prefix;
-        for (int i = 0; i < 6; ++i)
-            name.append(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
-        m_fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (m_fd >= 0 || errno != EEXIST) {
-            m_path = QFile::decodeName(name);
-            return m_fd >= 0 || fail(errno);
-        }
-    }
-    return fail(EEXIST);
+    restart(QFile::decodeName(name));
+    m_fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    return m_fd >= 0 || fail(errno);
 }
 
 bool RegularFile::close()

@@ -276,11 +276,10 @@ QByteArray trashName(const QByteArray &name, int n)
     return name.left(dot) + '.' + QByteArray::number(n) + name.mid(dot);
 }
 
+// Anything but Same leaves the item where it is; the removal then asks again and says which it was.
 bool stillNames(const TrashItem &item)
 {
-    struct stat st;
-    return ::fstatat(item.folder, item.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
-        && quint64(st.st_dev) == item.device && quint64(st.st_ino) == item.inode;
+    return FileStatus::at(item.folder, item.name.constData()).against(item.device, item.inode) == FileStatus::Same;
 }
 
 // 0, or an errno. The name was reserved by its info file in this user's own folder, so where the volume
@@ -316,10 +315,11 @@ TrashOutcome moveInto(const TrashItem &item, int trash, const QByteArray &record
         const QByteArray infoName = trashname + ".trashinfo";
         const int fd
             = ::openat(info.get(), infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST)
+        const int openErr = errno; // once: errnoText may change errno
+        if (fd < 0 && openErr == EEXIST)
             continue;
         if (fd < 0)
-            return failure(QStringLiteral("the trash's info file cannot be made: %1").arg(errnoText(errno)), errno);
+            return failure(QStringLiteral("the trash's info file cannot be made: %1").arg(errnoText(openErr)), openErr);
         const int writeErr = wholefile::writeAll(fd, text.constData(), size_t(text.size()));
         const bool closed = ::close(fd) == 0;
         if (writeErr != 0 || !closed) {
@@ -374,8 +374,10 @@ TrashOutcome Trash::moveToTrash(const TrashItem &item)
     }
     struct stat folderSt;
     struct stat homeSt;
-    if (::fstat(item.folder, &folderSt) != 0)
-        return failure(errnoText(errno), errno);
+    if (::fstat(item.folder, &folderSt) != 0) {
+        const int statErr = errno;
+        return failure(errnoText(statErr), statErr);
+    }
     const QByteArray home = homeFolder();
     int err = 0;
     if (!home.isEmpty() && ::stat(home.constData(), &homeSt) == 0 && homeSt.st_dev == folderSt.st_dev) {

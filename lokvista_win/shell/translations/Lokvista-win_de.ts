@@ -58,6 +58,10 @@
         <source>Canceling, please wait</source>
         <translation>Wird abgebrochen, bitte warten</translation>
     </message>
+    <message>
+        <source>Waiting for another removal to finish...</source>
+        <translation>Warten, bis ein anderes Entfernen endet...</translation>
+    </message>
 </context>
 <context>
     <name>FailureText</name>
@@ -79,7 +83,7 @@
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
-        <translation>Es bliebe keine Kopie übrig: Die behaltene Kopie ist dieselbe Datei wie eine zu entfernende.</translation>
+        <translation type="vanished">Es bliebe keine Kopie übrig: Die behaltene Kopie ist dieselbe Datei wie eine zu entfernende.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
@@ -256,6 +260,30 @@
     <message>
         <source>the file was not written completely</source>
         <translation>die Datei wurde nicht vollständig geschrieben</translation>
+    </message>
+    <message>
+        <source>It is the very item that is kept, under another name (a hard link, or another path to it).</source>
+        <translation>Es ist genau das behaltene Element unter einem anderen Namen (eine harte Verknüpfung oder ein anderer Pfad dorthin).</translation>
+    </message>
+    <message>
+        <source>Whether it is still the item that was checked cannot be told, so it was left alone.</source>
+        <translation>Ob es noch das geprüfte Element ist, lässt sich nicht feststellen; daher blieb es unangetastet.</translation>
+    </message>
+    <message>
+        <source>No copy of it is sure to be left: the folder of the copy that is kept was removed, moved or replaced since it was found.</source>
+        <translation>Es bliebe nicht sicher eine Kopie übrig: Der Ordner der behaltenen Kopie wurde seit dem Fund entfernt, verschoben oder ersetzt.</translation>
+    </message>
+    <message>
+        <source>No copy of it is sure to be left: the path of the copy that is kept now passes through a link.</source>
+        <translation>Es bliebe nicht sicher eine Kopie übrig: Der Pfad der behaltenen Kopie führt jetzt über eine Verknüpfung.</translation>
+    </message>
+    <message>
+        <source>No copy of it is sure to be left: the copy that is kept cannot be reached where it was found.</source>
+        <translation>Es bliebe nicht sicher eine Kopie übrig: Die behaltene Kopie ist dort, wo sie gefunden wurde, nicht erreichbar.</translation>
+    </message>
+    <message>
+        <source>The volume can move it there only in a way that could replace an item of the target folder, so it was not moved.</source>
+        <translation>Das Laufwerk kann es nur so dorthin verschieben, dass ein Element im Zielordner ersetzt werden könnte; daher wurde es nicht verschoben.</translation>
     </message>
 </context>
 <context>

@@ -58,6 +58,10 @@
         <source>Canceling, please wait</source>
         <translation>Cancelando, espere por favor</translation>
     </message>
+    <message>
+        <source>Waiting for another removal to finish...</source>
+        <translation>Esperando a que termine otra eliminación...</translation>
+    </message>
 </context>
 <context>
     <name>FailureText</name>
@@ -79,7 +83,7 @@
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
-        <translation>No quedaría ninguna copia: la copia que se conserva es el mismo archivo que una de las que se van a eliminar.</translation>
+        <translation type="vanished">No quedaría ninguna copia: la copia que se conserva es el mismo archivo que una de las que se van a eliminar.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
@@ -256,6 +260,30 @@
     <message>
         <source>the file was not written completely</source>
         <translation>el archivo no se escribió por completo</translation>
+    </message>
+    <message>
+        <source>It is the very item that is kept, under another name (a hard link, or another path to it).</source>
+        <translation>Es el mismo elemento que se conserva, con otro nombre (un enlace duro, u otra ruta hasta él).</translation>
+    </message>
+    <message>
+        <source>Whether it is still the item that was checked cannot be told, so it was left alone.</source>
+        <translation>No se puede saber si sigue siendo el elemento comprobado, así que se dejó como estaba.</translation>
+    </message>
+    <message>
+        <source>No copy of it is sure to be left: the folder of the copy that is kept was removed, moved or replaced since it was found.</source>
+        <translation>No es seguro que quede una copia: la carpeta de la copia que se conserva se eliminó, movió o sustituyó desde que se encontró.</translation>
+    </message>
+    <message>
+        <source>No copy of it is sure to be left: the path of the copy that is kept now passes through a link.</source>
+        <translation>No es seguro que quede una copia: la ruta de la copia que se conserva pasa ahora por un enlace.</translation>
+    </message>
+    <message>
+        <source>No copy of it is sure to be left: the copy that is kept cannot be reached where it was found.</source>
+        <translation>No es seguro que quede una copia: no se puede llegar a la copia que se conserva donde se encontró.</translation>
+    </message>
+    <message>
+        <source>The volume can move it there only in a way that could replace an item of the target folder, so it was not moved.</source>
+        <translation>El volumen solo puede moverlo allí de un modo que podría sustituir un elemento de la carpeta de destino, así que no se movió.</translation>
     </message>
 </context>
 <context>

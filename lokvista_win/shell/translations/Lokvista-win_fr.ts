@@ -58,6 +58,10 @@
         <source>Canceling, please wait</source>
         <translation>Annulation en cours, veuillez patienter</translation>
     </message>
+    <message>
+        <source>Waiting for another removal to finish...</source>
+        <translation>En attente de la fin d&apos;une autre suppression...</translation>
+    </message>
 </context>
 <context>
     <name>FailureText</name>
@@ -79,7 +83,7 @@
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
-        <translation>Il n&apos;en resterait aucune copie : la copie conservée est le même fichier qu&apos;une copie à supprimer.</translation>
+        <translation type="vanished">Il n&apos;en resterait aucune copie : la copie conservée est le même fichier qu&apos;une copie à supprimer.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
@@ -256,6 +260,30 @@
     <message>
         <source>the file was not written completely</source>
         <translation>le fichier n&apos;a pas été entièrement écrit</translation>
+    </message>
+    <message>
+        <source>It is the very item that is kept, under another name (a hard link, or another path to it).</source>
+        <translation>C&apos;est l&apos;élément conservé lui-même, sous un autre nom (un lien physique, ou un autre chemin qui y mène).</translation>
+    </message>
+    <message>
+        <source>Whether it is still the item that was checked cannot be told, so it was left alone.</source>
+        <translation>Impossible de savoir s&apos;il s&apos;agit toujours de l&apos;élément vérifié ; il a donc été laissé tel quel.</translation>
+    </message>
+    <message>
+        <source>No copy of it is sure to be left: the folder of the copy that is kept was removed, moved or replaced since it was found.</source>
+        <translation>Il n&apos;est pas sûr qu&apos;il en reste une copie : le dossier de la copie conservée a été supprimé, déplacé ou remplacé depuis qu&apos;il a été trouvé.</translation>
+    </message>
+    <message>
+        <source>No copy of it is sure to be left: the path of the copy that is kept now passes through a link.</source>
+        <translation>Il n&apos;est pas sûr qu&apos;il en reste une copie : le chemin de la copie conservée passe désormais par un lien.</translation>
+    </message>
+    <message>
+        <source>No copy of it is sure to be left: the copy that is kept cannot be reached where it was found.</source>
+        <translation>Il n&apos;est pas sûr qu&apos;il en reste une copie : la copie conservée n&apos;est plus accessible là où elle a été trouvée.</translation>
+    </message>
+    <message>
+        <source>The volume can move it there only in a way that could replace an item of the target folder, so it was not moved.</source>
+        <translation>Le volume ne peut l&apos;y déplacer qu&apos;au risque de remplacer un élément du dossier de destination ; il n&apos;a donc pas été déplacé.</translation>
     </message>
 </context>
 <context>

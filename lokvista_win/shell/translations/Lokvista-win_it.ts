@@ -58,6 +58,10 @@
         <source>Canceling, please wait</source>
         <translation>Annullamento in corso, attendere</translation>
     </message>
+    <message>
+        <source>Waiting for another removal to finish...</source>
+        <translation>In attesa che un&apos;altra rimozione finisca...</translation>
+    </message>
 </context>
 <context>
     <name>FailureText</name>
@@ -79,7 +83,7 @@
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
-        <translation>Non ne resterebbe alcuna copia: la copia conservata è lo stesso file di una da rimuovere.</translation>
+        <translation type="vanished">Non ne resterebbe alcuna copia: la copia conservata è lo stesso file di una da rimuovere.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
@@ -256,6 +260,30 @@
     <message>
         <source>the file was not written completely</source>
         <translation>il file non è stato scritto completamente</translation>
+    </message>
+    <message>
+        <source>It is the very item that is kept, under another name (a hard link, or another path to it).</source>
+        <translation>È proprio l&apos;elemento conservato, con un altro nome (un collegamento fisico, o un altro percorso che vi conduce).</translation>
+    </message>
+    <message>
+        <source>Whether it is still the item that was checked cannot be told, so it was left alone.</source>
+        <translation>Non si può stabilire se sia ancora l&apos;elemento controllato, quindi è stato lasciato com&apos;era.</translation>
+    </message>
+    <message>
+        <source>No copy of it is sure to be left: the folder of the copy that is kept was removed, moved or replaced since it was found.</source>
+        <translation>Non è certo che ne resti una copia: la cartella della copia conservata è stata rimossa, spostata o sostituita dopo che è stata trovata.</translation>
+    </message>
+    <message>
+        <source>No copy of it is sure to be left: the path of the copy that is kept now passes through a link.</source>
+        <translation>Non è certo che ne resti una copia: il percorso della copia conservata ora passa per un collegamento.</translation>
+    </message>
+    <message>
+        <source>No copy of it is sure to be left: the copy that is kept cannot be reached where it was found.</source>
+        <translation>Non è certo che ne resti una copia: la copia conservata non è raggiungibile dove è stata trovata.</translation>
+    </message>
+    <message>
+        <source>The volume can move it there only in a way that could replace an item of the target folder, so it was not moved.</source>
+        <translation>Il volume può spostarlo lì solo in un modo che potrebbe sostituire un elemento della cartella di destinazione, quindi non è stato spostato.</translation>
     </message>
 </context>
 <context>

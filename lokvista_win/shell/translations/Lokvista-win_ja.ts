@@ -58,6 +58,10 @@
         <source>Canceling, please wait</source>
         <translation>キャンセルしています。しばらくお待ちください</translation>
     </message>
+    <message>
+        <source>Waiting for another removal to finish...</source>
+        <translation>別の削除が終わるのを待っています...</translation>
+    </message>
 </context>
 <context>
     <name>FailureText</name>
@@ -79,7 +83,7 @@
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
-        <translation>コピーが残りません: 残すコピーが削除するファイルと同じファイルです。</translation>
+        <translation type="vanished">コピーが残りません: 残すコピーが削除するファイルと同じファイルです。</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
@@ -256,6 +260,30 @@
     <message>
         <source>the file was not written completely</source>
         <translation>ファイルが完全には書き込まれませんでした</translation>
+    </message>
+    <message>
+        <source>It is the very item that is kept, under another name (a hard link, or another path to it).</source>
+        <translation>残す項目そのものが別の名前で現れています (ハードリンク、または同じ項目への別のパス)。</translation>
+    </message>
+    <message>
+        <source>Whether it is still the item that was checked cannot be told, so it was left alone.</source>
+        <translation>確認した項目のままかどうか判断できないため、そのままにしました。</translation>
+    </message>
+    <message>
+        <source>No copy of it is sure to be left: the folder of the copy that is kept was removed, moved or replaced since it was found.</source>
+        <translation>コピーが残るとは限りません: 残すコピーのフォルダーが検出後に削除、移動、または置き換えられました。</translation>
+    </message>
+    <message>
+        <source>No copy of it is sure to be left: the path of the copy that is kept now passes through a link.</source>
+        <translation>コピーが残るとは限りません: 残すコピーのパスがリンクを経由するようになりました。</translation>
+    </message>
+    <message>
+        <source>No copy of it is sure to be left: the copy that is kept cannot be reached where it was found.</source>
+        <translation>コピーが残るとは限りません: 残すコピーに、検出した場所から到達できません。</translation>
+    </message>
+    <message>
+        <source>The volume can move it there only in a way that could replace an item of the target folder, so it was not moved.</source>
+        <translation>このボリュームでは移動先フォルダーの項目を置き換えるおそれのある方法でしか移動できないため、移動しませんでした。</translation>
     </message>
 </context>
 <context>

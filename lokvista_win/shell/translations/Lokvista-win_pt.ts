@@ -58,6 +58,10 @@
         <source>Canceling, please wait</source>
         <translation>Cancelando, aguarde</translation>
     </message>
+    <message>
+        <source>Waiting for another removal to finish...</source>
+        <translation>Aguardando o término de outra remoção...</translation>
+    </message>
 </context>
 <context>
     <name>FailureText</name>
@@ -79,7 +83,7 @@
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
-        <translation>Não restaria nenhuma cópia: a cópia mantida é o mesmo arquivo que uma das que serão removidas.</translation>
+        <translation type="vanished">Não restaria nenhuma cópia: a cópia mantida é o mesmo arquivo que uma das que serão removidas.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
@@ -256,6 +260,30 @@
     <message>
         <source>the file was not written completely</source>
         <translation>o arquivo não foi gravado por completo</translation>
+    </message>
+    <message>
+        <source>It is the very item that is kept, under another name (a hard link, or another path to it).</source>
+        <translation>É o próprio item mantido, com outro nome (uma ligação física, ou outro caminho até ele).</translation>
+    </message>
+    <message>
+        <source>Whether it is still the item that was checked cannot be told, so it was left alone.</source>
+        <translation>Não é possível saber se ainda é o item verificado; por isso, ele foi deixado como estava.</translation>
+    </message>
+    <message>
+        <source>No copy of it is sure to be left: the folder of the copy that is kept was removed, moved or replaced since it was found.</source>
+        <translation>Não é certo que reste uma cópia: a pasta da cópia mantida foi removida, movida ou substituída desde que foi encontrada.</translation>
+    </message>
+    <message>
+        <source>No copy of it is sure to be left: the path of the copy that is kept now passes through a link.</source>
+        <translation>Não é certo que reste uma cópia: o caminho da cópia mantida passa agora por uma ligação.</translation>
+    </message>
+    <message>
+        <source>No copy of it is sure to be left: the copy that is kept cannot be reached where it was found.</source>
+        <translation>Não é certo que reste uma cópia: a cópia mantida não pode ser alcançada onde foi encontrada.</translation>
+    </message>
+    <message>
+        <source>The volume can move it there only in a way that could replace an item of the target folder, so it was not moved.</source>
+        <translation>O volume só pode movê-lo para lá de um modo que poderia substituir um item da pasta de destino; por isso, ele não foi movido.</translation>
     </message>
 </context>
 <context>

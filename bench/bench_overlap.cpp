@@ -1,0 +1,399 @@
+// Removals of one user started together on one tree, as two windows of the program (or twenty) start them: each
+// a process of its own that judges and removes the groups of the whole tree by a selection rule of its own.
+// Prints the time until the last one ended, and checks the tree they leave: no content may be left without a
+// copy, and when every removal follows one rule, every selected file must be gone (to the trash once).
+//
+//   bench_overlap [--removals N] [--rules alternate|newest|oldest] [--method trash|forgood]
+//                 [--folders F] [--files P] [--folder-groups G] [--runs R] [--dir DIR]
+//   bench_overlap --project-swaps [--folders F] [--files P] [--runs R] [--dir DIR]
+//
+// The tree: F folders (a multiple of 4) of P files, each content in 4 copies in 4 folders, each folder an hour
+// older than the one before; beside them G duplicate folders of 3 files in 4 copies, aged the same way. Each
+// removal is the delete worker with every group of the tree, the record a walk of it makes, and the selection its
+// rule makes (GroupItemAutoSelector, as the results window's rules): "alternate" gives the removals "select
+// newest" and "select oldest" in turn. The removals start when all of them are ready.
+//
+// --project-swaps: a project of F x P pairs (a kept copy and a selected one) is opened as the program opens one
+// and removed for good, while another thread keeps renaming the copies' folders away and putting an empty folder
+// in their place for 20 microseconds; it counts the files reported removed that still stand.
+//
+// DIR (default: a new folder under the temporary folder) holds the tree, the trash (as HOME) and the runtime
+// folder of the removals. Exit status 1 when a check fails.
+
+#include "GroupRules.h"
+#include "TFileData.h"
+#include "matching/GroupItemAutoSelector.h"
+#include "project/TOpenSaveThread.h"
+#include "removal/TImageDeleteWorker.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+namespace
+{
+struct Shape {
+    int folders = 8;
+    int files = 400;
+    int folderGroups = 8;
+    int contents() const { return folders * files / 4; }
+};
+
+QString copyPath(const QString &root, const Shape &shape, int content, int copy)
+{
+    const int folder = (content + copy * (shape.folders / 4)) % shape.folders;
+    return QStringLiteral("%1/f%2/c%3.dat").arg(root).arg(folder).arg(content);
+}
+
+QString folderCopy(const QString &root, int group, int copy)
+{
+    return QStringLiteral("%1/g%2-%3").arg(root).arg(group).arg(copy);
+}
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "bench_overlap: cannot write %s\n", qPrintable(path));
+        std::exit(2);
+    }
+}
+
+void age(const QString &path, int hours)
+{
+    const time_t when = time_t(1700000000) - time_t(hours) * 3600;
+    const utimbuf times { when, when };
+    ::utime(QFile::encodeName(path).constData(), &times);
+}
+
+void makeTree(const QString &root, const Shape &shape)
+{
+    QDir(root).removeRecursively();
+    for (int f = 0; f < shape.folders; ++f)
+        QDir().mkpath(QStringLiteral("%1/f%2").arg(root).arg(f));
+    for (int c = 0; c < shape.contents(); ++c) {
+        for (int copy = 0; copy < 4; ++copy)
+            write(copyPath(root, shape, c, copy), QByteArray::number(c).repeated(40));
+    }
+    for (int g = 0; g < shape.folderGroups; ++g) {
+        for (int copy = 0; copy < 4; ++copy) {
+            const QString folder = folderCopy(root, g, copy);
+            QDir().mkpath(folder);
+            for (int i = 0; i < 3; ++i)
+                write(QStringLiteral("%1/part%2.txt").arg(folder).arg(i), QByteArray::number(g * 3 + i).repeated(9));
+        }
+    }
+    // Folder f, and a folder group's copy f, an hour older than the one before.
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString top = path.mid(root.size() + 1).section(QLatin1Char('/'), 0, 0);
+        age(path, top.startsWith(QLatin1Char('f')) ? top.mid(1).toInt() : top.section(QLatin1Char('-'), 1).toInt());
+    }
+}
+
+std::shared_ptr<const WalkRecord> recordOf(const QString &root)
+{
+    auto record = std::make_shared<WalkRecord>();
+    struct stat st;
+    ::stat(QFile::encodeName(root).constData(), &st);
+    record->roots.append({ root, quint64(st.st_dev), quint64(st.st_ino) });
+    record->folders.insert({ quint64(st.st_dev), quint64(st.st_ino) });
+    QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        ::stat(QFile::encodeName(it.next()).constData(), &st);
+        record->folders.insert({ quint64(st.st_dev), quint64(st.st_ino) });
+    }
+    return record;
+}
+
+// One removal: every group of the tree, selected by rule, removed once go exists.
+int runChild(
+    const QString &root, const Shape &shape, const QString &rule, int method, const QString &ready, const QString &go)
+{
+    const auto selectBy
+        = rule == QLatin1String("newest") ? GroupItemAutoSelector::SelectNewest : GroupItemAutoSelector::SelectOldest;
+    QHash<QString, QStringList> files;
+    QHash<QString, QList<DirGroupEntry>> dirGroups;
+    QHash<QString, QStringList> selected;
+    for (int c = 0; c < shape.contents(); ++c) {
+        QStringList group;
+        for (int copy = 0; copy < 4; ++copy)
+            group << copyPath(root, shape, c, copy);
+        files.insert(QStringLiteral("C%1").arg(c), group);
+        selected.insert(QStringLiteral("C%1").arg(c), GroupItemAutoSelector::autoSelect(group, selectBy));
+    }
+    for (int g = 0; g < shape.folderGroups; ++g) {
+        QStringList paths;
+        QList<DirGroupEntry> entries;
+        for (int copy = 0; copy < 4; ++copy) {
+            paths << folderCopy(root, g, copy);
+            qint64 total = 0;
+            for (int i = 0; i < 3; ++i)
+                total += QFileInfo(QStringLiteral("%1/part%2.txt").arg(paths.last()).arg(i)).size();
+            entries.append(DirGroupEntry { paths.last(), 3, total });
+        }
+        dirGroups.insert(QStringLiteral("G%1").arg(g), entries);
+        selected.insert(QStringLiteral("G%1").arg(g), GroupItemAutoSelector::autoSelect(paths, selectBy));
+    }
+    TImageDeleteWorker worker(files, dirGroups, selected, method, QString());
+    worker.setWalkRecord(recordOf(root));
+    write(ready, "ready");
+    while (!QFileInfo::exists(go))
+        QThread::usleep(200);
+    worker.doDelete();
+    QHash<int, int> codes;
+    for (const DeleteResult &failure : worker.failures())
+        ++codes[failure.errorCode];
+    QStringList refusals;
+    for (auto it = codes.cbegin(); it != codes.cend(); ++it)
+        refusals << QStringLiteral("%1x%2").arg(it.value()).arg(it.key());
+    std::printf("%s removed %d, refused %lld (codes %s)\n", qPrintable(rule), worker.removedCount(),
+        static_cast<long long>(worker.failures().size()), qPrintable(refusals.join(QLatin1Char(' '))));
+    return 0;
+}
+
+// What the removals left: contents without a copy, and with one rule, selected files still there.
+struct Left {
+    int lostContents = 0;
+    int lostFolders = 0;
+    int selectedLeft = 0;
+    int trashed = 0;
+};
+
+Left check(const QString &root, const QString &trash, const Shape &shape, const QString &rules)
+{
+    Left left;
+    for (int c = 0; c < shape.contents(); ++c) {
+        int standing = 0;
+        for (int copy = 0; copy < 4; ++copy)
+            standing += QFileInfo::exists(copyPath(root, shape, c, copy)) ? 1 : 0;
+        left.lostContents += standing == 0 ? 1 : 0;
+        // One rule keeps one copy of each content: every other one was selected.
+        if (rules != QLatin1String("alternate"))
+            left.selectedLeft += std::max(standing - 1, 0);
+    }
+    for (int g = 0; g < shape.folderGroups; ++g) {
+        int standing = 0;
+        for (int copy = 0; copy < 4; ++copy)
+            standing += QDir(folderCopy(root, g, copy)).entryList(QDir::Files).size() == 3 ? 1 : 0;
+        left.lostFolders += standing == 0 ? 1 : 0;
+        if (rules != QLatin1String("alternate"))
+            left.selectedLeft += std::max(standing - 1, 0);
+    }
+    left.trashed = int(QDir(trash + "/files").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+    return left;
+}
+
+int runRemovals(
+    const QString &dir, const Shape &shape, int removals, const QString &rules, const QString &method, int runs)
+{
+    const QString root = dir + "/tree";
+    const QString trash = dir + "/data/Trash";
+    int failed = 0;
+    for (int run = 0; run < runs; ++run) {
+        makeTree(root, shape);
+        QDir(trash).removeRecursively();
+        const QString go = dir + "/go";
+        QFile::remove(go);
+        QList<std::shared_ptr<QProcess>> children;
+        QStringList readies;
+        for (int i = 0; i < removals; ++i) {
+            const QString rule = rules == QLatin1String("alternate") ? (i % 2 ? "oldest" : "newest") : rules;
+            readies << QStringLiteral("%1/ready%2").arg(dir).arg(i);
+            QFile::remove(readies.last());
+            auto child = std::make_shared<QProcess>();
+            child->setProcessChannelMode(QProcess::MergedChannels);
+            child->start(QCoreApplication::applicationFilePath(),
+                { "--child", root, rule, method, readies.last(), go, QString::number(shape.folders),
+                    QString::number(shape.files), QString::number(shape.folderGroups) });
+            children << child;
+        }
+        for (const QString &ready : std::as_const(readies)) {
+            while (!QFileInfo::exists(ready))
+                QThread::usleep(500);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        write(go, "go");
+        QStringList said;
+        for (const auto &child : std::as_const(children)) {
+            child->waitForFinished(-1);
+            said << QString::fromLocal8Bit(child->readAll()).trimmed();
+        }
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        const Left left = check(root, trash, shape, rules);
+        const int selected = rules == QLatin1String("alternate") ? -1 : 3 * (shape.contents() + shape.folderGroups);
+        const bool trashOnce = method != QLatin1String("trash") || selected < 0 || left.trashed == selected;
+        const bool bad = left.lostContents + left.lostFolders > 0 || left.selectedLeft > 0 || !trashOnce;
+        failed += bad ? 1 : 0;
+        std::printf("run %d: %d removals (%s, %s) %.3f s; contents without a copy %d of %d, folder groups %d of %d; "
+                    "selected left %d; in the trash %d%s\n",
+            run + 1, removals, qPrintable(rules), qPrintable(method), seconds, left.lostContents, shape.contents(),
+            left.lostFolders, shape.folderGroups, left.selectedLeft, left.trashed, bad ? "  FAILED" : "");
+        for (const QString &line : std::as_const(said))
+            std::printf("    %s\n", qPrintable(line));
+        std::fflush(stdout);
+    }
+    std::printf("bench_overlap: %d of %d runs failed\n", failed, runs);
+    return failed > 0 ? 1 : 0;
+}
+// A project's removal while its folders are replaced for a moment: nothing that stands may be reported removed.
+int runProjectSwaps(const QString &dir, const Shape &shape, int runs)
+{
+    const QString root = dir + "/tree";
+    const QString park = dir + "/away";
+    int failed = 0;
+    for (int run = 0; run < runs; ++run) {
+        QDir(root).removeRecursively();
+        QByteArray groups;
+        QStringList copies;
+        for (int f = 0; f < shape.folders; ++f) {
+            for (int i = 0; i < shape.files; ++i) {
+                const QByteArray bytes = QByteArray::number(f * shape.files + i).repeated(20);
+                const QString kept = QStringLiteral("%1/keep/d%2/f%3.dat").arg(root).arg(f).arg(i);
+                copies << QStringLiteral("%1/d%2/f%3.dat").arg(root).arg(f).arg(i);
+                QDir().mkpath(QFileInfo(kept).path());
+                QDir().mkpath(QFileInfo(copies.last()).path());
+                write(kept, bytes);
+                write(copies.last(), bytes);
+                groups += "<GroupItem key=\"" + QByteArray::number(f * shape.files + i) + "\"><Item selected=\"0\">"
+                    + kept.toUtf8() + "</Item><Item selected=\"1\">" + copies.last().toUtf8() + "</Item></GroupItem>";
+            }
+        }
+        const QString project = dir + "/swaps.dupproj";
+        write(project,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QuorixLokvista><groups>" + groups
+                + "</groups></QuorixLokvista>\n");
+        TFileData::instance()->clear();
+        TOpenSaveThread opening;
+        if (!opening.openProject(project) || !opening.join())
+            return 2;
+        TImageDeleteWorker worker(TFileData::instance()->snapshot(), TFileDeleter::RemovePermanently, QString());
+        worker.setWalkRecord(TFileData::instance()->walkRecord());
+        std::atomic_bool done { false };
+        std::atomic_int swaps { 0 };
+        std::thread replacer([&] {
+            const QByteArray away = QFile::encodeName(park);
+            for (unsigned n = 0; !done; ++n) {
+                const QByteArray folder = QFile::encodeName(QStringLiteral("%1/d%2").arg(root).arg(n % shape.folders));
+                if (::rename(folder.constData(), away.constData()) != 0)
+                    continue;
+                ::mkdir(folder.constData(), 0700);
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+                ::rmdir(folder.constData());
+                ::rename(away.constData(), folder.constData());
+                ++swaps;
+            }
+        });
+        worker.doDelete();
+        done = true;
+        replacer.join();
+        QSet<QString> refused;
+        for (const DeleteResult &failure : worker.failures())
+            refused.insert(failure.path);
+        int standing = 0;
+        int gone = 0;
+        for (const QString &copy : std::as_const(copies)) {
+            const bool exists = QFileInfo::exists(copy);
+            standing += exists && !refused.contains(copy) ? 1 : 0;
+            gone += !exists ? 1 : 0;
+        }
+        failed += standing > 0 ? 1 : 0;
+        std::printf("run %d: %lld files, %d folder swaps: removed %d, refused %lld; reported removed but standing "
+                    "%d%s\n",
+            run + 1, static_cast<long long>(copies.size()), swaps.load(), gone, static_cast<long long>(refused.size()),
+            standing, standing > 0 ? "  FAILED" : "");
+        std::fflush(stdout);
+    }
+    std::printf("bench_overlap --project-swaps: %d of %d runs failed\n", failed, runs);
+    return failed > 0 ? 1 : 0;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("--child")) {
+        Shape shape;
+        shape.folders = args.value(6).toInt();
+        shape.files = args.value(7).toInt();
+        shape.folderGroups = args.value(8).toInt();
+        const int method
+            = args.value(3) == QLatin1String("trash") ? TFileDeleter::MoveToTrash : TFileDeleter::RemovePermanently;
+        return runChild(args.value(1), shape, args.value(2), method, args.value(4), args.value(5));
+    }
+    Shape shape;
+    int removals = 20;
+    int runs = 1;
+    QString rules = QStringLiteral("alternate");
+    QString method = QStringLiteral("forgood");
+    QString dir;
+    bool projectSwaps = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        const QString value = args.value(i + 1);
+        if (arg == QLatin1String("--removals"))
+            removals = value.toInt(), ++i;
+        else if (arg == QLatin1String("--rules"))
+            rules = value, ++i;
+        else if (arg == QLatin1String("--method"))
+            method = value, ++i;
+        else if (arg == QLatin1String("--folders"))
+            shape.folders = value.toInt(), ++i;
+        else if (arg == QLatin1String("--files"))
+            shape.files = value.toInt(), ++i;
+        else if (arg == QLatin1String("--folder-groups"))
+            shape.folderGroups = value.toInt(), ++i;
+        else if (arg == QLatin1String("--runs"))
+            runs = value.toInt(), ++i;
+        else if (arg == QLatin1String("--dir"))
+            dir = value, ++i;
+        else if (arg == QLatin1String("--project-swaps"))
+            projectSwaps = true;
+        else {
+            std::fprintf(stderr, "usage: see the head of bench/bench_overlap.cpp\n");
+            return 2;
+        }
+    }
+    const bool known = (rules == "alternate" || rules == "newest" || rules == "oldest")
+        && (method == "trash" || method == "forgood");
+    if (!known || removals < 1 || runs < 1 || shape.folders < 4 || shape.folders % 4 != 0 || shape.files < 1) {
+        std::fprintf(stderr, "usage: see the head of bench/bench_overlap.cpp\n");
+        return 2;
+    }
+    QTemporaryDir scratch(dir.isEmpty() ? QDir::tempPath() + "/lokvista-bench-overlap-XXXXXX" : dir + "/bo-XXXXXX");
+    if (!scratch.isValid())
+        return 2;
+    const QString base = QFileInfo(scratch.path()).canonicalFilePath();
+    // Every removal's trash, settings and lock below the scratch folder; the children inherit them.
+    for (const char *name : { "home", "data", "config", "runtime" })
+        QDir(base).mkpath(QLatin1String(name));
+    QFile::setPermissions(base + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("HOME", QFile::encodeName(base + "/home"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(base + "/data"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + "/config"));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(base + "/runtime"));
+    if (projectSwaps)
+        return runProjectSwaps(base, shape, runs);
+    return runRemovals(base, shape, removals, rules, method, runs);
+}

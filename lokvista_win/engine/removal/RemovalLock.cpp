@@ -1,0 +1,74 @@
+#include "RemovalLock.h"
+
+#include "RegularFile.h"
+#include "SharedConstants.h"
+#include "SharedHelpers.h"
+#include "TLogger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+RemovalLock::~RemovalLock()
+{
+    // Closing the descriptor lets go of the lock.
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+QString RemovalLock::path()
+{
+    QString folder = privateRuntimeFolder();
+    if (folder.isEmpty()) {
+        folder = QStringLiteral("%1/%2/%3")
+                     .arg(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), appBrand,
+                         appDisplayName);
+        QDir().mkpath(folder);
+    }
+    return folder + QLatin1Char('/') + QLatin1String(fileName);
+}
+
+RemovalLock::State RemovalLock::tryTake()
+{
+    if (m_held)
+        return Held;
+    if (m_fd < 0) {
+        const QString file = path();
+        // Opened for writing: a lock over NFS is refused on a file open for reading only. Never through a link,
+        // never anything but a regular file of this user's.
+        m_fd
+            = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        const int err = errno;
+        struct stat st;
+        if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())) {
+            ::close(m_fd);
+            m_fd = -1;
+            splog_d(QStringLiteral("[RemovalLock]: %1 is no regular file of this user: the removal runs without "
+                                   "the lock")
+                        .arg(file));
+            return Unavailable;
+        }
+        if (m_fd < 0) {
+            splog_d(QStringLiteral("[RemovalLock]: %1 cannot be opened (%2): the removal runs without the lock")
+                        .arg(file, errnoText(err)));
+            return Unavailable;
+        }
+    }
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+        m_held = true;
+        return Held;
+    }
+    const int err = errno;
+    if (err == EWOULDBLOCK || err == EINTR)
+        return Busy;
+    splog_d(QStringLiteral("[RemovalLock]: the lock cannot be taken (%1): the removal runs without it")
+                .arg(errnoText(err)));
+    return Unavailable;
+}
