@@ -590,29 +590,44 @@ private slots:
         QCOMPARE(opened.files, 4);
     }
 
-    // Cancelled while it reads (here at its first progress), an open reports nothing and adds nothing.
+    // Cancelled while it reads (here at its second progress, after the first group was judged), an open reports
+    // nothing and adds nothing, and the next open of the file judges that group afresh. The groups after the first
+    // name relative paths, refused before any look at the disk: the file is several chunks long without thousands of
+    // entries to check, which under the sanitizers on a busy machine took the next open past its wait.
     void cancelledOpen()
     {
         const QString a = file("c/a.jpg"), b = file("c/b.jpg");
-        QByteArray groups;
-        for (int i = 0; i < 3000; ++i)
-            groups += "<GroupItem key=\"K" + QByteArray::number(i) + "\">" + item(a) + item(b, true) + "</GroupItem>";
+        QByteArray groups = "<GroupItem key=\"K0\">" + item(a) + item(b, true) + "</GroupItem>";
+        for (int i = 1; i < 3000; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            groups += "<GroupItem key=\"K" + n + "\">" + item(QString::fromLatin1("c/" + n + "a.jpg"))
+                + item(QString::fromLatin1("c/" + n + "b.jpg"), true) + "</GroupItem>";
+        }
         const QString path = write("cancel.dupproj", project(groups));
+        QVERIFY(QFileInfo(path).size() > 3 * 64 * 1024);
         TOpenSaveThread thread;
         QSignalSpy done(&thread, &TOpenSaveThread::openProjectComplated);
+        int reports = 0;
         connect(
-            &thread, &TOpenSaveThread::openProjectProcess, &thread, [&thread] { thread.cancelOpen(); },
+            &thread, &TOpenSaveThread::openProjectProcess, &thread,
+            [&thread, &reports] {
+                if (++reports == 2)
+                    thread.cancelOpen();
+            },
             Qt::DirectConnection);
         QVERIFY(thread.openProject(path));
         QVERIFY(thread.join(30000));
         QCoreApplication::processEvents();
+        QCOMPARE(reports, 2);
         QCOMPARE(done.size(), 0);
         QVERIFY(!store().hasResults());
         QVERIFY(store().snapshot().selection.isEmpty());
 
-        // The next open starts afresh.
-        QCOMPARE(open(path).flag, 1);
+        const Opened again = open(path);
+        QCOMPARE(again.flag, 1);
         QCOMPARE(store().snapshot().fileGroups.size(), 1);
+        QCOMPARE(store().groupFiles("K0"), QStringList({ a, b }));
+        QCOMPARE(store().selectedFiles("K0"), QStringList({ b }));
     }
 
     void rootAttributesAndSelectedValues()
