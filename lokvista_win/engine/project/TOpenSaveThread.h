@@ -92,7 +92,9 @@ private:
     // only, so two groups can never together select every copy of a file.
     QSet<QString> usedKeys;
     ProjectRules::PlacedPaths placedPaths;
-    // What one open read, held as the store holds it: handed to the store at once when the whole file is read.
+    // What one open read, held as the store holds it: handed to the store at once when the whole file is read, with
+    // the record of the folders its entries were found in ("/" its one root), as a scan's walk hands over the folders
+    // it listed.
     GroupStore opened;
     QStringList openedKeys;
     std::shared_ptr<WalkRecord> openedRecord;
