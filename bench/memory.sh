@@ -110,8 +110,8 @@ for _ in $(seq "$REPEAT"); do
 done
 
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
-GROUPS=$(awk -F'[:,]' '/^groups:/ {gsub(" ", "", $2); print $2}' "$WORK/scan.txt")
-echo "tree: $TREE, $FILES files, $GROUPS groups; $(nproc) cores; medians of $REPEAT rounds; load at the end $(load)"
+GROUP_COUNT=$(awk -F'[:,]' '/^groups:/ {gsub(" ", "", $2); print $2}' "$WORK/scan.txt")
+echo "tree: $TREE, $FILES files, $GROUP_COUNT groups; $(nproc) cores; medians of $REPEAT rounds; load at the end $(load)"
 printf '%-34s %9s %8s %9s\n' program seconds cpu-s "peak MiB"
 for name in "${NAMES[@]}"; do
     case $name in
