@@ -77,18 +77,21 @@ double millis(const std::function<void()> &work)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-QList<GroupItem> makeGroups(int count)
+// Rows of count groups, which the store holds (a row reads its name there); names, when given, gets each row's name.
+QList<GroupItem> makeGroups(int count, QStringList *names = nullptr)
 {
     std::mt19937 random(42);
     const int types[] = { 1, 2, 3, 5, 6, 7 };
     QList<GroupItem> rows;
     rows.reserve(count);
+    TFileData::instance()->clear();
     for (int i = 0; i < count; ++i) {
         GroupItem item;
         item.key = QString::number(i, 16).toUpper().rightJustified(32, QLatin1Char('0'));
-        item.path = QStringLiteral("/home/user/Pictures/%1/photo_%2.jpg").arg(i % 97).arg(i);
-        item.name = QStringLiteral("photo_%1.jpg").arg(i);
-        item.files = { item.path, QStringLiteral("/backup") + item.path };
+        const QString path = QStringLiteral("/home/user/Pictures/%1/photo_%2.jpg").arg(i % 97).arg(i);
+        TFileData::instance()->addSimilarGroup(item.key, { path, QStringLiteral("/backup") + path });
+        if (names)
+            names->append(QStringLiteral("photo_%1.jpg").arg(i));
         item.fileCount = 2 + int(random() % 5);
         item.selectedCount = int(random() % item.fileCount);
         item.size = qint64(random() % 50000000);
@@ -231,13 +234,13 @@ OpenFigures openPeer()
     view.show();
     // Fed on the next turn of the loop, as a window fills its list after it is shown.
     QTimer::singleShot(0, [&] {
-        const GroupTables tables = TFileData::instance()->snapshot();
-        const QHash<QString, QStringList> groups = tables.mergedGroups();
+        const QStringList keys = TFileData::instance()->keys();
+        const QList<TFileData::GroupFacts> facts = TFileData::instance()->factsOf(keys);
         QList<QStandardItem *> rows;
-        rows.reserve(groups.size());
-        for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
-            const GroupItem item = TImageModel::buildGroupItem(it.key(), groups, tables.selection, tables.dirGroups);
-            rows.append(new QStandardItem(item.name + QLatin1Char('\n') + formatFileSize(item.size)));
+        rows.reserve(keys.size());
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const GroupItem item = TImageModel::buildGroupItem(keys.at(i), facts.at(i));
+            rows.append(new QStandardItem(TImageModel::nameOf(item) + QLatin1Char('\n') + formatFileSize(item.size)));
         }
         model.invisibleRootItem()->appendRows(rows);
         out.loaded = beat.elapsedMs();
@@ -637,7 +640,8 @@ int main(int argc, char **argv)
         runs = 7;
     std::printf("groups %d, runs %d, pool threads %d\n", groups, runs, QThreadPool::globalInstance()->maxThreadCount());
 
-    const QList<GroupItem> rows = makeGroups(groups);
+    QStringList rowNames;
+    const QList<GroupItem> rows = makeGroups(groups, &rowNames);
     const QList<ImageItem> files = makeFiles(groups);
     std::vector<double> append, sortBy[5], byName, byNameFloor, byType, byTypeFloor, byShow, byShowFloor;
     for (int run = 0; run < runs; ++run) {
@@ -653,7 +657,7 @@ int main(int argc, char **argv)
         const QString text = QStringLiteral("7_");
         byName.push_back(millis([&] { model.filterByName(text); }));
         byNameFloor.push_back(
-            floorOf(rows, [&](const GroupItem &g) { return g.name.contains(text, Qt::CaseInsensitive); }));
+            floorOf(rowNames, [&](const QString &name) { return name.contains(text, Qt::CaseInsensitive); }));
         byType.push_back(millis([&] { model.filterByType(1); }));
         byTypeFloor.push_back(floorOf(rows, [](const GroupItem &g) { return g.type == 1; }));
 

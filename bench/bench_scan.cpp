@@ -205,9 +205,9 @@ int main(int argc, char **argv)
     const double total = clock.nsecsElapsed() / 1e9;
 
     const TControlUI::StageTimes times = controller->stageTimes();
-    const GroupTables found = TFileData::instance()->snapshot();
-    const int groups = int(found.fileGroups.size());
-    const int folderGroups = int(found.dirGroups.size());
+    // Counted, not copied: a copy of the store's texts would be the largest thing of the run.
+    const int groups = TFileData::instance()->fileGroupCount();
+    const int folderGroups = TFileData::instance()->dirGroupCount();
     const char *method[] = { "sampled", "name", "content" };
     std::printf("method: %s, folders %s, similar %s, %d threads\n",
         method[qBound(0, int(preferences->selectionPreferences->scanMethod), 2)],

@@ -132,7 +132,7 @@ Figures runOnce(const QStringList &paths, bool features)
     figures.write = stage.writeSeconds - stage.orbSeconds;
     figures.total = stage.writeSeconds;
     figures.peakMiB = statusMiB("VmHWM:");
-    figures.groups = int(TFileData::instance()->fileGroups.size());
+    figures.groups = TFileData::instance()->fileGroupCount();
     return figures;
 }
 

@@ -33,3 +33,18 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 # The regular files under $TREE, hidden ones and empty ones included: what the peers are told to read.
 tree_files() { find "$TREE" -type f | wc -l; }
+
+# same_groups OURS THEIRS SCRIPT: the groups of two --json files of bench_scan are the same, each with the same
+# selection; else SCRIPT says how many differ, with one of them, and it fails.
+same_groups() {
+    python3 - "$1" "$2" "$3" <<'PY'
+import json, sys
+def load(path):
+    return {tuple(sorted(g["entries"])): sorted(g["selected"]) for g in json.load(open(path))["groups"]}
+ours, theirs = load(sys.argv[1]), load(sys.argv[2])
+if ours != theirs:
+    differ = [g for g in set(ours) | set(theirs) if ours.get(g) != theirs.get(g)]
+    print(f"{sys.argv[3]}: {len(differ)} groups or selections differ from COMPARE_BUILD's, e.g. {differ[0]}", file=sys.stderr)
+    sys.exit(1)
+PY
+}

@@ -188,16 +188,7 @@ canonical json "$WORK/content.json" >"$WORK/content.groups"
 if [ -n "$COMPARE_BENCH" ]; then
     "$COMPARE_BENCH" "${SCAN[@]:1}" --json "$WORK/compared.json" "$TREE" >/dev/null
     # The same groups, and the same selection in each, as the build compared with.
-    python3 - "$WORK/content.json" "$WORK/compared.json" <<'PY' || exit 1
-import json, sys
-def load(path):
-    return {tuple(sorted(g["entries"])): sorted(g["selected"]) for g in json.load(open(path))["groups"]}
-ours, theirs = load(sys.argv[1]), load(sys.argv[2])
-if ours != theirs:
-    differ = [g for g in set(ours) | set(theirs) if ours.get(g) != theirs.get(g)]
-    print(f"peers.sh: {len(differ)} groups or selections differ from COMPARE_BUILD's, e.g. {differ[0]}", file=sys.stderr)
-    sys.exit(1)
-PY
+    same_groups "$WORK/content.json" "$WORK/compared.json" peers.sh || exit 1
 fi
 median <"$WORK/sampled.runs" >"$WORK/sampled.time"
 median <"$WORK/walk.runs" >"$WORK/walk.time"

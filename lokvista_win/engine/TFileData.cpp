@@ -13,9 +13,7 @@ TFileData *TFileData::instance()
 void TFileData::clear()
 {
     WriteLocker locker(&lock);
-    fileGroups.clear();
-    dirGroups.clear();
-    selection.clear();
+    store.clear();
     walk.reset();
 }
 
@@ -34,47 +32,59 @@ std::shared_ptr<const WalkRecord> TFileData::walkRecord()
 bool TFileData::hasResults()
 {
     ReadLocker locker(&lock);
-    return !fileGroups.isEmpty() || !dirGroups.isEmpty();
+    return store.hasGroups();
+}
+
+int TFileData::fileGroupCount()
+{
+    ReadLocker locker(&lock);
+    return int(store.fileGroupCount());
+}
+
+int TFileData::dirGroupCount()
+{
+    ReadLocker locker(&lock);
+    return int(store.dirGroups().size());
 }
 
 void TFileData::addFileGroup(const QString &key, const QStringList &files)
 {
     WriteLocker locker(&lock);
-    fileGroups[key].append(files);
+    store.appendFileGroup(key, files);
 }
 
 void TFileData::addDirGroup(const QString &key, const QList<DirGroupEntry> &entries)
 {
     WriteLocker locker(&lock);
-    dirGroups[key].append(entries);
+    store.dirGroups()[key].append(entries);
 }
 
 void TFileData::addSimilarGroup(const QString &key, const QStringList &files)
 {
     WriteLocker locker(&lock);
-    fileGroups.remove(key);
-    fileGroups.insert(key, files);
+    store.setFileGroup(key, files);
 }
 
 QMap<QString, QStringList> TFileData::imageGroups()
 {
     ReadLocker locker(&lock);
     QMap<QString, QStringList> result;
-    for (auto it = fileGroups.cbegin(); it != fileGroups.cend(); ++it) {
-        if (!it->isEmpty() && isImageFile(it->first()))
-            result.insert(it.key(), it.value());
+    for (const QString &key : store.keys()) {
+        const QString first = store.firstEntry(key);
+        if (!first.isEmpty() && isImageFile(first))
+            result.insert(key, store.entries(key));
     }
     return result;
 }
 
 QList<std::pair<QString, QStringList>> TFileData::allGroups()
 {
-    ReadLocker locker(&lock);
+    const GroupTables tables = snapshot();
     QList<std::pair<QString, QStringList>> result;
-    result.reserve(fileGroups.size() + dirGroups.size());
-    for (auto it = fileGroups.cbegin(); it != fileGroups.cend(); ++it)
+    result.reserve(tables.fileGroups.size() + tables.dirGroups.size());
+    for (auto it = tables.fileGroups.cbegin(); it != tables.fileGroups.cend(); ++it)
         result.append({ it.key(), it.value() });
-    for (auto it = dirGroups.cbegin(); it != dirGroups.cend(); ++it)
+    for (auto it = tables.dirGroups.cbegin(); it != tables.dirGroups.cend(); ++it)
         result.append({ it.key(), GroupRules::folderPaths(it.value()) });
     return result;
 }
@@ -83,56 +93,59 @@ void TFileData::setSelectedFiles(const QString &key, const QStringList &files)
 {
     const QStringList once = GroupRules::eachPathOnce(files);
     WriteLocker locker(&lock);
-    selection.insert(key, once);
+    store.setSelection(key, once);
 }
 
 bool TFileData::removeSelection(const QString &key)
 {
     WriteLocker locker(&lock);
-    return selection.remove(key) > 0;
+    return store.removeSelection(key);
 }
 
 int TFileData::setFileSelected(const QString &key, const QString &path, bool selected)
 {
     WriteLocker locker(&lock);
-    auto it = selection.find(key);
-    if (it == selection.end()) {
+    if (!store.hasSelection(key)) {
         if (!selected)
             return 0;
-        selection.insert(key, QStringList { path });
+        store.setSelection(key, QStringList { path });
         return 1;
     }
+    QStringList paths = store.selection(key);
     if (selected) {
         // A path listed twice would be counted, sized and deleted twice.
-        if (!it->contains(path))
-            it->append(path);
-        return int(it->size());
+        if (paths.contains(path))
+            return int(paths.size());
+        paths.append(path);
+        store.setSelection(key, paths);
+        return int(paths.size());
     }
-    it->removeAll(path);
-    if (it->isEmpty()) {
-        selection.erase(it);
+    if (paths.removeAll(path) == 0)
+        return int(paths.size());
+    if (paths.isEmpty()) {
+        store.removeSelection(key);
         return 0;
     }
-    return int(it->size());
+    store.setSelection(key, paths);
+    return int(paths.size());
 }
 
 bool TFileData::isSelected(const QString &key, const QString &path)
 {
     ReadLocker locker(&lock);
-    const auto it = selection.constFind(key);
-    return it != selection.cend() && it->contains(path, Qt::CaseSensitive);
+    return store.isSelected(key, path);
 }
 
 int TFileData::selectedCount(const QString &key)
 {
     ReadLocker locker(&lock);
-    const auto it = selection.constFind(key);
-    return it == selection.cend() ? 0 : int(it->size());
+    return store.selectedCount(key);
 }
 
 void TFileData::retainDirGroups(const QHash<QString, QStringList> &keep)
 {
     WriteLocker locker(&lock);
+    QHash<QString, QList<DirGroupEntry>> &dirGroups = store.dirGroups();
     for (auto it = dirGroups.begin(); it != dirGroups.end();) {
         if (keep.contains(it.key()))
             ++it;
@@ -144,48 +157,179 @@ void TFileData::retainDirGroups(const QHash<QString, QStringList> &keep)
 QStringList TFileData::groupFiles(const QString &key)
 {
     ReadLocker locker(&lock);
-    const auto fit = fileGroups.constFind(key);
-    if (fit != fileGroups.cend())
-        return fit.value();
-    const auto dit = dirGroups.constFind(key);
-    return dit == dirGroups.cend() ? QStringList() : GroupRules::folderPaths(dit.value());
+    if (store.hasFileGroup(key))
+        return store.entries(key);
+    return GroupRules::folderPaths(store.dirGroups().value(key));
 }
 
 QStringList TFileData::selectedFiles(const QString &key)
 {
     ReadLocker locker(&lock);
-    return selection.value(key);
+    return store.selection(key);
 }
 
 bool TFileData::removeFile(const QString &key, const QString &path)
 {
     WriteLocker locker(&lock);
-    return GroupRules::dropPath(fileGroups, dirGroups, selection, key, path).changed;
+    GroupTables tables = store.tables({ key });
+    const bool changed = GroupRules::dropPath(tables.fileGroups, tables.dirGroups, tables.selection, key, path).changed;
+    store.takeKey(key, tables);
+    return changed;
 }
 
 void TFileData::dumpCounts()
 {
     ReadLocker locker(&lock);
-    qsizetype fileCount = 0;
-    for (const QStringList &files : std::as_const(fileGroups))
-        fileCount += files.size();
     qsizetype dirCount = 0;
-    for (const QList<DirGroupEntry> &entries : std::as_const(dirGroups))
+    for (const QList<DirGroupEntry> &entries : store.dirGroups())
         dirCount += entries.size();
-    qDebug() << "Files Group count=" << fileGroups.size();
-    qDebug() << "Duplicate File count=" << fileCount;
-    qDebug() << "Dirs Group count=" << dirGroups.size();
+    qDebug() << "Files Group count=" << store.fileGroupCount();
+    qDebug() << "Duplicate File count=" << store.fileEntryCount();
+    qDebug() << "Dirs Group count=" << store.dirGroups().size();
     qDebug() << "Duplicate dirsCount count=" << dirCount;
+}
+
+QStringList TFileData::keys()
+{
+    ReadLocker locker(&lock);
+    return store.keys();
+}
+
+QStringList TFileData::selectedKeys()
+{
+    ReadLocker locker(&lock);
+    return store.selectionKeys();
+}
+
+QStringList TFileData::listedEntriesLocked(const QString &key) const
+{
+    const auto dir = store.dirGroups().constFind(key);
+    if (dir != store.dirGroups().cend())
+        return GroupRules::folderPaths(dir.value());
+    return store.entries(key);
+}
+
+QStringList TFileData::listedEntries(const QString &key)
+{
+    ReadLocker locker(&lock);
+    return listedEntriesLocked(key);
+}
+
+QString TFileData::firstListedEntryLocked(const QString &key) const
+{
+    const auto dir = store.dirGroups().constFind(key);
+    if (dir != store.dirGroups().cend())
+        return dir->isEmpty() ? QString() : dir->constFirst().path;
+    return store.firstEntry(key);
+}
+
+QString TFileData::firstListedEntry(const QString &key)
+{
+    ReadLocker locker(&lock);
+    return firstListedEntryLocked(key);
+}
+
+template <typename Read> auto TFileData::readEach(const QStringList &keys, Read read)
+{
+    QList<decltype(read(QString()))> values;
+    values.reserve(keys.size());
+    ReadLocker locker(&lock);
+    for (const QString &key : keys)
+        values.append(read(key));
+    return values;
+}
+
+QStringList TFileData::firstListedEntries(const QStringList &keys)
+{
+    return readEach(keys, [this](const QString &key) { return firstListedEntryLocked(key); });
+}
+
+QList<TFileData::GroupFacts> TFileData::factsOf(const QStringList &keys)
+{
+    return readEach(keys, [this](const QString &key) {
+        GroupFacts one;
+        const auto dir = store.dirGroups().constFind(key);
+        if (dir != store.dirGroups().cend()) {
+            one.entryCount = int(dir->size());
+            if (!dir->isEmpty())
+                one.first = dir->constFirst().path;
+            for (const DirGroupEntry &entry : dir.value())
+                one.folderSize += entry.totalSize;
+        } else {
+            one.entryCount = store.entryCount(key);
+            one.first = firstListedEntryLocked(key);
+        }
+        one.selectedCount = store.selectedCount(key);
+        return one;
+    });
+}
+
+QList<QStringList> TFileData::selectionsOf(const QStringList &keys)
+{
+    return readEach(keys, [this](const QString &key) { return store.selection(key); });
+}
+
+QList<int> TFileData::selectedCounts(const QStringList &keys)
+{
+    return readEach(keys, [this](const QString &key) { return store.selectedCount(key); });
 }
 
 GroupTables TFileData::snapshot()
 {
     ReadLocker locker(&lock);
-    return GroupTables { fileGroups, dirGroups, selection };
+    return store.tables();
+}
+
+GroupTables TFileData::snapshotOf(const QStringList &keys)
+{
+    ReadLocker locker(&lock);
+    return store.tables(keys);
 }
 
 void TFileData::applyRemoval(const GroupTables &result, const QStringList &scope)
 {
+    // The rule decides each key from result alone; the store then takes each key's outcome.
+    GroupTables left;
+    GroupRules::applyRemoval(left.fileGroups, left.dirGroups, left.selection, result, scope);
     WriteLocker locker(&lock);
-    GroupRules::applyRemoval(fileGroups, dirGroups, selection, result, scope);
+    for (const QString &key : scope)
+        store.takeKey(key, left);
+}
+
+void TFileData::applyOpened(GroupStore &&opened, const QStringList &keys)
+{
+    WriteLocker locker(&lock);
+    if (!store.hasGroups() && store.selectionKeys().isEmpty()) {
+        // Nothing here for the keys read to replace: what was read is the store now.
+        store = std::move(opened);
+        opened.clear();
+        return;
+    }
+    const GroupTables read = opened.tables(keys);
+    opened.clear();
+    GroupTables left;
+    GroupRules::applyRemoval(left.fileGroups, left.dirGroups, left.selection, read, keys);
+    for (const QString &key : keys)
+        store.takeKey(key, left);
+}
+
+quint32 TFileData::addWalkNames(const WalkNames &names)
+{
+    WriteLocker locker(&lock);
+    return store.addWalkNames(names);
+}
+
+void TFileData::addFound(const std::vector<FoundGroups *> &found, quint32 base)
+{
+    WriteLocker locker(&lock);
+    for (FoundGroups *groups : found)
+        store.addFound(std::move(*groups), base);
+}
+
+void TFileData::dropEntries(const QString &key, const std::function<bool(const QString &)> &drop)
+{
+    WriteLocker locker(&lock);
+    GroupTables tables = store.tables({ key });
+    GroupRules::dropWithSelection(tables.fileGroups, tables.selection, key, drop);
+    store.takeKey(key, tables);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GroupRules.h"
+#include "GroupStore.h"
 #include "TsanAnnotations.h"
 #include "WalkRecord.h"
 
@@ -12,14 +13,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 // The process-wide store of a scan's groups and of the paths selected for removal in each group.
-// Every operation takes the lock itself; never call one while holding `lock`. Results are copies.
-// Only this class and the matcher's bulk writers take `lock` or touch the tables directly; every other
-// reader of whole tables works on a snapshot() and hands changes back with applyRemoval(). The rules that keep the
-// tables sound are GroupRules.
+// Every operation takes the lock itself; results are copies, and texts are made only for what a caller asks.
+// The groups are held compactly (GroupStore: each path once, a selected bit per entry); what they mean is the
+// text form of GroupTables, which snapshot() and snapshotOf() give and applyRemoval() takes back, by the rules of
+// GroupRules.
 class TFileData : public QObject
 {
     Q_OBJECT
@@ -29,6 +32,8 @@ public:
     // Also forgets the walk's record.
     void clear();
     bool hasResults();
+    int fileGroupCount();
+    int dirGroupCount();
 
     // What the walk of the scan made in this run, or the opening of a project, vouches for, which a removal of
     // its groups' items checks against; null when nothing does.
@@ -38,7 +43,7 @@ public:
     // An existing key gets the list appended; a new key is inserted.
     void addFileGroup(const QString &key, const QStringList &files);
     void addDirGroup(const QString &key, const QList<DirGroupEntry> &entries);
-    // Replaces the group of an existing key.
+    // Replaces the group of an existing key; its selection stays.
     void addSimilarGroup(const QString &key, const QStringList &files);
 
     // File groups whose first entry is an image, ordered by key.
@@ -56,31 +61,65 @@ public:
     void retainDirGroups(const QHash<QString, QStringList> &keep);
     // The file group of the key, else the folder paths of its folder group, else empty.
     QStringList groupFiles(const QString &key);
+    // A selection lists its paths in its group's order, then any it holds that no entry of the group names.
     QStringList selectedFiles(const QString &key);
     // Removes path and its similar-image entries from the group; a group left with fewer than two
     // entries is dropped with its selection. True when the group's entry count changed.
     bool removeFile(const QString &key, const QString &path);
     void dumpCounts();
 
-    // The three tables, copied under one read lock: the one way to read whole tables. The results window,
-    // the statistics, the delete worker and the project writer work on it (mergedGroups(), folderPaths()),
-    // so none of them holds the lock while it reads the disk. Cheap: the tables are implicitly shared.
+    // Every key with a group, file groups first; and every key with a selection entry. In the store's order.
+    QStringList keys();
+    QStringList selectedKeys();
+    // A group as the results window lists it (GroupTables::mergedGroups): a folder group's folders, else the file
+    // group's entries.
+    QStringList listedEntries(const QString &key);
+    QString firstListedEntry(const QString &key);
+    QStringList firstListedEntries(const QStringList &keys);
+    // What a group row shows of each key, read under one lock.
+    struct GroupFacts {
+        QString first; // the first listed entry; empty when the key has no group
+        int entryCount = 0; // listed entries
+        int selectedCount = 0;
+        qint64 folderSize = 0; // of the key's folder group, as matched
+    };
+    QList<GroupFacts> factsOf(const QStringList &keys);
+    // The selection of each key, and its selected count, under one lock.
+    QList<QStringList> selectionsOf(const QStringList &keys);
+    QList<int> selectedCounts(const QStringList &keys);
+
+    // The three tables as text, copied under one read lock: for those that need a copy of them all (the project
+    // writer, a test); snapshotOf() copies only the keys given (a removal, the groups it works on).
     GroupTables snapshot();
+    GroupTables snapshotOf(const QStringList &keys);
     // Takes back what a removal, an ignored group or a project opening made of the keys in scope, by the one
     // rule of GroupRules::applyRemoval: each key's group where it still stands, and its selection only while it
     // does. Other keys stay.
     void applyRemoval(const GroupTables &result, const QStringList &scope);
+    // What a project's reader read (keys in the order read), taken in as applyRemoval takes a removal's result; an
+    // empty store takes it whole, without a copy.
+    void applyOpened(GroupStore &&opened, const QStringList &keys);
 
-    // Drop-ins for QReadLocker / QWriteLocker on `lock`, visible to ThreadSanitizer.
-    using ReadLocker = tsan::ReadLocker;
-    using WriteLocker = tsan::WriteLocker;
-
-    QHash<QString, QStringList> fileGroups;
-    QHash<QString, QList<DirGroupEntry>> dirGroups;
-    QHash<QString, QStringList> selection;
-    std::shared_ptr<const WalkRecord> walk; // of the last scan, guarded by lock
-    QReadWriteLock lock { QReadWriteLock::NonRecursive };
+    // The matcher's bulk writers. The walk's names join the store's paths (the walk's file n is then base + n,
+    // base returned); groups found over them are handed in, not copied.
+    quint32 addWalkNames(const WalkNames &names);
+    void addFound(const std::vector<FoundGroups *> &found, quint32 base);
+    // The entries for which drop is true leave the key's file group and its selection
+    // (GroupRules::dropWithSelection), as the folder pass takes a duplicate folder's files out of their groups.
+    void dropEntries(const QString &key, const std::function<bool(const QString &)> &drop);
 
 private:
     TFileData() = default;
+
+    using ReadLocker = tsan::ReadLocker;
+    using WriteLocker = tsan::WriteLocker;
+
+    // What read gives of each key, under one read lock.
+    template <typename Read> auto readEach(const QStringList &keys, Read read);
+    QStringList listedEntriesLocked(const QString &key) const;
+    QString firstListedEntryLocked(const QString &key) const;
+
+    GroupStore store;
+    std::shared_ptr<const WalkRecord> walk; // of the last scan
+    QReadWriteLock lock { QReadWriteLock::NonRecursive };
 };

@@ -19,6 +19,9 @@ IMemoryInfo &memoryInfo();
 // each gets a heap of its own that keeps what it freed for itself: a tenth of a large scan's peak memory.
 // Call it before the threads start.
 void limitThreadHeaps();
+// Gives the pages the heaps hold free back to the system. After work on a thread of its own that freed much of
+// what it made (a project's reading), whose heap would otherwise keep it while other threads' heaps grow.
+void returnFreedMemory();
 // nullptr restores the real one; the caller keeps ownership.
 void setMemoryInfoOverride(IMemoryInfo *fake);
 // The Linux reader over another file system root ("/proc/meminfo", "/proc/self/cgroup" and "/sys/fs/cgroup"

@@ -51,13 +51,12 @@ class ResultForm : public QWidget
     Q_OBJECT
 
 public:
-    // One chosen group, as handed to the row builder on the pool.
+    // One chosen group, as handed to the row builder on the pool, which reads its entries from the store.
     struct IndexFileGroup {
         int row = -1;
         QString key;
-        QString name;
-        QStringList files;
         int type = CategoryOther;
+        bool firstIsItself = false; // GroupItem::firstIsItself
     };
 
     // The removal method as the preferences hold it.
@@ -186,7 +185,7 @@ private:
     // pool), the totals, and the previous group chosen when none is left chosen.
     void entriesLeft(const QString &key, const QStringList &paths, int rememberedRow);
     void refreshGroupRow(const QString &key);
-    // The same for many groups: one copy of the store, one pool task.
+    // The same for many groups: one read of the store, one pool task.
     void refreshGroupRows(const QStringList &keys);
     // After a batch's hand-back: the rows of what left, the rows of the groups it changed; the list stays
     // where it was, with its choice.

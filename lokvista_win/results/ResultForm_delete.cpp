@@ -5,11 +5,12 @@
 //     shown first and all its selected files are shown): the selected files the grid shows of that group;
 //   - one file (an item's "Delete this item").
 // The worker judges each group before it removes anything (a real copy must stay, with the same bytes), so no
-// path of this window can bypass that; it works on a snapshot, and its hand-back replaces the store's tables
-// of the keys it worked on. While it runs the window is busy: it refuses to close or to change the store, and
-// preferences.cfg holds deleteException = 1, so a crash mid-removal is noticed at the next start. A removal that
-// finds another one of the user's running waits for it on the worker's thread, never on this one, and its
-// progress dialog says so (and is shown at once, whatever the kind of removal) until it starts.
+// path of this window can bypass that; it works on a copy of the groups it may change (the selected ones: no text
+// of any other group is made), and its hand-back replaces the store's tables of the keys it worked on. While it runs
+// the window is busy: it refuses to close or to change the store, and preferences.cfg holds deleteException = 1, so a
+// crash mid-removal is noticed at the next start.
+// A removal that finds another one of the user's running waits for it on the worker's thread, never on this one,
+// and its progress dialog says so (and is shown at once, whatever the kind of removal) until it starts.
 #include "ResultForm.h"
 
 #include "FailureText.h"
@@ -185,7 +186,7 @@ void ResultForm::on_btn_delete_clicked()
 {
     if (isBusy())
         return;
-    const GroupTables tables = TFileData::instance()->snapshot();
+    const GroupTables tables = TFileData::instance()->snapshotOf(TFileData::instance()->selectedKeys());
     const QHash<QString, QStringList> &selection = tables.selection;
     int total = 0;
     for (const QStringList &paths : selection)
@@ -249,7 +250,8 @@ void ResultForm::onMenuDeleteGroup(const QString &key, int row, int count)
     const DeleteMode mode = currentDeleteMode();
     if (mode.method == TFileDeleter::RemovePermanently
         && QMessageBox::question(this, appDisplayName,
-               permanentQuestionText(groupsLosingEveryCopy(TFileData::instance()->snapshot(), { { key, asked } })),
+               permanentQuestionText(
+                   groupsLosingEveryCopy(TFileData::instance()->snapshotOf({ key }), { { key, asked } })),
                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
             != QMessageBox::Yes)
         return;
@@ -285,11 +287,13 @@ void ResultForm::startDeletion(
     run->rememberedRow = rememberedRow;
     setDeleteException(1);
 
-    const GroupTables snapshot = TFileData::instance()->snapshot();
+    // The groups the removal may change, and no other: every selected group for a batch, else those asked for.
+    TFileData *store = TFileData::instance();
+    const GroupTables snapshot = store->snapshotOf(kind == DeleteKind::Batch ? store->selectedKeys() : entries.keys());
     run->worker = kind == DeleteKind::Batch
         ? new TImageDeleteWorker(snapshot, run->mode.method, run->mode.targetFolder)
         : new TImageDeleteWorker(snapshot, entries, run->mode.method, run->mode.targetFolder);
-    run->worker->setWalkRecord(TFileData::instance()->walkRecord());
+    run->worker->setWalkRecord(store->walkRecord());
 
     progressDialog = new CustomProgressDialog(this);
     progressDialog->setWindowModality(Qt::ApplicationModal);

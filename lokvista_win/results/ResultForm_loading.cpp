@@ -1,8 +1,9 @@
-// The results window's loading: the group list filled in chunks from a copy of the store, the grid filled
-// with the chosen groups' files, the group sections, the selection totals and the no-selection state.
+// The results window's loading: the group list filled in chunks read from the store, the grid filled with the
+// chosen groups' files, the group sections, the selection totals and the no-selection state.
 //
 // Everything here that reads the disk (a group's first file, each file's size and date, the selected
-// entries' sizes) runs on the window's work pool over copies; the GUI thread only appends what comes back.
+// entries' sizes) runs on the window's work pool, which reads what it needs of the store a chunk of groups at a
+// time: the store is never copied whole. The GUI thread only appends what comes back.
 // Each kind of run is a lane of handBack: a hand-back of a run that a newer one replaced is dropped, so
 // overlapping runs can finish in any order.
 #include "ResultForm.h"
@@ -72,11 +73,7 @@ void ResultForm::startGroupLoad(TImageModel::SortRole sortRole)
     ui->iconView->setCheckEnabled(false);
 
     auto state = std::make_shared<ChunkLoadState>();
-    const GroupTables tables = TFileData::instance()->snapshot();
-    state->fileGroups = tables.mergedGroups();
-    state->selection = tables.selection;
-    state->folderGroups = tables.dirGroups;
-    state->keys = state->fileGroups.keys();
+    state->keys = TFileData::instance()->keys();
     state->chunkCount = int((state->keys.size() + resultform::chunkSize - 1) / resultform::chunkSize);
     state->window = handBack->start(resultform::groupLoadLane);
     loadSortRole = sortRole;
@@ -103,7 +100,8 @@ void ResultForm::loadNextChunk(const std::shared_ptr<ChunkLoadState> &state)
         [this, state](const QList<GroupItem> &rows) { appendLoadedChunk(state, rows); });
 }
 
-// A pool thread: reads only the state's copy; its rows reach the window only through the hand-back.
+// A pool thread: reads its chunk's groups from the store under one lock, then the disk; its rows reach the window
+// only through the hand-back. While the window loads, nothing changes the store (the window's own changes wait).
 QList<GroupItem> ResultForm::loadGroupChunk(const std::shared_ptr<ChunkLoadState> &state, int first, int last)
 {
     QList<GroupItem> rows;
@@ -111,9 +109,10 @@ QList<GroupItem> ResultForm::loadGroupChunk(const std::shared_ptr<ChunkLoadState
     int count = 0;
     qint64 size = 0;
     try {
-        for (int i = first; i < last; ++i) {
-            GroupItem item = TImageModel::buildGroupItem(
-                state->keys.at(i), state->fileGroups, state->selection, state->folderGroups);
+        const QStringList keys = state->keys.mid(first, last - first);
+        const QList<TFileData::GroupFacts> facts = TFileData::instance()->factsOf(keys);
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            GroupItem item = TImageModel::buildGroupItem(keys.at(i), facts.at(i));
             count += item.selectedCount;
             if (item.fileCount > 0)
                 size += item.size / item.fileCount * item.selectedCount;
@@ -184,8 +183,7 @@ QList<int> ResultForm::chosenGroupRows() const
         if (range.model() != groupModel || range.parent().isValid() || range.left() > 0)
             continue;
         for (int row = std::max(range.top(), 0); row <= range.bottom() && row < rows; ++row) {
-            const GroupItem &item = groupModel->shownGroupAt(row);
-            if (taken.at(row) || item.path.isEmpty() || item.files.isEmpty())
+            if (taken.at(row) || groupModel->shownGroupAt(row).fileCount == 0)
                 continue;
             taken[row] = true;
             groups.append(row);
@@ -198,36 +196,30 @@ void ResultForm::groupSelectionChanged(const QItemSelection &, const QItemSelect
 {
     const QList<int> chosenRows = chosenGroupRows();
     similaritySlider->setValue(similaritySlider->minimum());
-    // Each chosen group as (shown row, its item in source). The group rows are shared with the pool, not
-    // copied here: copying 100,000 of them held the GUI thread longer than anything else of a Ctrl+A. While
-    // rows leave (a selection change told in the middle of a removal) the list holds a gap: the chosen rows
-    // are copied as they are shown then.
-    QList<GroupItem> source = groupModel->shownGroups();
-    QList<std::pair<int, int>> groups;
+    // Each chosen group as its row and what the pool needs to read it from the store: a few numbers and the key
+    // a row shares, so a Ctrl+A over 100,000 groups copies no row and no path on the GUI thread.
+    QList<IndexFileGroup> groups;
     groups.reserve(chosenRows.size());
-    const bool gap = groupModel->rowCount() != source.size();
-    if (gap)
-        source.clear();
     for (int row : chosenRows) {
-        groups.append({ row, gap ? int(source.size()) : row });
-        if (gap)
-            source.append(groupModel->shownGroupAt(row));
+        const GroupItem &item = groupModel->shownGroupAt(row);
+        groups.append(IndexFileGroup { row, item.key, item.type, item.firstIsItself });
     }
 
     // A newer choice replaces this one; the rows still to build would hold the pool for nothing.
     const PoolHandBack::Ticket ticket = handBack->start(resultform::imageRowsLane);
-    const QHash<QString, QStringList> selection = TFileData::instance()->snapshot().selection;
     using GroupRows = std::pair<GroupSection, QList<ImageItem>>;
-    const std::function<GroupRows(const std::pair<int, int> &)> build
-        = [selection, source](const std::pair<int, int> &at) {
-              const GroupItem &item = source.at(at.second);
-              const IndexFileGroup group { at.first, item.key, item.name, item.files, item.type };
-              QList<ImageItem> rows = TImageModel::buildImageItems(
-                  group.key, group.files, group.row, group.type, selection.value(group.key));
-              for (ImageItem &row : rows)
-                  TImageModel::readDetails(row);
-              return GroupRows(GroupSection { group.key, group.name, 0, int(rows.size()) }, rows);
-          };
+    const std::function<GroupRows(const IndexFileGroup &)> build = [](const IndexFileGroup &group) {
+        TFileData *store = TFileData::instance();
+        const QStringList entries = store->listedEntries(group.key);
+        QList<ImageItem> rows
+            = TImageModel::buildImageItems(group.key, entries, group.row, group.type, store->selectedFiles(group.key));
+        for (ImageItem &row : rows)
+            TImageModel::readDetails(row);
+        const QString path
+            = entries.isEmpty() ? QString() : TImageModel::realPathOf(entries.first(), group.firstIsItself);
+        const QString title = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        return GroupRows(GroupSection { group.key, title, 0, int(rows.size()) }, rows);
+    };
     // The groups' rows are joined in their order on the pool as they come in, so the GUI thread takes one
     // list: joining 100,000 results there would hold it for longer than building them takes each thread.
     const auto join = [](ImageRowsBuilt &all, const GroupRows &one) {
@@ -288,17 +280,31 @@ void ResultForm::rebuildSections()
 
 void ResultForm::updateSelectionTotals()
 {
-    // The hash itself is handed over, a copy that shares it: a list of its 100,000 values would be built
-    // on the GUI thread.
-    const QHash<QString, QStringList> lists = TFileData::instance()->snapshot().selection;
+    // The keys of the selected groups; the pool reads their selections from the store a few groups at a time, so
+    // no copy of every selected path is made at once.
+    const QStringList keys = TFileData::instance()->selectedKeys();
+    constexpr qsizetype groupsPerTask = 256;
+    QList<QStringList> tasks;
+    tasks.reserve(keys.size() / groupsPerTask + 1);
+    for (qsizetype first = 0; first < keys.size(); first += groupsPerTask)
+        tasks.append(keys.mid(first, groupsPerTask));
     // Only the newest run reaches the labels: an older one that finished late would leave a wrong count and
     // Delete state, and one still running would hold the pool for nothing.
     const PoolHandBack::Ticket ticket = handBack->start(resultform::totalsLane);
     const SelectionSizer sizer = sizerSlot() ? sizerSlot() : SelectionSizer(resultform::selectionSizeOf);
     using Totals = std::pair<int, qint64>;
+    const std::function<Totals(const QStringList &)> sizeOf = [sizer](const QStringList &some) {
+        Totals sum(0, 0);
+        for (const QStringList &paths : TFileData::instance()->selectionsOf(some)) {
+            const Totals one = sizer(paths);
+            sum.first += one.first;
+            sum.second += one.second;
+        }
+        return sum;
+    };
     handBack->watch(ticket,
         pool::mappedReduced(
-            windowWorkPool(), lists, sizer,
+            windowWorkPool(), tasks, sizeOf,
             [](Totals &sum, const Totals &one) {
                 sum.first += one.first;
                 sum.second += one.second;
@@ -356,43 +362,42 @@ void ResultForm::refreshGroupRow(const QString &key)
 
 void ResultForm::refreshGroupRows(const QStringList &keys)
 {
-    TFileData *store = TFileData::instance();
-    const GroupTables tables = store->snapshot();
-    const QHash<QString, QStringList> groups = tables.mergedGroups();
+    const QList<TFileData::GroupFacts> facts = TFileData::instance()->factsOf(keys);
     QStringList gone;
     // One run for them all; a group refreshed again meanwhile takes the newer run's row.
     QList<PoolHandBack::Ticket> built;
-    for (const QString &key : keys) {
-        const QStringList files = groups.value(key);
-        if (files.isEmpty()) {
+    QList<TFileData::GroupFacts> read;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QString &key = keys.at(i);
+        if (facts.at(i).entryCount == 0) {
             gone.append(key);
             continue;
         }
-        // The entries now, at once, so choosing the group shows what is left; what the disk says of its first
+        // The counts now, at once, so choosing the group shows what is left; what the disk says of its first
         // entry (name, size, kind) follows from the pool.
         GroupItem item = groupModel->groupItemOf(key);
         if (item.key.isEmpty())
             continue;
-        item.files = files;
-        item.fileCount = int(files.size());
-        item.selectedCount = int(tables.selection.value(key).size());
+        item.fileCount = facts.at(i).entryCount;
+        item.selectedCount = facts.at(i).selectedCount;
         groupModel->updateGroup(item);
         built.append(handBack->start(resultform::groupRowLane, key));
+        read.append(facts.at(i));
     }
     if (!gone.isEmpty())
         groupModel->removeGroups(gone);
     if (built.isEmpty())
         return;
     handBack->run(
-        [built, groups, tables] {
+        [built, read] {
             QList<GroupItem> rows;
             rows.reserve(built.size());
-            for (const PoolHandBack::Ticket &group : built)
-                rows.append(TImageModel::buildGroupItem(group.key, groups, tables.selection, tables.dirGroups));
+            for (qsizetype i = 0; i < built.size(); ++i)
+                rows.append(TImageModel::buildGroupItem(built.at(i).key, read.at(i)));
             return rows;
         },
         // The copies the pool read are held here until the rows come back (see pool::fulfil).
-        [this, built, groups, tables](const QList<GroupItem> &rows) {
+        [this, built, read](const QList<GroupItem> &rows) {
             for (qsizetype i = 0; i < rows.size(); ++i) {
                 if (handBack->isCurrent(built.at(i)))
                     groupModel->updateGroup(rows.at(i));
@@ -421,7 +426,14 @@ void ResultForm::batchLeft(const GroupTables &result, const QStringList &scope, 
     });
     imageModel->refreshCheckStates();
     rebuildSections();
-    refreshGroupRows(scope);
+    // Every row, not only those of the groups worked on: a file removed may be the first of another group too.
+    QStringList rows = groupModel->groupKeys();
+    const QSet<QString> listed(rows.cbegin(), rows.cend());
+    for (const QString &key : scope) {
+        if (!listed.contains(key))
+            rows.append(key);
+    }
+    refreshGroupRows(rows);
     ui->listView->viewport()->update();
     if (ui->listView->selectionModel()->hasSelection())
         return;

@@ -55,16 +55,14 @@ void ResultForm::startAnalytics()
 {
     QElapsedTimer timer;
     timer.start();
-    const GroupTables tables = TFileData::instance()->snapshot();
-    const QHash<QString, QStringList> groups = tables.mergedGroups();
-    resultform::log(QStringLiteral("startAnalytics :%1").arg(groups.size()));
+    resultform::log(QStringLiteral("startAnalytics :%1").arg(TFileData::instance()->keys().size()));
     auto *counter = new TPieChart(this);
     connect(counter, &TPieChart::statsReady, this,
         [this, timer](FileCategoryStatsMap result, int count, qlonglong totalSize) {
             bulidPieChart(result, count, totalSize);
             qDebug() << "统计完成，用时:" << timer.elapsed() << "毫秒";
         });
-    counter->start(groups);
+    counter->startOnStore();
 }
 
 void ResultForm::bulidPieChart(FileCategoryStatsMap result, int count, qlonglong totalSize)

@@ -15,13 +15,11 @@
 class HandOverThread;
 class TImageDeleteWorker;
 
-// One loading run of the group list: a copy of the store, read by the pool, and the running estimate of the
-// selected files. Shared by every step, so it lives until the last chunk has come back.
+// One loading run of the group list: the store's keys, whose groups the pool reads from the store a chunk at a
+// time (no copy of the store is made), and the running estimate of the selected files. Shared by every step, so
+// it lives until the last chunk has come back.
 struct ResultForm::ChunkLoadState {
     QStringList keys;
-    QHash<QString, QStringList> fileGroups; // folder groups entered as their folder paths
-    QHash<QString, QStringList> selection;
-    QHash<QString, QList<DirGroupEntry>> folderGroups;
     std::atomic<qint64> selectedSize { 0 };
     std::atomic<int> selectedCount { 0 };
     // The run the chunks go back to: stale once the window closes or loads again.

@@ -28,13 +28,13 @@ template <typename T> int compareValues(const T &a, const T &b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-// <0 when a sorts before b in ascending order; the tie-break decides equal keys.
+// <0 when a sorts before b in ascending order; the tie-break decides equal keys. By name the caller compares.
 int compareGroups(const GroupItem &a, const GroupItem &b, TImageModel::SortRole role)
 {
     int c = 0;
     switch (role) {
     case TImageModel::SortByName:
-        return QString::compare(a.name, b.name, Qt::CaseSensitive);
+        return 0;
     case TImageModel::SortBySize:
         return compareValues(a.size, b.size);
     case TImageModel::SortByCount:
@@ -135,19 +135,19 @@ QVariant TImageModel::data(const QModelIndex &index, int role) const
 
 QVariant TImageModel::groupData(const GroupItem &item, int column, int role, int row) const
 {
-    if (item.path.isEmpty() || column != 0)
+    if (item.fileCount == 0 || column != 0)
         return QVariant();
     switch (role) {
     case PathRole:
-        return item.path;
+        return pathOf(item);
     case KeyRole:
         return item.key;
     case FilesRole:
-        return item.files;
+        return TFileData::instance()->listedEntries(item.key);
     case ThumbnailRole:
-        return thumbnailOf(item.path, row);
+        return thumbnailOf(pathOf(item), row);
     case NameRole:
-        return item.name;
+        return nameOf(item);
     case TypeRole:
         return item.type;
     case SizeTextRole:
@@ -235,30 +235,23 @@ bool TImageModel::setData(const QModelIndex &index, const QVariant &value, int r
     return true;
 }
 
-GroupItem TImageModel::buildGroupItem(const QString &key, const QHash<QString, QStringList> &groups,
-    const QHash<QString, QStringList> &selection, const QHash<QString, QList<DirGroupEntry>> &dirGroups)
+GroupItem TImageModel::buildGroupItem(const QString &key, const TFileData::GroupFacts &facts)
 {
     GroupItem item;
     item.key = key;
-    item.files = groups.value(key);
-    item.fileCount = int(item.files.size());
-    item.selectedCount = int(selection.value(key).size());
-    if (item.files.isEmpty())
+    item.fileCount = facts.entryCount;
+    item.selectedCount = facts.selectedCount;
+    if (facts.first.isEmpty())
         return item;
-    for (const QString &entry : std::as_const(item.files)) {
-        if (GroupEntry::parse(entry).similar && GroupEntry::resolve(entry) == entry)
-            item.selfNamedEntries.insert(entry);
-    }
-    item.path = item.realPathOf(item.files.first());
-    const QFileInfo info(item.path);
-    item.name = info.fileName();
+    const QString path = GroupEntry::resolve(facts.first);
+    item.firstIsItself = path == facts.first && GroupEntry::parse(facts.first).similar;
+    const QFileInfo info(path);
     if (!info.exists()) {
         item.type = CategoryOther;
         item.size = 0;
     } else if (info.isDir()) {
         item.type = CategoryFolder;
-        for (const DirGroupEntry &entry : dirGroups.value(key))
-            item.size += entry.totalSize;
+        item.size = facts.folderSize;
     } else {
         item.type = fileCategoryOfSuffix(info.suffix());
         item.size = info.size() * item.fileCount;
@@ -266,15 +259,54 @@ GroupItem TImageModel::buildGroupItem(const QString &key, const QHash<QString, Q
     return item;
 }
 
+QString TImageModel::realPathOf(const QString &entry, bool itself)
+{
+    return itself ? entry : GroupEntry::parse(entry).path;
+}
+
+QString TImageModel::pathOf(const GroupItem &item)
+{
+    const QString first = TFileData::instance()->firstListedEntry(item.key);
+    return first.isEmpty() ? first : realPathOf(first, item.firstIsItself);
+}
+
+namespace
+{
+QString fileNameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+} // namespace
+
+QString TImageModel::nameOf(const GroupItem &item)
+{
+    return fileNameOf(pathOf(item));
+}
+
+QStringList TImageModel::namesOf(const QList<GroupItem> &items)
+{
+    QStringList keys;
+    keys.reserve(items.size());
+    for (const GroupItem &item : items)
+        keys.append(item.key);
+    QStringList names = TFileData::instance()->firstListedEntries(keys);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (!names.at(i).isEmpty())
+            names[i] = fileNameOf(realPathOf(names.at(i), items.at(i).firstIsItself));
+    }
+    return names;
+}
+
 void TImageModel::loadAllGroups(SortRole role)
 {
-    const GroupTables tables = TFileData::instance()->snapshot();
-    const QHash<QString, QStringList> groups = tables.mergedGroups();
-    const QStringList keys = groups.keys();
-    const std::function<GroupItem(const QString &)> build
-        = [&](const QString &key) { return buildGroupItem(key, groups, tables.selection, tables.dirGroups); };
-    const QList<GroupItem> rows = pool::blockingMappedReduced<QList<GroupItem>>(QThreadPool::globalInstance(), keys,
-        build, [](QList<GroupItem> &all, const GroupItem &one) { all.append(one); });
+    TFileData *store = TFileData::instance();
+    const QStringList keys = store->keys();
+    const QList<TFileData::GroupFacts> facts = store->factsOf(keys);
+    QList<int> rowsToBuild(keys.size());
+    std::iota(rowsToBuild.begin(), rowsToBuild.end(), 0);
+    const std::function<GroupItem(int)> build = [&](int i) { return buildGroupItem(keys.at(i), facts.at(i)); };
+    const QList<GroupItem> rows = pool::blockingMappedReduced<QList<GroupItem>>(QThreadPool::globalInstance(),
+        rowsToBuild, build, [](QList<GroupItem> &all, const GroupItem &one) { all.append(one); });
 
     beginResetModel();
     cancelAllLoads();
@@ -289,17 +321,31 @@ void TImageModel::appendGroups(const QList<GroupItem> &chunk)
 {
     if (chunk.isEmpty())
         return;
+    // Without a filter the full and the shown rows are one list, and stay one: the shown list lets go of it while
+    // the chunk goes in (so appending copies no row), then shares it again.
+    const bool oneList = allGroupItems.constData() == shownGroupItems.constData()
+        && allGroupItems.size() == shownGroupItems.size() && gapSize == 0;
+    const int n = int(shownGroupItems.size());
+    beginInsertRows(QModelIndex(), n, n + int(chunk.size()) - 1);
+    if (oneList)
+        shownGroupItems = QList<GroupItem>();
     for (const GroupItem &item : chunk) {
         if (!fullIndexesStale)
             groupRowByKey.insert(item.key, int(allGroupItems.size()));
         allGroupItems.append(item);
     }
-    const int n = int(shownGroupItems.size());
-    beginInsertRows(QModelIndex(), n, n + int(chunk.size()) - 1);
-    for (const GroupItem &item : chunk) {
-        if (!shownIndexesStale)
-            shownGroupRowByKey.insert(item.key, int(shownGroupItems.size()));
-        shownGroupItems.append(item);
+    if (oneList) {
+        shownGroupItems = allGroupItems;
+        if (!shownIndexesStale) {
+            for (int row = n; row < int(shownGroupItems.size()); ++row)
+                shownGroupRowByKey.insert(shownGroupItems.at(row).key, row);
+        }
+    } else {
+        for (const GroupItem &item : chunk) {
+            if (!shownIndexesStale)
+                shownGroupRowByKey.insert(item.key, int(shownGroupItems.size()));
+            shownGroupItems.append(item);
+        }
     }
     endInsertRows();
 }
@@ -318,6 +364,15 @@ GroupItem TImageModel::groupItemOf(const QString &key) const
 {
     const int full = groupRowOf(key);
     return full >= 0 ? allGroupItems.at(full) : GroupItem();
+}
+
+QStringList TImageModel::groupKeys() const
+{
+    QStringList keys;
+    keys.reserve(allGroupItems.size());
+    for (const GroupItem &item : allGroupItems)
+        keys.append(item.key);
+    return keys;
 }
 
 bool TImageModel::updateGroup(const GroupItem &item)
@@ -344,8 +399,11 @@ void TImageModel::sortGroups(SortRole role, bool descending)
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     QList<int> order(n);
     std::iota(order.begin(), order.end(), 0);
+    // Names are read from the store once for the sort, not at each comparison.
+    const QStringList names = role == SortByName ? namesOf(shownGroupItems) : QStringList();
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
-        const int c = compareGroups(shownGroupItems.at(x), shownGroupItems.at(y), role);
+        const int c = role == SortByName ? QString::compare(names.at(x), names.at(y), Qt::CaseSensitive)
+                                         : compareGroups(shownGroupItems.at(x), shownGroupItems.at(y), role);
         return descending ? c > 0 : c < 0;
     });
     QList<GroupItem> sorted;
@@ -370,29 +428,22 @@ void TImageModel::sortGroups(SortRole role, bool descending)
 
 void TImageModel::removeGroupFile(const QString &key, const QString &path)
 {
+    Q_UNUSED(path); // gone from the store already: the row follows what the store holds of it now
     const int row = shownGroupRowOf(key);
     if (mode != ListView || row < 0)
         return;
-    const GroupItem &item = shownGroupItems.at(row);
-    // An entry goes when it is the file or one of its similar-image entries; a real file whose own
-    // name ends like such an entry is another file and stays. The row knows which those are: no disk here.
-    QStringList left;
-    for (const QString &entry : item.files) {
-        if (entry != path && item.realPathOf(entry) != path)
-            left.append(entry);
-    }
-    if (left.size() <= 1) {
+    const TFileData::GroupFacts facts = TFileData::instance()->factsOf({ key }).constFirst();
+    if (facts.entryCount <= 1) {
         removeGroups({ key });
         return;
     }
-    GroupItem changed = item;
-    changed.files = left;
-    changed.fileCount = int(left.size());
+    GroupItem changed = shownGroupItems.at(row);
+    changed.fileCount = facts.entryCount;
     // The row shows its first entry, so when that one left, the next one takes its place.
-    changed.path = changed.realPathOf(left.first());
-    const QFileInfo first(changed.path);
-    changed.name = first.fileName();
-    changed.size = first.isFile() ? first.size() * changed.fileCount : 0;
+    const QString first = GroupEntry::resolve(facts.first);
+    changed.firstIsItself = first == facts.first && GroupEntry::parse(first).similar;
+    const QFileInfo info(first);
+    changed.size = info.isFile() ? info.size() * changed.fileCount : 0;
     shownGroupItems[row] = changed;
     const int full = groupRowOf(key);
     if (full >= 0)

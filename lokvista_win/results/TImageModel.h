@@ -21,29 +21,21 @@
 
 class IThumbnailReader;
 
-// One group of the store as a row of the group list.
+// One group of the store as a row of the group list: its key and the numbers the list shows, sorts and filters
+// by. What the row shows of the group's entries (its first path, name and entries) is read from the store when
+// asked (TImageModel::pathOf): a row holds no path of its own.
 struct GroupItem {
     QString key;
-    // The store's entries: paths, similar-image entries, or a folder group's folders.
-    QStringList files;
-    // The first entry's real path; empty for a group without entries.
-    QString path;
-    // Entries of the similar-image form that are items of their own (a file really named "x.jpg_simlar_5"),
-    // as GroupEntry::resolve found them on the pool where the row was built. With them the row tells the real
-    // path of its entries without the disk; for showing and opening only, as a removal resolves again.
-    QSet<QString> selfNamedEntries;
-    QString name;
     qint64 size = 0;
     int selectedCount = 0;
+    // The group's entries; a row of 0 stands for a group the store no longer has, and shows nothing.
     int fileCount = 0;
-    // File category of path, CategoryFolder for a folder, CategoryOther when nothing exists at path.
+    // File category of the row's path, CategoryFolder for a folder, CategoryOther when nothing exists there.
     int type = CategoryOther;
-
-    // The real path of one of files, as resolved when the row was built.
-    QString realPathOf(const QString &entry) const
-    {
-        return selfNamedEntries.contains(entry) ? entry : GroupEntry::parse(entry).path;
-    }
+    // The first entry has the similar-image form yet is an item of its own (a file really named
+    // "x.jpg_simlar_5"), as GroupEntry::resolve found on the pool where the row was built: the row's path is
+    // the entry itself. For showing and opening only, as a removal resolves again.
+    bool firstIsItself = false;
 };
 
 // One file of a chosen group as a row of the grid and the file table.
@@ -123,11 +115,20 @@ public:
     void clearGroups();
     // The full row of the key; an item with an empty key when there is none.
     GroupItem groupItemOf(const QString &key) const;
+    // The keys of every row, shown or hidden by a filter.
+    QStringList groupKeys() const;
     // The row of item.key takes item's values, shown or hidden by a filter; false when there is none.
     bool updateGroup(const GroupItem &item);
-    // groups: the store's file groups with the folder groups merged in (GroupTables::mergedGroups).
-    static GroupItem buildGroupItem(const QString &key, const QHash<QString, QStringList> &groups,
-        const QHash<QString, QStringList> &selection, const QHash<QString, QList<DirGroupEntry>> &dirGroups);
+    // The row of key from what the store holds of it (TFileData::factsOf), with what the disk says of its first
+    // entry (its kind and size). Any thread.
+    static GroupItem buildGroupItem(const QString &key, const TFileData::GroupFacts &facts);
+    // What the row shows of its group, read from the store: the real path of its first entry (empty when the group
+    // is gone), its name, and every entry.
+    static QString pathOf(const GroupItem &item);
+    static QString nameOf(const GroupItem &item);
+    static QString realPathOf(const QString &entry, bool itself);
+    // The names of the rows, read from the store under one lock.
+    static QStringList namesOf(const QList<GroupItem> &items);
     void sortGroups(SortRole role, bool descending);
     void refreshSelectedCounts(const QModelIndexList &indexes);
     void setSelectedCount(int row, int count);

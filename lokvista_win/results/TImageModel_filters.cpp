@@ -4,6 +4,8 @@
 #include "SharedConstants.h"
 #include "TImageModel.h"
 
+#include <numeric>
+
 // The category buttons pass these numbers and the rows carry them.
 static_assert(CategoryImage == 1 && CategoryDocument == 2 && CategoryAudio == 3 && CategoryVideo == 5
         && CategoryFolder == 6 && CategoryOther == 7 && CategorySimilarImage == 8 && CategoryAll == 9,
@@ -18,9 +20,17 @@ void TImageModel::filterByName(const QString &text)
     if (text.isEmpty()) {
         shownGroupItems = allGroupItems;
     } else {
-        shownGroupItems = fastParallelFilter(
-            allGroupItems, [&text](const GroupItem &item) { return item.name.contains(text, Qt::CaseInsensitive); },
-            chunkSize);
+        // The names from the store once, under one lock; the rows keep the full list's order.
+        const QStringList names = namesOf(allGroupItems);
+        QList<int> rows(allGroupItems.size());
+        std::iota(rows.begin(), rows.end(), 0);
+        rows = fastParallelFilter(
+            rows, [&](int row) { return names.at(row).contains(text, Qt::CaseInsensitive); }, chunkSize);
+        QList<GroupItem> shown;
+        shown.reserve(rows.size());
+        for (const int row : std::as_const(rows))
+            shown.append(allGroupItems.at(row));
+        shownGroupItems = shown;
     }
     indexesChanged();
     endResetModel();

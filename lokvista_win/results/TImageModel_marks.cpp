@@ -10,13 +10,19 @@ void TImageModel::refreshSelectedCounts(const QModelIndexList &indexes)
 {
     if (mode != ListView)
         return;
-    const QHash<QString, QStringList> selection = TFileData::instance()->snapshot().selection;
+    QStringList keys;
+    for (const QModelIndex &index : indexes) {
+        if (index.isValid() && index.model() == this && index.row() < shownGroupItems.size())
+            keys.append(shownGroupItems.at(index.row()).key);
+    }
+    const QList<int> counts = TFileData::instance()->selectedCounts(keys);
     QModelIndexList changed;
+    qsizetype next = 0;
     for (const QModelIndex &index : indexes) {
         if (!index.isValid() || index.model() != this || index.row() >= shownGroupItems.size())
             continue;
         GroupItem &item = shownGroupItems[index.row()];
-        const int count = int(selection.value(item.key).size());
+        const int count = counts.at(next++);
         if (item.selectedCount == count)
             continue;
         item.selectedCount = count;
@@ -86,7 +92,19 @@ void TImageModel::refreshCheckStates()
 {
     if (mode != IconView)
         return;
-    const QHash<QString, QStringList> selection = TFileData::instance()->snapshot().selection;
+    // The selections of the groups the rows show, and of no other.
+    QStringList keys;
+    QSet<QString> seen;
+    for (const ImageItem &item : std::as_const(allImageItems)) {
+        if (!seen.contains(item.groupKey)) {
+            seen.insert(item.groupKey);
+            keys.append(item.groupKey);
+        }
+    }
+    QHash<QString, QStringList> selection;
+    const QList<QStringList> lists = TFileData::instance()->selectionsOf(keys);
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        selection.insert(keys.at(i), lists.at(i));
     // A group's rows follow each other, so its selection is looked up once per run of its rows; a short one
     // is searched as it is, a long one through a set made when first needed, so neither 100,000 small groups
     // nor one of thousands of files costs much.

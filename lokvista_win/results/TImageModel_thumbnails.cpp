@@ -21,7 +21,7 @@ void TImageModel::requestThumbnail(int row)
     if (loadTasks.contains(row) || row < 0 || row >= shownRowCount())
         return;
     const bool small = mode == ListView;
-    const QString path = small ? shownGroupAt(row).path : shownImageAt(row).path;
+    const QString path = small ? pathOf(shownGroupAt(row)) : shownImageAt(row).path;
     const int type = small ? shownGroupAt(row).type : shownImageAt(row).type;
     // Nothing to show for no path, and a picture for it would be asked for again at every paint.
     if (path.isEmpty() || thumbnailCache.contains(path))

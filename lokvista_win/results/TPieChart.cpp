@@ -4,6 +4,7 @@
 #include "PoolFutures.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
+#include "TFileData.h"
 #include "WindowWorkPool.h"
 
 #include <QFileInfo>
@@ -47,10 +48,31 @@ TPieChart::TPieChart(QObject *parent)
 
 void TPieChart::start(const QHash<QString, QList<QString>> &groups)
 {
+    const QList<QStringList> lists = groups.values();
+    report(pool::mappedReduced<StatResult>(windowWorkPool(), lists, &TPieChart::countGroup, &TPieChart::mergeResult));
+}
+
+void TPieChart::startOnStore()
+{
+    const QStringList keys = TFileData::instance()->keys();
+    constexpr qsizetype groupsPerTask = 256;
+    QList<QStringList> tasks;
+    for (qsizetype first = 0; first < keys.size(); first += groupsPerTask)
+        tasks.append(keys.mid(first, groupsPerTask));
+    const auto countKeys = [](const QStringList &some) {
+        StatResult result;
+        for (const QString &key : some)
+            mergeResult(result, countGroup(TFileData::instance()->listedEntries(key)));
+        return result;
+    };
+    report(pool::mappedReduced<StatResult>(windowWorkPool(), tasks, countKeys, &TPieChart::mergeResult));
+}
+
+void TPieChart::report(QFuture<StatResult> counting)
+{
     lastCount = 0;
     lastTotalSize = 0;
     lastResult.clear();
-    const QList<QStringList> lists = groups.values();
     auto *watcher = new pool::FutureWatcher<StatResult>(this);
     connect(watcher, &QFutureWatcher<StatResult>::finished, this, [this, watcher] {
         const StatResult result = pool::takeResult(watcher->future());
@@ -60,8 +82,7 @@ void TPieChart::start(const QHash<QString, QList<QString>> &groups)
         emit statsReady(lastResult, lastCount, lastTotalSize);
         watcher->deleteLater();
     });
-    watcher->setFuture(
-        pool::mappedReduced<StatResult>(windowWorkPool(), lists, &TPieChart::countGroup, &TPieChart::mergeResult));
+    watcher->setFuture(counting);
 }
 
 StatResult TPieChart::countGroup(const QStringList &entries)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QMetaType>
@@ -34,6 +35,9 @@ public:
 
     // groups: key -> entries; copied, so later changes of the store do not reach a running count.
     void start(const QHash<QString, QList<QString>> &groups);
+    // Every group of the result store, as the group list lists it, read from the store a few groups at a time on
+    // the pool: no copy of the whole store is made.
+    void startOnStore();
 
     // One group's entries (a pool thread). Plain entries count as copies of the first one, so the disk
     // is asked once per group and once per similar-image entry.
@@ -46,4 +50,7 @@ public:
 
 signals:
     void statsReady(FileCategoryStatsMap result, int count, qlonglong totalSize);
+
+private:
+    void report(QFuture<StatResult> counting);
 };

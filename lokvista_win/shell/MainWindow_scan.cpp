@@ -207,7 +207,7 @@ void MainWindow::allThreadComplate()
     if (results) {
         setResultState(ResultsReady);
         // Folder groups are not in the counts the stages sent: recount everything.
-        if (!store->snapshot().dirGroups.isEmpty())
+        if (store->dirGroupCount() > 0)
             updateStatistics();
     } else if (m_stoppedByUser) {
         // Not everything was compared: "no duplicates" would be a claim the scan never reached.
@@ -227,11 +227,10 @@ void MainWindow::allThreadComplate()
 
 void MainWindow::updateStatistics()
 {
-    const QHash<QString, QStringList> groups = TFileData::instance()->snapshot().mergedGroups();
     auto *chart = new TPieChart(this);
     connect(chart, &TPieChart::statsReady, this,
         [this](FileCategoryStatsMap, int count, qlonglong totalSize) { onItemFound(count, totalSize); });
-    chart->start(groups);
+    chart->startOnStore();
 }
 
 void MainWindow::showResultWindow()

@@ -1,8 +1,11 @@
 #include "Startup.h"
 
+#include "FolderDescriptors.h"
 #include "IKeepAwake.h"
 #include "ISystemInfo.h"
 #include "LanguageGlobals.h"
+#include "MainWindow.h"
+#include "QuietImagePlugins.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "TLogger.h"
@@ -29,6 +32,25 @@
 
 namespace Startup
 {
+void beforeApplication()
+{
+    // Before any thread: a scan holds many files and folders open at once.
+    FolderDescriptors::raiseDescriptorLimit();
+    const QString folder = dataFolder();
+    makeDataFolders(folder);
+    startLog(folder);
+    // A damaged picture is logged by its reader, not reported on the terminal by Qt's plug-ins.
+    quietImagePlugins();
+    startCrashReporter(folder);
+}
+
+void prepareApplication(QApplication &app)
+{
+    MainWindow::prefetchPictures();
+    applyStyleSheet(app);
+    installSavedLanguage(app);
+}
+
 QString dataFolder()
 {
     return QStringLiteral("%1/%2/%3/")

@@ -16,21 +16,22 @@ class QWidget;
 
 // The program's start-up and shut-down, in the order main() runs them:
 //
-//   const QString dataFolder = Startup::dataFolder();
-//   Startup::makeDataFolders(dataFolder);
-//   Startup::startLog(dataFolder);
-//   Startup::startCrashReporter(dataFolder);    // before any Qt application object exists
+//   Startup::beforeApplication();               // the data folders, the log, the crash reporter
 //   QApplication app(argc, argv);
-//   MainWindow::prefetchPictures();             // the folder page's pictures and the form's icons decode
-//                                               // while the rest starts
-//   Startup::applyStyleSheet(app);
-//   Startup::installSavedLanguage(app);         // before the main window, so it is built translated
+//   Startup::prepareApplication(app);           // pictures, style sheet, language
 //   { MainWindow window(QCoreApplication::arguments());
 //     Startup::placeAndShow(window);
 //     code = app.exec();
 //     Startup::stopCrashReporter(); }           // then the window goes, then the application
 namespace Startup
 {
+// Before any Qt application object exists: the data folders (makeDataFolders), the log (startLog), Qt's image
+// plug-ins kept off the terminal, then the crash reporter, so a crash while the application starts is noted too.
+void beforeApplication();
+// Once the application object exists, before the main window: the folder page's pictures and the form's icons start
+// decoding while the rest starts, then the style sheet and the saved language, so the window is built translated.
+void prepareApplication(QApplication &app);
+
 // "<generic configuration folder>/Quorix/Quorix Lokvista/", ending in a slash.
 QString dataFolder();
 // Its "sentrydb" and "Log" folders, with missing parents. A folder that cannot be made is not reported:

@@ -321,11 +321,11 @@ private slots:
         QVERIFY(finder.join(60000));
         // A group is kept in path order, whatever order the walk reported it in: "a (1).dat" comes first.
         const QString key = md5HexUpper(files[1]);
-        TFileData::ReadLocker locker(&TFileData::instance()->lock);
-        QCOMPARE(TFileData::instance()->selection.contains(key), hasSelection);
-        QCOMPARE(TFileData::instance()->selection.value(key).size(), selected);
+        const GroupTables tables = TFileData::instance()->snapshot();
+        QCOMPARE(tables.selection.contains(key), hasSelection);
+        QCOMPARE(tables.selection.value(key).size(), selected);
         if (selected)
-            QCOMPARE(TFileData::instance()->selection.value(key), QStringList { files[1] });
+            QCOMPARE(tables.selection.value(key), QStringList { files[1] });
     }
 
     void configKeepsValuesOfWrongType()
@@ -339,7 +339,7 @@ private slots:
         QVERIFY(finder.join(60000));
         // Still name mode: "n1" and "n2" are different names, and no folder pass ran.
         QVERIFY(storedGroups().isEmpty());
-        QVERIFY(TFileData::instance()->dirGroups.isEmpty());
+        QCOMPARE(TFileData::instance()->dirGroupCount(), 0);
     }
 
     // A stop while a large file is hashed ends the hash between blocks: nothing is grouped.

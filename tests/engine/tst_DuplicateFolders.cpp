@@ -49,7 +49,8 @@ private:
     QStringList folderGroupPaths()
     {
         QStringList paths;
-        for (const QList<DirGroupEntry> &entries : std::as_const(TFileData::instance()->dirGroups)) {
+        const QHash<QString, QList<DirGroupEntry>> dirGroups = TFileData::instance()->snapshot().dirGroups;
+        for (const QList<DirGroupEntry> &entries : dirGroups) {
             for (const DirGroupEntry &entry : entries)
                 paths << entry.path;
         }
@@ -67,10 +68,10 @@ private slots:
     void equalFoldersWithOtherNames()
     {
         run(twoEqualFolders());
-        TFileData *store = TFileData::instance();
-        QCOMPARE(store->dirGroups.size(), 1);
-        const QString key = store->dirGroups.constBegin().key();
-        const QList<DirGroupEntry> entries = store->dirGroups.constBegin().value();
+        const GroupTables store = TFileData::instance()->snapshot();
+        QCOMPARE(store.dirGroups.size(), 1);
+        const QString key = store.dirGroups.constBegin().key();
+        const QList<DirGroupEntry> entries = store.dirGroups.constBegin().value();
         QCOMPARE(entries.size(), 2);
         QCOMPARE(key, md5HexUpper(entries.first().path));
         for (const DirGroupEntry &entry : entries) {
@@ -79,8 +80,8 @@ private slots:
         }
         QCOMPARE(folderGroupPaths(), (QStringList { path("A"), path("B") }));
         // Shown once as a folder group: no file group and no selection is left.
-        QVERIFY(store->fileGroups.isEmpty());
-        QVERIFY(store->selection.isEmpty());
+        QVERIFY(store.fileGroups.isEmpty());
+        QVERIFY(store.selection.isEmpty());
     }
 
     // Anything in B beside its matched files makes it more than a copy of A.
@@ -110,11 +111,11 @@ private slots:
                 files << file;
         }
         run(files);
-        TFileData *store = TFileData::instance();
-        QVERIFY(store->dirGroups.isEmpty());
+        const GroupTables store = TFileData::instance()->snapshot();
+        QVERIFY(store.dirGroups.isEmpty());
         // The file groups stay as they were: x, y and z each in A and B (x also in the extra copy).
-        QCOMPARE(store->fileGroups.size(), 3);
-        QCOMPARE(store->selection.size(), 3);
+        QCOMPARE(store.fileGroups.size(), 3);
+        QCOMPARE(store.selection.size(), 3);
     }
 
     // A hidden file that the walk reported and that has its copy is one of the matched files.
@@ -124,7 +125,7 @@ private slots:
         files << write("A/.settings", "hidden") << write("B/.settings", "hidden");
         run(files);
         QCOMPARE(folderGroupPaths(), (QStringList { path("A"), path("B") }));
-        QVERIFY(TFileData::instance()->fileGroups.isEmpty());
+        QVERIFY(TFileData::instance()->snapshot().fileGroups.isEmpty());
     }
 
     void pruningOfWiderGroups_data()
@@ -150,12 +151,12 @@ private slots:
                 name = path(name);
         }
         QCOMPARE(folderGroupPaths(), (QStringList { path("A"), path("B") }));
-        QCOMPARE(sortedGroups(TFileData::instance()->fileGroups), left);
+        QCOMPARE(sortedGroups(TFileData::instance()->snapshot().fileGroups), left);
         // No selection outlives its group, and none takes every copy that is left.
-        const TFileData *store = TFileData::instance();
-        for (auto it = store->selection.cbegin(); it != store->selection.cend(); ++it) {
-            QVERIFY(store->fileGroups.contains(it.key()));
-            QVERIFY(it->size() < store->fileGroups.value(it.key()).size());
+        const GroupTables tables = TFileData::instance()->snapshot();
+        for (auto it = tables.selection.cbegin(); it != tables.selection.cend(); ++it) {
+            QVERIFY(tables.fileGroups.contains(it.key()));
+            QVERIFY(it->size() < tables.fileGroups.value(it.key()).size());
         }
     }
 
@@ -182,12 +183,12 @@ private slots:
             QVERIFY(file.setFileTime(base.addSecs(i * 3600), QFileDevice::FileModificationTime));
         }
         run(files, 0, hint);
-        TFileData *store = TFileData::instance();
-        QCOMPARE(store->fileGroups.size(), 1);
-        const QString key = store->fileGroups.constBegin().key();
-        const QStringList selected = store->selection.value(key);
+        const GroupTables store = TFileData::instance()->snapshot();
+        QCOMPARE(store.fileGroups.size(), 1);
+        const QString key = store.fileGroups.constBegin().key();
+        const QStringList selected = store.selection.value(key);
         QCOMPARE(selected.size(), 1);
-        QVERIFY(store->fileGroups.value(key).contains(selected.first()));
+        QVERIFY(store.fileGroups.value(key).contains(selected.first()));
     }
 
     // The only selected path of a group lies outside the folders: the selection goes with the group.
@@ -197,8 +198,8 @@ private slots:
             write("C/own", "o") };
         run(files, 0, 3, QJsonObject { { path("C"), 1 } });
         QCOMPARE(folderGroupPaths(), (QStringList { path("A"), path("B") }));
-        QVERIFY(TFileData::instance()->fileGroups.isEmpty());
-        QVERIFY(TFileData::instance()->selection.isEmpty());
+        QVERIFY(TFileData::instance()->snapshot().fileGroups.isEmpty());
+        QVERIFY(TFileData::instance()->snapshot().selection.isEmpty());
     }
 
     // Sampled blocks of files of two sizes, or two equal names, give one key; a folder of 20,000 and one of
@@ -220,7 +221,8 @@ private slots:
                 write("D/data.bin", large) },
             method);
         QList<QStringList> groups;
-        for (const QList<DirGroupEntry> &entries : std::as_const(TFileData::instance()->dirGroups)) {
+        const QHash<QString, QList<DirGroupEntry>> dirGroups = TFileData::instance()->snapshot().dirGroups;
+        for (const QList<DirGroupEntry> &entries : dirGroups) {
             QStringList folders;
             for (const DirGroupEntry &entry : entries)
                 folders << entry.path;
@@ -237,7 +239,7 @@ private slots:
         QStringList files { write("A/x", "xxxx"), write("A/y", "yy"), write("B/x", "xxxx"), write("B/x2", "xxxx"),
             write("B/y", "yy") };
         run(files);
-        QVERIFY(TFileData::instance()->dirGroups.isEmpty());
+        QVERIFY(TFileData::instance()->snapshot().dirGroups.isEmpty());
 
         init();
         files = QStringList { write("A/n1.txt", "aaaa"), write("A/n2.txt", "bb"), write("B/n1.txt", "cccc"),

@@ -111,7 +111,7 @@ private slots:
         QFETCH(QStringList, placed);
         QFETCH(QStringList, entries);
         const ProjectRules::FileGroupOutcome outcome
-            = ProjectRules::judgeFileGroup(facts, QSet<QString>(placed.cbegin(), placed.cend()));
+            = ProjectRules::judgeFileGroup(facts, ProjectRules::PlacedPaths(placed));
         QCOMPARE(outcome.entries, entries);
         QCOMPARE(outcome.identities.size(), entries.size());
         if (entries.size() < 2)
@@ -192,7 +192,7 @@ private slots:
         QFETCH(QStringList, placed);
         QStringList groups;
         for (const ProjectRules::FolderGroupOutcome &group :
-            ProjectRules::judgeFolderGroup(facts, QSet<QString>(placed.cbegin(), placed.cend()))) {
+            ProjectRules::judgeFolderGroup(facts, ProjectRules::PlacedPaths(placed))) {
             QStringList paths;
             for (const DirGroupEntry &entry : group.folders)
                 paths.append(entry.path);

@@ -107,7 +107,7 @@ private slots:
             const QString folder = qEnvironmentVariable("LV_TREE");
             QSignalSpy done(ctl, &TControlUI::onAllComplate);
             QVERIFY(scan({ folder }, done));
-            QCOMPARE(TFileData::instance()->fileGroups.size(), 1);
+            QCOMPARE(TFileData::instance()->fileGroupCount(), 1);
             for (int i = 0; i < 1000; ++i)
                 splog_d(QStringLiteral("a line the disk has no room for %1").arg(i));
             QVERIFY2(QFileInfo(logFile()).size() <= 256, "the log's writes were meant to fail");
@@ -155,8 +155,7 @@ private slots:
         QCOMPARE(count.constLast().constFirst().toInt(), 6);
         QCOMPARE(clock.constFirst().constFirst().toString(), QString("00:00:00"));
 
-        TFileData::ReadLocker locker(&TFileData::instance()->lock);
-        QCOMPARE(TFileData::instance()->fileGroups.size(), 2);
+        QCOMPARE(TFileData::instance()->fileGroupCount(), 2);
         QCOMPARE(found.constLast(), (QList<QVariant> { 4, qint64(58000) }));
         // No folder stage and no similar images: the bar is file matching alone.
         QCOMPARE(progress.constLast().constFirst().toDouble(), 100.0);
@@ -269,7 +268,7 @@ private slots:
         QTest::qWait(100);
         QVERIFY(stopped);
         QCOMPARE(done.size(), 1);
-        QVERIFY(TFileData::instance()->fileGroups.isEmpty());
+        QCOMPARE(TFileData::instance()->fileGroupCount(), 0);
         const QStringList lines = newLogLines();
         QCOMPARE(lines.filter("The user clicks Stop during the scanning process").size(), 1);
         QCOMPARE(lines.filter("Scan is complete").size(), 0);
@@ -297,7 +296,7 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(done.size(), 1);
         QCOMPARE(ctl->threadStatus, TControlUI::Stoped);
-        QVERIFY(TFileData::instance()->fileGroups.isEmpty());
+        QCOMPARE(TFileData::instance()->fileGroupCount(), 0);
         const QStringList lines = newLogLines();
         QCOMPARE(lines.filter("The user clicks Stop during the matching process").size(), 1);
         QCOMPARE(lines.filter("All tasks are completed").size(), 1);

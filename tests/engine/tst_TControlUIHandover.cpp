@@ -76,8 +76,8 @@ private slots:
         QCOMPARE(ctl->currentStage(), int(TControlUI::SimilarFile));
 
         TFileData *store = TFileData::instance();
-        QCOMPARE(store->fileGroups.size(), 1);
-        const QString key = store->fileGroups.keys().constFirst();
+        QCOMPARE(store->fileGroupCount(), 1);
+        const QString key = store->keys().constFirst();
         const QStringList entries = store->groupFiles(key);
         QCOMPARE(entries.size(), 3);
         QVERIFY(entries.contains(path("photo.jpg")) && entries.contains(path("photo copy.jpg")));
@@ -99,8 +99,8 @@ private slots:
         similar().hasSimilar = true;
         QVERIFY(ended);
         QCOMPARE(ctl->currentStage(), int(TControlUI::DuplicateFile));
-        QCOMPARE(TFileData::instance()->fileGroups.size(), 1);
-        QCOMPARE(TFileData::instance()->fileGroups.constBegin()->size(), 2);
+        QCOMPARE(TFileData::instance()->fileGroupCount(), 1);
+        QCOMPARE(TFileData::instance()->groupFiles(TFileData::instance()->keys().constFirst()).size(), 2);
     }
 
     // However late the stop lands, the stage's totals are still reported, then the scan ends once.
@@ -126,7 +126,7 @@ private slots:
     {
         QSignalSpy done(ctl, &TControlUI::onAllComplate);
         QVERIFY(scan(done));
-        const QStringList groupsBefore = TFileData::instance()->groupFiles(TFileData::instance()->fileGroups.keys()[0]);
+        const QStringList groupsBefore = TFileData::instance()->groupFiles(TFileData::instance()->keys()[0]);
 
         QSignalSpy saved(ctl, &TControlUI::onSaveProjectComplated);
         ctl->saveProject(sandbox.filePath("no/such/folder/p.dupproj"));
@@ -159,7 +159,7 @@ private slots:
         QVERIFY(QTime::fromString(args.at(4).toString(), "hh:mm:ss").isValid());
         QCOMPARE(openProgress.size(), 1);
         QCOMPARE(ctl->projectPath, project);
-        QCOMPARE(TFileData::instance()->groupFiles(TFileData::instance()->fileGroups.keys()[0]), groupsBefore);
+        QCOMPARE(TFileData::instance()->groupFiles(TFileData::instance()->keys()[0]), groupsBefore);
 
         const QString broken = sandbox.filePath("broken.dupproj");
         QFile file(broken);

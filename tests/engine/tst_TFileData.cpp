@@ -1,3 +1,4 @@
+#include "SharedHelpers.h"
 #include "TFileData.h"
 
 #include <QFuture>
@@ -38,7 +39,7 @@ private slots:
         store().addFileGroup("G", { "/a", "/b" });
         QVERIFY(store().hasResults());
         store().clear();
-        QVERIFY(store().selection.isEmpty());
+        QVERIFY(store().snapshot().selection.isEmpty());
     }
 
     void addingGroups()
@@ -76,8 +77,9 @@ private slots:
         QTest::addColumn<QStringList>("after");
         QTest::addColumn<bool>("keyPresent");
 
+        // A selection lists its paths in the group's order.
         QTest::newRow("add new path") << "G"
-                                      << "/a/x.jpg" << true << 3 << QStringList({ "/b/x.jpg", "/c/x.jpg", "/a/x.jpg" })
+                                      << "/a/x.jpg" << true << 3 << QStringList({ "/a/x.jpg", "/b/x.jpg", "/c/x.jpg" })
                                       << true;
         QTest::newRow("add present path is not doubled")
             << "G"
@@ -106,7 +108,7 @@ private slots:
         QCOMPARE(store().setFileSelected(key, path, selected), count);
         QCOMPARE(store().selectedFiles(key), after);
         QCOMPARE(store().selectedCount(key), count);
-        QCOMPARE(store().selection.contains(key), keyPresent);
+        QCOMPARE(store().snapshot().selection.contains(key), keyPresent);
         QCOMPARE(store().isSelected(key, path), selected);
     }
 
@@ -121,9 +123,9 @@ private slots:
         QCOMPARE(store().selectedFiles("G"), QStringList());
         QCOMPARE(store().groupFiles("G").size(), 4);
 
-        // A doubled path is kept once, in its first place.
+        // A doubled path is kept once, in the group's order.
         store().setSelectedFiles("G", { "/c/x.jpg", "/b/x.jpg", "/c/x.jpg" });
-        QCOMPARE(store().selectedFiles("G"), QStringList({ "/c/x.jpg", "/b/x.jpg" }));
+        QCOMPARE(store().selectedFiles("G"), QStringList({ "/b/x.jpg", "/c/x.jpg" }));
         QCOMPARE(store().selectedCount("G"), 2);
     }
 
@@ -167,7 +169,7 @@ private slots:
         QCOMPARE(store().removeFile(key, path), result);
         QCOMPARE(store().groupFiles(key), groupAfter);
         QCOMPARE(store().selectedFiles(key), selectionAfter);
-        QCOMPARE(store().selection.contains(key), !selectionAfter.isEmpty());
+        QCOMPARE(store().snapshot().selection.contains(key), !selectionAfter.isEmpty());
     }
 
     void removeFileDropsSmallGroups()
@@ -175,18 +177,18 @@ private slots:
         store().addFileGroup("P", { "/p/1.jpg", "/p/2.jpg" });
         store().setSelectedFiles("P", { "/p/2.jpg" });
         QVERIFY(store().removeFile("P", "/p/1.jpg"));
-        QVERIFY(!store().fileGroups.contains("P"));
-        QVERIFY2(!store().selection.contains("P"), "a dropped group takes its whole selection");
+        QVERIFY(!store().snapshot().fileGroups.contains("P"));
+        QVERIFY2(!store().snapshot().selection.contains("P"), "a dropped group takes its whole selection");
 
         // A file that stands only as similar entries: both go, the group falls under two and is dropped.
         store().addSimilarGroup("S", { "/s/a.png", "/s/b.png_simlar_90", "/s/b.png_simlar_75" });
         QVERIFY(store().removeFile("S", "/s/b.png"));
-        QVERIFY(!store().fileGroups.contains("S"));
+        QVERIFY(!store().snapshot().fileGroups.contains("S"));
 
         QVERIFY(store().removeFile("D", "/d1"));
         QVERIFY(store().removeFile("D", "/d3"));
-        QVERIFY(!store().dirGroups.contains("D"));
-        QVERIFY(!store().selection.contains("D"));
+        QVERIFY(!store().snapshot().dirGroups.contains("D"));
+        QVERIFY(!store().snapshot().selection.contains("D"));
     }
 
     // What a removal, an ignored group or a project opening hands back for the keys it worked on. The result's
@@ -279,21 +281,105 @@ private slots:
         QCOMPARE(store().selectedFiles("G"), selectedG);
         QTEST(store().groupFiles("D"), "groupD");
         QCOMPARE(store().selectedFiles("D"), selectedD);
-        QStringList keys = store().selection.keys();
+        QStringList keys = store().snapshot().selection.keys();
         keys.sort();
         QTEST(keys, "selectionKeys");
-        QVERIFY(!store().fileGroups.contains("Z") && !store().selection.contains("Z"));
+        QVERIFY(!store().snapshot().fileGroups.contains("Z") && !store().snapshot().selection.contains("Z"));
     }
 
     void retainDirGroups()
     {
         store().addDirGroup("E", { { "/e1", 1, 1 }, { "/e2", 1, 1 } });
         store().retainDirGroups({ { "E", {} }, { "G", {} } });
-        QCOMPARE(store().dirGroups.keys(), QStringList({ "E" }));
+        QCOMPARE(store().snapshot().dirGroups.keys(), QStringList({ "E" }));
         store().retainDirGroups({});
-        QVERIFY(store().dirGroups.isEmpty());
-        QCOMPARE(store().fileGroups.size(), 1);
-        QCOMPARE(store().selection.size(), 2);
+        QVERIFY(store().snapshot().dirGroups.isEmpty());
+        QCOMPARE(store().snapshot().fileGroups.size(), 1);
+        QCOMPARE(store().snapshot().selection.size(), 2);
+    }
+
+    // Entries come back as they were given, whatever the store made of them: a similar-image form only where it
+    // spells the path and percent again, any other text (a path UTF-8 cannot carry, a percent written otherwise) as
+    // it stands; a path twice stays twice.
+    void entriesKeepTheirText_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QStringList>("selectedAfter");
+        QTest::addColumn<int>("count");
+
+        QTest::newRow("plain and similar forms of one path: one selected path")
+            << QStringList { "/p/a.jpg", "/p/a.jpg_simlar_87", "/q/a.jpg" } << QStringList { "/p/a.jpg" }
+            << QStringList { "/p/a.jpg" } << 1;
+        QTest::newRow("a path twice is selected once")
+            << QStringList { "/p/a", "/p/b", "/p/a" } << QStringList { "/p/a", "/p/a" } << QStringList { "/p/a" } << 1;
+        QTest::newRow("odd similar forms stay as written")
+            << QStringList { "/p/a.jpg_simlar_087", "/p/a.jpg_simlar_", "/p/a.jpg_simlar_99999999999",
+                   "/p/x_simlar_5.jpg_simlar_7" }
+            << QStringList { "/p/x_simlar_5.jpg", "/p/a.jpg_simlar_087" }
+            << QStringList { "/p/a.jpg_simlar_087", "/p/x_simlar_5.jpg" } << 2;
+        QTest::newRow("a selected path no entry names is kept after the group's")
+            << QStringList { "/p/a", "/p/b" } << QStringList { "/elsewhere", "/p/b" }
+            << QStringList { "/p/b", "/elsewhere" } << 2;
+        QTest::newRow("text UTF-8 cannot carry, names without a folder") << QStringList { QString(QChar(0xd800)) + "/x",
+            "a", "", "/" } << QStringList { "a" } << QStringList { "a" } << 1;
+    }
+    void entriesKeepTheirText()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, selected);
+        QFETCH(QStringList, selectedAfter);
+        QFETCH(int, count);
+
+        store().clear();
+        store().addFileGroup("K", entries);
+        store().setSelectedFiles("K", selected);
+        QCOMPARE(store().groupFiles("K"), entries);
+        QCOMPARE(store().selectedFiles("K"), selectedAfter);
+        QCOMPARE(store().selectedCount("K"), count);
+        for (const QString &path : selectedAfter)
+            QVERIFY(store().isSelected("K", path));
+        // Taken back as text, they stay the same.
+        const GroupTables tables = store().snapshot();
+        store().applyRemoval(tables, { "K" });
+        QCOMPARE(store().groupFiles("K"), entries);
+        QCOMPARE(store().selectedFiles("K"), selectedAfter);
+    }
+
+    // A group's key is made once: it stays when the first entry (whose MD5 it is) goes.
+    void keyStaysWhenTheFirstEntryGoes()
+    {
+        store().clear();
+        const QString key = md5HexUpper("/k/1");
+        store().addFileGroup(key, { "/k/1", "/k/2", "/k/3" });
+        store().setSelectedFiles(key, { "/k/2" });
+        QVERIFY(store().removeFile(key, "/k/1"));
+        QCOMPARE(store().keys(), QStringList { key });
+        QCOMPARE(store().groupFiles(key), QStringList({ "/k/2", "/k/3" }));
+        QCOMPARE(store().selectedFiles(key), QStringList { "/k/2" });
+        QCOMPARE(store().firstListedEntry(key), QString("/k/2"));
+    }
+
+    // A selection may name a key with no group: it stays as it is, is taken by a group made under the key later,
+    // and outlives that group's replacement.
+    void selectionOfAKeyWithoutAGroup()
+    {
+        store().clear();
+        store().setSelectedFiles("K", { "/k/2", "/k/9" });
+        QCOMPARE(store().selectedKeys(), QStringList { "K" });
+        QCOMPARE(store().selectedFiles("K"), QStringList({ "/k/2", "/k/9" }));
+        QCOMPARE(store().selectedCount("K"), 2);
+        QVERIFY(!store().hasResults());
+
+        store().addFileGroup("K", { "/k/1", "/k/2" });
+        QCOMPARE(store().selectedFiles("K"), QStringList({ "/k/2", "/k/9" }));
+        store().addSimilarGroup("K", { "/k/9", "/k/3_simlar_80" });
+        QCOMPARE(store().groupFiles("K"), QStringList({ "/k/9", "/k/3_simlar_80" }));
+        QCOMPARE(store().selectedFiles("K"), QStringList({ "/k/9", "/k/2" }));
+        // An empty selection is a selection too.
+        store().setSelectedFiles("E", {});
+        QVERIFY(store().selectedKeys().contains("E"));
+        QVERIFY(store().snapshot().selection.contains("E"));
     }
 
     // Many writers and readers at once, as pool threads of a scan do; run under TSan to see races.

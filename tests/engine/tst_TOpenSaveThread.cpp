@@ -168,8 +168,8 @@ private slots:
         // Folder groups come back under the key of their first folder, measured anew.
         const QString folderKey = md5HexUpper(d1);
         QCOMPARE(store().groupFiles(folderKey), QStringList({ d1, d2 }));
-        QCOMPARE(store().dirGroups.value(folderKey).first().fileCount, 1);
-        QCOMPARE(store().dirGroups.value(folderKey).first().totalSize, qint64(5));
+        QCOMPARE(store().snapshot().dirGroups.value(folderKey).first().fileCount, 1);
+        QCOMPARE(store().snapshot().dirGroups.value(folderKey).first().totalSize, qint64(5));
     }
 
     // Entries are checked against the disk as it is now: vanished, changed and unsafe entries go.
@@ -193,14 +193,14 @@ private slots:
 
         QCOMPARE(store().groupFiles("THREE"), QStringList({ a, b, c }));
         QCOMPARE(store().selectedFiles("THREE"), QStringList({ b }));
-        QVERIFY(!store().fileGroups.contains("ONE"));
-        QVERIFY(store().selection.contains("ONE") && store().selectedFiles("ONE").isEmpty());
+        QVERIFY(!store().snapshot().fileGroups.contains("ONE"));
+        QVERIFY(store().snapshot().selection.contains("ONE") && store().selectedFiles("ONE").isEmpty());
         // An exact copy whose size no longer matches is no copy any more; similar entries keep their place.
         QCOMPARE(store().groupFiles("SIZE"), QStringList({ a2, b2, sim + "_simlar_80" }));
         QCOMPARE(store().selectedFiles("SIZE"), QStringList({ b2 }));
-        QVERIFY2(!store().fileGroups.contains("PAIR"), "two files of different sizes are not copies");
-        QVERIFY(!store().fileGroups.contains("UNSAFE"));
-        QVERIFY2(!store().fileGroups.contains("TWICE"), "one file listed twice is no group");
+        QVERIFY2(!store().snapshot().fileGroups.contains("PAIR"), "two files of different sizes are not copies");
+        QVERIFY(!store().snapshot().fileGroups.contains("UNSAFE"));
+        QVERIFY2(!store().snapshot().fileGroups.contains("TWICE"), "one file listed twice is no group");
         QVERIFY(store().selectedFiles("TWICE").isEmpty());
         QCOMPARE(opened.files, 3 + 3);
     }
@@ -327,11 +327,11 @@ private slots:
             + "</GroupItem>" + "<GroupItem key=\"D2\">" + item(fa, true) + item(fb) + "</GroupItem>";
         const Opened opened = open(write("twice.dupproj", project(groups)));
         QCOMPARE(opened.flag, 1);
-        QCOMPARE(store().fileGroups.size(), 1);
+        QCOMPARE(store().snapshot().fileGroups.size(), 1);
         QCOMPARE(store().groupFiles("K"), QStringList({ a, b }));
         QCOMPARE(store().selectedFiles("K"), QStringList({ b }));
-        QVERIFY(!store().fileGroups.contains("L"));
-        QCOMPARE(store().dirGroups.size(), 1);
+        QVERIFY(!store().snapshot().fileGroups.contains("L"));
+        QCOMPARE(store().snapshot().dirGroups.size(), 1);
         const QString folderKey = md5HexUpper(fa);
         QCOMPARE(store().groupFiles(folderKey), QStringList({ fa, fb }));
         QCOMPARE(store().selectedFiles(folderKey), QStringList({ fb }));
@@ -454,7 +454,7 @@ private slots:
             QCOMPARE(store().groupFiles("G"), group);
             QCOMPARE(store().selectedFiles("G"), QStringList({ unique }));
         } else {
-            QVERIFY(!store().fileGroups.contains("G"));
+            QVERIFY(!store().snapshot().fileGroups.contains("G"));
             QVERIFY(store().selectedFiles("G").isEmpty());
         }
 
@@ -471,6 +471,29 @@ private slots:
         if (!removes)
             QCOMPARE(worker.failures().constFirst().errorCode, int(TFileDeleter::NotVerified));
         QCOMPARE(readFile(other), QByteArray("unrelated bytes"));
+    }
+
+    // Opening only adds: into a store that holds groups already, the keys read take their place, and every other
+    // key keeps its group and its selection.
+    void openingBesideOtherGroups()
+    {
+        const QString a = file("beside/a.txt"), b = file("beside/b.txt"), c = file("beside/c.txt");
+        const QString saved
+            = write("beside.dupproj", project("<GroupItem key=\"K\">" + item(a) + item(b, true) + "</GroupItem>"));
+        store().clear();
+        store().addFileGroup("KEEP", { "/keep/1", "/keep/2" });
+        store().setSelectedFiles("KEEP", { "/keep/2" });
+        store().addFileGroup("K", { c, a, b });
+        store().setSelectedFiles("K", { c });
+        TOpenSaveThread thread;
+        QSignalSpy spy(&thread, &TOpenSaveThread::openProjectComplated);
+        QVERIFY(thread.openProject(saved) && thread.join(30000));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toInt(), 1);
+        QCOMPARE(store().groupFiles("KEEP"), QStringList({ "/keep/1", "/keep/2" }));
+        QCOMPARE(store().selectedFiles("KEEP"), QStringList { "/keep/2" });
+        QCOMPARE(store().groupFiles("K"), QStringList({ a, b }));
+        QCOMPARE(store().selectedFiles("K"), QStringList { b });
     }
 
     void foldersRegroupedByContent()
@@ -494,13 +517,13 @@ private slots:
         const Opened opened
             = open(write("folders.dupproj", project("<GroupItem key=\"OLD\">" + items + "</GroupItem>")));
         QCOMPARE(opened.flag, 1);
-        QCOMPARE(store().dirGroups.size(), 2);
+        QCOMPARE(store().snapshot().dirGroups.size(), 2);
         const QString keyAB = md5HexUpper(folder("A")), keyDE = md5HexUpper(folder("D"));
         QCOMPARE(store().groupFiles(keyAB), QStringList({ folder("A"), folder("B") }));
         QCOMPARE(store().groupFiles(keyDE), QStringList({ folder("D"), folder("E") }));
         QCOMPARE(store().selectedFiles(keyAB), QStringList({ folder("B") }));
         QCOMPARE(store().selectedFiles(keyDE), QStringList({ folder("E") }));
-        QVERIFY(!store().dirGroups.contains("OLD"));
+        QVERIFY(!store().snapshot().dirGroups.contains("OLD"));
         QCOMPARE(opened.files, 1 + 1 + 2 + 2);
         QCOMPARE(opened.size, qint64(4 + 4 + 4 + 4));
     }
@@ -558,7 +581,7 @@ private slots:
         QCOMPARE(opened.flag, 1);
         QCOMPARE(opened.fileCount, qint64(9));
         QCOMPARE(opened.scanTime, QString("00:00:09"));
-        QCOMPARE(store().fileGroups.size(), 2);
+        QCOMPARE(store().snapshot().fileGroups.size(), 2);
         QCOMPARE(store().groupFiles("G1"), QStringList({ a, b }));
         QCOMPARE(store().selectedFiles("G1"), QStringList({ b }));
         // The majority size: e changed since saving.
@@ -567,29 +590,44 @@ private slots:
         QCOMPARE(opened.files, 4);
     }
 
-    // Cancelled while it reads (here at its first progress), an open reports nothing and adds nothing.
+    // Cancelled while it reads (here at its second progress, after the first group was judged), an open reports
+    // nothing and adds nothing, and the next open of the file judges that group afresh. The groups after the first
+    // name relative paths, refused before any look at the disk: the file is several chunks long without thousands of
+    // entries to check, which under the sanitizers on a busy machine took the next open past its wait.
     void cancelledOpen()
     {
         const QString a = file("c/a.jpg"), b = file("c/b.jpg");
-        QByteArray groups;
-        for (int i = 0; i < 3000; ++i)
-            groups += "<GroupItem key=\"K" + QByteArray::number(i) + "\">" + item(a) + item(b, true) + "</GroupItem>";
+        QByteArray groups = "<GroupItem key=\"K0\">" + item(a) + item(b, true) + "</GroupItem>";
+        for (int i = 1; i < 3000; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            groups += "<GroupItem key=\"K" + n + "\">" + item(QString::fromLatin1("c/" + n + "a.jpg"))
+                + item(QString::fromLatin1("c/" + n + "b.jpg"), true) + "</GroupItem>";
+        }
         const QString path = write("cancel.dupproj", project(groups));
+        QVERIFY(QFileInfo(path).size() > 3 * 64 * 1024);
         TOpenSaveThread thread;
         QSignalSpy done(&thread, &TOpenSaveThread::openProjectComplated);
+        int reports = 0;
         connect(
-            &thread, &TOpenSaveThread::openProjectProcess, &thread, [&thread] { thread.cancelOpen(); },
+            &thread, &TOpenSaveThread::openProjectProcess, &thread,
+            [&thread, &reports] {
+                if (++reports == 2)
+                    thread.cancelOpen();
+            },
             Qt::DirectConnection);
         QVERIFY(thread.openProject(path));
         QVERIFY(thread.join(30000));
         QCoreApplication::processEvents();
+        QCOMPARE(reports, 2);
         QCOMPARE(done.size(), 0);
         QVERIFY(!store().hasResults());
-        QVERIFY(store().selection.isEmpty());
+        QVERIFY(store().snapshot().selection.isEmpty());
 
-        // The next open starts afresh.
-        QCOMPARE(open(path).flag, 1);
-        QCOMPARE(store().fileGroups.size(), 1);
+        const Opened again = open(path);
+        QCOMPARE(again.flag, 1);
+        QCOMPARE(store().snapshot().fileGroups.size(), 1);
+        QCOMPARE(store().groupFiles("K0"), QStringList({ a, b }));
+        QCOMPARE(store().selectedFiles("K0"), QStringList({ b }));
     }
 
     void rootAttributesAndSelectedValues()
@@ -650,7 +688,7 @@ private slots:
         QCOMPARE(opened.files, 0);
         QCOMPARE(opened.size, qint64(0));
         QVERIFY(!store().hasResults());
-        QVERIFY(store().selection.isEmpty());
+        QVERIFY(store().snapshot().selection.isEmpty());
     }
 
     void onlyRegularFilesAreOpened()

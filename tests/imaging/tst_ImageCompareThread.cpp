@@ -259,7 +259,7 @@ private slots:
         const auto totals = run(stage);
         QCOMPARE(stage.usePHash, algorithm == 2);
 
-        QCOMPARE(store().fileGroups.size(), 1);
+        QCOMPARE(store().snapshot().fileGroups.size(), 1);
         const QString key = md5HexUpper(path("photo.jpg"));
         const QStringList entries = store().groupFiles(key);
         QCOMPARE(entries.size(), 2);
@@ -362,7 +362,7 @@ private slots:
         QCOMPARE(stage.usePHash, false);
 
         QList<QStringList> groups;
-        for (const QString &key : store().fileGroups.keys()) {
+        for (const QString &key : store().snapshot().fileGroups.keys()) {
             QStringList names;
             for (const QString &entry : store().groupFiles(key))
                 names << QFileInfo(GroupEntry::parse(entry).path).fileName();
@@ -390,7 +390,7 @@ private slots:
         stage.setConfig(config(0, 55, true));
         stage.uniqueImages = QStringList { path("add-symbolic.png"), path("ring-symbolic.png") };
         run(stage);
-        QCOMPARE(store().fileGroups.size(), 0);
+        QCOMPARE(store().snapshot().fileGroups.size(), 0);
     }
 
     void smartChoice_data()
@@ -467,19 +467,19 @@ private slots:
         stage.setConfig(settings);
         stage.uniqueImages = QStringList { path(first), path(second) };
         QCOMPARE(run(stage).first, grouped ? 2 : 0);
-        QCOMPARE(store().fileGroups.size(), grouped ? 1 : 0);
+        QCOMPARE(store().snapshot().fileGroups.size(), grouped ? 1 : 0);
     }
 
     void headsAreNeverPaired()
     {
         store().addFileGroup("K1", { path("photo.jpg"), path("photo-copy.jpg") });
         store().addFileGroup("K2", { path("half.jpg"), path("half-copy.jpg") });
-        const auto before = store().fileGroups;
+        const auto before = store().snapshot().fileGroups;
         ImageCompareThread stage;
         stage.setConfig(config(2));
         stage.imageGroups = store().imageGroups();
         QCOMPARE(run(stage), std::make_pair(0, qint64(0)));
-        QCOMPARE(store().fileGroups, before);
+        QCOMPARE(store().snapshot().fileGroups, before);
     }
 
     // Hashes are looked up by equal chunks where the threshold is tight and swept where it is loose;
@@ -627,7 +627,7 @@ private slots:
         QFile::remove(path("h2.jpg"));
         QFile::remove(path("h3.jpg"));
 
-        QCOMPARE(store().fileGroups.keys(), QStringList { key });
+        QCOMPARE(store().snapshot().fileGroups.keys(), QStringList { key });
         QCOMPARE(store().groupFiles(key), QStringList({ path("h2.jpg"), path("h3.jpg"), similar("half.jpg", 99) }));
         QStringList expected;
         for (const QString &name : std::as_const(selected))
@@ -781,8 +781,8 @@ private slots:
                 counts << run(stage).first;
                 // Written under their keys in any order: compared by key, each group's entries in order.
                 QMap<QString, QStringList> groups;
-                TFileData::ReadLocker locker(&store().lock);
-                for (auto it = store().fileGroups.cbegin(); it != store().fileGroups.cend(); ++it)
+                const QHash<QString, QStringList> stored = store().snapshot().fileGroups;
+                for (auto it = stored.cbegin(); it != stored.cend(); ++it)
                     groups.insert(it.key(), it.value());
                 runs << groups;
             }

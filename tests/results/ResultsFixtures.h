@@ -77,14 +77,13 @@ inline ImageItem fileRow(const QString &path, const QString &key = QStringLitera
     return item;
 }
 
-// A group row of two copies, path and a twin in another folder.
+// A group row of two copies, path and a twin in another folder; the group is put in the store (replacing one of
+// the same key), where the row reads what it shows of its entries.
 inline GroupItem groupRow(const QString &key, const QString &path, int type = 1)
 {
+    TFileData::instance()->addSimilarGroup(key, { path, QStringLiteral("/twin") + path });
     GroupItem item;
     item.key = key;
-    item.path = path;
-    item.name = QFileInfo(path).fileName();
-    item.files = { path, QStringLiteral("/twin") + path };
     item.fileCount = 2;
     item.type = type;
     return item;

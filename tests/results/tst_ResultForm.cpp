@@ -345,9 +345,10 @@ void tst_ResultForm::checkBoxesFollowTheirGroupAfterASort()
     QVERIFY(totals.wait());
     QCOMPARE(labelText(*window, "lab_select"), QString("4"));
 
+    // A selection lists its paths in the group's order, whatever the order they were ticked in.
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCheckBox(grid, 1));
     QCOMPARE(
-        TFileData::instance()->selectedFiles("PHOTO"), QStringList({ at("photos/2/pic.png"), at("photos/0/pic.png") }));
+        TFileData::instance()->selectedFiles("PHOTO"), QStringList({ at("photos/0/pic.png"), at("photos/2/pic.png") }));
     QCOMPARE(groups->index(2, 0).data(TImageModel::SelectedCountRole).toInt(), 2);
     QVERIFY(totals.wait());
     QCOMPARE(labelText(*window, "lab_select"), QString("3"));

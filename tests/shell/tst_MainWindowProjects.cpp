@@ -258,16 +258,16 @@ void tst_MainWindowProjects::openWithUnsavedResults()
 
     if (!opens) {
         QCOMPARE(window.scanMode(), 4);
-        QVERIFY(TFileData::instance()->fileGroups.contains(unsaved));
-        QCOMPARE(TFileData::instance()->fileGroups.size(), 1);
+        QVERIFY(TFileData::instance()->snapshot().fileGroups.contains(unsaved));
+        QCOMPARE(TFileData::instance()->fileGroupCount(), 1);
         QVERIFY(TControlUI::instance()->projectPath.isEmpty());
         return;
     }
     QVERIFY(waitForOpen(window));
     QCOMPARE(window.scanMode(), 4);
     QCOMPARE(TControlUI::instance()->projectPath, project);
-    QVERIFY(!TFileData::instance()->fileGroups.contains(unsaved));
-    QCOMPARE(TFileData::instance()->fileGroups.size(), 2);
+    QVERIFY(!TFileData::instance()->snapshot().fileGroups.contains(unsaved));
+    QCOMPARE(TFileData::instance()->fileGroupCount(), 2);
 }
 
 void tst_MainWindowProjects::commandLineProject_data()

@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -96,7 +97,9 @@ TControlUI::TControlUI()
 void TControlUI::startScan(const QStringList &folders)
 {
     elapsedTimer.start();
-    sizeGroups.clear();
+    walked.clear();
+    sizeFiling = {};
+    nextOfSize = {};
     walkedFiles = 0;
     tickTimer->start();
     elapsedSeconds = 0;
@@ -128,7 +131,9 @@ void TControlUI::startScan(const QStringList &folders)
     // The picture module loads from the walk's first picture on, while the files are walked and matched; a
     // scan without a picture never pays for it.
     imageSeen = false;
-    fileScanner.reportImages = preferences->generalPreferences->hasSimilar;
+    similarWanted = preferences->generalPreferences->hasSimilar;
+    fileScanner.reportImages = similarWanted;
+    duplicateMatcher.setCollectImages(similarWanted);
 
     splog_d(QStringLiteral("[TControlUI]: Start Scan: [%1]...").arg(folders.join(QLatin1Char(';'))));
     // Until the walk has ended nothing of this scan is vouched for: an empty record refuses every removal.
@@ -186,26 +191,62 @@ void TControlUI::updateScanning(int scannedCount)
 
 void TControlUI::processFile(qlonglong size, QString path, int driveType)
 {
-    fileFound(FileMeta { size, FilePath(path), driveType });
+    Q_UNUSED(driveType);
+    fileFound(size, walked.add(FileChunk::ofPath(path, size)));
 }
 
-void TControlUI::fileFound(const FileMeta &file)
+void TControlUI::fileFound(qint64 size, quint32 number)
 {
-    QList<FileMeta> &files = sizeGroups[file.size];
-    files.append(file);
+    constexpr quint32 none = 0xffffffffu;
+    nextOfSize.push_back(none);
     ++walkedFiles;
-    // A size seen twice may hold duplicates: the matcher starts keying those files while the walk goes on.
-    if (threadStatus != Starting || files.size() < 2)
+    const auto it = sizeFiling.find(size);
+    if (it == sizeFiling.end()) {
+        sizeFiling.insert(size, SizeFiling { number, number, 1 });
         return;
-    duplicateMatcher.prefetchGroup(files);
+    }
+    nextOfSize[it->last] = number;
+    it->last = number;
+    ++it->count;
+    // A size seen twice may hold duplicates: the matcher starts keying those files while the walk goes on.
+    if (threadStatus != Starting)
+        return;
+    if (it->count == 2)
+        duplicateMatcher.prefetch(walked.file(it->first), size);
+    duplicateMatcher.prefetch(walked.file(number), size);
 }
 
 void TControlUI::processFiles(FoundFiles files, int driveType)
 {
+    Q_UNUSED(driveType);
     for (const FileChunkPointer &chunk : files.chunks()) {
+        const quint32 first = walked.add(chunk);
         for (qsizetype i = 0; i < chunk->count(); ++i)
-            fileFound(FileMeta { chunk->sizes[size_t(i)], FilePath(chunk, i), driveType });
+            fileFound(chunk->sizes[size_t(i)], first + quint32(i));
     }
+}
+
+DuplicateFileFinder::SizeRuns TControlUI::takeSizeRuns()
+{
+    DuplicateFileFinder::SizeRuns runs;
+    size_t filed = 0;
+    for (const SizeFiling &size : std::as_const(sizeFiling))
+        filed += size.count > 1 ? size.count : 0;
+    runs.files.reserve(filed);
+    for (auto it = sizeFiling.cbegin(); it != sizeFiling.cend(); ++it) {
+        if (it->count == 1) {
+            if (similarWanted && walked.file(it->first).isImage())
+                runs.lonePictures.push_back(it->first);
+            continue;
+        }
+        runs.runs.push_back({ it.key(), quint32(runs.files.size()), it->count });
+        quint32 number = it->first;
+        for (quint32 i = 0; i < it->count; ++i, number = nextOfSize[number])
+            runs.files.push_back(number);
+    }
+    sizeFiling = {};
+    nextOfSize = {};
+    return runs;
 }
 
 void TControlUI::scanComplated()
@@ -219,6 +260,9 @@ void TControlUI::scanComplated()
                                "seconds.")
                     .arg(elapsedText()));
         duplicateMatcher.cancelPrefetch();
+        walked.clear();
+        sizeFiling = {};
+        nextOfSize = {};
         finish();
         return;
     }
@@ -227,9 +271,9 @@ void TControlUI::scanComplated()
                 .arg(walkedFiles)
                 .arg(elapsedText()));
     duplicateMatcher.flushPrefetch();
-    duplicateMatcher.setData(sizeGroups);
-    // The finder holds its own copy; the controller's would only double the memory of a large scan.
-    sizeGroups = {};
+    // Handed over, not copied: the controller keeps nothing of the walk's files.
+    DuplicateFileFinder::SizeRuns runs = takeSizeRuns();
+    duplicateMatcher.setData(std::exchange(walked, WalkedFiles {}), std::move(runs));
     duplicateMatcher.start(QThread::InheritPriority);
     currentStatus = DuplicateFile;
 }

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class QTimer;
 
@@ -105,8 +106,11 @@ public slots:
 private:
     TControlUI();
 
-    // Files one walked file under its size; a size seen twice goes to the matcher to key ahead.
-    void fileFound(const FileMeta &file);
+    // Files one walked file (its number in walked) under its size; a size seen twice goes to the matcher to key
+    // ahead.
+    void fileFound(qint64 size, quint32 number);
+    // The walk's files by size, as the matcher takes them; the filing goes.
+    DuplicateFileFinder::SizeRuns takeSizeRuns();
 
     void computeWeights();
     void updateProgress(int stage, double value);
@@ -128,7 +132,17 @@ private:
     bool similarWaiting = false;
     // The walk of this scan has found a picture.
     bool imageSeen = false;
-    QHash<qint64, QList<FileMeta>> sizeGroups;
+    // The walk's files as they arrive, numbered; and filed by size: the first and last file of each size and how
+    // many it has, each file linked to the next of its size (4 bytes a file, where a list per size cost 40).
+    WalkedFiles walked;
+    struct SizeFiling {
+        quint32 first = 0;
+        quint32 last = 0;
+        quint32 count = 0;
+    };
+    QHash<qint64, SizeFiling> sizeFiling;
+    std::vector<quint32> nextOfSize;
+    bool similarWanted = false; // of this scan: pictures alone in their size are kept for it
     int walkedFiles = 0;
     CurrentStatus currentStatus = static_cast<CurrentStatus>(0);
     int resultCount = 0;

@@ -1,16 +1,18 @@
 // Second stage of a scan: duplicate files, on the matcher's own thread.
 //
-// In: the walk's files by exact size (setData), with keys the controller had taken ahead (prefetchGroup).
-// Passes, in order:
-//   1. Size groups of one file drop out; their images are kept for the similar-image stage.
-//   2. Size groups of two or more, heaviest first, in slices on the global pool (processSizeGroup): each file
-//      gets its key (sampled, whole content or name), read through its folder's descriptor that the walk kept;
-//      an unreadable file, or one that changed while read, gets none and drops out; files that share a key form
-//      a group, in path order, with its automatic selection (from the sizes and times the reads saw), and the
-//      images left alone go to the similar-image stage (sorted once all are in). After each slice the
-//      matcher thread writes the slice's groups into the store under one lock, and a stop is looked at.
+// In: the walk's files (WalkedFiles) and their numbers by exact size (setData), with keys the controller had taken
+// ahead (prefetch). Passes, in order:
+//   1. Files alone in their size drop out; the pictures among them are kept for the similar-image stage.
+//   2. Size runs of two or more, heaviest first, in slices of a fixed size on the global pool (processSizeGroup):
+//      each file gets its key (sampled, whole content or name), read through its folder's descriptor that the walk
+//      kept; an unreadable file, or one that changed since the walk or while read, gets none and drops out; files
+//      that share a key form a group, in path order, with its automatic selection (from the sizes and times the
+//      walk saw), and the images left alone go to the similar-image stage (sorted once all are in). After each
+//      slice the matcher thread hands the slice's groups into the store (by walk number: the store keeps the walk's
+//      names, each path once) under one lock, and a stop is looked at.
 //   3. With duplicate folders asked for, the folder pass (DuplicateFileFinder_folders.cpp).
-// Pool threads never touch the store; only the matcher thread writes it, in bulk.
+// Pool threads never touch the store; only the matcher thread writes it, in bulk. When the run ends the walk's
+// chunks go (their descriptors and read-ahead slots with them); the store keeps only their names.
 #include "DuplicateFileFinder_p.h"
 
 #include "ConfigKeys.h"
@@ -25,6 +27,8 @@
 #include <QFileInfo>
 #include <QJsonValue>
 #include <QMutexLocker>
+#include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 #include <exception>
@@ -68,13 +72,42 @@ void DuplicateFileFinder::setConfig(const QJsonObject &block)
     }
 }
 
-void DuplicateFileFinder::setData(const QHash<qint64, QList<FileMeta>> &groups)
+void DuplicateFileFinder::setData(WalkedFiles files, SizeRuns runs)
 {
     tsan::acquire(this); // after the last run
-    sizeGroups = groups;
+    walked = std::move(files);
+    sizeRuns = std::move(runs);
     // Cleared here, on the controller's thread right before start(), rather than when run begins: a stop
     // that lands between start() and the first line of run would otherwise be forgotten.
     stopRequested = false;
+}
+
+void DuplicateFileFinder::setData(const QHash<qint64, QList<FileMeta>> &groups)
+{
+    // Each chunk once, numbered in the order met.
+    WalkedFiles files;
+    QHash<const void *, quint32> firstOf;
+    const auto numberOf = [&](const FilePath &path) {
+        const FileChunkPointer &chunk = path.chunkPointer();
+        auto it = firstOf.constFind(chunk.data());
+        if (it == firstOf.cend())
+            it = firstOf.insert(chunk.data(), files.add(chunk));
+        return *it + quint32(path.nameIndex());
+    };
+    SizeRuns runs;
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+        if (it->size() == 1) {
+            if (it->constFirst().filePath.isImage())
+                runs.lonePictures.push_back(numberOf(it->constFirst().filePath));
+            continue;
+        }
+        if (it->isEmpty())
+            continue;
+        runs.runs.push_back(SizeRun { it.key(), quint32(runs.files.size()), quint32(it->size()) });
+        for (const FileMeta &file : *it)
+            runs.files.push_back(numberOf(file.filePath));
+    }
+    setData(std::move(files), std::move(runs));
 }
 
 void DuplicateFileFinder::run()
@@ -93,8 +126,10 @@ void DuplicateFileFinder::run()
     clock.start();
     waitPrefetch();
     priorityFolders = GroupItemAutoSelector::priorityFolders(mapPriority);
-    if (!sizeGroups.isEmpty() && !sizeGroups.cbegin()->isEmpty())
-        noteFolders(sizeGroups.cbegin()->constFirst().filePath);
+    if (walked.count() > 0)
+        noteFolders(walked.file(0));
+    // The store keeps the walk's names: its groups name their files by walk number.
+    walkBase = TFileData::instance()->addWalkNames(walked.names());
     try {
         processDuplicates();
     } catch (const std::exception &e) {
@@ -114,9 +149,10 @@ void DuplicateFileFinder::run()
     }
     // Nothing more is read: the walk's folders are let go now, whoever still holds its files.
     releaseFolders();
-    // Hundreds of thousands of small blocks: freed on the pool, so the next stage need not wait for it.
-    pool::detach([groups = std::move(sizeGroups)] {});
-    sizeGroups = {};
+    // Thousands of chunks with their read-ahead slots: freed on the pool, so the next stage need not wait for it.
+    pool::detach([files = std::move(walked)] {});
+    walked.clear();
+    sizeRuns = SizeRuns {};
     prefetchRun = 0;
     {
         QMutexLocker locker(&mutex);
@@ -133,38 +169,36 @@ void DuplicateFileFinder::processDuplicates()
     nextReportMs = 100;
     groupsDone = 0;
 
-    // Pass 1: size groups with a partner go to work; a file alone in its size can only be similar.
-    const bool content = scanMethod == SettingValue::ScanAllContent;
-    std::vector<WorkItem> work;
-    work.reserve(size_t(sizeGroups.size()));
+    // Pass 1: a file alone in its size can only be similar.
     QStringList single;
-    for (auto it = sizeGroups.cbegin(); it != sizeGroups.cend(); ++it) {
-        if (it->size() > 1) {
-            WorkItem item;
-            item.group = *it;
-            item.cost = content ? it->size() * std::max<qint64>(it.key(), 1) : it->size();
-            work.push_back(std::move(item));
-        } else if (it->size() == 1) {
-            const FilePath &path = it->constFirst().filePath;
-            if (path.isImage())
-                single.append(path.toString());
-        }
+    if (collectImages) {
+        for (const quint32 number : sizeRuns.lonePictures)
+            single.append(walked.file(number).toString());
     }
+    sizeRuns.lonePictures = {};
     {
         QMutexLocker locker(&mutex);
         uniqueImages.append(single);
     }
-    // Heaviest groups first, so that no long group starts last and keeps the pool waiting.
-    std::stable_sort(work.begin(), work.end(), [](const WorkItem &a, const WorkItem &b) { return a.cost > b.cost; });
+    // Heaviest runs first, so that no long one starts last and keeps the pool waiting.
+    const bool content = scanMethod == SettingValue::ScanAllContent;
+    const auto cost = [content](const SizeRun &run) {
+        return content ? qint64(run.count) * std::max<qint64>(run.size, 1) : qint64(run.count);
+    };
+    std::vector<SizeRun> &runs = sizeRuns.runs;
+    std::stable_sort(runs.begin(), runs.end(), [&](const SizeRun &a, const SizeRun &b) { return cost(a) > cost(b); });
 
     // Pass 2, in slices so that a stop is seen between them as well as between files.
-    workTotal = int(work.size());
-    const int chunk = std::max(10, workTotal / std::max(1, QThread::idealThreadCount()));
-    for (int offset = 0; offset < workTotal; offset += chunk) {
-        WorkItem *begin = work.data() + offset;
-        WorkItem *end = work.data() + std::min(workTotal, offset + chunk);
-        pool::blockingMap(begin, end, [this](WorkItem &item) { processSizeGroup(item); });
-        flushItems(begin, end);
+    workTotal = int(runs.size());
+    std::vector<WorkItem> slice;
+    for (int offset = 0; offset < workTotal; offset += sliceGroups) {
+        const int end = std::min(workTotal, offset + sliceGroups);
+        slice.resize(size_t(end - offset));
+        for (int i = offset; i < end; ++i)
+            slice[size_t(i - offset)].run = runs[size_t(i)];
+        pool::blockingMap(
+            slice.data(), slice.data() + slice.size(), [this](WorkItem &item) { processSizeGroup(item); });
+        flushItems(slice.data(), slice.data() + slice.size());
         if (stopRequested)
             break;
     }
@@ -180,16 +214,11 @@ void DuplicateFileFinder::processDuplicates()
 
 void DuplicateFileFinder::flushItems(WorkItem *begin, WorkItem *end)
 {
-    TFileData *store = TFileData::instance();
-    {
-        TFileData::WriteLocker locker(&store->lock);
-        for (WorkItem *item = begin; item != end; ++item) {
-            for (const auto &[key, paths] : std::as_const(item->groups))
-                store->fileGroups[key].append(paths);
-            for (const auto &[key, paths] : std::as_const(item->selections))
-                store->selection.insert(key, paths);
-        }
-    }
+    std::vector<FoundGroups *> found;
+    found.reserve(size_t(end - begin));
+    for (WorkItem *item = begin; item != end; ++item)
+        found.push_back(&item->groups);
+    TFileData::instance()->addFound(found, walkBase);
     QMutexLocker locker(&mutex);
     for (WorkItem *item = begin; item != end; ++item) {
         uniqueImages.append(item->images);
@@ -205,14 +234,31 @@ void DuplicateFileFinder::flushItems(WorkItem *begin, WorkItem *end)
     }
 }
 
+namespace
+{
+// The files of the item's run, for the pool thread that matches it: made per run, kept per thread.
+struct RunFiles {
+    std::vector<FilePath> paths;
+    std::vector<quint32> numbers;
+};
+thread_local RunFiles runFiles;
+} // namespace
+
 void DuplicateFileFinder::processSizeGroup(WorkItem &item)
 {
-    const QList<FileMeta> &group = item.group;
-    if (stopRequested || group.isEmpty())
+    const SizeRun run = item.run;
+    if (stopRequested || run.count == 0)
         return;
     const ReaderTurn turn(turnsToRead(), &stopRequested);
     if (!turn)
         return;
+    std::vector<FilePath> &group = runFiles.paths;
+    std::vector<quint32> &numbers = runFiles.numbers;
+    group.clear();
+    numbers.assign(sizeRuns.files.cbegin() + run.first, sizeRuns.files.cbegin() + run.first + run.count);
+    for (const quint32 number : numbers)
+        group.push_back(walked.file(number));
+    const auto letGo = qScopeGuard([&group] { group.clear(); });
     try {
         // Kept by each pool thread from one size group to the next.
         thread_local std::vector<Keyed> keyed;
@@ -221,17 +267,17 @@ void DuplicateFileFinder::processSizeGroup(WorkItem &item)
         keyed.clear();
         alone.clear();
 
-        const qint64 walkedSize = group.constFirst().size;
+        const qint64 walkedSize = run.size;
         {
             OpenedFolder folder;
             if (scanMethod == SettingValue::ScanAllContent && walkedSize > prefixBytes) {
                 if (!keyLargeFiles(group, keyed, alone, folder))
                     return;
             } else {
-                for (int i = 0; i < group.size(); ++i) {
+                for (int i = 0; i < int(group.size()); ++i) {
                     if (stopRequested)
                         return;
-                    const Read read = keyOf(group.at(i), folder);
+                    const Read read = keyOf(group[size_t(i)], walkedSize, folder);
                     if (read.keyed)
                         keyed.push_back(Keyed { read.key, i, read.file });
                 }
@@ -241,44 +287,49 @@ void DuplicateFileFinder::processSizeGroup(WorkItem &item)
         // The files of a key side by side, each key's in the group's order.
         std::sort(keyed.begin(), keyed.end(),
             [](const Keyed &a, const Keyed &b) { return a.key < b.key || (a.key == b.key && a.index < b.index); });
-        for (size_t run = 0; run < keyed.size();) {
+        for (size_t at = 0; at < keyed.size();) {
             if (stopRequested)
                 return;
-            size_t end = run + 1;
-            while (end < keyed.size() && keyed[end].key == keyed[run].key)
+            size_t end = at + 1;
+            while (end < keyed.size() && keyed[end].key == keyed[at].key)
                 ++end;
-            if (end - run == 1)
-                alone.push_back(keyed[run].index);
-            else if (!storeMatches(keyed.data() + run, keyed.data() + end, walkedSize, item, alone))
+            if (end - at == 1)
+                alone.push_back(keyed[at].index);
+            else if (!storeMatches(keyed.data() + at, keyed.data() + end, item, alone))
                 return;
-            run = end;
+            at = end;
         }
-        for (const int i : alone) {
-            const FilePath &path = group.at(i).filePath;
-            if (path.isImage())
-                item.images.append(path.toString());
+        if (collectImages) {
+            for (const int i : alone) {
+                const FilePath &path = group[size_t(i)];
+                if (path.isImage())
+                    item.images.append(path.toString());
+            }
         }
+        // Large groups leave large buffers behind: a thread keeps no more than a usual group needs.
+        if (keyed.capacity() > 4096)
+            std::vector<Keyed>().swap(keyed);
         reportFileProgress();
     } catch (const std::exception &e) {
         splog_d(QStringLiteral("%1Exception while matching [%2]: [%3].")
-                    .arg(logTag, group.constFirst().filePath.toString(), QString::fromLocal8Bit(e.what())));
+                    .arg(logTag, group.front().toString(), QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        splog_d(QStringLiteral("%1Unknown exception while matching [%2].")
-                    .arg(logTag, group.constFirst().filePath.toString()));
+        splog_d(QStringLiteral("%1Unknown exception while matching [%2].").arg(logTag, group.front().toString()));
     }
 }
 
-bool DuplicateFileFinder::storeMatches(
-    const Keyed *begin, const Keyed *end, qint64 walkedSize, WorkItem &item, std::vector<int> &alone)
+bool DuplicateFileFinder::storeMatches(const Keyed *begin, const Keyed *end, WorkItem &item, std::vector<int> &alone)
 {
     // The walk lists folders on several threads, so a size group's files arrive in any order: a group is kept
     // in path order, so that its first file, and with it its key, is the same every scan.
     thread_local std::vector<std::pair<QString, const Keyed *>> byPath;
     thread_local std::vector<GroupItemAutoSelector::ReadFile> files;
+    thread_local std::vector<quint32> numbers;
     byPath.clear();
     files.clear();
+    numbers.clear();
     for (const Keyed *file = begin; file != end; ++file)
-        byPath.emplace_back(item.group.at(file->index).filePath.toString(), file);
+        byPath.emplace_back(runFiles.paths[size_t(file->index)].toString(), file);
     std::sort(byPath.begin(), byPath.end(),
         [](const std::pair<QString, const Keyed *> &a, const std::pair<QString, const Keyed *> &b) {
             return a.first < b.first;
@@ -291,13 +342,14 @@ bool DuplicateFileFinder::storeMatches(
             continue;
         paths.append(std::move(path));
         files.push_back(file->file);
+        numbers.push_back(runFiles.numbers[size_t(file->index)]);
     }
     byPath.clear();
     if (paths.size() < 2) {
         alone.push_back(begin->index);
         return true;
     }
-    return storeBucket(*begin, paths, files, walkedSize, item);
+    return storeBucket(*begin, paths, numbers, files, item);
 }
 
 QStringList DuplicateFileFinder::ruleSelection(const QStringList &paths) const
@@ -305,10 +357,12 @@ QStringList DuplicateFileFinder::ruleSelection(const QStringList &paths) const
     return GroupItemAutoSelector::selectByHint(paths, duplicateSelectHint, mapPriority);
 }
 
-bool DuplicateFileFinder::storeBucket(const Keyed &key, const QStringList &paths,
-    const std::vector<GroupItemAutoSelector::ReadFile> &files, qint64 walkedSize, WorkItem &item)
+bool DuplicateFileFinder::storeBucket(const Keyed &key, const QStringList &paths, const std::vector<quint32> &numbers,
+    const std::vector<GroupItemAutoSelector::ReadFile> &files, WorkItem &item)
 {
+    // The key is made once, here; it stays the group's whatever later leaves it.
     const QString groupKey = md5HexUpper(paths.constFirst());
+    const qint64 walkedSize = item.run.size;
     if (scanDupDirectory) {
         const QByteArray text = keyText(key.key, scanMethod);
         for (int i = 0; i < paths.size(); ++i) {
@@ -320,12 +374,21 @@ bool DuplicateFileFinder::storeBucket(const Keyed &key, const QStringList &paths
                 WorkItem::FolderFile { parentFolder(paths.at(i)), text, groupKey, size, walkedSize });
         }
     }
-    item.groups.append({ groupKey, paths });
-    if (duplicateSelectHint != SettingValue::NoSelection) {
-        item.selections.append({ groupKey,
-            GroupItemAutoSelector::selectFound(paths, files.data(), duplicateSelectHint, priorityFolders) });
+    FoundGroups &found = item.groups;
+    const bool selecting = duplicateSelectHint != SettingValue::NoSelection;
+    found.groups.push_back(
+        FoundGroups::Group { groupKey, quint32(found.files.size()), quint32(paths.size()), selecting });
+    found.files.insert(found.files.end(), numbers.cbegin(), numbers.cend());
+    if (selecting) {
+        const QStringList selected
+            = GroupItemAutoSelector::selectFound(paths, files.data(), duplicateSelectHint, priorityFolders);
+        const QSet<QString> chosen(selected.cbegin(), selected.cend());
+        for (const QString &path : paths)
+            found.selected.push_back(chosen.contains(path));
+    } else {
+        found.selected.insert(found.selected.end(), size_t(paths.size()), false);
     }
-    foundCount += paths.size();
+    foundCount += int(paths.size());
     foundSize += paths.size() * walkedSize;
     return true;
 }

@@ -46,13 +46,31 @@ public:
         int driveType = IDriveProbe::Unknown; // IDriveProbe::DriveType
     };
 
+    // The files of one size, a run of walk numbers in SizeRuns::files.
+    struct SizeRun {
+        qint64 size = 0;
+        quint32 first = 0;
+        quint32 count = 0;
+    };
+    // The walk's files by exact size: a run per size of two files or more, and the files alone in their size that
+    // the similar-image stage would want (pictures; none when it is off).
+    struct SizeRuns {
+        std::vector<quint32> files;
+        std::vector<SizeRun> runs;
+        std::vector<quint32> lonePictures;
+    };
+
     DuplicateFileFinder();
     ~DuplicateFileFinder() override;
 
     // The duplicate settings block: "scanMethod", "scanDupDirectory", "duplicateSelectHint", "mapPriority".
     void setConfig(const QJsonObject &block);
-    // Also clears the stop flag: call it before every start().
+    // The walk's files and their size runs, handed over. Also clears the stop flag: call it before every start().
+    void setData(WalkedFiles files, SizeRuns runs);
+    // The same from lists of files by size (each list's files of that size, pictures alone in theirs kept).
     void setData(const QHash<qint64, QList<FileMeta>> &sizeGroups);
+    // Whether images without a duplicate are kept for the similar-image stage (uniqueImages); on by default.
+    void setCollectImages(bool collect) { collectImages = collect; }
 
     // Keys: 16 lower-case hex digits of XXH3-64; empty when the file is unreadable or changed while read.
     // Sampled key: the whole file up to 12288 bytes, else three 4096-byte blocks at 0, n/2 - 2048, n - 4096.
@@ -65,9 +83,10 @@ public:
     // Name key: upper-case MD5 hex of the file name.
     static QByteArray nameKey(const QString &path);
 
-    // GUI thread, during the walk: the size group a file just joined, once it holds two or more files, as
-    // the list setData will hand over. The keys of its files not yet queued are computed on the global
-    // pool while the walk goes on, so that matching finds most keys ready when it starts.
+    // GUI thread, during the walk: a file whose size another file has too. Its key is computed on the global pool
+    // while the walk goes on, so that matching finds most keys ready when it starts. Each file once.
+    void prefetch(const FilePath &file, qint64 size);
+    // The same for the files of a size group not queued yet, once it holds two or more files.
     void prefetchGroup(const QList<FileMeta> &files);
     // GUI thread: hands over the last files before start(); a stop or a new scan drops everything.
     void flushPrefetch();
@@ -123,9 +142,10 @@ private:
 
     // The key of a file as the method computes it, taken from the keys computed ahead when there. folder is the
     // last file's folder, kept from one file to the next (FilePath::openForReading).
-    Read keyOf(const FileMeta &file, OpenedFolder &folder) const;
+    Read keyOf(const FilePath &file, qint64 walkedSize, OpenedFolder &folder) const;
     // The key of a file as the method computes it, opened relative to its folder where it can be. walkedSize
-    // bounds the sampled blocks; stop (may be null) is tested between blocks of a whole file.
+    // bounds the sampled blocks; stop (may be null) is tested between blocks of a whole file. A file whose open
+    // disagrees with what the walk saw of it (size, time) has changed since and gets none.
     static Read readKey(
         const FilePath &path, qint64 walkedSize, int scanMethod, OpenedFolder &folder, const std::atomic_bool *stop);
     void waitPrefetch();
@@ -138,16 +158,17 @@ private:
     // Whole-content keys of a size group of large files, and the files whose first block no other file of
     // the group shares (indexes in the group); false when stopped.
     bool keyLargeFiles(
-        const QList<FileMeta> &group, std::vector<Keyed> &keyed, std::vector<int> &alone, OpenedFolder &folder);
+        const std::vector<FilePath> &group, std::vector<Keyed> &keyed, std::vector<int> &alone, OpenedFolder &folder);
     // The first block of each file of such a group, its files kept open where the descriptors allow; false
     // when stopped.
-    bool readFirstBlocks(const QList<FileMeta> &group, std::vector<LargeFile> &opened, OpenedFolder &folder);
+    bool readFirstBlocks(const std::vector<FilePath> &group, std::vector<LargeFile> &opened, OpenedFolder &folder);
     // The files [begin, end) of the item's size group, which share a key, as one group in path order; a file
     // listed twice counts once, and a group left with one file goes to alone. False when stopped.
-    bool storeMatches(const Keyed *begin, const Keyed *end, qint64 walkedSize, WorkItem &item, std::vector<int> &alone);
-    // One group of equal files with its selection, kept in the item; false when stopped.
-    bool storeBucket(const Keyed &key, const QStringList &paths,
-        const std::vector<GroupItemAutoSelector::ReadFile> &files, qint64 walkedSize, WorkItem &item);
+    bool storeMatches(const Keyed *begin, const Keyed *end, WorkItem &item, std::vector<int> &alone);
+    // One group of equal files with its selection, kept in the item; numbers are the files' walk numbers. False
+    // when stopped.
+    bool storeBucket(const Keyed &key, const QStringList &paths, const std::vector<quint32> &numbers,
+        const std::vector<GroupItemAutoSelector::ReadFile> &files, WorkItem &item);
     // The selection of a group of the store, read from the disk as any group's is.
     QStringList ruleSelection(const QStringList &paths) const;
     void reselectFullySelected(const QSet<QString> &keys);
@@ -158,7 +179,10 @@ private:
     void processDirectories();
     void signFolder(const QString &folder);
 
-    QHash<qint64, QList<FileMeta>> sizeGroups;
+    WalkedFiles walked;
+    SizeRuns sizeRuns;
+    quint32 walkBase = 0; // of the walk's names in the store
+    bool collectImages = true;
     QHash<QString, FolderRecord> folderRecords;
     QMutex mutex;
     std::atomic_int foundCount { 0 };

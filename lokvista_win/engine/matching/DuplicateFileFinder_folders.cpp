@@ -63,9 +63,12 @@ void DuplicateFileFinder::processDirectories()
             const QStringList groupIds = folderRecords.value(folder).groupIds;
             const QString absolute = QDir(folder).absolutePath();
             const auto inFolder = [&absolute](const QString &path) { return parentFolder(path) == absolute; };
-            TFileData::WriteLocker locker(&store->lock);
+            QSet<QString> done; // a key met again in the folder finds nothing more to drop
             for (const QString &key : groupIds) {
-                GroupRules::dropWithSelection(store->fileGroups, store->selection, key, inFolder);
+                if (done.contains(key))
+                    continue;
+                done.insert(key);
+                store->dropEntries(key, inFolder);
                 prunedGroups.insert(key);
             }
         }
@@ -82,21 +85,16 @@ void DuplicateFileFinder::reselectFullySelected(const QSet<QString> &keys)
     // choose again among what is left, so removing the selection never takes the last loose copy.
     TFileData *store = TFileData::instance();
     for (const QString &key : keys) {
-        QStringList paths;
-        QStringList selected;
-        {
-            TFileData::ReadLocker locker(&store->lock);
-            paths = store->fileGroups.value(key);
-            selected = store->selection.value(key);
-        }
+        // Only this thread writes the store meanwhile.
+        const QStringList paths = store->groupFiles(key);
+        const QStringList selected = store->selectedFiles(key);
         if (paths.size() < 2 || !GroupRules::selectionCoversGroup(paths, selected))
             continue;
         const QStringList again = ruleSelection(paths);
-        TFileData::WriteLocker locker(&store->lock);
         if (again.isEmpty() || again.size() >= paths.size())
-            store->selection.remove(key);
+            store->removeSelection(key);
         else
-            store->selection.insert(key, again);
+            store->setSelectedFiles(key, again);
     }
 }
 

@@ -53,6 +53,12 @@ bool streamRest(const RegularFile &file, XXH3_state_t *state, qint64 from, qint6
     return file.size() == size;
 }
 
+bool asWalked(const FilePath &path, const RegularFile &file)
+{
+    return !path.walked()
+        || (file.openedSize() == path.walkedSize() && file.openedModifiedNs() == path.walkedModifiedNs());
+}
+
 QString parentFolder(const QString &path)
 {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
@@ -163,6 +169,8 @@ DuplicateFileFinder::Read DuplicateFileFinder::readKey(
     if (!path.openForReading(opened, folder, stop))
         return read;
     const RegularFile &file = opened.file;
+    if (!asWalked(path, file))
+        return read;
     read.file = { file.openedSize(), file.openedModifiedNs() };
     const std::optional<XXH64_hash_t> digest
         = scanMethod == SettingValue::ScanAllContent ? wholeDigest(file, stop) : sampledDigest(file, walkedSize);
@@ -201,7 +209,7 @@ QByteArray DuplicateFileFinder::nameKey(const QString &path)
 }
 
 bool DuplicateFileFinder::keyLargeFiles(
-    const QList<FileMeta> &group, std::vector<Keyed> &keyed, std::vector<int> &alone, OpenedFolder &folder)
+    const std::vector<FilePath> &group, std::vector<Keyed> &keyed, std::vector<int> &alone, OpenedFolder &folder)
 {
     // Each file's hash state goes on from its first block, so a file that shares that block with
     // another is read only once; a large group closes its files meanwhile and opens them again.
@@ -228,7 +236,7 @@ bool DuplicateFileFinder::keyLargeFiles(
             } else {
                 // The other files of the group are closed where this one was: the open may wait.
                 if (!o.file.isOpen())
-                    group.at(o.index).filePath.openForReading(o.file, folder, &stopRequested);
+                    group[size_t(o.index)].openForReading(o.file, folder, &stopRequested);
                 if (o.file.file.size() == o.read.size
                     && streamRest(o.file.file, o.state.get(), prefixBytes, o.read.size, &stopRequested))
                     digest = XXH3_64bits_digest(o.state.get());
@@ -245,27 +253,27 @@ bool DuplicateFileFinder::keyLargeFiles(
 }
 
 bool DuplicateFileFinder::readFirstBlocks(
-    const QList<FileMeta> &group, std::vector<LargeFile> &opened, OpenedFolder &folder)
+    const std::vector<FilePath> &group, std::vector<LargeFile> &opened, OpenedFolder &folder)
 {
     // A group kept open claims a descriptor for each of its files before it opens the first, without waiting:
     // no thread waits for a descriptor while it holds one. Where they are not to be had, or a folder on the way
     // would have to be waited for, its files are closed meanwhile, and each open waits as it must.
-    bool keepOpen = group.size() <= maxOpenPerGroup;
+    bool keepOpen = group.size() <= size_t(maxOpenPerGroup);
     FolderDescriptors::Claim kept;
-    const std::shared_ptr<FolderDescriptors> &folders = group.constFirst().filePath.folderDescriptors();
+    const std::shared_ptr<FolderDescriptors> &folders = group.front().folderDescriptors();
     if (keepOpen && folders) {
         kept = folders->claim(int(group.size()));
         keepOpen = bool(kept);
     }
-    opened.reserve(static_cast<size_t>(group.size()));
+    opened.reserve(group.size());
     char *buffer = threadBuffer();
-    for (int index = 0; index < group.size(); ++index) {
+    for (int index = 0; index < int(group.size()); ++index) {
         if (stopRequested)
             return false;
         OpenedFile file;
         file.share = kept.split(1);
         bool wouldWait = false;
-        if (!group.at(index).filePath.openForReading(file, folder, &stopRequested, keepOpen ? &wouldWait : nullptr)) {
+        if (!group[size_t(index)].openForReading(file, folder, &stopRequested, keepOpen ? &wouldWait : nullptr)) {
             if (!wouldWait)
                 continue;
             keepOpen = false;
@@ -276,7 +284,7 @@ bool DuplicateFileFinder::readFirstBlocks(
             continue;
         }
         const qint64 size = file.file.openedSize();
-        if (size < 1)
+        if (size < 1 || !asWalked(group[size_t(index)], file.file))
             continue;
         const qint64 want = std::min(size, prefixBytes);
         if (file.file.readAt(buffer, want, 0) != want)

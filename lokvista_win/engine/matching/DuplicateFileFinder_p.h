@@ -2,8 +2,8 @@
 #pragma once
 
 #include "DuplicateFileFinder.h"
-#include "FileComparison.h"
 #include "GroupItemAutoSelector.h"
+#include "GroupStore.h"
 #include "RegularFile.h"
 #include "Xxh3.h"
 
@@ -24,9 +24,16 @@ constexpr qint64 sampleBlock = 4096;
 // Whole-content mode keys files up to this size with one read; larger files of a size group are first
 // told apart by this many leading bytes, and only those that share them are read to the end.
 constexpr qint64 prefixBytes = 65536;
-constexpr qint64 readBlock = fileReadBlock;
+// The block a reader reads and hashes at a time, into a buffer of each pool thread's own: large enough for the
+// kernel's read-ahead to pay, small enough that eight threads' buffers stay out of a scan's figures.
+constexpr qint64 readBlock = 64 * 1024;
+static_assert(
+    readBlock >= prefixBytes && readBlock >= 3 * sampleBlock, "a first block and the sampled blocks fit one read");
 // A size group up to this many files keeps its files open between the first block and the rest.
 constexpr int maxOpenPerGroup = 32;
+// Size groups matched between two writes into the store (and two looks at a stop), whatever the number of threads:
+// one core holds no more found groups at a time than eight do.
+constexpr int sliceGroups = 1024;
 
 extern const char logTag[];
 
@@ -62,6 +69,9 @@ HashState newState();
 // Feeds bytes [from, size) to state, testing stop (may be null) between blocks. False on a stop, a read
 // error or a file that ends early; a file whose size changed meanwhile fails too, so it never gets a key.
 bool streamRest(const RegularFile &file, XXH3_state_t *state, qint64 from, qint64 size, const std::atomic_bool *stop);
+
+// The file as opened is the one the walk saw (size and time); a path given as text always is.
+bool asWalked(const FilePath &path, const RegularFile &file);
 
 // The folder part of a path, without its trailing slash ("/" for a file at the root).
 QString parentFolder(const QString &path);
@@ -114,8 +124,8 @@ private:
     bool m_entered;
 };
 
-// One size group and what the pool found in it. A pool thread fills only its own item; the matcher
-// thread writes a slice's items into the store at once, so pool threads never wait on the store's lock.
+// One size run of a slice and what the pool found in it. A pool thread fills only its own item; the matcher
+// thread hands a slice's groups into the store at once, so pool threads never wait on the store's lock.
 struct DuplicateFileFinder::WorkItem {
     struct FolderFile {
         QString folder;
@@ -125,10 +135,8 @@ struct DuplicateFileFinder::WorkItem {
         qint64 matchedSize;
     };
 
-    QList<FileMeta> group;
-    qint64 cost = 0;
-    QList<std::pair<QString, QStringList>> groups;
-    QList<std::pair<QString, QStringList>> selections;
+    SizeRun run;
+    FoundGroups groups; // by walk number, with their selection
     QStringList images;
     QList<FolderFile> folderFiles;
 };

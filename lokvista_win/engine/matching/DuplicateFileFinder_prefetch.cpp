@@ -24,27 +24,30 @@ quint64 newReadingRun()
 }
 } // namespace
 
+void DuplicateFileFinder::prefetch(const FilePath &file, qint64 size)
+{
+    noteFolders(file);
+    // Name keys need no reading, and larger files are told apart by their first block before anything
+    // else is read: only keys that cost one read are worth taking ahead.
+    if (scanMethod == SettingValue::ScanName || (scanMethod == SettingValue::ScanAllContent && size > prefixBytes))
+        return;
+    if (prefetchRun == 0)
+        prefetchRun = newReadingRun();
+    // The slot is made before any reader is handed the file.
+    file.makeReadAhead(prefetchRun);
+    prefetchBatch.push_back(FileMeta { size, file, IDriveProbe::Unknown });
+    if (prefetchBatch.size() >= 256)
+        flushPrefetch();
+}
+
 void DuplicateFileFinder::prefetchGroup(const QList<FileMeta> &files)
 {
     if (files.size() < 2)
         return;
-    noteFolders(files.constLast().filePath);
-    // Name keys need no reading, and larger files are told apart by their first block before anything
-    // else is read: only keys that cost one read are worth taking ahead.
-    const qint64 size = files.constFirst().size;
-    if (scanMethod == SettingValue::ScanName || (scanMethod == SettingValue::ScanAllContent && size > prefixBytes))
-        return;
-    // The list grows by one file at a time; each file is queued once, with its slot made before any reader
-    // is handed the file.
-    if (prefetchRun == 0)
-        prefetchRun = newReadingRun();
-    int &queued = prefetchQueued[size];
-    for (; queued < files.size(); ++queued) {
-        files.at(queued).filePath.makeReadAhead(prefetchRun);
-        prefetchBatch.push_back(files.at(queued));
-    }
-    if (prefetchBatch.size() >= 256)
-        flushPrefetch();
+    // The list grows by one file at a time; each file is queued once.
+    int &queued = prefetchQueued[files.constFirst().size];
+    for (; queued < files.size(); ++queued)
+        prefetch(files.at(queued).filePath, files.at(queued).size);
 }
 
 void DuplicateFileFinder::flushPrefetch()
@@ -65,9 +68,7 @@ void DuplicateFileFinder::flushPrefetch()
                     return;
                 const Read read = readKey(file.filePath, file.size, method, folder, &prefetchCancelled);
                 // Made before this task started; no other reader has this file.
-                if (ReadAhead *slot = file.filePath.readAhead(run))
-                    *slot = read.keyed ? ReadAhead { read.key.low, read.file.size, read.file.modifiedNs }
-                                       : ReadAhead { 0, -1, 0 };
+                file.filePath.setReadAhead(run, read.keyed ? ReadAhead::Keyed : ReadAhead::NoKey, read.key.low);
             }
         } catch (const std::exception &e) {
             // The files of this batch are keyed again by the matching itself.
@@ -149,15 +150,18 @@ void DuplicateFileFinder::waitPrefetch()
     prefetchQueued.clear();
 }
 
-DuplicateFileFinder::Read DuplicateFileFinder::keyOf(const FileMeta &file, OpenedFolder &folder) const
+DuplicateFileFinder::Read DuplicateFileFinder::keyOf(
+    const FilePath &file, qint64 walkedSize, OpenedFolder &folder) const
 {
-    const ReadAhead *known = prefetchRun != 0 ? file.filePath.readAhead(prefetchRun) : nullptr;
-    if (known && known->size != -2) {
-        Read read;
-        read.keyed = known->size >= 0;
-        read.key = digestKey(known->digest);
-        read.file = { known->size, known->modifiedNs };
-        return read;
-    }
-    return readKey(file.filePath, file.size, scanMethod, folder, &stopRequested);
+    quint64 digest = 0;
+    const ReadAhead known = prefetchRun != 0 ? file.readAhead(prefetchRun, &digest) : ReadAhead::NotRead;
+    if (known == ReadAhead::NotRead)
+        return readKey(file, walkedSize, scanMethod, folder, &stopRequested);
+    Read read;
+    read.keyed = known == ReadAhead::Keyed;
+    read.key = digestKey(digest);
+    // A walked file was read only as the walk saw it; of a path given as text the rules ask the disk.
+    if (file.walked())
+        read.file = { file.walkedSize(), file.walkedModifiedNs() };
+    return read;
 }

@@ -8,8 +8,8 @@ class RegularFile;
 
 // What two regular files' bytes tell, compared block by block up to the first difference. The removal reads
 // with it, right before a copy goes, whether a kept copy still holds the same bytes.
-// The block files are read by, compared here and hashed by the matcher: large enough for read-ahead to pay, small
-// enough that a stop is seen soon.
+// The block two files are read by to be compared: large enough for read-ahead to pay, small enough that a stop is
+// seen soon.
 constexpr qint64 fileReadBlock = 256 * 1024;
 
 enum class Comparison { Same, Different, SameFile, Unreadable, Stopped };

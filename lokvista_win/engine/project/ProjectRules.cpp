@@ -1,6 +1,7 @@
 #include "ProjectRules.h"
 
 #include "SharedConstants.h"
+#include "matching/Xxh3.h"
 
 #include <QHash>
 
@@ -9,6 +10,27 @@
 
 namespace ProjectRules
 {
+PlacedPaths::PlacedPaths(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        insert(path);
+}
+
+PlacedPaths::Digest PlacedPaths::digestOf(const QString &identity)
+{
+    const XXH128_hash_t hash = XXH3_128bits(identity.constData(), size_t(identity.size()) * sizeof(QChar));
+    return Digest { hash.high64, hash.low64 };
+}
+
+bool PlacedPaths::contains(const QString &identity) const
+{
+    return digests.contains(digestOf(identity));
+}
+
+void PlacedPaths::insert(const QString &identity)
+{
+    digests.insert(digestOf(identity));
+}
 
 QList<bool> plainEntriesKept(const QList<qint64> &sizes)
 {
@@ -56,7 +78,7 @@ namespace
     // The entries that are there, each file once: a path standing twice would let one file be both the kept
     // copy and a selected one. keptDropped: an entry left unselected when saving (a kept copy) went.
     QList<FileEntryFacts> usableEntries(
-        const QList<FileEntryFacts> &facts, const QSet<QString> &placed, bool *keptDropped)
+        const QList<FileEntryFacts> &facts, const PlacedPaths &placed, bool *keptDropped)
     {
         QList<FileEntryFacts> usable;
         QSet<QString> seen;
@@ -103,7 +125,7 @@ bool similarFormsAllowed(const QList<FileEntryFacts> &facts)
     });
 }
 
-FileGroupOutcome judgeFileGroup(const QList<FileEntryFacts> &facts, const QSet<QString> &placed)
+FileGroupOutcome judgeFileGroup(const QList<FileEntryFacts> &facts, const PlacedPaths &placed)
 {
     if (!similarFormsAllowed(facts)) {
         FileGroupOutcome refused;
@@ -134,7 +156,7 @@ FileGroupOutcome judgeFileGroup(const QList<FileEntryFacts> &facts, const QSet<Q
     return outcome;
 }
 
-QList<FolderGroupOutcome> judgeFolderGroup(const QList<FolderFacts> &facts, const QSet<QString> &placed)
+QList<FolderGroupOutcome> judgeFolderGroup(const QList<FolderFacts> &facts, const PlacedPaths &placed)
 {
     using Measure = std::pair<int, qint64>;
     QList<std::pair<Measure, FolderGroupOutcome>> buckets;

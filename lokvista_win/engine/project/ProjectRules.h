@@ -12,6 +12,28 @@
 // copy. Pure functions; the reader measures the disk and hands the facts in.
 namespace ProjectRules
 {
+// The files and folders the groups read so far hold, each by its canonical path: no later group may hold them. A
+// project of a large tree places hundreds of thousands, so each is held as a 128-bit digest of its text, which two
+// paths share by chance far less often than a disk fails.
+class PlacedPaths
+{
+public:
+    PlacedPaths() = default;
+    explicit PlacedPaths(const QStringList &paths);
+    bool contains(const QString &identity) const;
+    void insert(const QString &identity);
+
+private:
+    struct Digest {
+        quint64 high = 0;
+        quint64 low = 0;
+        friend bool operator==(const Digest &a, const Digest &b) { return a.high == b.high && a.low == b.low; }
+        friend size_t qHash(const Digest &digest, size_t seed = 0) { return qHashMulti(seed, digest.high, digest.low); }
+    };
+    static Digest digestOf(const QString &identity);
+    QSet<Digest> digests;
+};
+
 // Exact copies share one size. Of the plain (non-similar) entries of a file group, in order, with the
 // sizes they have now: which stay. The size most of them share stays (the first on a tie); when no two
 // agree, only the first entry. Sizes that all agree keep every entry.
@@ -56,7 +78,7 @@ bool similarFormsAllowed(const QList<FileEntryFacts> &facts);
 // it is there, is no folder, and its file stands neither twice in the group nor in an earlier group (placed); of the
 // plain entries only those of the majority size stay. Then the saved selection comes back unless it would take every
 // copy.
-FileGroupOutcome judgeFileGroup(const QList<FileEntryFacts> &facts, const QSet<QString> &placed);
+FileGroupOutcome judgeFileGroup(const QList<FileEntryFacts> &facts, const PlacedPaths &placed);
 
 // One folder of a saved folder group, as the reader found it on disk.
 struct FolderFacts {
@@ -80,5 +102,5 @@ struct FolderGroupOutcome {
 // be copies of each other, so each such bucket of two or more is a group of its own, in order of its first
 // folder. A folder that is gone, no folder, without files of its own, named twice or in an earlier group
 // (placed) joins none.
-QList<FolderGroupOutcome> judgeFolderGroup(const QList<FolderFacts> &facts, const QSet<QString> &placed);
+QList<FolderGroupOutcome> judgeFolderGroup(const QList<FolderFacts> &facts, const PlacedPaths &placed);
 } // namespace ProjectRules

@@ -4,6 +4,7 @@
 #include "FailureText.h"
 #include "GroupEntry.h"
 #include "GroupRules.h"
+#include "IMemoryInfo.h"
 #include "ProjectRules.h"
 #include "RegularFile.h"
 #include "SharedConstants.h"
@@ -218,8 +219,8 @@ bool TOpenSaveThread::openDocument()
     splog_d(QStringLiteral("file.open success."));
 
     usedKeys.clear();
-    placedPaths.clear();
-    opened = GroupTables {};
+    placedPaths = {};
+    opened.clear();
     openedKeys.clear();
     openedRecord = std::make_shared<WalkRecord>();
     recordedFolders.clear();
@@ -233,14 +234,16 @@ bool TOpenSaveThread::openDocument()
         // The record first: no removal of these groups may run without it. Opening only adds: the keys read take
         // their place in the store, every other key stays as it was.
         publishRecord();
-        TFileData::instance()->applyRemoval(opened, openedKeys);
+        TFileData::instance()->applyOpened(std::move(opened), openedKeys);
     }
-    usedKeys.clear();
-    placedPaths.clear();
-    opened = GroupTables {};
-    openedKeys.clear();
+    usedKeys = {};
+    placedPaths = {};
+    opened.clear();
+    openedKeys = {};
     openedRecord.reset();
-    recordedFolders.clear();
+    recordedFolders = {};
+    // What the reading made and let go of stays in this thread's heap, which the results window does not use.
+    returnFreedMemory();
 
     switch (outcome) {
     case ReadOutcome::Read:
@@ -499,7 +502,7 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
         // One entry left still takes its key's place, as a group gone with nothing selected (applyRemoval); so
         // does a refused group.
         if (group.entries.size() == 1 || group.similarFormRefused) {
-            opened.selection.insert(key, QStringList());
+            opened.setSelection(key, QStringList());
             openedKeys.append(key);
         }
         return;
@@ -512,9 +515,9 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
         recordFolder(QFileInfo(GroupEntry::resolve(entry)).path());
     openedFiles += group.entries.size();
     openedSize += group.size;
-    opened.fileGroups.insert(key, group.entries);
+    opened.setFileGroup(key, group.entries);
     if (!group.selection.isEmpty())
-        opened.selection.insert(key, group.selection);
+        opened.setSelection(key, group.selection);
     openedKeys.append(key);
 }
 
@@ -558,9 +561,9 @@ void TOpenSaveThread::readFolderGroup(const QStringList &folders, const QStringL
             recordFolder(entry.path);
             recordFolder(QFileInfo(entry.path).path());
         }
-        opened.dirGroups.insert(key, group.folders);
+        opened.dirGroups().insert(key, group.folders);
         if (!group.selection.isEmpty())
-            opened.selection.insert(key, group.selection);
+            opened.setSelection(key, group.selection);
         openedKeys.append(key);
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "GroupRules.h"
+#include "GroupStore.h"
+#include "ProjectRules.h"
 #include "WalkRecord.h"
 
 #include "HandOverThread.h"
@@ -89,10 +91,11 @@ private:
     // One open: the keys and canonical paths already given to a group. A file or key stands in one group
     // only, so two groups can never together select every copy of a file.
     QSet<QString> usedKeys;
-    QSet<QString> placedPaths;
-    // What one open read: handed to the store at once when the whole file is read, with the record of the
-    // folders its entries were found in ("/" its one root), as a scan's walk hands over the folders it listed.
-    GroupTables opened;
+    ProjectRules::PlacedPaths placedPaths;
+    // What one open read, held as the store holds it: handed to the store at once when the whole file is read, with
+    // the record of the folders its entries were found in ("/" its one root), as a scan's walk hands over the folders
+    // it listed.
+    GroupStore opened;
     QStringList openedKeys;
     std::shared_ptr<WalkRecord> openedRecord;
     QSet<QString> recordedFolders;

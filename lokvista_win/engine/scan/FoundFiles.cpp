@@ -13,11 +13,17 @@
 
 #include <fcntl.h>
 
-FilePath::FilePath(const QString &path)
-    : chunk(new FileChunk)
+FileChunkPointer FileChunk::ofPath(const QString &path, qint64 size)
 {
+    FileChunkPointer chunk(new FileChunk);
     const QByteArray native = QFile::encodeName(path);
-    chunk->append(native.constData(), size_t(native.size()), 0);
+    chunk->append(native.constData(), size_t(native.size()), size, 0);
+    return chunk;
+}
+
+FilePath::FilePath(const QString &path)
+    : chunk(FileChunk::ofPath(path, 0))
+{
 }
 
 QByteArray FilePath::toNative() const
@@ -26,15 +32,15 @@ QByteArray FilePath::toNative() const
         return {};
     const QByteArrayView name = chunk->name(index);
     QByteArray native;
-    native.reserve(chunk->folder.size() + name.size());
-    native.append(chunk->folder);
+    native.reserve(chunk->folder().size() + name.size());
+    native.append(chunk->folder());
     native.append(name);
     return native;
 }
 
 QString FilePath::toString() const
 {
-    return chunk ? decodeFileName(chunk->folder, chunk->name(index)) : QString();
+    return chunk ? chunk->files->path(index) : QString();
 }
 
 QString FilePath::fileName() const
@@ -54,17 +60,35 @@ QByteArrayView FilePath::nativeName() const
 
 void FilePath::makeReadAhead(quint64 run) const
 {
-    if (chunk && (chunk->readAheadRun != run || !chunk->readAhead)) {
-        chunk->readAhead.reset(new ReadAhead[size_t(chunk->count())]);
+    if (chunk && (chunk->readAheadRun != run || !chunk->readStates)) {
+        const size_t count = size_t(chunk->count());
+        chunk->readDigests.reset(new quint64[count]);
+        chunk->readStates.reset(new ReadAhead[count]);
+        std::fill_n(chunk->readStates.get(), count, ReadAhead::NotRead);
         chunk->readAheadRun = run;
     }
 }
 
-ReadAhead *FilePath::readAhead(quint64 run) const
+void FilePath::setReadAhead(quint64 run, ReadAhead state, quint64 digest) const
 {
-    if (!chunk || chunk->readAheadRun != run || !chunk->readAhead)
-        return nullptr;
-    return &chunk->readAhead[index];
+    if (!chunk || chunk->readAheadRun != run || !chunk->readStates)
+        return;
+    chunk->readDigests[index] = digest;
+    chunk->readStates[index] = state;
+}
+
+ReadAhead FilePath::readAhead(quint64 run, quint64 *digest) const
+{
+    if (!chunk || chunk->readAheadRun != run || !chunk->readStates)
+        return ReadAhead::NotRead;
+    *digest = chunk->readDigests[index];
+    return chunk->readStates[index];
+}
+
+const FileNamesPointer &FilePath::names() const
+{
+    static const FileNamesPointer none;
+    return chunk ? chunk->files : none;
 }
 
 const std::shared_ptr<FolderDescriptors> &FilePath::folderDescriptors() const
@@ -163,20 +187,21 @@ FolderDescriptors::Outcome FilePath::openOnce(
     OpenedFile &file, OpenedFolder &folder, const char *entry, FolderDescriptors::Claim &spare) const
 {
     FolderDescriptors *const folders = chunk->folders.get();
-    if (folder.name.constData() != chunk->folder.constData() && folder.name != chunk->folder) {
-        folder.name = chunk->folder;
-        folder.descriptor = folders->find(chunk->folder);
+    const QByteArray &chunkFolder = chunk->folder();
+    if (folder.name.constData() != chunkFolder.constData() && folder.name != chunkFolder) {
+        folder.name = chunkFolder;
+        folder.descriptor = folders->find(chunkFolder);
         if (!folder.descriptor) {
             FolderDescriptors::Outcome outcome = FolderDescriptors::Failed;
             folder.descriptor
-                = folders->reopen(chunk->folder, chunk->rootLength, chunk->device, chunk->inode, &outcome, &spare);
+                = folders->reopen(chunkFolder, chunk->rootLength, chunk->device, chunk->inode, &outcome, &spare);
             if (outcome == FolderDescriptors::Short) {
                 folder.name.clear(); // asked again on the next try
                 return outcome;
             }
             if (outcome == FolderDescriptors::Elsewhere) {
                 splog_d(QStringLiteral("[FilePath]: not read: its folder is no longer the one walked: %1")
-                            .arg(decodeFileName(chunk->folder)));
+                            .arg(decodeFileName(chunkFolder)));
             }
         }
     }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "FileNames.h"
 #include "FolderDescriptors.h"
 #include "RegularFile.h"
 #include "TsanAnnotations.h"
@@ -18,23 +19,20 @@
 #include <utility>
 #include <vector>
 
-// What a reader ahead of the matcher found of one file: its key's digest, and its size and time as opened.
-struct ReadAhead {
-    quint64 digest = 0;
-    qint64 size = -2; // -2: not read ahead; -1: read, but no key (unreadable, empty or changed while read)
-    qint64 modifiedNs = 0;
-};
+// What a reader ahead of the matcher found of one file: nothing yet, nothing usable (unreadable, empty, changed
+// since the walk or while read), or its key's digest.
+enum class ReadAhead : quint8 { NotRead, NoKey, Keyed };
 
 // The files a walk keeps, held compactly until matching ends: a large tree's scan keeps hundreds of
 // thousands of them, and a text path of its own for each costs several times the bytes of its name, paid
-// again in page faults by the thread that walks. A chunk holds one folder's path once and the names of some
-// of its files after it, as the file system's bytes (valid UTF-8: the walk skips any other name).
+// again in page faults by the thread that walks. A chunk holds some files of one folder: their names, and what
+// the walk saw of each (size and modification time, from the one status it asked for).
 struct FileChunk : QSharedData {
-    QByteArray folder; // with its closing '/'
-    std::string names; // one after another
-    std::vector<quint32> ends; // where each name ends in names
+    FileNamesPointer files { new FileNames };
     std::vector<qint64> sizes; // each file's size in bytes when listed
-    // The walk's descriptors of the folders it listed, shared by all its chunks; null for a path given as text.
+    std::vector<qint64> modifiedNs; // and its modification time then, in nanoseconds since the epoch
+    // The walk's descriptors of the folders it listed, shared by all its chunks; null for a path given as text,
+    // of which the walk saw nothing.
     std::shared_ptr<FolderDescriptors> folders;
     // The folder as the walk listed it, so that it is known again when it is opened anew; and how many bytes of
     // folder name the chosen root, below which no link is followed.
@@ -43,22 +41,33 @@ struct FileChunk : QSharedData {
     qsizetype rootLength = 0;
     // One slot per file for the matcher's readers ahead, made on the controller's thread for the reading run
     // readAheadRun before any file of the chunk is handed to a reader; each slot is written by the one reader
-    // of its file and read once the readers are done. A record beside each file rather than a table of them:
-    // 200,000 entries of a table cost more than twice the bytes and an allocation each.
-    std::unique_ptr<ReadAhead[]> readAhead;
+    // of its file and read once the readers are done. The digest alone: the size and time a rule needs are the
+    // walk's, since a file whose open disagrees with them is left out as changed. A record beside each file
+    // rather than a table of them: 200,000 entries of a table cost more than twice the bytes and an allocation
+    // each.
+    std::unique_ptr<quint64[]> readDigests;
+    std::unique_ptr<ReadAhead[]> readStates;
     quint64 readAheadRun = 0;
 
-    qsizetype count() const { return qsizetype(ends.size()); }
-    QByteArrayView name(qsizetype index) const
+    qsizetype count() const { return files->count(); }
+    QByteArrayView name(qsizetype index) const { return files->name(index); }
+    const QByteArray &folder() const { return files->folder; }
+    void append(const char *name, size_t length, qint64 size, qint64 modified)
     {
-        const quint32 begin = index == 0 ? 0 : ends[size_t(index - 1)];
-        return QByteArrayView(names.data() + begin, qsizetype(ends[size_t(index)] - begin));
-    }
-    void append(const char *name, size_t length, qint64 size)
-    {
-        names.append(name, length);
-        ends.push_back(quint32(names.size()));
+        files->names.append(name, length);
+        files->ends.push_back(quint32(files->names.size()));
         sizes.push_back(size);
+        modifiedNs.push_back(modified);
+    }
+    // A chunk of one path given as text, of which the walk saw nothing (folders stays null).
+    static QExplicitlySharedDataPointer<FileChunk> ofPath(const QString &path, qint64 size);
+    // Once no file joins any more: the slack of its growth goes back.
+    void shrink()
+    {
+        files->names.shrink_to_fit();
+        files->ends.shrink_to_fit();
+        sizes.shrink_to_fit();
+        modifiedNs.shrink_to_fit();
     }
 };
 
@@ -117,10 +126,20 @@ public:
     // sets *wouldWait and fails where it would have, counting nothing.
     bool openForReading(OpenedFile &file, OpenedFolder &folder, const std::atomic_bool *stop = nullptr,
         bool *wouldWait = nullptr) const;
-    // The file's slot for reading run run (FileChunk::readAhead): made when missing, on the thread that hands
-    // files to the readers; found, or null, by the file's reader and once the readers are done.
+    // The file's slot for reading run run (FileChunk::readDigests): made when missing, on the thread that hands
+    // files to the readers; written by the file's reader, and read once the readers are done (NotRead where the
+    // run made no slot).
     void makeReadAhead(quint64 run) const;
-    ReadAhead *readAhead(quint64 run) const;
+    void setReadAhead(quint64 run, ReadAhead state, quint64 digest) const;
+    ReadAhead readAhead(quint64 run, quint64 *digest) const;
+    // What the walk saw of the file; false for a path given as text, of which it saw nothing.
+    bool walked() const { return chunk && chunk->folders; }
+    qint64 walkedSize() const { return chunk ? chunk->sizes[index] : -1; }
+    qint64 walkedModifiedNs() const { return chunk ? chunk->modifiedNs[index] : 0; }
+    // The names the file's name is kept in, and its index there: what the result store keeps of it.
+    const FileNamesPointer &names() const;
+    qsizetype nameIndex() const { return qsizetype(index); }
+    const QExplicitlySharedDataPointer<FileChunk> &chunkPointer() const { return chunk; }
     // The walk's descriptors of the file's folder and its others; null for a path given as text.
     const std::shared_ptr<FolderDescriptors> &folderDescriptors() const;
 
@@ -140,6 +159,37 @@ private:
 };
 
 Q_DECLARE_TYPEINFO(FilePath, Q_RELOCATABLE_TYPE);
+
+// Every chunk a walk handed on, in the order they came, their files numbered as WalkNames numbers them: the size
+// groups name a file by its number (32 bits) instead of a record of their own.
+class WalkedFiles
+{
+public:
+    // The chunk's files take the next numbers; the first of them is returned.
+    quint32 add(FileChunkPointer chunk)
+    {
+        const quint32 first = m_names.add(chunk->files);
+        m_chunks.push_back(std::move(chunk));
+        return first;
+    }
+    quint32 count() const { return m_names.total; }
+    FilePath file(quint32 number) const
+    {
+        const auto [chunk, index] = m_names.locate(number);
+        return FilePath(m_chunks[chunk], index);
+    }
+    // The names of every chunk, numbered alike: what the result store keeps of the walk.
+    const WalkNames &names() const { return m_names; }
+    void clear()
+    {
+        m_chunks = {};
+        m_names = WalkNames {};
+    }
+
+private:
+    std::vector<FileChunkPointer> m_chunks;
+    WalkNames m_names;
+};
 
 // One hand-over of the walk: chunks in walk order. It crosses from the walk's thread to the receiver's in a
 // queued signal, and Qt's event queue orders the two with a lock a ThreadSanitizer build cannot see. So the

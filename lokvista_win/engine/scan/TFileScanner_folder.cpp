@@ -187,10 +187,12 @@ bool TFileScanner::takeEntry(RootWalk &walk, const QueuedFolder &folder, Listing
     if (walk.mayIgnore(pathLength) && walk.isIgnored(path()))
         return false;
 
-    // Only what the walk uses: the kind, the size, and the device and inode that name a folder once.
-    // AT_NO_AUTOMOUNT: a status never mounts anything, as fstatat does not.
+    // Only what the scan uses: the kind, the size and time (a file opened later that disagrees with them has
+    // changed), and the device and inode that name a folder once. AT_NO_AUTOMOUNT: a status never mounts anything,
+    // as fstatat does not.
     struct statx st;
-    if (::statx(listing.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_SIZE | STATX_INO, &st) != 0
+    constexpr unsigned int wanted = STATX_TYPE | STATX_SIZE | STATX_INO | STATX_MTIME;
+    if (::statx(listing.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wanted, &st) != 0
         || !(st.stx_mask & STATX_TYPE))
         return false; // removed meanwhile
     if (S_ISDIR(st.stx_mode)) {
@@ -218,12 +220,13 @@ bool TFileScanner::takeEntry(RootWalk &walk, const QueuedFolder &folder, Listing
             listing.folder = walk.folders->adopt(listing.nativePrefix, listing.fd, std::move(listing.share));
         }
         listing.files = new FileChunk;
-        listing.files->folder = listing.nativePrefix;
+        listing.files->files->folder = listing.nativePrefix;
         listing.files->folders = walk.folders;
         listing.files->device = listing.device;
         listing.files->inode = listing.inode;
         listing.files->rootLength = walk.rootLength;
     }
-    listing.files->append(name, length, size);
+    const qint64 modified = qint64(st.stx_mtime.tv_sec) * 1000000000 + st.stx_mtime.tv_nsec;
+    listing.files->append(name, length, size, modified);
     return true;
 }

@@ -105,6 +105,7 @@ struct TFileScanner::RootWalk {
     {
         if (!files)
             return;
+        files->shrink();
         std::lock_guard<std::mutex> lock(foundMutex);
         const size_t before = foundCount;
         foundCount += size_t(files->count());

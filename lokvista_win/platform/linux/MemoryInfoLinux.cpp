@@ -112,6 +112,11 @@ void limitThreadHeaps()
     mallopt(M_ARENA_MAX, 4);
 }
 
+void returnFreedMemory()
+{
+    malloc_trim(0);
+}
+
 void setMemoryInfoOverride(IMemoryInfo *fake)
 {
     overrideInfo.store(fake);
