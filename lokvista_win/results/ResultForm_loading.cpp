@@ -232,7 +232,7 @@ void ResultForm::groupSelectionChanged(const QItemSelection &, const QItemSelect
     };
     handBack->watch(ticket, pool::mappedReduced<ImageRowsBuilt>(windowWorkPool(), groups, build, join),
         // The copies the pool read are held here until the rows come back (see pool::fulfil).
-        [this, selection, source](const ImageRowsBuilt &built) { showImageRows(built.rows, built.sections); });
+        [this, groups](const ImageRowsBuilt &built) { showImageRows(built.rows, built.sections); });
 }
 
 void ResultForm::showImageRows(const QList<ImageItem> &rows, const QList<GroupSection> &sections)
@@ -311,7 +311,7 @@ void ResultForm::updateSelectionTotals()
             },
             Totals(0, 0)),
         // The copy the pool read is held here until the totals come back (see pool::fulfil).
-        [this, lists](const Totals &totals) { showSelectionTotals(totals.first, totals.second); });
+        [this, tasks](const Totals &totals) { showSelectionTotals(totals.first, totals.second); });
 }
 
 void ResultForm::showSelectionTotals(int count, qint64 size)
