@@ -14,6 +14,9 @@ namespace beneath
 int open(int root, const char *relative, int flags);
 // A folder below root, opened for listing (O_RDONLY | O_DIRECTORY | O_NONBLOCK).
 int openFolder(int root, const char *relative);
+// The same beneath "/", by an absolute path without "." or ".." parts (or "/" itself), with no descriptor of
+// "/" to pass: a removal by path alone opens one folder per item, not "/" as well.
+int openFolderFromTop(const char *absolute);
 // Whether a part of relative, looked up below root one name at a time without following any, is a link: what
 // tells a link from a file where a folder open fails with ENOTDIR (O_DIRECTORY with O_NOFOLLOW says so of both).
 bool linkOnTheWay(int root, const char *relative);

@@ -87,6 +87,9 @@ public:
 
     // fstat of the open file; kind Missing when nothing is open.
     FileStatus status() const;
+    // Its status when openForReading or openAt opened it, without asking again: its device and inode stay those
+    // of the open file; kind Missing when nothing was opened for reading.
+    FileStatus openedStatus() const { return m_fd >= 0 ? m_opened : FileStatus(); }
     // Current size; -1 when nothing is open.
     qint64 size() const;
     // The size when openForReading opened it, without asking again; -1 when nothing was opened for reading.
@@ -121,4 +124,5 @@ private:
     bool m_notRegular = false;
     qint64 m_openedSize = -1;
     qint64 m_openedModifiedNs = 0;
+    FileStatus m_opened;
 };

@@ -388,16 +388,22 @@ private slots:
     // Where the kernel has no openat2 (older kernels, a sandbox's filter), the removal opens one name at a time:
     // the folders on the way need only their search permission, as with openat2, and a link there, which such an
     // open reports as no folder, is still refused as a link. Run in a child whose openat2 the kernel refuses; as
-    // root, as an unprivileged user, since root may read any folder.
+    // root, as an unprivileged user, since root may read any folder. By path alone the folder is looked up from
+    // the top, with no descriptor of "/" of the run's: the same rules hold there.
     void withoutOpenat2_data()
     {
         QTest::addColumn<QString>("way");
-        QTest::newRow("a link on the way") << "link";
-        QTest::newRow("a folder it may only search") << "search only";
+        QTest::addColumn<bool>("byPath");
+        for (const bool byPath : { false, true }) {
+            const char *how = byPath ? "by path alone" : "after a scan";
+            QTest::addRow("a link on the way, %s", how) << "link" << byPath;
+            QTest::addRow("a folder it may only search, %s", how) << "search only" << byPath;
+        }
     }
     void withoutOpenat2()
     {
         QFETCH(QString, way);
+        QFETCH(bool, byPath);
         const char *role = "LV_WITHOUT_OPENAT2_CHILD";
         if (!testchild::inChild(role)) {
             runUnprivileged(role);
@@ -416,6 +422,20 @@ private slots:
             QCOMPARE(::chmod(a.constData(), 0100), 0);
         }
         const auto readable = qScopeGuard([&a] { ::chmod(a.constData(), 0700); });
+        if (byPath) {
+            const DeleteResult result
+                = TFileDeleter::deleteRegularFile(item, TFileDeleter::RemovePermanently, QString());
+            ::chmod(a.constData(), 0700);
+            QCOMPARE(contents(outside), outsideBefore);
+            QCOMPARE(result.success, way != "link");
+            if (way == "link") {
+                QCOMPARE(result.errorCode, int(TFileDeleter::ThroughLink));
+                QVERIFY(QFileInfo::exists(park + "/away/f.dat"));
+            } else {
+                QVERIFY(!QFileInfo::exists(item));
+            }
+            return;
+        }
         TImageDeleteWorker worker(Table { { "K", { root + "/keep/f.dat", item } } }, {}, Table { { "K", { item } } },
             TFileDeleter::RemovePermanently, QString());
         worker.setWalkRecord(record);

@@ -38,13 +38,17 @@ int ItemPlace::Roots::open(const QByteArray &path, const WalkRecord::Root *root)
     const auto held = m_descriptors.constFind(path);
     if (held != m_descriptors.cend())
         return held.value();
-    // The root as the walk reached it: links on its own way are followed, as the walk followed them.
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The root as the walk reached it: links on its own way are followed, as the walk followed them. Only the
+    // folders below are opened from it, which a path descriptor serves; without a record there is nothing to
+    // compare it with and O_DIRECTORY is the whole check. The bare deleter opens "/" for each item, so both
+    // count: a full open and its fstat made removal by path a third slower.
+    const int fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)
-        || (root && (quint64(st.st_dev) != root->device || quint64(st.st_ino) != root->inode))) {
+    if (root
+        && (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || quint64(st.st_dev) != root->device
+            || quint64(st.st_ino) != root->inode)) {
         ::close(fd);
         errno = ESTALE; // another folder than the one walked
         return -1;
@@ -99,10 +103,13 @@ bool ItemPlace::open(const WalkRecord *record, Roots *roots)
         }
         rootPath = QFile::encodeName(root->path);
     }
-    // Each run opens its roots, "/" too, and checks them then.
+    // Each run opens its roots, "/" too, and checks them then. By path alone, with neither record nor run,
+    // the folder is looked up from the top instead: a descriptor of "/" for each item made the bare removal a
+    // third slower, and without a record there is nothing to check it against.
     Roots own;
-    const int rootFd = (roots ? roots : &own)->open(rootPath, root);
-    if (rootFd < 0) {
+    const bool fromTop = !record && !roots;
+    const int rootFd = fromTop ? AT_FDCWD : (roots ? roots : &own)->open(rootPath, root);
+    if (!fromTop && rootFd < 0) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR || err == ESTALE)
             refuse(RemovalReason::FolderMoved, TFileDeleter::FolderMoved);
@@ -113,9 +120,12 @@ bool ItemPlace::open(const WalkRecord *record, Roots *roots)
     m_nameAt = m_nativePath.lastIndexOf('/') + 1;
     const qsizetype below = rootPath == "/" ? 1 : rootPath.size() + 1;
     const QByteArray relative = m_nameAt - 1 > below ? m_nativePath.mid(below, m_nameAt - 1 - below) : QByteArray();
-    m_folder = beneath::openFolder(rootFd, relative.constData());
+    m_folder = fromTop ? beneath::openFolderFromTop(m_nativePath.left(qMax<qsizetype>(m_nameAt - 1, 1)).constData())
+                       : beneath::openFolder(rootFd, relative.constData());
     const int err = errno;
-    const bool link = m_folder < 0 && err == ENOTDIR && beneath::linkOnTheWay(rootFd, relative.constData());
+    const int linkRoot = m_folder < 0 && err == ENOTDIR && fromTop ? own.open(rootPath, nullptr) : rootFd;
+    const bool link
+        = m_folder < 0 && err == ENOTDIR && linkRoot >= 0 && beneath::linkOnTheWay(linkRoot, relative.constData());
     if (m_folder < 0) {
         // ELOOP: a link on the way; EXDEV: a way out of the root. ENOENT, ENOTDIR: gone, or a file stands there.
         if (err == ELOOP || err == EXDEV || link)

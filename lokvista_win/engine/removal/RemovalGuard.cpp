@@ -161,12 +161,12 @@ namespace
     // cause.
     Refusal someKeptFileStands(const RegularFile &file, const GroupPlan &plan)
     {
-        const FileStatus target = file.status();
+        const FileStatus target = file.openedStatus();
         Refusal firstProblem;
         for (const QString &kept : plan.keptCopies) {
             RegularFile copy;
             Refusal problem = openKept(kept, plan, copy);
-            if (!problem.refuses() && !copy.status().isSameItem(target))
+            if (!problem.refuses() && !copy.openedStatus().isSameItem(target))
                 return {};
             if (!problem.refuses())
                 problem = RemovalReason::SameItemAsKept;
@@ -184,11 +184,11 @@ namespace
         const std::atomic_bool *cancel)
     {
         Refusal outcome = RemovalReason::ContentChanged;
-        const FileStatus self = file.status();
+        const FileStatus self = file.openedStatus();
         for (const auto &candidate : candidates) {
             RegularFile copy;
             Refusal problem = open(candidate, copy);
-            if (!problem.refuses() && copy.status().isSameItem(self))
+            if (!problem.refuses() && copy.openedStatus().isSameItem(self))
                 problem = sameItem;
             if (!problem.refuses()) {
                 switch (compareFiles(file, copy, cancel)) {
@@ -215,8 +215,10 @@ Refusal verifyFile(const RegularFile &file, const QString &path, bool similarFor
 {
     if (plan.wholeGroup)
         return {};
-    // Removing the kept copy's other name would remove nothing, or the kept copy itself.
-    if (isKept(file.status(), plan))
+    // Removing the kept copy's other name would remove nothing, or the kept copy itself. (Identities here are
+    // the ones read when each file was opened: an open file's device and inode never change, and an fstat per
+    // comparison cost the batch a system call for each.)
+    if (isKept(file.openedStatus(), plan))
         return RemovalReason::SameItemAsKept;
     // Only a picture is kept as a similar picture: any other file needs a plain copy with its bytes.
     if (isImageFile(path) && (similarForm || plan.plainKeptCount == 0))

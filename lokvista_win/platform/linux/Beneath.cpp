@@ -21,11 +21,13 @@ constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
 // filter, refuses it.
 std::atomic_bool byKernel { true };
 
-int openat2Beneath(int root, const char *relative, int flags)
+constexpr quint64 noLinks = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+
+int openat2Resolving(int root, const char *relative, int flags, quint64 resolve)
 {
     open_how how {};
     how.flags = quint64(flags);
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    how.resolve = resolve;
     // EAGAIN: a rename elsewhere on the file system raced the lookup; it is asked again a few times.
     for (int attempt = 0; attempt < 8; ++attempt) {
         const long fd = ::syscall(SYS_openat2, root, relative, &how, sizeof how);
@@ -66,6 +68,23 @@ int openEach(int root, const char *relative, int flags)
         name = slash + 1;
     }
 }
+
+// -2 where the kernel's openat2 cannot answer (and the plain way must), else what it gave.
+int byOpenat2(int root, const char *path, int flags, quint64 resolve)
+{
+    if (!byKernel.load(std::memory_order_relaxed))
+        return -2;
+    const int fd = openat2Resolving(root, path, flags, resolve);
+    if (fd >= 0)
+        return fd;
+    // ENOSYS: an older kernel; EPERM: a sandbox's filter; E2BIG or EINVAL: flags this kernel lacks. EAGAIN
+    // that would not end: the plain way below has no such retry.
+    if (errno != ENOSYS && errno != EPERM && errno != E2BIG && errno != EINVAL && errno != EAGAIN)
+        return -1;
+    if (errno != EAGAIN)
+        byKernel = false;
+    return -2;
+}
 } // namespace
 
 int beneath::open(int root, const char *relative, int flags)
@@ -73,23 +92,33 @@ int beneath::open(int root, const char *relative, int flags)
     flags |= O_NOFOLLOW | O_CLOEXEC;
     if (relative[0] == '\0')
         return ::openat(root, ".", (flags & ~O_NOFOLLOW) | O_DIRECTORY);
-    if (byKernel.load(std::memory_order_relaxed)) {
-        const int fd = openat2Beneath(root, relative, flags);
-        if (fd >= 0)
-            return fd;
-        // ENOSYS: an older kernel; EPERM: a sandbox's filter; E2BIG or EINVAL: flags this kernel lacks. EAGAIN
-        // that would not end: the plain way below has no such retry.
-        if (errno != ENOSYS && errno != EPERM && errno != E2BIG && errno != EINVAL && errno != EAGAIN)
-            return -1;
-        if (errno != EAGAIN)
-            byKernel = false;
-    }
-    return openEach(root, relative, flags);
+    const int fd = byOpenat2(root, relative, flags, RESOLVE_BENEATH | noLinks);
+    return fd != -2 ? fd : openEach(root, relative, flags);
 }
 
 int beneath::openFolder(int root, const char *relative)
 {
     return open(root, relative, folderFlags);
+}
+
+int beneath::openFolderFromTop(const char *absolute)
+{
+    if (absolute[0] != '/' || absolute[1] == '\0')
+        return ::open("/", folderFlags);
+    // An absolute lookup starts at the process's root, where one beneath a descriptor of "/" would: with no
+    // ".." to climb, refusing the links is all "beneath" adds, and the open and close of "/" are saved.
+    const int flags = folderFlags | O_NOFOLLOW;
+    const int fd = byOpenat2(AT_FDCWD, absolute, flags, noLinks);
+    if (fd != -2)
+        return fd;
+    const int slash = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (slash < 0)
+        return -1;
+    const int folder = openEach(slash, absolute + 1, flags);
+    const int err = errno;
+    ::close(slash);
+    errno = err;
+    return folder;
 }
 
 bool beneath::linkOnTheWay(int root, const char *relative)

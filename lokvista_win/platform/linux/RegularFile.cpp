@@ -79,6 +79,7 @@ RegularFile::RegularFile(RegularFile &&other) noexcept
     , m_notRegular(other.m_notRegular)
     , m_openedSize(other.m_openedSize)
     , m_openedModifiedNs(other.m_openedModifiedNs)
+    , m_opened(other.m_opened)
 {
     other.m_fd = -1;
 }
@@ -93,6 +94,7 @@ RegularFile &RegularFile::operator=(RegularFile &&other) noexcept
         m_notRegular = other.m_notRegular;
         m_openedSize = other.m_openedSize;
         m_openedModifiedNs = other.m_openedModifiedNs;
+        m_opened = other.m_opened;
         other.m_fd = -1;
     }
     return *this;
@@ -109,6 +111,7 @@ void RegularFile::restart(const QString &path)
     close();
     m_openedSize = -1;
     m_openedModifiedNs = 0;
+    m_opened = FileStatus();
     m_path = path;
     m_error = 0;
     m_notRegular = false;
@@ -155,6 +158,7 @@ bool RegularFile::openReadOnly(int folder, const char *name, Links links)
     m_fd = fd;
     m_openedSize = st.st_size;
     m_openedModifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    m_opened = statusFrom(st);
     return true;
 }
 
