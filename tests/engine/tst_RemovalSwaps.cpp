@@ -210,7 +210,7 @@ private:
         QCOMPARE(worker.removedCount(), 0);
         QCOMPARE(worker.failures().size(), 1);
         const DeleteResult &failure = worker.failures().constFirst();
-        QVERIFY2(failure.errorCode == TFileDeleter::StateNotKnown, qPrintable(failure.message));
+        QVERIFY2(failure.errorCode == RemovalCode::StateNotKnown, qPrintable(failure.message));
         QCOMPARE(failure.systemError, EACCES);
         QCOMPARE(worker.result().selection.value("K"), QStringList { item });
         QCOMPARE(contents(root + "/a/sub"), contents(root + "/keep"));
@@ -347,7 +347,7 @@ private slots:
         }
         QVERIFY(!QFileInfo::exists(target) || QDir(target).isEmpty());
         QCOMPARE(worker.failures().size(), 1);
-        const int expected = change.contains("linked") ? TFileDeleter::ThroughLink : TFileDeleter::FolderMoved;
+        const int expected = change.contains("linked") ? RemovalCode::ThroughLink : RemovalCode::FolderMoved;
         QCOMPARE(worker.failures().constFirst().errorCode, expected);
         QCOMPARE(worker.result().selection.value("K"), QStringList { item });
         QCOMPARE(worker.removedCount(), 0);
@@ -424,7 +424,7 @@ private slots:
         QCOMPARE(contents(outside), outsideBefore);
         if (way == "link") {
             QCOMPARE(worker.failures().size(), 1);
-            QCOMPARE(worker.failures().constFirst().errorCode, int(TFileDeleter::ThroughLink));
+            QCOMPARE(worker.failures().constFirst().errorCode, int(RemovalCode::ThroughLink));
             QVERIFY(QFileInfo::exists(park + "/away/f.dat"));
         } else {
             QVERIFY2(worker.failures().isEmpty(), qPrintable(worker.failures().value(0).message));
@@ -502,8 +502,7 @@ private slots:
             QCOMPARE(contents(outside), outsideBefore);
             QSet<QString> refused;
             for (const DeleteResult &failure : worker.failures()) {
-                QVERIFY2(
-                    failure.errorCode == TFileDeleter::ThroughLink || failure.errorCode == TFileDeleter::FolderMoved,
+                QVERIFY2(failure.errorCode == RemovalCode::ThroughLink || failure.errorCode == RemovalCode::FolderMoved,
                     qPrintable(failure.message));
                 refused.insert(failure.path);
             }
@@ -571,7 +570,7 @@ private slots:
         replacer.join();
         QSet<QString> refused;
         for (const DeleteResult &failure : worker.failures()) {
-            QVERIFY2(failure.errorCode == TFileDeleter::FolderMoved, qPrintable(failure.message));
+            QVERIFY2(failure.errorCode == RemovalCode::FolderMoved, qPrintable(failure.message));
             refused.insert(failure.path);
         }
         for (const QString &copy : std::as_const(copies))

@@ -76,17 +76,15 @@ ItemPlace::~ItemPlace()
         ::close(m_folder);
 }
 
-void ItemPlace::refuse(RemovalReason reason, int errorCode, int systemError)
+void ItemPlace::refuse(RemovalReason reason, int systemError)
 {
-    m_refusal = reason;
-    m_errorCode = errorCode;
-    m_systemError = systemError;
+    m_refusal = Refusal(reason, systemError);
 }
 
 bool ItemPlace::open(const WalkRecord *record, Roots *roots)
 {
     if (!isPlain(m_path)) {
-        refuse(RemovalReason::NotPlainPath, TFileDeleter::OtherFailure);
+        refuse(RemovalReason::NotPlainPath);
         return false;
     }
     QByteArray rootPath("/");
@@ -94,7 +92,7 @@ bool ItemPlace::open(const WalkRecord *record, Roots *roots)
     if (record) {
         root = record->rootOf(m_path);
         if (!root) {
-            refuse(RemovalReason::OutsideScan, TFileDeleter::OutsideScan);
+            refuse(RemovalReason::OutsideScan);
             return false;
         }
         rootPath = QFile::encodeName(root->path);
@@ -105,9 +103,9 @@ bool ItemPlace::open(const WalkRecord *record, Roots *roots)
     if (rootFd < 0) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR || err == ESTALE)
-            refuse(RemovalReason::FolderMoved, TFileDeleter::FolderMoved);
+            refuse(RemovalReason::FolderMoved);
         else
-            refuse(RemovalReason::Failed, TFileDeleter::OtherFailure, err);
+            refuse(RemovalReason::Failed, err);
         return false;
     }
     m_nameAt = m_nativePath.lastIndexOf('/') + 1;
@@ -119,15 +117,15 @@ bool ItemPlace::open(const WalkRecord *record, Roots *roots)
     if (m_folder < 0) {
         // ELOOP: a link on the way; EXDEV: a way out of the root. ENOENT, ENOTDIR: gone, or a file stands there.
         if (err == ELOOP || err == EXDEV || link)
-            refuse(RemovalReason::ThroughLink, TFileDeleter::ThroughLink);
+            refuse(RemovalReason::ThroughLink);
         else if (err == ENOENT || err == ENOTDIR)
-            refuse(RemovalReason::FolderMoved, TFileDeleter::FolderMoved);
+            refuse(RemovalReason::FolderMoved);
         else
-            refuse(RemovalReason::Failed, TFileDeleter::OtherFailure, err);
+            refuse(RemovalReason::Failed, err);
         return false;
     }
     if (record && !isListed(FileStatus::ofDescriptor(m_folder))) {
-        refuse(RemovalReason::FolderMoved, TFileDeleter::FolderMoved);
+        refuse(RemovalReason::FolderMoved);
         return false;
     }
     return true;

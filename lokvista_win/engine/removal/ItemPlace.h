@@ -43,10 +43,9 @@ public:
     ~ItemPlace();
 
     bool isOpen() const { return m_folder >= 0; }
-    // Why the folder could not be opened: a removal refused with it leaves the item where it is.
-    RemovalReason refusal() const { return m_refusal; }
-    int errorCode() const { return m_errorCode; } // TFileDeleter::ErrorCode
-    int systemError() const { return m_systemError; }
+    // Why the folder could not be opened (with the system's errno where one says more): a removal refused with
+    // it leaves the item where it is.
+    const Refusal &refusal() const { return m_refusal; }
 
     const QString &path() const { return m_path; }
     const QByteArray &nativePath() const { return m_nativePath; }
@@ -62,14 +61,12 @@ public:
 
 private:
     bool open(const WalkRecord *record, Roots *roots);
-    void refuse(RemovalReason reason, int errorCode, int systemError = 0);
+    void refuse(RemovalReason reason, int systemError = 0);
 
     QString m_path;
     QByteArray m_nativePath;
     qsizetype m_nameAt = 0;
     const WalkRecord *m_record = nullptr;
     int m_folder = -1;
-    RemovalReason m_refusal = RemovalReason::None;
-    int m_errorCode = 0;
-    int m_systemError = 0;
+    Refusal m_refusal;
 };

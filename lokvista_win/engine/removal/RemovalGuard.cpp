@@ -33,13 +33,13 @@ namespace
     // Why a kept copy's folder could not be opened: whether the copy stands there is then not known.
     Refusal placeProblem(const ItemPlace &place)
     {
-        switch (place.refusal()) {
+        switch (place.refusal().reason) {
         case RemovalReason::FolderMoved:
             return RemovalReason::KeptFolderMoved;
         case RemovalReason::ThroughLink:
             return RemovalReason::KeptThroughLink;
         default:
-            return Refusal(RemovalReason::KeptUnreachable, place.systemError());
+            return Refusal(RemovalReason::KeptUnreachable, place.refusal().systemError);
         }
     }
 

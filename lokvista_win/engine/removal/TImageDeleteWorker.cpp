@@ -194,8 +194,7 @@ void TImageDeleteWorker::deleteGroups(QHash<QString, QStringList> &table, bool f
         const bool refused = plan.refusal.refuses();
         DeleteResult groupRefusal;
         if (refused) {
-            groupRefusal = DeleteResult::refusal(QString(),
-                TFileDeleter::errorCodeOf(plan.refusal.reason, TFileDeleter::NoKeptCopy), plan.refusal.reason);
+            groupRefusal = DeleteResult::refusal(QString(), plan.refusal.reason);
             groupRefusal.systemError = plan.refusal.systemError;
             splog_d(QStringLiteral("[TImageDeleteWorker]: Group not removed. reason: %1%2 group: %3")
                         .arg(groupRefusal.message,
@@ -219,10 +218,10 @@ void TImageDeleteWorker::deleteGroups(QHash<QString, QStringList> &table, bool f
             } catch (const std::exception &e) {
                 splog_d(QStringLiteral("[TImageDeleteWorker]: Deletion failed. reason: %1. file: %2")
                             .arg(QString::fromLocal8Bit(e.what()), entry));
-                fail(entry, DeleteResult::refusal(entry, TFileDeleter::OtherFailure, RemovalReason::Failed));
+                fail(entry, DeleteResult::refusal(entry, RemovalReason::Failed));
             } catch (...) {
                 splog_d(QStringLiteral("[TImageDeleteWorker]: Deletion failed. file: %1").arg(entry));
-                fail(entry, DeleteResult::refusal(entry, TFileDeleter::OtherFailure, RemovalReason::Failed));
+                fail(entry, DeleteResult::refusal(entry, RemovalReason::Failed));
             }
             ++counter;
             emit progressChanged(counter);
@@ -280,7 +279,7 @@ bool TImageDeleteWorker::deleteEntry(const QString &key, const QString &entry, Q
         }
     }
     if (!removed && m_lastFailure.message.isEmpty())
-        m_lastFailure = DeleteResult::refusal(entry, TFileDeleter::OtherFailure, RemovalReason::NotInGroup);
+        m_lastFailure = DeleteResult::refusal(entry, RemovalReason::NotInGroup);
     return removed;
 }
 

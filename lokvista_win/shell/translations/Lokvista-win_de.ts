@@ -23,6 +23,14 @@
 <context>
     <name>FailureText</name>
     <message>
+        <source>The item is not a file.</source>
+        <translation>Das Element ist keine Datei.</translation>
+    </message>
+    <message>
+        <source>The item is not a directory.</source>
+        <translation>Das Element ist kein Ordner.</translation>
+    </message>
+    <message>
         <source>No copy of it would be left: the copy that is kept is gone.</source>
         <translation>Es bliebe keine Kopie übrig: Die behaltene Kopie ist nicht mehr vorhanden.</translation>
     </message>
@@ -859,14 +867,6 @@
     <message>
         <source>The file was not found.</source>
         <translation>Die Datei wurde nicht gefunden.</translation>
-    </message>
-    <message>
-        <source>The item is not a file.</source>
-        <translation>Das Element ist keine Datei.</translation>
-    </message>
-    <message>
-        <source>The item is not a directory.</source>
-        <translation>Das Element ist kein Ordner.</translation>
     </message>
     <message>
         <source>The file type is unsupported.</source>

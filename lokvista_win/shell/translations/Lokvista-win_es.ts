@@ -23,6 +23,14 @@
 <context>
     <name>FailureText</name>
     <message>
+        <source>The item is not a file.</source>
+        <translation>El elemento no es un archivo.</translation>
+    </message>
+    <message>
+        <source>The item is not a directory.</source>
+        <translation>El elemento no es una carpeta.</translation>
+    </message>
+    <message>
         <source>No copy of it would be left: the copy that is kept is gone.</source>
         <translation>No quedaría ninguna copia: la copia que se conserva ya no existe.</translation>
     </message>
@@ -859,14 +867,6 @@
     <message>
         <source>The file was not found.</source>
         <translation>No se encontró el archivo.</translation>
-    </message>
-    <message>
-        <source>The item is not a file.</source>
-        <translation>El elemento no es un archivo.</translation>
-    </message>
-    <message>
-        <source>The item is not a directory.</source>
-        <translation>El elemento no es una carpeta.</translation>
     </message>
     <message>
         <source>The file type is unsupported.</source>

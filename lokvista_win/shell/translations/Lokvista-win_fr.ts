@@ -23,6 +23,14 @@
 <context>
     <name>FailureText</name>
     <message>
+        <source>The item is not a file.</source>
+        <translation>L&apos;élément n&apos;est pas un fichier.</translation>
+    </message>
+    <message>
+        <source>The item is not a directory.</source>
+        <translation>L&apos;élément n&apos;est pas un dossier.</translation>
+    </message>
+    <message>
         <source>No copy of it would be left: the copy that is kept is gone.</source>
         <translation>Il n&apos;en resterait aucune copie : la copie conservée a disparu.</translation>
     </message>
@@ -859,14 +867,6 @@
     <message>
         <source>The file was not found.</source>
         <translation>Le fichier est introuvable.</translation>
-    </message>
-    <message>
-        <source>The item is not a file.</source>
-        <translation>L&apos;élément n&apos;est pas un fichier.</translation>
-    </message>
-    <message>
-        <source>The item is not a directory.</source>
-        <translation>L&apos;élément n&apos;est pas un dossier.</translation>
     </message>
     <message>
         <source>The file type is unsupported.</source>

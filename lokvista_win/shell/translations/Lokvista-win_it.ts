@@ -23,6 +23,14 @@
 <context>
     <name>FailureText</name>
     <message>
+        <source>The item is not a file.</source>
+        <translation>L&apos;elemento non è un file.</translation>
+    </message>
+    <message>
+        <source>The item is not a directory.</source>
+        <translation>L&apos;elemento non è una cartella.</translation>
+    </message>
+    <message>
         <source>No copy of it would be left: the copy that is kept is gone.</source>
         <translation>Non ne resterebbe alcuna copia: la copia conservata non esiste più.</translation>
     </message>
@@ -859,14 +867,6 @@
     <message>
         <source>The file was not found.</source>
         <translation>Il file non è stato trovato.</translation>
-    </message>
-    <message>
-        <source>The item is not a file.</source>
-        <translation>L&apos;elemento non è un file.</translation>
-    </message>
-    <message>
-        <source>The item is not a directory.</source>
-        <translation>L&apos;elemento non è una cartella.</translation>
     </message>
     <message>
         <source>The file type is unsupported.</source>

@@ -23,6 +23,14 @@
 <context>
     <name>FailureText</name>
     <message>
+        <source>The item is not a file.</source>
+        <translation>この項目はファイルではありません。</translation>
+    </message>
+    <message>
+        <source>The item is not a directory.</source>
+        <translation>この項目はフォルダーではありません。</translation>
+    </message>
+    <message>
         <source>No copy of it would be left: the copy that is kept is gone.</source>
         <translation>コピーが残りません: 残すコピーがなくなっています。</translation>
     </message>
@@ -859,14 +867,6 @@
     <message>
         <source>The file was not found.</source>
         <translation>ファイルが見つかりません。</translation>
-    </message>
-    <message>
-        <source>The item is not a file.</source>
-        <translation>この項目はファイルではありません。</translation>
-    </message>
-    <message>
-        <source>The item is not a directory.</source>
-        <translation>この項目はフォルダーではありません。</translation>
     </message>
     <message>
         <source>The file type is unsupported.</source>

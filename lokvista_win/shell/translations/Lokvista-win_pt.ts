@@ -23,6 +23,14 @@
 <context>
     <name>FailureText</name>
     <message>
+        <source>The item is not a file.</source>
+        <translation>O item não é um arquivo.</translation>
+    </message>
+    <message>
+        <source>The item is not a directory.</source>
+        <translation>O item não é uma pasta.</translation>
+    </message>
+    <message>
         <source>No copy of it would be left: the copy that is kept is gone.</source>
         <translation>Não restaria nenhuma cópia: a cópia mantida não existe mais.</translation>
     </message>
@@ -859,14 +867,6 @@
     <message>
         <source>The file was not found.</source>
         <translation>O arquivo não foi encontrado.</translation>
-    </message>
-    <message>
-        <source>The item is not a file.</source>
-        <translation>O item não é um arquivo.</translation>
-    </message>
-    <message>
-        <source>The item is not a directory.</source>
-        <translation>O item não é uma pasta.</translation>
     </message>
     <message>
         <source>The file type is unsupported.</source>
