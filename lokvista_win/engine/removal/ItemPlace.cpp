@@ -1,7 +1,7 @@
 #include "ItemPlace.h"
 
 #include "Beneath.h"
-#include "TFileDeleter.h"
+#include "RemovalTestHook.h"
 
 #include <QFile>
 
@@ -53,21 +53,31 @@ int ItemPlace::Roots::open(const QByteArray &path, const WalkRecord::Root *root)
     return fd;
 }
 
-ItemPlace::ItemPlace(const QString &path, const WalkRecord *record, Role role, Roots *roots)
+ItemPlace::ItemPlace(const QString &path, const WalkRecord *record, Roots *roots, bool removed)
     : m_path(path)
     , m_nativePath(QFile::encodeName(path))
     , m_record(record)
 {
 #ifdef LV_TEST_HOOKS
-    if (role == Removed && TFileDeleter::testHook)
-        TFileDeleter::testHook(TFileDeleter::BeforeFolderOpen, path);
+    if (removed && removalTest::hook)
+        removalTest::hook(removalTest::BeforeFolderOpen, path);
 #else
-    Q_UNUSED(role)
+    Q_UNUSED(removed)
 #endif
     if (!open(record, roots) && m_folder >= 0) {
         ::close(m_folder);
         m_folder = -1;
     }
+}
+
+ItemPlace::ItemPlace(const QString &path, const WalkRecord *record, Roots *roots)
+    : ItemPlace(path, record, roots, true)
+{
+}
+
+ItemPlace ItemPlace::ofKeptCopy(const QString &path, const WalkRecord *record, Roots *roots)
+{
+    return ItemPlace(path, record, roots, false);
 }
 
 ItemPlace::~ItemPlace()

@@ -33,11 +33,12 @@ public:
         QHash<QByteArray, int> m_descriptors;
     };
 
-    // Kept: the place of a copy that stays, read for a comparison; no test hook is called for it.
-    enum Role { Removed, Kept };
-    // path: absolute, as a group holds it. record: what the walk, or the opening of a project, vouches for; null
-    // for a removal by path alone. roots (may be null) keeps the roots opened for the next item.
-    ItemPlace(const QString &path, const WalkRecord *record, Role role = Removed, Roots *roots = nullptr);
+    // The place of an item to be removed. path: absolute, as a group holds it. record: what the walk, or the
+    // opening of a project, vouches for; null for a removal by path alone. roots (may be null) keeps the roots
+    // opened for the next item.
+    ItemPlace(const QString &path, const WalkRecord *record, Roots *roots = nullptr);
+    // The place of a copy that stays, opened the same way, read for a comparison and never acted on.
+    static ItemPlace ofKeptCopy(const QString &path, const WalkRecord *record, Roots *roots);
     ItemPlace(const ItemPlace &) = delete;
     ItemPlace &operator=(const ItemPlace &) = delete;
     ~ItemPlace();
@@ -60,6 +61,8 @@ public:
     bool isListed(const FileStatus &folder) const;
 
 private:
+    // removed: whether the item is to be removed, which a test may change the tree before.
+    ItemPlace(const QString &path, const WalkRecord *record, Roots *roots, bool removed);
     bool open(const WalkRecord *record, Roots *roots);
     void refuse(RemovalReason reason, int systemError = 0);
 

@@ -102,7 +102,7 @@ GroupPlan planGroup(const QStringList &group, const QStringList &removing, Group
     for (const QString &entry : staying) {
         const QString path = GroupEntry::resolve(entry);
         const bool plain = path == entry;
-        const ItemPlace place(path, record, ItemPlace::Kept, roots);
+        const ItemPlace place = ItemPlace::ofKeptCopy(path, record, roots);
         const FileStatus status = place.isOpen() ? place.entry() : FileStatus();
         Refusal problem = place.isOpen() ? entryProblem(status, kind) : placeProblem(place);
         if (!problem.refuses() && kind == FileGroup && plain && !removedSizes.isEmpty()
@@ -130,7 +130,7 @@ namespace
     // Refuses with why it cannot be.
     Refusal openKept(const QString &kept, const GroupPlan &plan, RegularFile &file)
     {
-        const ItemPlace place(kept, plan.record, ItemPlace::Kept, plan.roots);
+        const ItemPlace place = ItemPlace::ofKeptCopy(kept, plan.record, plan.roots);
         if (!place.isOpen())
             return placeProblem(place);
         if (file.openAt(place.folder(), place.name(), RegularFile::RefuseLinks))
@@ -143,7 +143,7 @@ namespace
     // A kept folder's descriptor, reached the same way; -1 with *why set when it is none.
     int openKeptFolder(const QString &kept, const GroupPlan &plan, Refusal *why)
     {
-        const ItemPlace place(kept, plan.record, ItemPlace::Kept, plan.roots);
+        const ItemPlace place = ItemPlace::ofKeptCopy(kept, plan.record, plan.roots);
         if (!place.isOpen()) {
             *why = placeProblem(place);
             return -1;

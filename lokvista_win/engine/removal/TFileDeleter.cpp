@@ -16,6 +16,7 @@
 #include "FolderEntries.h"
 #include "ItemPlace.h"
 #include "RegularFile.h"
+#include "RemovalTestHook.h"
 #include "TFileDeleter_p.h"
 #include "TLogger.h"
 #include "Trash.h"
@@ -27,8 +28,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-
-void (*TFileDeleter::testHook)(TestStep step, const QString &path) = nullptr;
 
 namespace
 {
@@ -49,8 +48,8 @@ int forcedRemoveError()
 void beforeAct(const QString &path)
 {
 #ifdef LV_TEST_HOOKS
-    if (TFileDeleter::testHook)
-        TFileDeleter::testHook(TFileDeleter::BeforeAct, path);
+    if (removalTest::hook)
+        removalTest::hook(removalTest::BeforeAct, path);
 #else
     Q_UNUSED(path)
 #endif

@@ -90,9 +90,4 @@ public:
     // bits of code, for a status word that carries its errno there beside flags in the high bits; errno values
     // all fit in those bits, so for a plain errno it changes nothing. None of this program's calls passes one.
     static QString systemErrorText(int code, bool lowWordOnly = false);
-
-    // Called in a test build only, with the item's path: before its folder is opened, and between its check and
-    // the act, so that a test can change the tree at each step.
-    enum TestStep { BeforeFolderOpen, BeforeAct };
-    static void (*testHook)(TestStep step, const QString &path);
 };

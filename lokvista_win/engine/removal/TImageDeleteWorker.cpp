@@ -288,7 +288,7 @@ bool TImageDeleteWorker::deleteEntry(const QString &key, const QString &entry, Q
 // (a kept copy still holds its bytes, a folder still holds what was matched) and the act go through it.
 DeleteResult TImageDeleteWorker::removeItem(const QString &key, const QString &path, bool folders, bool similarForm)
 {
-    const ItemPlace place(path, walkRecord.get(), ItemPlace::Removed, m_roots);
+    const ItemPlace place(path, walkRecord.get(), m_roots);
     const RemovalGuard::GroupPlan &plan = m_plan;
     if (folders) {
         const auto check = [&plan, this](int folder, const FolderEntries &listing) {
