@@ -53,10 +53,10 @@ int ItemPlace::Roots::open(const QByteArray &path, const WalkRecord::Root *root)
     return fd;
 }
 
-ItemPlace::ItemPlace(const QString &path, const WalkRecord *record, Roots *roots, bool removed)
+ItemPlace::ItemPlace(const QString &path, RemovalRun &run, bool removed)
     : m_path(path)
     , m_nativePath(QFile::encodeName(path))
-    , m_record(record)
+    , m_record(run.record)
 {
 #ifdef LV_TEST_HOOKS
     if (removed && removalTest::hook)
@@ -64,20 +64,20 @@ ItemPlace::ItemPlace(const QString &path, const WalkRecord *record, Roots *roots
 #else
     Q_UNUSED(removed)
 #endif
-    if (!open(record, roots) && m_folder >= 0) {
+    if (!open(run.roots) && m_folder >= 0) {
         ::close(m_folder);
         m_folder = -1;
     }
 }
 
-ItemPlace::ItemPlace(const QString &path, const WalkRecord *record, Roots *roots)
-    : ItemPlace(path, record, roots, true)
+ItemPlace::ItemPlace(const QString &path, RemovalRun &run)
+    : ItemPlace(path, run, true)
 {
 }
 
-ItemPlace ItemPlace::ofKeptCopy(const QString &path, const WalkRecord *record, Roots *roots)
+ItemPlace ItemPlace::ofKeptCopy(const QString &path, RemovalRun &run)
 {
-    return ItemPlace(path, record, roots, false);
+    return ItemPlace(path, run, false);
 }
 
 ItemPlace::~ItemPlace()
@@ -91,7 +91,7 @@ void ItemPlace::refuse(RemovalReason reason, int systemError)
     m_refusal = Refusal(reason, systemError);
 }
 
-bool ItemPlace::open(const WalkRecord *record, Roots *roots)
+bool ItemPlace::open(Roots &roots)
 {
     if (!isPlain(m_path)) {
         refuse(RemovalReason::NotPlainPath);
@@ -99,8 +99,8 @@ bool ItemPlace::open(const WalkRecord *record, Roots *roots)
     }
     QByteArray rootPath("/");
     const WalkRecord::Root *root = nullptr;
-    if (record) {
-        root = record->rootOf(m_path);
+    if (m_record) {
+        root = m_record->rootOf(m_path);
         if (!root) {
             refuse(RemovalReason::OutsideScan);
             return false;
@@ -108,8 +108,7 @@ bool ItemPlace::open(const WalkRecord *record, Roots *roots)
         rootPath = QFile::encodeName(root->path);
     }
     // Each run opens its roots, "/" too, and checks them then.
-    Roots own;
-    const int rootFd = (roots ? roots : &own)->open(rootPath, root);
+    const int rootFd = roots.open(rootPath, root);
     if (rootFd < 0) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR || err == ESTALE)
@@ -134,7 +133,7 @@ bool ItemPlace::open(const WalkRecord *record, Roots *roots)
             refuse(RemovalReason::Failed, err);
         return false;
     }
-    if (record && !isListed(FileStatus::ofDescriptor(m_folder))) {
+    if (m_record && !isListed(FileStatus::ofDescriptor(m_folder))) {
         refuse(RemovalReason::FolderMoved);
         return false;
     }

@@ -221,26 +221,29 @@ DeleteResult removeFolderNow(
 DeleteResult TFileDeleter::deleteFile(
     const QString &path, int method, const QString &targetFolder, const DirGroupEntry *expectedFolder)
 {
-    const ItemPlace place(path, nullptr);
+    RemovalRun run { method, targetFolder };
+    const ItemPlace place(path, run);
     if (place.isOpen() && place.entry().kind == FileStatus::Folder)
-        return removeFolder(place, method, targetFolder, expectedFolder);
-    return removeFile(place, method, targetFolder);
+        return removeFolder(place, run, expectedFolder);
+    return removeFile(place, run);
 }
 
 DeleteResult TFileDeleter::deleteRegularFile(const QString &path, int method, const QString &targetFolder)
 {
-    return removeFile(ItemPlace(path, nullptr), method, targetFolder);
+    RemovalRun run { method, targetFolder };
+    return removeFile(ItemPlace(path, run), run);
 }
 
 DeleteResult TFileDeleter::deleteFolder(
     const QString &path, int method, const QString &targetFolder, const DirGroupEntry *expectedFolder)
 {
-    return removeFolder(ItemPlace(path, nullptr), method, targetFolder, expectedFolder);
+    RemovalRun run { method, targetFolder };
+    return removeFolder(ItemPlace(path, run), run, expectedFolder);
 }
 
-DeleteResult TFileDeleter::removeFile(
-    const ItemPlace &place, int method, const QString &targetFolder, const FileCheck &check)
+DeleteResult TFileDeleter::removeFile(const ItemPlace &place, const RemovalRun &run, const FileCheck &check)
 {
+    const int method = run.method;
     const QString &path = place.path();
     const QString &sentence = fileFailedText;
     if (!place.isOpen())
@@ -285,7 +288,7 @@ DeleteResult TFileDeleter::removeFile(
     case RemovePermanently:
         return removeFileNow(place, checked);
     case MoveToFolder:
-        return intoFolder(place, checked, &file, targetFolder, sentence);
+        return intoFolder(place, checked, &file, run.targetFolder, sentence);
     default:
         return toTrash(place, checked, sentence);
     }
@@ -339,9 +342,10 @@ RemovalReason listedAgain(int folder, const FolderEntries &checked, QStringList 
 }
 } // namespace
 
-DeleteResult TFileDeleter::removeFolder(const ItemPlace &place, int method, const QString &targetFolder,
-    const DirGroupEntry *expectedFolder, const FolderCheck &check)
+DeleteResult TFileDeleter::removeFolder(
+    const ItemPlace &place, const RemovalRun &run, const DirGroupEntry *expectedFolder, const FolderCheck &check)
 {
+    const int method = run.method;
     const QString &path = place.path();
     const QString &sentence = folderFailedText;
     if (!place.isOpen())
@@ -372,7 +376,7 @@ DeleteResult TFileDeleter::removeFolder(const ItemPlace &place, int method, cons
     case RemovePermanently:
         return removeFolderNow(place, checked, folder, listing);
     case MoveToFolder:
-        return intoFolder(place, checked, nullptr, targetFolder, sentence);
+        return intoFolder(place, checked, nullptr, run.targetFolder, sentence);
     default:
         return toTrash(place, checked, sentence);
     }

@@ -13,6 +13,7 @@
 class FolderEntries;
 class ItemPlace;
 class RegularFile;
+struct RemovalRun;
 struct FileStatus;
 struct FolderEntry;
 
@@ -73,13 +74,13 @@ public:
     static DeleteResult deleteFolder(
         const QString &path, int method, const QString &targetFolder, const DirGroupEntry *expectedFolder = nullptr);
 
-    // One file at place: checked with check (may be empty), then removed while it is still the file checked.
-    static DeleteResult removeFile(
-        const ItemPlace &place, int method, const QString &targetFolder, const FileCheck &check = {});
-    // One folder at place: listed from its own descriptor, judged as deleteFolder says and with check (may be
-    // empty); then only the files that were listed go with it.
-    static DeleteResult removeFolder(const ItemPlace &place, int method, const QString &targetFolder,
-        const DirGroupEntry *expectedFolder, const FolderCheck &check = {});
+    // One file at place, in run (which names the method and the target folder): checked with check (may be
+    // empty), then removed while it is still the file checked.
+    static DeleteResult removeFile(const ItemPlace &place, const RemovalRun &run, const FileCheck &check = {});
+    // One folder at place, in run: listed from its own descriptor, judged as deleteFolder says and with check (may
+    // be empty); then only the files that were listed go with it.
+    static DeleteResult removeFolder(const ItemPlace &place, const RemovalRun &run, const DirGroupEntry *expectedFolder,
+        const FolderCheck &check = {});
 
     // The judgement over a folder's listing: only visible plain files, and with expected their count and total
     // size. RemovalReason::None when it still matches; values receives what the refusal's sentence names.
