@@ -170,7 +170,9 @@ double timeVerified(const QList<QStringList> &pairs, bool compare)
         }
     } else {
         for (const QStringList &pair : pairs) {
-            const RemovalGuard::GroupPlan plan = RemovalGuard::planGroup(pair, { pair.at(1) }, RemovalGuard::FileGroup);
+            RemovalRun run(TFileDeleter::RemovePermanently, QString());
+            const RemovalGuard::GroupPlan plan
+                = RemovalGuard::planGroup(pair, { pair.at(1) }, RemovalGuard::FileGroup, run);
             if (plan.refusal.refuses()
                 || !TFileDeleter::deleteRegularFile(pair.at(1), TFileDeleter::RemovePermanently, QString()).success) {
                 std::fprintf(stderr, "bench_delete: %s was not removed\n", qPrintable(pair.at(1)));

@@ -16,8 +16,10 @@ for lang in fr pt it de es ja; do
 done
 
 # No source locations: they would change every catalogue at every edit of a source line. Texts that
-# left the sources stay behind as obsolete, so a branch without them loses no translation.
-"$BINS/lupdate" -locations none -source-language en_US -extensions h,cpp,ui lokvista_win -ts "${TS[@]}"
+# left the sources are dropped: kept, they outnumbered the live changes of a round and hid them from review,
+# and a branch that still has a text brings its translation back when it merges (git keeps every one).
+"$BINS/lupdate" -locations none -no-obsolete -source-language en_US -extensions h,cpp,ui lokvista_win \
+    -ts "${TS[@]}"
 
 status=0
 for ts in "${TS[@]}"; do

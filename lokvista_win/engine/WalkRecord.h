@@ -30,7 +30,9 @@ struct WalkRecord {
     };
 
     QList<Root> roots;
-    std::unordered_set<ListedFolder, ListedFolderHash> folders; // every folder the walk listed
+    // Every folder the walk queued to list, each once, whether or not it then opened: one that did not holds
+    // no found file, so none of its items ever asks.
+    std::unordered_set<ListedFolder, ListedFolderHash> folders;
 
     // The root path lies below (the closest one), or null.
     const Root *rootOf(const QString &path) const

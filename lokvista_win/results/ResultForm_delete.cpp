@@ -442,15 +442,15 @@ QString ResultForm::reasonText(int errorCode)
     switch (errorCode) {
     case FileNotFound:
         return tr("The file was not found.");
-    case TFileDeleter::NotAFile:
-        return tr("The item is not a file.");
-    case TFileDeleter::NotAFolder:
-        return tr("The item is not a directory.");
+    case RemovalCode::NotAFile:
+        return failureText::forUser(RemovalReason::NotAFile);
+    case RemovalCode::NotAFolder:
+        return failureText::forUser(RemovalReason::NotAFolder);
     case UnsupportedType:
         return tr("The file type is unsupported.");
     case TrashRefused:
         return tr("Failed to move the file to the recycle bin.");
-    case TFileDeleter::MoveFailed:
+    case RemovalCode::MoveFailed:
         return tr("Failed to move the file.");
     case AccessDenied:
         return tr("Permission denied. Please check the file's access rights.");
@@ -471,7 +471,7 @@ QString ResultForm::failureReason(const DeleteResult &failure, int method)
         return own.isEmpty() ? reasonText(failure.errorCode) : own;
     const QString cause = failureText::forUser(failure.systemError);
     QString reason;
-    if (failure.errorCode == TFileDeleter::MoveFailed)
+    if (failure.errorCode == RemovalCode::MoveFailed)
         reason = tr("Moving to the folder failed: %1.").arg(cause);
     else if (method == TFileDeleter::MoveToTrash)
         reason = tr("Moving to the trash failed: %1.").arg(cause);

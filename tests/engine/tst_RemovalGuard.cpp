@@ -4,6 +4,7 @@
 #include "GroupEntry.h"
 #include "RegularFile.h"
 #include "TestTree.h"
+#include "removal/ItemPlace.h"
 #include "removal/RemovalGuard.h"
 #include "removal/TFileDeleter.h"
 
@@ -37,13 +38,13 @@ private:
     }
     static QString text(const Refusal &refusal) { return failureText::english(refusal.reason, refusal.values); }
     // What the removal hands the guard for a folder: its descriptor and its listing.
-    static Refusal verifyFolderAt(const QString &folder, const GroupPlan &plan, const std::atomic_bool *cancel)
+    static Refusal verifyFolderAt(const QString &folder, const GroupPlan &plan, RemovalRun &run)
     {
         const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return RemovalReason::Failed;
         const FolderEntries listing(fd, FolderEntries::WithStatus);
-        const Refusal reason = RemovalGuard::verifyFolder(fd, listing, plan, cancel);
+        const Refusal reason = RemovalGuard::verifyFolder(fd, listing, plan, run);
         ::close(fd);
         return reason;
     }
@@ -130,8 +131,9 @@ private slots:
         QFETCH(QStringList, removing);
         QFETCH(bool, folders);
         QFETCH(QString, refusal);
+        RemovalRun run;
         const GroupPlan plan = RemovalGuard::planGroup(
-            at(group), at(removing), folders ? RemovalGuard::FolderGroup : RemovalGuard::FileGroup);
+            at(group), at(removing), folders ? RemovalGuard::FolderGroup : RemovalGuard::FileGroup, run);
         QTEST(plan.wholeGroup, "whole");
         if (refusal.isEmpty())
             QVERIFY2(!plan.refusal.refuses(), qPrintable(text(plan.refusal)));
@@ -200,13 +202,15 @@ private slots:
             own.write(entry.path, entry.similar ? "xy" : "same");
         }
         QStringList entries = own.paths(group);
-        const GroupPlan plan = RemovalGuard::planGroup(entries, { own.path(removed) }, RemovalGuard::FileGroup);
+        std::atomic_bool cancel { what == "cancel" };
+        RemovalRun run;
+        run.cancel = &cancel;
+        const GroupPlan plan = RemovalGuard::planGroup(entries, { own.path(removed) }, RemovalGuard::FileGroup, run);
         QVERIFY2(!plan.refusal.refuses() && !plan.wholeGroup, qPrintable(text(plan.refusal)));
 
         // Opened as the removal opens it, before the disk changes.
         const RegularFile file(own.path(removed), RegularFile::RefuseLinks);
         QVERIFY(file.isOpen());
-        std::atomic_bool cancel { what == "cancel" };
         if (what.startsWith("rewrite "))
             own.write(what.section(' ', 1), "diff");
         else if (what.startsWith("remove "))
@@ -218,7 +222,7 @@ private slots:
                          QFile::encodeName(kept).constData()),
                 0);
         }
-        const QString reason = text(RemovalGuard::verifyFile(file, own.path(removed), similar, plan, &cancel));
+        const QString reason = text(RemovalGuard::verifyFile(file, own.path(removed), similar, plan, run));
         if (refusal.isEmpty())
             QVERIFY2(reason.isEmpty(), qPrintable(reason));
         else
@@ -227,11 +231,13 @@ private slots:
 
     void verifyWholeGroupChecksNothing()
     {
-        const GroupPlan plan = RemovalGuard::planGroup(at({ "a", "big" }), at({ "a", "big" }), RemovalGuard::FileGroup);
+        RemovalRun run;
+        const GroupPlan plan
+            = RemovalGuard::planGroup(at({ "a", "big" }), at({ "a", "big" }), RemovalGuard::FileGroup, run);
         QVERIFY(plan.wholeGroup);
         const RegularFile file(tree.path("a"));
-        QCOMPARE(RemovalGuard::verifyFile(file, tree.path("a"), false, plan, nullptr).reason, RemovalReason::None);
-        QCOMPARE(verifyFolderAt(tree.path("d3"), plan, nullptr).reason, RemovalReason::None);
+        QCOMPARE(RemovalGuard::verifyFile(file, tree.path("a"), false, plan, run).reason, RemovalReason::None);
+        QCOMPARE(verifyFolderAt(tree.path("d3"), plan, run).reason, RemovalReason::None);
     }
 
     void verifyFolder_data()
@@ -251,9 +257,10 @@ private slots:
         QFETCH(QStringList, group);
         QFETCH(QString, removed);
         QFETCH(QString, refusal);
-        const GroupPlan plan = RemovalGuard::planGroup(at(group), at({ removed }), RemovalGuard::FolderGroup);
+        RemovalRun run;
+        const GroupPlan plan = RemovalGuard::planGroup(at(group), at({ removed }), RemovalGuard::FolderGroup, run);
         QVERIFY2(!plan.refusal.refuses(), qPrintable(text(plan.refusal)));
-        const QString reason = text(verifyFolderAt(tree.path(removed), plan, nullptr));
+        const QString reason = text(verifyFolderAt(tree.path(removed), plan, run));
         if (refusal.isEmpty())
             QVERIFY2(reason.isEmpty(), qPrintable(reason));
         else

@@ -9,6 +9,7 @@
 #include "TestTree.h"
 #include "WalkRecordOf.h"
 #include "project/TOpenSaveThread.h"
+#include "removal/RemovalTestHook.h"
 #include "removal/TImageDeleteWorker.h"
 
 #include <QDirIterator>
@@ -43,11 +44,11 @@ const QByteArray same = "the bytes of the kept copy";
 
 // The test's change, run by the removal's hook at one step for one path; once. A build without the hooks
 // skips the tests that use it (and otherVolume).
-TFileDeleter::TestStep g_step;
+removalTest::Step g_step;
 QString g_path;
 std::function<void()> g_change;
 
-[[maybe_unused]] void hook(TFileDeleter::TestStep step, const QString &path)
+[[maybe_unused]] void hook(removalTest::Step step, const QString &path)
 {
     if (step == g_step && path == g_path && g_change)
         std::exchange(g_change, {})();
@@ -197,7 +198,7 @@ private:
         const QString item = root + (folderGroup ? "/a/sub/d" : "/a/sub/f.dat");
         const QString kept = root + (folderGroup ? "/keep/d" : "/keep/f.dat");
         const QByteArray folder = QFile::encodeName(root + "/a/sub");
-        g_step = TFileDeleter::BeforeAct;
+        g_step = removalTest::BeforeAct;
         g_path = item;
         g_change = [&folder] { QCOMPARE(::chmod(folder.constData(), 0600), 0); };
         const auto searchable = qScopeGuard([&folder] { ::chmod(folder.constData(), 0700); });
@@ -210,7 +211,7 @@ private:
         QCOMPARE(worker.removedCount(), 0);
         QCOMPARE(worker.failures().size(), 1);
         const DeleteResult &failure = worker.failures().constFirst();
-        QVERIFY2(failure.errorCode == TFileDeleter::StateNotKnown, qPrintable(failure.message));
+        QVERIFY2(failure.errorCode == RemovalCode::StateNotKnown, qPrintable(failure.message));
         QCOMPARE(failure.systemError, EACCES);
         QCOMPARE(worker.result().selection.value("K"), QStringList { item });
         QCOMPARE(contents(root + "/a/sub"), contents(root + "/keep"));
@@ -241,12 +242,12 @@ private slots:
     {
         QVERIFY(tree.isValid());
 #ifdef LV_TEST_HOOKS
-        TFileDeleter::testHook = hook;
+        removalTest::hook = hook;
 #endif
     }
     void cleanupTestCase()
     {
-        TFileDeleter::testHook = nullptr;
+        removalTest::hook = nullptr;
     }
 
     void swapsNeverReachOutside_data()
@@ -302,7 +303,7 @@ private slots:
         const QString swapped = root + relative;
         const QString link = park + "/link";
         QVERIFY(QFile::link(outside + relative, link));
-        g_step = change.endsWith("before act") ? TFileDeleter::BeforeAct : TFileDeleter::BeforeFolderOpen;
+        g_step = change.endsWith("before act") ? removalTest::BeforeAct : removalTest::BeforeFolderOpen;
         g_path = item;
         bool changed = false;
         g_change = [&] {
@@ -347,7 +348,7 @@ private slots:
         }
         QVERIFY(!QFileInfo::exists(target) || QDir(target).isEmpty());
         QCOMPARE(worker.failures().size(), 1);
-        const int expected = change.contains("linked") ? TFileDeleter::ThroughLink : TFileDeleter::FolderMoved;
+        const int expected = change.contains("linked") ? RemovalCode::ThroughLink : RemovalCode::FolderMoved;
         QCOMPARE(worker.failures().constFirst().errorCode, expected);
         QCOMPARE(worker.result().selection.value("K"), QStringList { item });
         QCOMPARE(worker.removedCount(), 0);
@@ -429,7 +430,7 @@ private slots:
             QCOMPARE(contents(outside), outsideBefore);
             QCOMPARE(result.success, way != "link");
             if (way == "link") {
-                QCOMPARE(result.errorCode, int(TFileDeleter::ThroughLink));
+                QCOMPARE(result.errorCode, int(RemovalCode::ThroughLink));
                 QVERIFY(QFileInfo::exists(park + "/away/f.dat"));
             } else {
                 QVERIFY(!QFileInfo::exists(item));
@@ -444,7 +445,7 @@ private slots:
         QCOMPARE(contents(outside), outsideBefore);
         if (way == "link") {
             QCOMPARE(worker.failures().size(), 1);
-            QCOMPARE(worker.failures().constFirst().errorCode, int(TFileDeleter::ThroughLink));
+            QCOMPARE(worker.failures().constFirst().errorCode, int(RemovalCode::ThroughLink));
             QVERIFY(QFileInfo::exists(park + "/away/f.dat"));
         } else {
             QVERIFY2(worker.failures().isEmpty(), qPrintable(worker.failures().value(0).message));
@@ -522,8 +523,7 @@ private slots:
             QCOMPARE(contents(outside), outsideBefore);
             QSet<QString> refused;
             for (const DeleteResult &failure : worker.failures()) {
-                QVERIFY2(
-                    failure.errorCode == TFileDeleter::ThroughLink || failure.errorCode == TFileDeleter::FolderMoved,
+                QVERIFY2(failure.errorCode == RemovalCode::ThroughLink || failure.errorCode == RemovalCode::FolderMoved,
                     qPrintable(failure.message));
                 refused.insert(failure.path);
             }
@@ -591,7 +591,7 @@ private slots:
         replacer.join();
         QSet<QString> refused;
         for (const DeleteResult &failure : worker.failures()) {
-            QVERIFY2(failure.errorCode == TFileDeleter::FolderMoved, qPrintable(failure.message));
+            QVERIFY2(failure.errorCode == RemovalCode::FolderMoved, qPrintable(failure.message));
             refused.insert(failure.path);
         }
         for (const QString &copy : std::as_const(copies))

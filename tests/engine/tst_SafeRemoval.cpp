@@ -84,7 +84,7 @@ private:
         QCOMPARE(failures.size(), expectedRefusals);
         const GroupTables result = worker.result();
         for (const DeleteResult &failure : failures) {
-            QCOMPARE(failure.errorCode, int(TFileDeleter::NotVerified));
+            QCOMPARE(failure.errorCode, int(RemovalCode::NotVerified));
             QVERIFY(!failure.message.isEmpty());
             QVERIFY2(QFileInfo::exists(failure.path), qPrintable(failure.path));
             bool stillSelected = false;

@@ -204,8 +204,8 @@ void tst_TFileDeleter::missingPathIsSuccess_data()
     QTest::addColumn<QString>("relative");
     QTest::addColumn<int>("code");
     QTest::newRow("vanished") << "gone.jpg" << 0;
-    QTest::newRow("folder gone") << "gone/inner.jpg" << int(TFileDeleter::FolderMoved);
-    QTest::newRow("through a regular file") << "plain.txt/inner.jpg" << int(TFileDeleter::FolderMoved);
+    QTest::newRow("folder gone") << "gone/inner.jpg" << int(RemovalCode::FolderMoved);
+    QTest::newRow("through a regular file") << "plain.txt/inner.jpg" << int(RemovalCode::FolderMoved);
 }
 
 void tst_TFileDeleter::missingPathIsSuccess()
@@ -235,13 +235,14 @@ void tst_TFileDeleter::refusesWithCode_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
 
-    const QString notFile = "Target is not a file.";
     // The fixed sentence, then the reason.
     const QString failed = "Deletion failed. %1";
     const QString folderFailed = "Folder deletion failed. %1";
+    const QString notFile = failed.arg("The item is not a file.");
     const QString noTarget = "The target folder cannot be created.";
     QTest::newRow("fifo is not a file") << "fifo" << false << 1 << "t" << 2 << notFile;
-    QTest::newRow("file given as folder") << "file" << true << 1 << "t" << 3 << "Target is not a folder.";
+    QTest::newRow("file given as folder")
+        << "file" << true << 1 << "t" << 3 << folderFailed.arg("The item is not a directory.");
     QTest::newRow("unknown method, file")
         << "file" << false << 3 << "t" << 9 << failed.arg("The removal method 3 is unknown.");
     QTest::newRow("negative method, file")
@@ -352,7 +353,7 @@ void tst_TFileDeleter::refusesChangedFolder_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("reason"); // part of the logged line
 
-    const int changed = TFileDeleter::NotVerified;
+    const int changed = RemovalCode::NotVerified;
     for (int method : { 0, 1, 2 }) {
         QTest::addRow("gained a subfolder, method %d", method)
             << "subfolder" << method << true << changed << "it holds a subfolder, late.";
@@ -360,11 +361,11 @@ void tst_TFileDeleter::refusesChangedFolder_data()
             << "hidden" << method << true << changed << "it holds a hidden file, .late.";
         // A trailing "/" or "/." would have a call look through the link, onto the folder it points at.
         QTest::addRow("folder is a link, trailing slash, method %d", method)
-            << "folderLink/" << method << true << int(TFileDeleter::OtherFailure) << "not a plain absolute path";
+            << "folderLink/" << method << true << int(RemovalCode::OtherFailure) << "not a plain absolute path";
         QTest::addRow("folder is a link, trailing dot, method %d", method)
-            << "folderLink/." << method << true << int(TFileDeleter::OtherFailure) << "not a plain absolute path";
+            << "folderLink/." << method << true << int(RemovalCode::OtherFailure) << "not a plain absolute path";
         QTest::addRow("folder is a link, method %d", method)
-            << "folderLink" << method << true << int(TFileDeleter::ThroughLink) << "passes through a link";
+            << "folderLink" << method << true << int(RemovalCode::ThroughLink) << "passes through a link";
     }
     QTest::newRow("gained a file") << "file" << 1 << true << changed
                                    << "it holds 3 files of 45 bytes, the group entry 2 files";
@@ -477,7 +478,7 @@ void tst_TFileDeleter::moveOntoAFullVolume()
         const DeleteResult result = TFileDeleter::deleteFile(
             qEnvironmentVariable("LV_SOURCE"), TFileDeleter::MoveToFolder, qEnvironmentVariable("LV_TARGET"));
         QVERIFY(!result.success);
-        QCOMPARE(result.errorCode, int(TFileDeleter::MoveFailed));
+        QCOMPARE(result.errorCode, int(RemovalCode::MoveFailed));
         return;
     }
     QTemporaryDir target(QStringLiteral("/dev/shm/lokvista-move-XXXXXX"));
@@ -605,7 +606,7 @@ void tst_TFileDeleter::systemRefusalKeepsItsErrno()
         return;
     }
     QVERIFY(!result.success);
-    QCOMPARE(result.errorCode, int(TFileDeleter::OtherFailure));
+    QCOMPARE(result.errorCode, int(RemovalCode::OtherFailure));
     QCOMPARE(result.systemError, systemError);
     QVERIFY2(result.message.contains(words), qPrintable(result.message));
     QCOMPARE(snapshot(m_work), before);
@@ -664,7 +665,7 @@ void tst_TFileDeleter::refusesPathThroughLink()
     const DeleteResult result = folder ? TFileDeleter::deleteFolder(matched, method, m_work + "/target", &entry)
                                        : TFileDeleter::deleteRegularFile(matched, method, m_work + "/target");
     QVERIFY(!result.success);
-    QCOMPARE(result.errorCode, int(TFileDeleter::ThroughLink));
+    QCOMPARE(result.errorCode, int(RemovalCode::ThroughLink));
     QCOMPARE(snapshot(m_work + "/vault"), before);
     QVERIFY(logText().contains("Its path now passes through a link"));
 }
@@ -676,7 +677,7 @@ void tst_TFileDeleter::longNameToTrashFailsAtOnce()
     writeFile(path, "payload");
     const DeleteResult result = TFileDeleter::deleteFile(path, TFileDeleter::MoveToTrash, QString());
     QVERIFY(!result.success);
-    QCOMPARE(result.errorCode, int(TFileDeleter::OtherFailure));
+    QCOMPARE(result.errorCode, int(RemovalCode::OtherFailure));
     QCOMPARE(result.systemError, ENAMETOOLONG);
     // The trash's own reason follows the fixed sentence.
     QVERIFY2(result.message.startsWith("Deletion failed. The name is 255 bytes long"), qPrintable(result.message));

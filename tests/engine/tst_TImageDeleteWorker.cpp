@@ -488,7 +488,7 @@ void tst_TImageDeleteWorker::keptCopyMustBeReal()
             // Every entry was asked for: the copy goes; the kept entry, a link now, is no item the scan found.
             QCOMPARE(out.failures.size(), allSelected ? 1 : 0);
             if (allSelected)
-                QCOMPARE(out.failures.constFirst().errorCode, int(TFileDeleter::ThroughLink));
+                QCOMPARE(out.failures.constFirst().errorCode, int(RemovalCode::ThroughLink));
             continue;
         }
         QCOMPARE(out.selected, Table({ { "K", selection } }));
@@ -497,10 +497,10 @@ void tst_TImageDeleteWorker::keptCopyMustBeReal()
         QCOMPARE(out.failures.constFirst().path, copy);
         // The hard link is the copy that is kept, under the removed entry's name: that entry alone is refused.
         if (change == "hard link") {
-            QCOMPARE(out.failures.constFirst().errorCode, int(TFileDeleter::SameAsKept));
+            QCOMPARE(out.failures.constFirst().errorCode, int(RemovalCode::SameAsKept));
             QCOMPARE(out.failures.constFirst().reason, RemovalReason::SameItemAsKept);
         } else {
-            QCOMPARE(out.failures.constFirst().errorCode, int(TFileDeleter::NoKeptCopy));
+            QCOMPARE(out.failures.constFirst().errorCode, int(RemovalCode::NoKeptCopy));
             QVERIFY(out.failures.constFirst().message.startsWith("No copy of it would be left"));
         }
         QCOMPARE(readFile(folderGroup ? copy + "/one.jpg" : copy), QByteArray(folderGroup ? "1111" : "the same bytes"));
@@ -566,7 +566,7 @@ void tst_TImageDeleteWorker::hardLinkOfTheKeptCopyIsRefusedAlone()
     run(out, worker);
     QCOMPARE(out.failures.size(), 1);
     QCOMPARE(out.failures.constFirst().path, hard);
-    QCOMPARE(out.failures.constFirst().errorCode, int(TFileDeleter::SameAsKept));
+    QCOMPARE(out.failures.constFirst().errorCode, int(RemovalCode::SameAsKept));
     QVERIFY(QFileInfo::exists(kept) && QFileInfo::exists(hard));
     QVERIFY(!QFileInfo::exists(copy));
     QCOMPARE(out.selected, Table({ { "K", { hard } } }));
@@ -668,7 +668,7 @@ void tst_TImageDeleteWorker::bytesAreVerified()
         QCOMPARE(out.files.value("K"), group);
         QCOMPARE(out.selected.value("K"), QStringList({ copy }));
         QCOMPARE(out.failures.size(), 1);
-        QCOMPARE(out.failures.constFirst().errorCode, int(TFileDeleter::NotVerified));
+        QCOMPARE(out.failures.constFirst().errorCode, int(RemovalCode::NotVerified));
         QCOMPARE(out.failures.constFirst().reason, RemovalReason::ContentChanged);
         QVERIFY(out.failures.constFirst().message.endsWith("The file no longer matches the copy that is kept."));
         QCOMPARE(readFile(copy), content(selected));
@@ -709,7 +709,7 @@ void tst_TImageDeleteWorker::foldersAreVerifiedFileByFile()
             continue;
         QCOMPARE(out.dirs.value("D"), QStringList({ work + "/kept", work + "/copy" }));
         QCOMPARE(out.failures.size(), 1);
-        QCOMPARE(out.failures.constFirst().errorCode, int(TFileDeleter::NotVerified));
+        QCOMPARE(out.failures.constFirst().errorCode, int(RemovalCode::NotVerified));
         QCOMPARE(readFile(work + "/copy/one.dat"), content(changedOffset));
     }
 }
@@ -743,7 +743,7 @@ void tst_TImageDeleteWorker::folderChangedDuringComparisonStays()
         QCOMPARE(out.dirs.value("D"), QStringList({ kept.path, copy.path }));
         QCOMPARE(out.selected.value("D"), QStringList({ copy.path }));
         QCOMPARE(out.failures.size(), 1);
-        QCOMPARE(out.failures.constFirst().errorCode, int(TFileDeleter::NotVerified));
+        QCOMPARE(out.failures.constFirst().errorCode, int(RemovalCode::NotVerified));
         QVERIFY2(out.failures.constFirst().message.contains("it holds 3 files"),
             qPrintable(out.failures.constFirst().message));
     }
@@ -804,7 +804,7 @@ void tst_TImageDeleteWorker::nothingIsRemovedThroughALink()
 
     QCOMPARE(out.failures.size(), 1);
     QCOMPARE(out.failures.first().path, removed);
-    QCOMPARE(out.failures.first().errorCode, int(TFileDeleter::ThroughLink));
+    QCOMPARE(out.failures.first().errorCode, int(RemovalCode::ThroughLink));
     QCOMPARE(out.failures.first().reason, RemovalReason::ThroughLink);
     // Everything outside, and the kept copy, stays as it was; so does the link.
     const QString twin = outside + "/sub" + item;

@@ -406,7 +406,7 @@ private slots:
         worker.doDelete();
         QCOMPARE(readFile(listed), QByteArray("an unrelated file!"));
         QCOMPARE(worker.failures().size(), 1);
-        QCOMPARE(worker.failures().constFirst().errorCode, int(TFileDeleter::NotVerified));
+        QCOMPARE(worker.failures().constFirst().errorCode, int(RemovalCode::NotVerified));
         QCOMPARE(worker.result().selection.value("K"), QStringList({ listed }));
     }
 
@@ -469,7 +469,7 @@ private slots:
         QCOMPARE(worker.removedCount(), removes ? 1 : 0);
         QCOMPARE(worker.failures().size(), removes ? 0 : 1);
         if (!removes)
-            QCOMPARE(worker.failures().constFirst().errorCode, int(TFileDeleter::NotVerified));
+            QCOMPARE(worker.failures().constFirst().errorCode, int(RemovalCode::NotVerified));
         QCOMPARE(readFile(other), QByteArray("unrelated bytes"));
     }
 

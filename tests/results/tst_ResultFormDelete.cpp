@@ -941,7 +941,7 @@ void tst_ResultFormDelete::refusalsInTheUsersLanguage()
     for (int i = 0; i < failureText::valueCount(cause); ++i)
         values << QStringLiteral("<value %1>").arg(i + 1);
     // As the removal hands it back: the code, the cause, its values, and the log's English words.
-    const DeleteResult failure = DeleteResult::refusal("/data/photo.jpg", TFileDeleter::NotVerified, cause, values);
+    const DeleteResult failure = DeleteResult::refusal("/data/photo.jpg", cause, values);
     const QString line = ResultForm::failureLine(failure, TFileDeleter::RemovePermanently);
     const QString sentence = QCoreApplication::translate("FailureText", qPrintable(failureText::english(cause)));
     QCOMPARE(line, "/data/photo.jpg: " + failureText::forUser(cause, values));

@@ -1,7 +1,7 @@
 #include "ItemPlace.h"
 
 #include "Beneath.h"
-#include "TFileDeleter.h"
+#include "RemovalTestHook.h"
 
 #include <QFile>
 
@@ -57,21 +57,31 @@ int ItemPlace::Roots::open(const QByteArray &path, const WalkRecord::Root *root)
     return fd;
 }
 
-ItemPlace::ItemPlace(const QString &path, const WalkRecord *record, Role role, Roots *roots)
+ItemPlace::ItemPlace(const QString &path, RemovalRun &run, bool removed)
     : m_path(path)
     , m_nativePath(QFile::encodeName(path))
-    , m_record(record)
+    , m_record(run.record)
 {
 #ifdef LV_TEST_HOOKS
-    if (role == Removed && TFileDeleter::testHook)
-        TFileDeleter::testHook(TFileDeleter::BeforeFolderOpen, path);
+    if (removed && removalTest::hook)
+        removalTest::hook(removalTest::BeforeFolderOpen, path);
 #else
-    Q_UNUSED(role)
+    Q_UNUSED(removed)
 #endif
-    if (!open(record, roots) && m_folder >= 0) {
+    if (!open(run.roots) && m_folder >= 0) {
         ::close(m_folder);
         m_folder = -1;
     }
+}
+
+ItemPlace::ItemPlace(const QString &path, RemovalRun &run)
+    : ItemPlace(path, run, true)
+{
+}
+
+ItemPlace ItemPlace::ofKeptCopy(const QString &path, RemovalRun &run)
+{
+    return ItemPlace(path, run, false);
 }
 
 ItemPlace::~ItemPlace()
@@ -80,41 +90,38 @@ ItemPlace::~ItemPlace()
         ::close(m_folder);
 }
 
-void ItemPlace::refuse(RemovalReason reason, int errorCode, int systemError)
+void ItemPlace::refuse(RemovalReason reason, int systemError)
 {
-    m_refusal = reason;
-    m_errorCode = errorCode;
-    m_systemError = systemError;
+    m_refusal = Refusal(reason, systemError);
 }
 
-bool ItemPlace::open(const WalkRecord *record, Roots *roots)
+bool ItemPlace::open(Roots &roots)
 {
     if (!isPlain(m_path)) {
-        refuse(RemovalReason::NotPlainPath, TFileDeleter::OtherFailure);
+        refuse(RemovalReason::NotPlainPath);
         return false;
     }
     QByteArray rootPath("/");
     const WalkRecord::Root *root = nullptr;
-    if (record) {
-        root = record->rootOf(m_path);
+    if (m_record) {
+        root = m_record->rootOf(m_path);
         if (!root) {
-            refuse(RemovalReason::OutsideScan, TFileDeleter::OutsideScan);
+            refuse(RemovalReason::OutsideScan);
             return false;
         }
         rootPath = QFile::encodeName(root->path);
     }
-    // Each run opens its roots, "/" too, and checks them then. By path alone, with neither record nor run,
-    // the folder is looked up from the top instead: a descriptor of "/" for each item made the bare removal a
-    // third slower, and without a record there is nothing to check it against.
-    Roots own;
-    const bool fromTop = !record && !roots;
-    const int rootFd = fromTop ? AT_FDCWD : (roots ? roots : &own)->open(rootPath, root);
+    // A run with a record opens its roots and checks them then. Without one there is nothing to check "/" against:
+    // the folder is looked up from the top, so a removal by path, a run of its own for each item, opens no
+    // descriptor of "/" each time (that made the bare removal a third slower).
+    const bool fromTop = !m_record;
+    const int rootFd = fromTop ? AT_FDCWD : roots.open(rootPath, root);
     if (!fromTop && rootFd < 0) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR || err == ESTALE)
-            refuse(RemovalReason::FolderMoved, TFileDeleter::FolderMoved);
+            refuse(RemovalReason::FolderMoved);
         else
-            refuse(RemovalReason::Failed, TFileDeleter::OtherFailure, err);
+            refuse(RemovalReason::Failed, err);
         return false;
     }
     m_nameAt = m_nativePath.lastIndexOf('/') + 1;
@@ -123,21 +130,21 @@ bool ItemPlace::open(const WalkRecord *record, Roots *roots)
     m_folder = fromTop ? beneath::openFolderFromTop(m_nativePath.left(qMax<qsizetype>(m_nameAt - 1, 1)).constData())
                        : beneath::openFolder(rootFd, relative.constData());
     const int err = errno;
-    const int linkRoot = m_folder < 0 && err == ENOTDIR && fromTop ? own.open(rootPath, nullptr) : rootFd;
+    const int linkRoot = m_folder < 0 && err == ENOTDIR && fromTop ? roots.open(rootPath, nullptr) : rootFd;
     const bool link
         = m_folder < 0 && err == ENOTDIR && linkRoot >= 0 && beneath::linkOnTheWay(linkRoot, relative.constData());
     if (m_folder < 0) {
         // ELOOP: a link on the way; EXDEV: a way out of the root. ENOENT, ENOTDIR: gone, or a file stands there.
         if (err == ELOOP || err == EXDEV || link)
-            refuse(RemovalReason::ThroughLink, TFileDeleter::ThroughLink);
+            refuse(RemovalReason::ThroughLink);
         else if (err == ENOENT || err == ENOTDIR)
-            refuse(RemovalReason::FolderMoved, TFileDeleter::FolderMoved);
+            refuse(RemovalReason::FolderMoved);
         else
-            refuse(RemovalReason::Failed, TFileDeleter::OtherFailure, err);
+            refuse(RemovalReason::Failed, err);
         return false;
     }
-    if (record && !isListed(FileStatus::ofDescriptor(m_folder))) {
-        refuse(RemovalReason::FolderMoved, TFileDeleter::FolderMoved);
+    if (m_record && !isListed(FileStatus::ofDescriptor(m_folder))) {
+        refuse(RemovalReason::FolderMoved);
         return false;
     }
     return true;

@@ -8,12 +8,16 @@
 #include <QHash>
 #include <QString>
 
+#include <atomic>
+
 // The folder of one item to be removed, opened beneath the item's root without a link on its way: for a scan's
 // groups the chosen folder the walk started from, for a project's groups "/" (each must still be that folder, by
 // device and inode). The folder must also be one the walk listed, or for a project's groups one its entries were
 // found in when it was opened; only the bare deleter, by path alone, has no such record. The removal checks the
 // item through this descriptor and acts through it, on the entry name alone, so whatever is renamed or swapped
 // for a link meanwhile, it never reaches an item outside the folder it checked. Owns its descriptor; one thread.
+struct RemovalRun;
+
 class ItemPlace
 {
 public:
@@ -33,20 +37,18 @@ public:
         QHash<QByteArray, int> m_descriptors;
     };
 
-    // Kept: the place of a copy that stays, read for a comparison; no test hook is called for it.
-    enum Role { Removed, Kept };
-    // path: absolute, as a group holds it. record: what the walk, or the opening of a project, vouches for; null
-    // for a removal by path alone. roots (may be null) keeps the roots opened for the next item.
-    ItemPlace(const QString &path, const WalkRecord *record, Role role = Removed, Roots *roots = nullptr);
+    // The place of an item to be removed in run. path: absolute, as a group holds it.
+    ItemPlace(const QString &path, RemovalRun &run);
+    // The place of a copy that stays, opened the same way, read for a comparison and never acted on.
+    static ItemPlace ofKeptCopy(const QString &path, RemovalRun &run);
     ItemPlace(const ItemPlace &) = delete;
     ItemPlace &operator=(const ItemPlace &) = delete;
     ~ItemPlace();
 
     bool isOpen() const { return m_folder >= 0; }
-    // Why the folder could not be opened: a removal refused with it leaves the item where it is.
-    RemovalReason refusal() const { return m_refusal; }
-    int errorCode() const { return m_errorCode; } // TFileDeleter::ErrorCode
-    int systemError() const { return m_systemError; }
+    // Why the folder could not be opened (with the system's errno where one says more): a removal refused with
+    // it leaves the item where it is.
+    const Refusal &refusal() const { return m_refusal; }
 
     const QString &path() const { return m_path; }
     const QByteArray &nativePath() const { return m_nativePath; }
@@ -61,15 +63,37 @@ public:
     bool isListed(const FileStatus &folder) const;
 
 private:
-    bool open(const WalkRecord *record, Roots *roots);
-    void refuse(RemovalReason reason, int errorCode, int systemError = 0);
+    // removed: whether the item is to be removed, which a test may change the tree before.
+    ItemPlace(const QString &path, RemovalRun &run, bool removed);
+    bool open(Roots &roots);
+    void refuse(RemovalReason reason, int systemError = 0);
 
     QString m_path;
     QByteArray m_nativePath;
     qsizetype m_nameAt = 0;
     const WalkRecord *m_record = nullptr;
     int m_folder = -1;
-    RemovalReason m_refusal = RemovalReason::None;
-    int m_errorCode = 0;
-    int m_systemError = 0;
+    Refusal m_refusal;
+};
+
+// One removal: how it removes, what it acts below, and whether it was cancelled. Whoever starts one makes it
+// (TImageDeleteWorker::doDelete, or the deleter for one path) and hands it to every place, check and act of it, so
+// each root is opened once per run and nothing of a run outlives it. Not shared between threads.
+struct RemovalRun {
+    RemovalRun() = default;
+    RemovalRun(int how, const QString &target, const WalkRecord *vouched = nullptr,
+        const std::atomic_bool *cancelled = nullptr)
+        : method(how)
+        , targetFolder(target)
+        , record(vouched)
+        , cancel(cancelled)
+    {
+    }
+
+    int method = 0; // a PxRemovalMethod: TFileDeleter::Method
+    QString targetFolder; // where MoveToFolder moves to
+    // What the walk, or the opening of a project, vouches for; null for a removal by path alone.
+    const WalkRecord *record = nullptr;
+    const std::atomic_bool *cancel = nullptr; // may be null; stops a comparison between blocks
+    ItemPlace::Roots roots; // the roots the run opened
 };

@@ -33,13 +33,13 @@ namespace
     // Why a kept copy's folder could not be opened: whether the copy stands there is then not known.
     Refusal placeProblem(const ItemPlace &place)
     {
-        switch (place.refusal()) {
+        switch (place.refusal().reason) {
         case RemovalReason::FolderMoved:
             return RemovalReason::KeptFolderMoved;
         case RemovalReason::ThroughLink:
             return RemovalReason::KeptThroughLink;
         default:
-            return Refusal(RemovalReason::KeptUnreachable, place.systemError());
+            return Refusal(RemovalReason::KeptUnreachable, place.refusal().systemError);
         }
     }
 
@@ -69,12 +69,9 @@ namespace
     }
 } // namespace
 
-GroupPlan planGroup(const QStringList &group, const QStringList &removing, GroupKind kind, const WalkRecord *record,
-    ItemPlace::Roots *roots)
+GroupPlan planGroup(const QStringList &group, const QStringList &removing, GroupKind kind, RemovalRun &run)
 {
     GroupPlan plan;
-    plan.record = record;
-    plan.roots = roots;
     // Only the sizes of what goes are read here, by path: they tell a kept copy of another size at once, and the
     // comparison right before each removal, through the places, decides.
     QList<qint64> removedSizes;
@@ -102,7 +99,7 @@ GroupPlan planGroup(const QStringList &group, const QStringList &removing, Group
     for (const QString &entry : staying) {
         const QString path = GroupEntry::resolve(entry);
         const bool plain = path == entry;
-        const ItemPlace place(path, record, ItemPlace::Kept, roots);
+        const ItemPlace place = ItemPlace::ofKeptCopy(path, run);
         const FileStatus status = place.isOpen() ? place.entry() : FileStatus();
         Refusal problem = place.isOpen() ? entryProblem(status, kind) : placeProblem(place);
         if (!problem.refuses() && kind == FileGroup && plain && !removedSizes.isEmpty()
@@ -128,9 +125,9 @@ namespace
 {
     // A kept copy, opened as the removed file was: beneath its root, without a link on its way or in its place.
     // Refuses with why it cannot be.
-    Refusal openKept(const QString &kept, const GroupPlan &plan, RegularFile &file)
+    Refusal openKept(const QString &kept, RemovalRun &run, RegularFile &file)
     {
-        const ItemPlace place(kept, plan.record, ItemPlace::Kept, plan.roots);
+        const ItemPlace place = ItemPlace::ofKeptCopy(kept, run);
         if (!place.isOpen())
             return placeProblem(place);
         if (file.openAt(place.folder(), place.name(), RegularFile::RefuseLinks))
@@ -141,9 +138,9 @@ namespace
     }
 
     // A kept folder's descriptor, reached the same way; -1 with *why set when it is none.
-    int openKeptFolder(const QString &kept, const GroupPlan &plan, Refusal *why)
+    int openKeptFolder(const QString &kept, RemovalRun &run, Refusal *why)
     {
-        const ItemPlace place(kept, plan.record, ItemPlace::Kept, plan.roots);
+        const ItemPlace place = ItemPlace::ofKeptCopy(kept, run);
         if (!place.isOpen()) {
             *why = placeProblem(place);
             return -1;
@@ -159,13 +156,13 @@ namespace
 
     // Whether one of the kept copies still stands as a file, other than the one checked; else the most telling
     // cause.
-    Refusal someKeptFileStands(const RegularFile &file, const GroupPlan &plan)
+    Refusal someKeptFileStands(const RegularFile &file, const GroupPlan &plan, RemovalRun &run)
     {
         const FileStatus target = file.openedStatus();
         Refusal firstProblem;
         for (const QString &kept : plan.keptCopies) {
             RegularFile copy;
-            Refusal problem = openKept(kept, plan, copy);
+            Refusal problem = openKept(kept, run, copy);
             if (!problem.refuses() && !copy.openedStatus().isSameItem(target))
                 return {};
             if (!problem.refuses())
@@ -210,8 +207,8 @@ namespace
     }
 } // namespace
 
-Refusal verifyFile(const RegularFile &file, const QString &path, bool similarForm, const GroupPlan &plan,
-    const std::atomic_bool *cancel)
+Refusal verifyFile(
+    const RegularFile &file, const QString &path, bool similarForm, const GroupPlan &plan, RemovalRun &run)
 {
     if (plan.wholeGroup)
         return {};
@@ -222,11 +219,12 @@ Refusal verifyFile(const RegularFile &file, const QString &path, bool similarFor
         return RemovalReason::SameItemAsKept;
     // Only a picture is kept as a similar picture: any other file needs a plain copy with its bytes.
     if (isImageFile(path) && (similarForm || plan.plainKeptCount == 0))
-        return someKeptFileStands(file, plan);
+        return someKeptFileStands(file, plan, run);
     if (plan.plainKeptCount == 0)
         return RemovalReason::NoExactCopy;
-    const auto open = [&plan](const QString &kept, RegularFile &copy) { return openKept(kept, plan, copy); };
-    return firstEqual(file, plan.keptCopies.mid(0, plan.plainKeptCount), open, RemovalReason::SameItemAsKept, cancel);
+    const auto open = [&run](const QString &kept, RegularFile &copy) { return openKept(kept, run, copy); };
+    return firstEqual(
+        file, plan.keptCopies.mid(0, plan.plainKeptCount), open, RemovalReason::SameItemAsKept, run.cancel);
 }
 
 namespace
@@ -266,7 +264,7 @@ namespace
     }
 } // namespace
 
-Refusal verifyFolder(int folder, const FolderEntries &listing, const GroupPlan &plan, const std::atomic_bool *cancel)
+Refusal verifyFolder(int folder, const FolderEntries &listing, const GroupPlan &plan, RemovalRun &run)
 {
     if (plan.wholeGroup)
         return {};
@@ -277,14 +275,14 @@ Refusal verifyFolder(int folder, const FolderEntries &listing, const GroupPlan &
     Refusal firstProblem;
     for (const QString &kept : plan.keptCopies) {
         Refusal problem;
-        const int keptFolder = openKeptFolder(kept, plan, &problem);
+        const int keptFolder = openKeptFolder(kept, run, &problem);
         if (keptFolder >= 0) {
             const auto closeKept = qScopeGuard([keptFolder] { ::close(keptFolder); });
             if (FileStatus::ofDescriptor(keptFolder).isSameItem(self)) {
                 problem = RemovalReason::SameItemAsKept;
             } else {
                 someStands = true;
-                switch (folderFound(folder, listing, keptFolder, cancel)) {
+                switch (folderFound(folder, listing, keptFolder, run.cancel)) {
                 case Comparison::Same:
                     return {};
                 case Comparison::Stopped:

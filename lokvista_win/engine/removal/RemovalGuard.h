@@ -33,10 +33,6 @@ struct GroupPlan {
     QStringList keptCopies;
     QList<FileStatus> keptItems;
     int plainKeptCount = 0; // how many of keptCopies are plain copies
-    // What the walk vouches for, through which the kept copies are read; null for a removal by path alone.
-    const WalkRecord *record = nullptr;
-    // The removal run's roots (may be null), which the kept copies are opened below too.
-    ItemPlace::Roots *roots = nullptr;
 };
 
 // The last real copy: the group may lose `removing` (plain paths, as a selection holds them) only while an
@@ -45,9 +41,8 @@ struct GroupPlan {
 // folder in a folder group) and no link; a plain entry of a file group must also have the size of a removed entry
 // (when one is still there); a similar-image entry need only be such a file. A staying entry that cannot be
 // reached so is no copy that is known to stand, and is refused as such, not as gone. A group whose every entry is
-// in removing goes as the user asked.
-GroupPlan planGroup(const QStringList &group, const QStringList &removing, GroupKind kind,
-    const WalkRecord *record = nullptr, ItemPlace::Roots *roots = nullptr);
+// in removing goes as the user asked. Kept copies are reached as run reaches its items, below its roots.
+GroupPlan planGroup(const QStringList &group, const QStringList &removing, GroupKind kind, RemovalRun &run);
 
 // Right before one file of a file group goes, through the file the removal opened and checked. A file that is a
 // kept copy itself under another name (a hard link, another path to it) stays, whatever the group's other entries
@@ -55,12 +50,12 @@ GroupPlan planGroup(const QStringList &group, const QStringList &removing, Group
 // block, up to the first difference), each kept copy opened beneath its own root without a link on its way, as
 // the file was. Only a picture by isImageFile may go without that: when an entry names it in its similar-image
 // form (a different picture by design), or no plain copy is kept, a kept copy must still be there. Nothing is
-// checked when the whole group goes. Refuses nothing when the file may go. cancel (may be null) stops a
-// comparison between blocks, and the file then stays.
-Refusal verifyFile(const RegularFile &file, const QString &path, bool similarForm, const GroupPlan &plan,
-    const std::atomic_bool *cancel);
+// checked when the whole group goes. Refuses nothing when the file may go. The run's cancel stops a comparison
+// between blocks, and the file then stays.
+Refusal verifyFile(
+    const RegularFile &file, const QString &path, bool similarForm, const GroupPlan &plan, RemovalRun &run);
 // Right before a folder of a folder group goes, from the listing the removal made of its own descriptor (which
 // holds only visible plain files by then): it must be no kept folder itself, and each of its files must have one
 // with the same bytes in a kept folder, the file of the same name first.
-Refusal verifyFolder(int folder, const FolderEntries &listing, const GroupPlan &plan, const std::atomic_bool *cancel);
+Refusal verifyFolder(int folder, const FolderEntries &listing, const GroupPlan &plan, RemovalRun &run);
 } // namespace RemovalGuard

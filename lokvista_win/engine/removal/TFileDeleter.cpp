@@ -16,6 +16,7 @@
 #include "FolderEntries.h"
 #include "ItemPlace.h"
 #include "RegularFile.h"
+#include "RemovalTestHook.h"
 #include "TFileDeleter_p.h"
 #include "TLogger.h"
 #include "Trash.h"
@@ -27,8 +28,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-
-void (*TFileDeleter::testHook)(TestStep step, const QString &path) = nullptr;
 
 namespace
 {
@@ -49,8 +48,8 @@ int forcedRemoveError()
 void beforeAct(const QString &path)
 {
 #ifdef LV_TEST_HOOKS
-    if (TFileDeleter::testHook)
-        TFileDeleter::testHook(TFileDeleter::BeforeAct, path);
+    if (removalTest::hook)
+        removalTest::hook(removalTest::BeforeAct, path);
 #else
     Q_UNUSED(path)
 #endif
@@ -69,60 +68,49 @@ DeleteResult removed(const QString &path)
     return result;
 }
 
-// The failure's message: the sentence of its kind, then its cause: the refusal's own sentence, the system's
+// The failure's cause in English, as the log and the message give it: the refusal's own sentence, the system's
 // words, or both.
-DeleteResult failure(const QString &path, int errorCode, const QString &sentence, const deleter::Failure &why)
+QString causeOf(const deleter::Failure &why)
 {
-    DeleteResult result;
-    result.path = path;
-    result.errorCode = errorCode;
-    result.systemError = why.systemError;
-    result.reason = why.reason;
-    result.values = why.values;
     QStringList causes;
-    if (why.reason != RemovalReason::None)
+    if (why.refuses())
         causes << failureText::english(why.reason, why.values);
     if (why.systemError != 0 || !why.systemWords.isEmpty()) {
         const QString words
             = !why.systemWords.isEmpty() ? why.systemWords : TFileDeleter::systemErrorText(why.systemError);
         causes << words.left(1).toUpper() + words.mid(1) + QLatin1Char('.');
     }
-    result.message = causes.isEmpty() ? sentence : sentence + QLatin1Char(' ') + causes.join(QLatin1Char(' '));
-    return result;
+    return causes.join(QLatin1Char(' '));
 }
 
-QString causeOf(const DeleteResult &result)
-{
-    const qsizetype space = result.message.indexOf(QLatin1Char(' '), result.message.indexOf(QLatin1Char('.')));
-    return space < 0 ? result.message : result.message.mid(space + 1);
-}
-
-// A refusal of the deleter's own, or the system's refusal of an act, logged with its cause.
-DeleteResult refused(const QString &path, int errorCode, const QString &sentence, RemovalReason reason,
-    const QStringList &values = {}, int systemError = 0)
-{
-    deleter::Failure why;
-    why.reason = reason;
-    why.values = values;
-    why.systemError = systemError;
-    const DeleteResult result = failure(path, errorCode, sentence, why);
-    splog_d(QStringLiteral("[TFileDeleter]: Not removed. reason: %1 file: %2").arg(causeOf(result), path));
-    return result;
-}
-
-DeleteResult refusedAt(const ItemPlace &place, const QString &sentence)
-{
-    return refused(place.path(), place.errorCode(), sentence, place.refusal(), {}, place.systemError());
-}
-
-// The part's own sentence for an item of the wrong kind, with no cause beside it.
-DeleteResult wrongKind(const QString &path, bool folder)
+// The failure's message: the sentence of its kind, then its cause. Its code is its reason's.
+DeleteResult failure(const QString &path, const QString &sentence, const deleter::Failure &why)
 {
     DeleteResult result;
     result.path = path;
-    result.errorCode = folder ? TFileDeleter::NotAFolder : TFileDeleter::NotAFile;
-    result.message = folder ? QStringLiteral("Target is not a folder.") : QStringLiteral("Target is not a file.");
+    result.errorCode = failureText::codeOf(why.reason);
+    result.systemError = why.systemError;
+    result.reason = why.reason;
+    result.values = why.values;
+    const QString cause = causeOf(why);
+    result.message = cause.isEmpty() ? sentence : sentence + QLatin1Char(' ') + cause;
     return result;
+}
+
+// A refusal of the deleter's own, or the system's refusal of an act, logged with its cause.
+DeleteResult refused(const QString &path, const QString &sentence, const Refusal &refusal)
+{
+    deleter::Failure why;
+    static_cast<Refusal &>(why) = refusal;
+    splog_d(QStringLiteral("[TFileDeleter]: Not removed. reason: %1 file: %2").arg(causeOf(why), path));
+    return failure(path, sentence, why);
+}
+
+// An item of the other kind than the pass removes is refused with its kind's sentence alone.
+DeleteResult wrongKind(const QString &path, bool folder)
+{
+    return refused(
+        path, folder ? folderFailedText : fileFailedText, folder ? RemovalReason::NotAFolder : RemovalReason::NotAFile);
 }
 
 // The entry right before the act: gone since counts as removed; another item in its place refuses, and so does
@@ -137,11 +125,10 @@ bool stillThere(const ItemPlace &place, const FileStatus &checked, const QString
         *outcome = removed(place.path());
         break;
     case FileStatus::Replaced:
-        *outcome = refused(place.path(), TFileDeleter::NotVerified, sentence, RemovalReason::ItemChanged);
+        *outcome = refused(place.path(), sentence, RemovalReason::ItemChanged);
         break;
     case FileStatus::NotKnown:
-        *outcome
-            = refused(place.path(), TFileDeleter::StateNotKnown, sentence, RemovalReason::StateNotKnown, {}, now.error);
+        *outcome = refused(place.path(), sentence, Refusal(RemovalReason::StateNotKnown, now.error));
         break;
     }
     return false;
@@ -161,11 +148,10 @@ DeleteResult toTrash(const ItemPlace &place, const FileStatus &checked, const QS
     deleter::Failure why;
     why.systemError = outcome.systemError;
     why.systemWords = outcome.error;
-    const DeleteResult result = failure(place.path(), TFileDeleter::OtherFailure, sentence, why);
     splog_d(QStringLiteral("[TFileDeleter]: moveToTrash Failed. file: %1").arg(place.path()));
     splog_d(QStringLiteral("[TFileDeleter]: RecycleBin Delete Failed. reason: %1 file: %2")
-                .arg(causeOf(result), place.path()));
-    return result;
+                .arg(causeOf(why), place.path()));
+    return failure(place.path(), sentence, why);
 }
 
 DeleteResult intoFolder(const ItemPlace &place, const FileStatus &checked, const RegularFile *source,
@@ -174,10 +160,13 @@ DeleteResult intoFolder(const ItemPlace &place, const FileStatus &checked, const
     deleter::Failure why;
     if (deleter::moveChecked(place, checked, source, targetFolder, &why))
         return removed(place.path());
-    const DeleteResult result
-        = failure(place.path(), TFileDeleter::errorCodeOf(why.reason, TFileDeleter::MoveFailed), sentence, why);
     splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: %1 file: %2. target: %3")
-                .arg(causeOf(result), place.path(), targetFolder));
+                .arg(causeOf(why), place.path(), targetFolder));
+    DeleteResult result = failure(place.path(), sentence, why);
+    // The window tells a failed move by its code, with the cause beside it; an item whose state is not known
+    // keeps its own, as every method reports it.
+    if (result.errorCode != RemovalCode::StateNotKnown)
+        result.errorCode = RemovalCode::MoveFailed;
     return result;
 }
 
@@ -194,9 +183,8 @@ DeleteResult removeFileNow(const ItemPlace &place, const FileStatus &checked)
     }
     deleter::Failure why;
     why.systemError = err;
-    const DeleteResult result = failure(place.path(), TFileDeleter::OtherFailure, fileFailedText, why);
-    splog_d(QStringLiteral("[TFileDeleter]: Delete failed. Reason: %1 File: %2").arg(causeOf(result), place.path()));
-    return result;
+    splog_d(QStringLiteral("[TFileDeleter]: Delete failed. Reason: %1 File: %2").arg(causeOf(why), place.path()));
+    return failure(place.path(), fileFailedText, why);
 }
 
 // The files that were listed and checked, each only while its name still names it; then the folder itself while
@@ -226,52 +214,55 @@ DeleteResult removeFolderNow(
     const int err = errno;
     // A folder left with a file the system would not remove is not empty: that file's refusal is the reason.
     const int cause = (err == ENOTEMPTY || err == EEXIST) && fileError != 0 ? fileError : err;
-    return refused(place.path(), TFileDeleter::OtherFailure, folderFailedText, RemovalReason::None, {}, cause);
+    return refused(place.path(), folderFailedText, Refusal(RemovalReason::None, cause));
 }
 } // namespace
 
 DeleteResult TFileDeleter::deleteFile(
     const QString &path, int method, const QString &targetFolder, const DirGroupEntry *expectedFolder)
 {
-    const ItemPlace place(path, nullptr);
+    RemovalRun run { method, targetFolder };
+    const ItemPlace place(path, run);
     if (place.isOpen() && place.entry().kind == FileStatus::Folder)
-        return removeFolder(place, method, targetFolder, expectedFolder);
-    return removeFile(place, method, targetFolder);
+        return removeFolder(place, run, expectedFolder);
+    return removeFile(place, run);
 }
 
 DeleteResult TFileDeleter::deleteRegularFile(const QString &path, int method, const QString &targetFolder)
 {
-    return removeFile(ItemPlace(path, nullptr), method, targetFolder);
+    RemovalRun run { method, targetFolder };
+    return removeFile(ItemPlace(path, run), run);
 }
 
 DeleteResult TFileDeleter::deleteFolder(
     const QString &path, int method, const QString &targetFolder, const DirGroupEntry *expectedFolder)
 {
-    return removeFolder(ItemPlace(path, nullptr), method, targetFolder, expectedFolder);
+    RemovalRun run { method, targetFolder };
+    return removeFolder(ItemPlace(path, run), run, expectedFolder);
 }
 
-DeleteResult TFileDeleter::removeFile(
-    const ItemPlace &place, int method, const QString &targetFolder, const FileCheck &check)
+DeleteResult TFileDeleter::removeFile(const ItemPlace &place, const RemovalRun &run, const FileCheck &check)
 {
+    const int method = run.method;
     const QString &path = place.path();
     const QString &sentence = fileFailedText;
     if (!place.isOpen())
-        return refusedAt(place, sentence);
+        return refused(path, sentence, place.refusal());
     const FileStatus listed = place.entry();
     switch (listed.kind) {
     case FileStatus::Missing:
         if (listed.isGone())
             return removed(path); // gone from the very folder it was found in
-        return refused(path, StateNotKnown, sentence, RemovalReason::StateNotKnown, {}, listed.error);
+        return refused(path, sentence, Refusal(RemovalReason::StateNotKnown, listed.error));
     case FileStatus::Link:
-        return refused(path, ThroughLink, sentence, RemovalReason::ThroughLink);
+        return refused(path, sentence, RemovalReason::ThroughLink);
     case FileStatus::File:
         break;
     default:
         return wrongKind(path, false);
     }
     if (!isValidMethod(method))
-        return refused(path, OtherFailure, sentence, RemovalReason::UnknownMethod, { QString::number(method) });
+        return refused(path, sentence, Refusal(RemovalReason::UnknownMethod, { QString::number(method) }));
     // Opened where its bytes are read: by the caller's check, or for a copy to another volume. The file's own
     // status is then what was checked; else the folder's entry is.
     RegularFile file;
@@ -281,25 +272,23 @@ DeleteResult TFileDeleter::removeFile(
             if (file.error() == ENOENT)
                 return removed(path);
             if (file.isNotRegular())
-                return place.entry().kind == FileStatus::Link
-                    ? refused(path, ThroughLink, sentence, RemovalReason::ThroughLink)
-                    : wrongKind(path, false);
-            return refused(path, OtherFailure, sentence, RemovalReason::None, {}, file.error());
+                return place.entry().kind == FileStatus::Link ? refused(path, sentence, RemovalReason::ThroughLink)
+                                                              : wrongKind(path, false);
+            return refused(path, sentence, Refusal(RemovalReason::None, file.error()));
         }
         checked = file.status();
     }
     if (check) {
         const Refusal refusal = check(file);
         if (refusal.refuses())
-            return refused(path, errorCodeOf(refusal.reason, NotVerified), sentence, refusal.reason, refusal.values,
-                refusal.systemError);
+            return refused(path, sentence, refusal);
     }
     beforeAct(path);
     switch (method) {
     case RemovePermanently:
         return removeFileNow(place, checked);
     case MoveToFolder:
-        return intoFolder(place, checked, &file, targetFolder, sentence);
+        return intoFolder(place, checked, &file, run.targetFolder, sentence);
     default:
         return toTrash(place, checked, sentence);
     }
@@ -318,14 +307,13 @@ int openFolderAt(const ItemPlace &place, const QString &sentence, DeleteResult *
     if (now.isGone())
         *outcome = removed(place.path());
     else if (now.kind == FileStatus::Missing)
-        *outcome
-            = refused(place.path(), TFileDeleter::StateNotKnown, sentence, RemovalReason::StateNotKnown, {}, now.error);
+        *outcome = refused(place.path(), sentence, Refusal(RemovalReason::StateNotKnown, now.error));
     else if (now.kind == FileStatus::Link)
-        *outcome = refused(place.path(), TFileDeleter::ThroughLink, sentence, RemovalReason::ThroughLink);
+        *outcome = refused(place.path(), sentence, RemovalReason::ThroughLink);
     else if (now.kind != FileStatus::Folder)
         *outcome = wrongKind(place.path(), true);
     else
-        *outcome = refused(place.path(), TFileDeleter::OtherFailure, sentence, RemovalReason::None, {}, err);
+        *outcome = refused(place.path(), sentence, Refusal(RemovalReason::None, err));
     return -1;
 }
 // The folder listed once more after its check, which may have read its files for a long while: anything that came
@@ -354,26 +342,27 @@ RemovalReason listedAgain(int folder, const FolderEntries &checked, QStringList 
 }
 } // namespace
 
-DeleteResult TFileDeleter::removeFolder(const ItemPlace &place, int method, const QString &targetFolder,
-    const DirGroupEntry *expectedFolder, const FolderCheck &check)
+DeleteResult TFileDeleter::removeFolder(
+    const ItemPlace &place, const RemovalRun &run, const DirGroupEntry *expectedFolder, const FolderCheck &check)
 {
+    const int method = run.method;
     const QString &path = place.path();
     const QString &sentence = folderFailedText;
     if (!place.isOpen())
-        return refusedAt(place, sentence);
+        return refused(path, sentence, place.refusal());
     DeleteResult outcome;
     const int folder = openFolderAt(place, sentence, &outcome);
     if (folder < 0)
         return outcome;
     const auto closeFolder = qScopeGuard([folder] { ::close(folder); });
     if (!isValidMethod(method))
-        return refused(path, OtherFailure, sentence, RemovalReason::UnknownMethod, { QString::number(method) });
+        return refused(path, sentence, Refusal(RemovalReason::UnknownMethod, { QString::number(method) }));
     const FileStatus checked = FileStatus::ofDescriptor(folder);
     if (!place.isListed(checked))
-        return refused(path, FolderMoved, sentence, RemovalReason::FolderMoved);
+        return refused(path, sentence, RemovalReason::FolderMoved);
     const FolderEntries listing(folder, FolderEntries::WithStatus);
     if (!listing.isListed())
-        return refused(path, OtherFailure, sentence, RemovalReason::None, {}, listing.error());
+        return refused(path, sentence, Refusal(RemovalReason::None, listing.error()));
     Refusal refusal;
     refusal.reason = entriesStillMatch(listing.entries(), expectedFolder, &refusal.values);
     if (!refusal.refuses() && check)
@@ -381,14 +370,13 @@ DeleteResult TFileDeleter::removeFolder(const ItemPlace &place, int method, cons
     if (!refusal.refuses())
         refusal.reason = listedAgain(folder, listing, &refusal.values);
     if (refusal.refuses())
-        return refused(path, errorCodeOf(refusal.reason, NotVerified), sentence, refusal.reason, refusal.values,
-            refusal.systemError);
+        return refused(path, sentence, refusal);
     beforeAct(path);
     switch (method) {
     case RemovePermanently:
         return removeFolderNow(place, checked, folder, listing);
     case MoveToFolder:
-        return intoFolder(place, checked, nullptr, targetFolder, sentence);
+        return intoFolder(place, checked, nullptr, run.targetFolder, sentence);
     default:
         return toTrash(place, checked, sentence);
     }
@@ -432,22 +420,6 @@ RemovalReason TFileDeleter::entriesStillMatch(
         return RemovalReason::FolderCountsDiffer;
     }
     return RemovalReason::None;
-}
-
-int TFileDeleter::errorCodeOf(RemovalReason reason, int fallback)
-{
-    switch (reason) {
-    case RemovalReason::StateNotKnown:
-        return StateNotKnown;
-    case RemovalReason::KeptFolderMoved:
-    case RemovalReason::KeptThroughLink:
-    case RemovalReason::KeptUnreachable:
-        return KeptNotReached;
-    case RemovalReason::SameItemAsKept:
-        return SameAsKept;
-    default:
-        return fallback;
-    }
 }
 
 QString TFileDeleter::systemErrorText(int code, bool lowWordOnly)

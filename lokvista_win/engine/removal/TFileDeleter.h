@@ -13,6 +13,7 @@
 class FolderEntries;
 class ItemPlace;
 class RegularFile;
+struct RemovalRun;
 struct FileStatus;
 struct FolderEntry;
 
@@ -20,14 +21,7 @@ struct FolderEntry;
 struct DeleteResult {
     QString path;
     bool success = false;
-    // 0 none, 2 not a file, 3 not a folder, 6 move into the target folder failed, 9 other; from the delete
-    // worker also 10, no real copy of the group would stay in place, and 11, the item no longer holds the
-    // bytes of the copy that is kept; 12, its path passes through a link now, so the removal could reach an
-    // item outside the folders scanned; 13, its folder was removed, moved or replaced since it was found; 14, it
-    // lies outside the folders scanned; 15, whether its name still names the item that was checked cannot be
-    // told (the look failed otherwise than by its absence; systemError says how); 16, the copy that is kept
-    // cannot be reached where it was found (its folder moved or replaced, a link on its way); 17, it is the very
-    // item that is kept, under another name.
+    // RemovalCode: that of reason (failureText::codeOf), or of the failed move; 0 on success.
     qint32 errorCode = 0;
     // Empty on success. A failure's sentence ("Deletion failed.") followed by the system's reason when there is
     // one (the errno text of unlink or rename, the trash's words), or the refusal's English sentence: the log's.
@@ -41,33 +35,16 @@ struct DeleteResult {
     QStringList values;
 
     // A refusal without an errno: its English sentence is the message.
-    static DeleteResult refusal(
-        const QString &path, int errorCode, RemovalReason reason, const QStringList &values = {})
+    static DeleteResult refusal(const QString &path, RemovalReason reason, const QStringList &values = {})
     {
         DeleteResult result;
         result.path = path;
-        result.errorCode = errorCode;
+        result.errorCode = failureText::codeOf(reason);
         result.message = failureText::english(reason, values);
         result.reason = reason;
         result.values = values;
         return result;
     }
-};
-
-// Why a check keeps an item where it is: the cause (None lets it go), the values its sentence names, and the
-// system's errno where one says more.
-struct Refusal {
-    RemovalReason reason = RemovalReason::None;
-    QStringList values;
-    int systemError = 0;
-
-    Refusal() = default;
-    Refusal(RemovalReason why, int error = 0)
-        : reason(why)
-        , systemError(error)
-    {
-    }
-    bool refuses() const { return reason != RemovalReason::None; }
 };
 
 // Removes one file or folder by a PxRemovalMethod: 0 to the trash, 1 for good, 2 into targetFolder. Every
@@ -83,23 +60,6 @@ public:
         RemovePermanently = SettingValue::RemovePermanently,
         MoveToFolder = SettingValue::MoveToFolder
     };
-    enum ErrorCode {
-        NoError = 0,
-        NotAFile = 2,
-        NotAFolder = 3,
-        MoveFailed = 6,
-        OtherFailure = 9,
-        NoKeptCopy = 10,
-        NotVerified = 11,
-        ThroughLink = 12,
-        FolderMoved = 13,
-        OutsideScan = 14,
-        StateNotKnown = 15,
-        KeptNotReached = 16,
-        SameAsKept = 17
-    };
-    // The code of a refusal whose reason has one of its own; fallback for the rest.
-    static int errorCodeOf(RemovalReason reason, int fallback);
     // A check the caller makes right before the item goes, through what the removal opened; a Refusal that
     // refuses nothing lets it go.
     using FileCheck = std::function<Refusal(const RegularFile &file)>;
@@ -114,13 +74,13 @@ public:
     static DeleteResult deleteFolder(
         const QString &path, int method, const QString &targetFolder, const DirGroupEntry *expectedFolder = nullptr);
 
-    // One file at place: checked with check (may be empty), then removed while it is still the file checked.
-    static DeleteResult removeFile(
-        const ItemPlace &place, int method, const QString &targetFolder, const FileCheck &check = {});
-    // One folder at place: listed from its own descriptor, judged as deleteFolder says and with check (may be
-    // empty); then only the files that were listed go with it.
-    static DeleteResult removeFolder(const ItemPlace &place, int method, const QString &targetFolder,
-        const DirGroupEntry *expectedFolder, const FolderCheck &check = {});
+    // One file at place, in run (which names the method and the target folder): checked with check (may be
+    // empty), then removed while it is still the file checked.
+    static DeleteResult removeFile(const ItemPlace &place, const RemovalRun &run, const FileCheck &check = {});
+    // One folder at place, in run: listed from its own descriptor, judged as deleteFolder says and with check (may
+    // be empty); then only the files that were listed go with it.
+    static DeleteResult removeFolder(const ItemPlace &place, const RemovalRun &run, const DirGroupEntry *expectedFolder,
+        const FolderCheck &check = {});
 
     // The judgement over a folder's listing: only visible plain files, and with expected their count and total
     // size. RemovalReason::None when it still matches; values receives what the refusal's sentence names.
@@ -131,9 +91,4 @@ public:
     // bits of code, for a status word that carries its errno there beside flags in the high bits; errno values
     // all fit in those bits, so for a plain errno it changes nothing. None of this program's calls passes one.
     static QString systemErrorText(int code, bool lowWordOnly = false);
-
-    // Called in a test build only, with the item's path: before its folder is opened, and between its check and
-    // the act, so that a test can change the tree at each step.
-    enum TestStep { BeforeFolderOpen, BeforeAct };
-    static void (*testHook)(TestStep step, const QString &path);
 };

@@ -134,12 +134,10 @@ void TImageDeleteWorker::doDelete()
     m_removedPaths.clear();
     RemovalLock lock;
     if (waitForLock(lock)) {
-        ItemPlace::Roots roots;
-        m_roots = &roots;
+        RemovalRun run { removalMethod, targetFolder, walkRecord.get(), &cancelled };
         int counter = 0;
-        deleteGroups(files, false, counter);
-        deleteGroups(dirs, true, counter);
-        m_roots = nullptr;
+        deleteGroups(run, files, false, counter);
+        deleteGroups(run, dirs, true, counter);
     }
     tsan::release(this); // result() and failures() are read on the receiver's thread
     emit finished(files, dirs, selected);
@@ -177,7 +175,7 @@ void TImageDeleteWorker::fail(const QString &path, const DeleteResult &why)
     m_failures.append(failure);
 }
 
-void TImageDeleteWorker::deleteGroups(QHash<QString, QStringList> &table, bool folders, int &counter)
+void TImageDeleteWorker::deleteGroups(RemovalRun &run, QHash<QString, QStringList> &table, bool folders, int &counter)
 {
     const QStringList keys = toRemove.keys();
     for (const QString &key : keys) {
@@ -188,14 +186,12 @@ void TImageDeleteWorker::deleteGroups(QHash<QString, QStringList> &table, bool f
             continue;
         QStringList group = table.value(key);
         const QStringList sel = toRemove.value(key);
-        m_plan = RemovalGuard::planGroup(
-            group, sel, folders ? RemovalGuard::FolderGroup : RemovalGuard::FileGroup, walkRecord.get(), m_roots);
-        const RemovalGuard::GroupPlan &plan = m_plan;
+        const RemovalGuard::GroupPlan plan
+            = RemovalGuard::planGroup(group, sel, folders ? RemovalGuard::FolderGroup : RemovalGuard::FileGroup, run);
         const bool refused = plan.refusal.refuses();
         DeleteResult groupRefusal;
         if (refused) {
-            groupRefusal = DeleteResult::refusal(QString(),
-                TFileDeleter::errorCodeOf(plan.refusal.reason, TFileDeleter::NoKeptCopy), plan.refusal.reason);
+            groupRefusal = DeleteResult::refusal(QString(), plan.refusal.reason);
             groupRefusal.systemError = plan.refusal.systemError;
             splog_d(QStringLiteral("[TImageDeleteWorker]: Group not removed. reason: %1%2 group: %3")
                         .arg(groupRefusal.message,
@@ -208,21 +204,19 @@ void TImageDeleteWorker::deleteGroups(QHash<QString, QStringList> &table, bool f
         for (const QString &entry : sel) {
             if (cancelled)
                 break;
-            m_lastFailure = DeleteResult {};
             try {
-                if (refused)
-                    fail(entry, groupRefusal);
-                else if (deleteEntry(key, entry, group, folders))
+                const DeleteResult result = refused ? groupRefusal : deleteEntry(run, plan, key, entry, group, folders);
+                if (result.success)
                     deleted.insert(entry);
                 else
-                    fail(entry, m_lastFailure);
+                    fail(entry, result);
             } catch (const std::exception &e) {
                 splog_d(QStringLiteral("[TImageDeleteWorker]: Deletion failed. reason: %1. file: %2")
                             .arg(QString::fromLocal8Bit(e.what()), entry));
-                fail(entry, DeleteResult::refusal(entry, TFileDeleter::OtherFailure, RemovalReason::Failed));
+                fail(entry, DeleteResult::refusal(entry, RemovalReason::Failed));
             } catch (...) {
                 splog_d(QStringLiteral("[TImageDeleteWorker]: Deletion failed. file: %1").arg(entry));
-                fail(entry, DeleteResult::refusal(entry, TFileDeleter::OtherFailure, RemovalReason::Failed));
+                fail(entry, DeleteResult::refusal(entry, RemovalReason::Failed));
             }
             ++counter;
             emit progressChanged(counter);
@@ -241,19 +235,19 @@ void TImageDeleteWorker::deleteGroups(QHash<QString, QStringList> &table, bool f
     }
 }
 
-bool TImageDeleteWorker::deleteEntry(const QString &key, const QString &entry, QStringList &group, bool folders)
+DeleteResult TImageDeleteWorker::deleteEntry(RemovalRun &run, const RemovalGuard::GroupPlan &plan, const QString &key,
+    const QString &entry, QStringList &group, bool folders)
 {
     if (group.contains(entry)) {
-        const DeleteResult result = removeItem(key, entry, folders, false);
-        if (!result.success) {
-            m_lastFailure = result;
-            return false;
-        }
-        group.removeAll(entry);
-        return true;
+        const DeleteResult result = removeItem(run, plan, key, entry, folders, false);
+        if (result.success)
+            group.removeAll(entry);
+        return result;
     }
 
-    // A plain path whose group holds its similar-image forms.
+    // A plain path whose group holds its similar-image forms: it went when any of them went, else the last
+    // refusal says why.
+    DeleteResult outcome = DeleteResult::refusal(entry, RemovalReason::NotInGroup);
     bool removed = false;
     for (int i = 0; i < group.size();) {
         const QString candidate = group.at(i);
@@ -270,36 +264,39 @@ bool TImageDeleteWorker::deleteEntry(const QString &key, const QString &entry, Q
             ++i;
             continue;
         }
-        const DeleteResult result = removeItem(key, real, folders, true);
+        DeleteResult result = removeItem(run, plan, key, real, folders, true);
         if (result.success) {
             removed = true;
             group.removeAt(i);
         } else {
-            m_lastFailure = result;
+            outcome = std::move(result);
             ++i;
         }
     }
-    if (!removed && m_lastFailure.message.isEmpty())
-        m_lastFailure = DeleteResult::refusal(entry, TFileDeleter::OtherFailure, RemovalReason::NotInGroup);
-    return removed;
+    if (removed) {
+        outcome = DeleteResult {};
+        outcome.path = entry;
+        outcome.success = true;
+    }
+    return outcome;
 }
 
 // Each pass removes only items of its own kind: a folder that now stands where a file was matched (or a file
 // where a folder was) is refused, not removed with whatever it holds. The item's folder is opened once; the check
 // (a kept copy still holds its bytes, a folder still holds what was matched) and the act go through it.
-DeleteResult TImageDeleteWorker::removeItem(const QString &key, const QString &path, bool folders, bool similarForm)
+DeleteResult TImageDeleteWorker::removeItem(RemovalRun &run, const RemovalGuard::GroupPlan &plan, const QString &key,
+    const QString &path, bool folders, bool similarForm)
 {
-    const ItemPlace place(path, walkRecord.get(), ItemPlace::Removed, m_roots);
-    const RemovalGuard::GroupPlan &plan = m_plan;
+    const ItemPlace place(path, run);
     if (folders) {
-        const auto check = [&plan, this](int folder, const FolderEntries &listing) {
-            return RemovalGuard::verifyFolder(folder, listing, plan, &cancelled);
+        const auto check = [&plan, &run](int folder, const FolderEntries &listing) {
+            return RemovalGuard::verifyFolder(folder, listing, plan, run);
         };
-        return TFileDeleter::removeFolder(place, removalMethod, targetFolder, folderEntry(key, path), check);
+        return TFileDeleter::removeFolder(place, run, folderEntry(key, path), check);
     }
     const auto check
-        = [&](const RegularFile &file) { return RemovalGuard::verifyFile(file, path, similarForm, plan, &cancelled); };
-    return TFileDeleter::removeFile(place, removalMethod, targetFolder, check);
+        = [&](const RegularFile &file) { return RemovalGuard::verifyFile(file, path, similarForm, plan, run); };
+    return TFileDeleter::removeFile(place, run, check);
 }
 
 const DirGroupEntry *TImageDeleteWorker::folderEntry(const QString &key, const QString &path) const

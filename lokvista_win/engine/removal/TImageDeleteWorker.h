@@ -77,9 +77,12 @@ public slots:
 private:
     // False when a cancel ended the wait for another removal: nothing may be done then.
     bool waitForLock(RemovalLock &lock);
-    void deleteGroups(QHash<QString, QStringList> &table, bool folders, int &counter);
-    bool deleteEntry(const QString &key, const QString &entry, QStringList &group, bool folders);
-    DeleteResult removeItem(const QString &key, const QString &path, bool folders, bool similarForm);
+    void deleteGroups(RemovalRun &run, QHash<QString, QStringList> &table, bool folders, int &counter);
+    // The entry's removal from group (success when any item of it went), or why nothing of it went.
+    DeleteResult deleteEntry(RemovalRun &run, const RemovalGuard::GroupPlan &plan, const QString &key,
+        const QString &entry, QStringList &group, bool folders);
+    DeleteResult removeItem(RemovalRun &run, const RemovalGuard::GroupPlan &plan, const QString &key,
+        const QString &path, bool folders, bool similarForm);
     const DirGroupEntry *folderEntry(const QString &key, const QString &path) const;
     void fail(const QString &path, const DeleteResult &why);
 
@@ -96,7 +99,4 @@ private:
     QStringList m_scope;
     QList<DeleteResult> m_failures;
     QStringList m_removedPaths;
-    DeleteResult m_lastFailure;
-    RemovalGuard::GroupPlan m_plan; // of the group being worked on
-    ItemPlace::Roots *m_roots = nullptr; // of the run, while doDelete runs
 };

@@ -112,7 +112,6 @@ void TFileScanner::run()
     stopRequested = false;
     scannedCount = 0;
     imageReported = false;
-    VisitedFolders visited;
     const auto folders = std::make_shared<FolderDescriptors>();
     m_shortfall = folders->sharedShortfall();
     auto record = std::make_shared<WalkRecord>();
@@ -123,11 +122,8 @@ void TFileScanner::run()
     for (const QString &root : std::as_const(roots)) {
         if (stopRequested)
             break;
-        walkRoot(root, visited, folders, *record);
+        walkRoot(root, folders, *record);
     }
-    record->folders.reserve(visited.keys.size());
-    for (const VisitedFolders::Key &key : visited.keys)
-        record->folders.insert({ quint64(key.dev), quint64(key.ino) });
     m_record = std::move(record);
     // Nobody reads the files of a stopped walk: its folders are let go now, not when its chunks go.
     if (stopRequested)
@@ -136,15 +132,15 @@ void TFileScanner::run()
     emit scanFinished();
 }
 
-void TFileScanner::walkRoot(const QString &rootIn, VisitedFolders &visited,
-    const std::shared_ptr<FolderDescriptors> &folders, WalkRecord &record)
+void TFileScanner::walkRoot(
+    const QString &rootIn, const std::shared_ptr<FolderDescriptors> &folders, WalkRecord &record)
 {
     if (stopRequested)
         return;
     // Walked under its real path: a folder chosen through a link gives paths without that link, so a removal
     // can reach each file's folder from the root without following a link.
     const QString root = realPathOf(rootIn);
-    RootWalk walk(visited, folders);
+    RootWalk walk(record, folders);
     walk.driveType = driveProbe().driveTypeOf(root);
     scannedCount = 0;
     splog_d(
@@ -166,7 +162,7 @@ void TFileScanner::walkRoot(const QString &rootIn, VisitedFolders &visited,
     walk.rootLength = first.nativePath.endsWith('/') ? first.nativePath.size() : first.nativePath.size() + 1;
     struct stat st;
     if (::stat(first.nativePath.constData(), &st) == 0 && S_ISDIR(st.st_mode)
-        && visited.keys.insert({ st.st_dev, st.st_ino }).second) {
+        && record.folders.insert({ quint64(st.st_dev), quint64(st.st_ino) }).second) {
         first.device = st.st_dev;
         first.inode = st.st_ino;
         record.roots.append({ root, first.device, first.inode });

@@ -76,10 +76,8 @@ protected:
 private:
     struct QueuedFolder;
     struct RootWalk;
-    struct VisitedFolders;
     struct Listing;
-    void walkRoot(const QString &root, VisitedFolders &visited, const std::shared_ptr<FolderDescriptors> &folders,
-        WalkRecord &record);
+    void walkRoot(const QString &root, const std::shared_ptr<FolderDescriptors> &folders, WalkRecord &record);
     void worker(RootWalk &walk);
     void listFolders(RootWalk &walk, Listing &listing);
     void reportFound(RootWalk &walk);

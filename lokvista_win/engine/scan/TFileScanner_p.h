@@ -1,7 +1,6 @@
 #pragma once
 
-// What the walk's two files share: a folder queued for listing, the folders listed, one worker's buffers and
-// one root's walk.
+// What the walk's two files share: a folder queued for listing, one worker's buffers and one root's walk.
 #include "TFileScanner.h"
 
 #include "FolderDescriptors.h"
@@ -14,7 +13,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <unordered_set>
 #include <vector>
 
 #include <dirent.h>
@@ -25,20 +23,6 @@ struct TFileScanner::QueuedFolder {
     QByteArray nativePath; // the same path as the bytes the file system knows
     quint64 device = 0; // as its parent's listing (or the root's status) gave them
     quint64 inode = 0;
-};
-
-// (device, inode) of every folder listed in this scan: a bind mount or a root given twice cannot list a
-// folder twice, so no file is ever reported beside itself.
-struct TFileScanner::VisitedFolders {
-    struct Key {
-        dev_t dev;
-        ino_t ino;
-        bool operator==(const Key &other) const { return dev == other.dev && ino == other.ino; }
-    };
-    struct KeyHash {
-        size_t operator()(const Key &k) const { return std::hash<ino_t>()(k.ino) * 31u + std::hash<dev_t>()(k.dev); }
-    };
-    std::unordered_set<Key, KeyHash> keys; // guarded by the walk's mutex
 };
 
 // One worker's buffers, kept from folder to folder: listing a folder allocates little beyond its path's bytes
@@ -68,7 +52,10 @@ struct TFileScanner::Listing {
 };
 
 struct TFileScanner::RootWalk {
-    VisitedFolders &visited;
+    // The scan's record: a folder (by device and inode) is queued only once in a scan, so a bind mount or a
+    // root given twice cannot list a folder twice and no file is ever reported beside itself. Its folders
+    // are guarded by mutex while the root is walked.
+    WalkRecord &record;
     std::shared_ptr<FolderDescriptors> folders; // the run's, given to every chunk
     QByteArray rootPath; // the root as the file system's bytes, without a closing '/' (but "/")
     qsizetype rootLength = 0; // of the root's path with its closing '/'
@@ -82,7 +69,7 @@ struct TFileScanner::RootWalk {
     QSet<QString> skipSuffixes;
 
     // Standard primitives rather than Qt's, so ThreadSanitizer can check the hand-offs.
-    std::mutex mutex; // guards queue, active, done and visited
+    std::mutex mutex; // guards queue, active, done and record.folders
     std::condition_variable wake;
     std::deque<QueuedFolder> queue;
     int active = 0;
@@ -153,7 +140,7 @@ struct TFileScanner::RootWalk {
         std::lock_guard<std::mutex> lock(mutex);
         int added = 0;
         for (QueuedFolder &subfolder : subfolders) {
-            if (visited.keys.insert({ dev_t(subfolder.device), ino_t(subfolder.inode) }).second) {
+            if (record.folders.insert({ subfolder.device, subfolder.inode }).second) {
                 queue.push_back(std::move(subfolder));
                 ++added;
             }
@@ -165,8 +152,8 @@ struct TFileScanner::RootWalk {
             wake.notify_all();
     }
 
-    RootWalk(VisitedFolders &v, std::shared_ptr<FolderDescriptors> f)
-        : visited(v)
+    RootWalk(WalkRecord &r, std::shared_ptr<FolderDescriptors> f)
+        : record(r)
         , folders(std::move(f))
     {
     }

@@ -3,6 +3,7 @@
 #include "CheckedSave.h"
 #include "ConfigKeys.h"
 #include "PxPreferences_p.h"
+#include "RegularFile.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "TLogger.h"
@@ -268,7 +269,7 @@ void PxPreferences::locateSettingsFile()
             // The user's own choice, or an administrator's: the file is read and used, and no save replaces it.
             splog_d(QStringLiteral("[PxPreferences]: %1 is not for saves (%2): its settings are used, and saves leave "
                                    "it as it is")
-                        .arg(settingsFile, QString::fromStdString(wholefile::describe(refused))));
+                        .arg(settingsFile, errnoText(refused)));
         }
         return;
     }

@@ -2,49 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE" sourcelanguage="en_US">
 <context>
-    <name>CheckedSave</name>
-    <message>
-        <source>there is no space left on the volume</source>
-        <translation type="vanished">auf dem Datenträger ist kein Platz mehr frei</translation>
-    </message>
-    <message>
-        <source>the disk quota is used up</source>
-        <translation type="vanished">das Speicherkontingent ist aufgebraucht</translation>
-    </message>
-    <message>
-        <source>the file is larger than the system allows</source>
-        <translation type="vanished">die Datei ist größer, als das System erlaubt</translation>
-    </message>
-    <message>
-        <source>permission was denied</source>
-        <translation type="vanished">der Zugriff wurde verweigert</translation>
-    </message>
-    <message>
-        <source>the volume is read-only</source>
-        <translation type="vanished">der Datenträger ist schreibgeschützt</translation>
-    </message>
-    <message>
-        <source>the disk reported a read or write error</source>
-        <translation type="vanished">der Datenträger meldete einen Lese- oder Schreibfehler</translation>
-    </message>
-    <message>
-        <source>the system gave no reason for the failure</source>
-        <translation type="vanished">das System hat keinen Grund für den Fehler angegeben</translation>
-    </message>
-    <message>
-        <source>the file is read-only</source>
-        <translation type="vanished">die Datei ist schreibgeschützt</translation>
-    </message>
-    <message>
-        <source>it is a link to a file of another user</source>
-        <translation type="vanished">es ist eine Verknüpfung zu einer Datei eines anderen Benutzers</translation>
-    </message>
-    <message>
-        <source>it is a link to something other than a regular file</source>
-        <translation type="vanished">es ist eine Verknüpfung zu etwas anderem als einer gewöhnlichen Datei</translation>
-    </message>
-</context>
-<context>
     <name>CustomProgressDialog</name>
     <message>
         <source>Deleting, please wait...</source>
@@ -66,6 +23,14 @@
 <context>
     <name>FailureText</name>
     <message>
+        <source>The item is not a file.</source>
+        <translation>Das Element ist keine Datei.</translation>
+    </message>
+    <message>
+        <source>The item is not a directory.</source>
+        <translation>Das Element ist kein Ordner.</translation>
+    </message>
+    <message>
         <source>No copy of it would be left: the copy that is kept is gone.</source>
         <translation>Es bliebe keine Kopie übrig: Die behaltene Kopie ist nicht mehr vorhanden.</translation>
     </message>
@@ -80,10 +45,6 @@
     <message>
         <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
         <translation>Es bliebe keine Kopie übrig: Die behaltene Kopie ist keine Datei mehr.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
-        <translation type="vanished">Es bliebe keine Kopie übrig: Die behaltene Kopie ist dieselbe Datei wie eine zu entfernende.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
@@ -321,10 +282,6 @@
         <translation>Während eines Scans können die Einstellungen nicht geändert werden.</translation>
     </message>
     <message>
-        <source>Selected files will be moved into the Recycle Bin, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
-        <translation type="vanished">Die ausgewählten Dateien werden in den Papierkorb verschoben; zu große Dateien werden dabei möglicherweise endgültig gelöscht. Möchten Sie sie wirklich löschen?</translation>
-    </message>
-    <message>
         <source>The selected files will be permanently deleted, are you sure to delete?</source>
         <translation>Die ausgewählten Dateien werden endgültig gelöscht. Möchten Sie sie wirklich löschen?</translation>
     </message>
@@ -413,10 +370,6 @@
     <message>
         <source>Remove method</source>
         <translation>Entfernungsmethode</translation>
-    </message>
-    <message>
-        <source>Move to Recycle Bin</source>
-        <translation type="vanished">In den Papierkorb verschieben</translation>
     </message>
     <message>
         <source>Remove permanently</source>
@@ -564,10 +517,6 @@
         <translation>Sprache</translation>
     </message>
     <message>
-        <source>Show Log in Explorer</source>
-        <translation type="vanished">Protokoll anzeigen</translation>
-    </message>
-    <message>
         <source>User Guide</source>
         <translation>Benutzerhandbuch</translation>
     </message>
@@ -604,10 +553,6 @@
     <message>
         <source>Abnormal Exit Detected During Last Deletion</source>
         <translation>Unerwartetes Beenden beim letzten Löschen</translation>
-    </message>
-    <message>
-        <source>The program exited unexpectedly during the last batch deletion,&lt;br&gt;possibly due to interference from antivirus software.&lt;br&gt;&lt;br&gt;Please disable your antivirus temporarily or add this application&lt;br&gt;to its whitelist to avoid deletion failures or crashes.</source>
-        <translation type="vanished">Das Programm wurde beim letzten Sammellöschen unerwartet beendet,&lt;br&gt;möglicherweise durch eine Antivirensoftware.&lt;br&gt;&lt;br&gt;Deaktivieren Sie Ihr Antivirenprogramm vorübergehend oder setzen Sie diese Anwendung&lt;br&gt;auf dessen Positivliste, um fehlgeschlagene Löschvorgänge oder Abstürze zu vermeiden.</translation>
     </message>
     <message>
         <source>Show Log in File Manager</source>
@@ -681,21 +626,6 @@
     </message>
 </context>
 <context>
-    <name>PxPreferences</name>
-    <message>
-        <source>it is not a regular file</source>
-        <translation type="vanished">es ist keine gewöhnliche Datei</translation>
-    </message>
-    <message>
-        <source>the file was not written completely</source>
-        <translation type="vanished">die Datei wurde nicht vollständig geschrieben</translation>
-    </message>
-    <message>
-        <source>the file is read-only</source>
-        <translation type="vanished">die Datei ist schreibgeschützt</translation>
-    </message>
-</context>
-<context>
     <name>PxPreferencesDialog</name>
     <message>
         <source>Settings</source>
@@ -762,141 +692,6 @@
     <message>
         <source>Copyright © %1 %2. All rights reserved.</source>
         <translation>Copyright © %1 %2. Alle Rechte vorbehalten.</translation>
-    </message>
-</context>
-<context>
-    <name>RemovalReason</name>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is gone.</source>
-        <translation type="vanished">Es bliebe keine Kopie übrig: Die behaltene Kopie ist nicht mehr vorhanden.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is a link now.</source>
-        <translation type="vanished">Es bliebe keine Kopie übrig: Die behaltene Kopie ist jetzt eine Verknüpfung.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is no longer a folder.</source>
-        <translation type="vanished">Es bliebe keine Kopie übrig: Die behaltene Kopie ist kein Ordner mehr.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
-        <translation type="vanished">Es bliebe keine Kopie übrig: Die behaltene Kopie ist keine Datei mehr.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
-        <translation type="vanished">Es bliebe keine Kopie übrig: Die behaltene Kopie ist dieselbe Datei wie eine zu entfernende.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
-        <translation type="vanished">Es bliebe keine Kopie übrig: Die behaltene Kopie hat nicht mehr die Größe der zu entfernenden.</translation>
-    </message>
-    <message>
-        <source>The removal was cancelled before the file was checked.</source>
-        <translation type="vanished">Das Entfernen wurde abgebrochen, bevor die Datei geprüft wurde.</translation>
-    </message>
-    <message>
-        <source>The copy that is kept is gone.</source>
-        <translation type="vanished">Die behaltene Kopie ist nicht mehr vorhanden.</translation>
-    </message>
-    <message>
-        <source>No copy that is kept holds the same bytes.</source>
-        <translation type="vanished">Keine behaltene Kopie enthält dieselben Bytes.</translation>
-    </message>
-    <message>
-        <source>The file or the copy that is kept cannot be read.</source>
-        <translation type="vanished">Die Datei oder die behaltene Kopie kann nicht gelesen werden.</translation>
-    </message>
-    <message>
-        <source>The file no longer matches the copy that is kept.</source>
-        <translation type="vanished">Die Datei stimmt nicht mehr mit der behaltenen Kopie überein.</translation>
-    </message>
-    <message>
-        <source>A file of the folder no longer matches the folder that is kept.</source>
-        <translation type="vanished">Eine Datei des Ordners stimmt nicht mehr mit dem behaltenen Ordner überein.</translation>
-    </message>
-    <message>
-        <source>Another item took its name after it was checked.</source>
-        <translation type="vanished">Nach der Prüfung hat ein anderes Element seinen Namen übernommen.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: its entry %1 cannot be read.</source>
-        <translation type="vanished">Der Ordner hat sich seit dem Abgleich geändert: Sein Eintrag %1 kann nicht gelesen werden.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds a subfolder, %1.</source>
-        <translation type="vanished">Der Ordner hat sich seit dem Abgleich geändert: Er enthält einen Unterordner, %1.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds a symbolic link, %1.</source>
-        <translation type="vanished">Der Ordner hat sich seit dem Abgleich geändert: Er enthält eine symbolische Verknüpfung, %1.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds an entry that is not a file, %1.</source>
-        <translation type="vanished">Der Ordner hat sich seit dem Abgleich geändert: Er enthält einen Eintrag, der keine Datei ist, %1.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds a hidden file, %1.</source>
-        <translation type="vanished">Der Ordner hat sich seit dem Abgleich geändert: Er enthält eine versteckte Datei, %1.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes.</source>
-        <translation type="vanished">Der Ordner hat sich seit dem Abgleich geändert: Er enthält %1 Dateien mit %2 Bytes, der Gruppeneintrag %3 Dateien mit %4 Bytes.</translation>
-    </message>
-    <message>
-        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation type="vanished">Der Pfad führt jetzt über eine Verknüpfung, die aus den durchsuchten Ordnern hinausführen könnte.</translation>
-    </message>
-    <message>
-        <source>Its folder was removed, moved or replaced since it was found, so it was left alone.</source>
-        <translation type="vanished">Der Ordner, in dem es lag, wurde seit dem Fund entfernt, verschoben oder ersetzt; daher blieb es unangetastet.</translation>
-    </message>
-    <message>
-        <source>It lies outside the scanned folders.</source>
-        <translation type="vanished">Es liegt außerhalb der durchsuchten Ordner.</translation>
-    </message>
-    <message>
-        <source>Its path is not a plain absolute path (it holds &quot;.&quot; or &quot;..&quot;).</source>
-        <translation type="vanished">Der Pfad ist kein einfacher absoluter Pfad (er enthält &quot;.&quot; oder &quot;..&quot;).</translation>
-    </message>
-    <message>
-        <source>The entry is no longer in its group.</source>
-        <translation type="vanished">Der Eintrag ist nicht mehr in seiner Gruppe.</translation>
-    </message>
-    <message>
-        <source>The removal method %1 is unknown.</source>
-        <translation type="vanished">Die Entfernungsmethode %1 ist unbekannt.</translation>
-    </message>
-    <message>
-        <source>No target folder is set.</source>
-        <translation type="vanished">Es ist kein Zielordner festgelegt.</translation>
-    </message>
-    <message>
-        <source>The target folder lies inside the folder.</source>
-        <translation type="vanished">Der Zielordner liegt innerhalb des Ordners.</translation>
-    </message>
-    <message>
-        <source>The target folder cannot be created.</source>
-        <translation type="vanished">Der Zielordner kann nicht erstellt werden.</translation>
-    </message>
-    <message>
-        <source>No free name is left in the target folder.</source>
-        <translation type="vanished">Im Zielordner ist kein freier Name mehr verfügbar.</translation>
-    </message>
-    <message>
-        <source>The file changed while it was copied.</source>
-        <translation type="vanished">Die Datei wurde während des Kopierens geändert.</translation>
-    </message>
-    <message>
-        <source>The copy came out incomplete.</source>
-        <translation type="vanished">Die Kopie ist unvollständig.</translation>
-    </message>
-    <message>
-        <source>The file was copied but cannot be removed from its folder.</source>
-        <translation type="vanished">Die Datei wurde kopiert, kann aber nicht aus ihrem Ordner entfernt werden.</translation>
-    </message>
-    <message>
-        <source>The removal failed.</source>
-        <translation type="vanished">Das Entfernen ist fehlgeschlagen.</translation>
     </message>
 </context>
 <context>
@@ -1003,7 +798,7 @@
     </message>
     <message>
         <source>of storage space will be freed up.</source>
-        <translation>Speicherplatz werden freigegeben.</translation>
+        <translation>Speicherplatz wird freigegeben.</translation>
     </message>
     <message>
         <source>Pause</source>
@@ -1028,10 +823,6 @@
     <message>
         <source>Incomplete scan</source>
         <translation>Unvollständiger Scan</translation>
-    </message>
-    <message>
-        <source>Move to Recycle Bin</source>
-        <translation type="vanished">In den Papierkorb verschieben</translation>
     </message>
     <message>
         <source>Remove permanently</source>
@@ -1078,14 +869,6 @@
         <translation>Die Datei wurde nicht gefunden.</translation>
     </message>
     <message>
-        <source>The item is not a file.</source>
-        <translation>Das Element ist keine Datei.</translation>
-    </message>
-    <message>
-        <source>The item is not a directory.</source>
-        <translation>Das Element ist kein Ordner.</translation>
-    </message>
-    <message>
         <source>The file type is unsupported.</source>
         <translation>Dieser Dateityp wird nicht unterstützt.</translation>
     </message>
@@ -1104,14 +887,6 @@
     <message>
         <source>The file is currently in use and cannot be deleted.</source>
         <translation>Die Datei wird gerade verwendet und kann nicht gelöscht werden.</translation>
-    </message>
-    <message>
-        <source>No other copy of this file is left on disk.</source>
-        <translation type="vanished">Auf dem Datenträger ist keine andere Kopie dieser Datei mehr vorhanden.</translation>
-    </message>
-    <message>
-        <source>The file no longer matches the copy that is kept.</source>
-        <translation type="vanished">Die Datei stimmt nicht mehr mit der behaltenen Kopie überein.</translation>
     </message>
     <message>
         <source>An unknown error occurred while deleting the file.</source>
@@ -1178,18 +953,6 @@
         <translation>In den Papierkorb verschieben</translation>
     </message>
     <message>
-        <source>the file is in use</source>
-        <translation type="vanished">die Datei wird gerade verwendet</translation>
-    </message>
-    <message>
-        <source>the name is too long</source>
-        <translation type="vanished">der Name ist zu lang</translation>
-    </message>
-    <message>
-        <source>the trash cannot take files from this volume</source>
-        <translation type="vanished">der Papierkorb kann keine Dateien von diesem Datenträger aufnehmen</translation>
-    </message>
-    <message>
         <source>Moving to the folder failed: %1.</source>
         <translation>Verschieben in den Ordner fehlgeschlagen: %1.</translation>
     </message>
@@ -1200,10 +963,6 @@
     <message>
         <source>Deletion failed: %1.</source>
         <translation>Löschen fehlgeschlagen: %1.</translation>
-    </message>
-    <message>
-        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation type="vanished">Der Pfad führt jetzt über eine Verknüpfung, die aus den durchsuchten Ordnern hinausführen könnte.</translation>
     </message>
 </context>
 <context>
@@ -1283,10 +1042,6 @@
         <translation>Dieses Element ignorieren</translation>
     </message>
     <message>
-        <source>Show in Explorer</source>
-        <translation type="vanished">Im Dateimanager anzeigen</translation>
-    </message>
-    <message>
         <source>Delete this item</source>
         <translation>Dieses Element löschen</translation>
     </message>
@@ -1357,69 +1112,6 @@
     <message>
         <source>Show in File Manager</source>
         <translation>Im Dateimanager anzeigen</translation>
-    </message>
-</context>
-<context>
-    <name>failureText</name>
-    <message>
-        <source>the system gave no reason for the failure</source>
-        <translation type="vanished">das System hat keinen Grund für den Fehler angegeben</translation>
-    </message>
-    <message>
-        <source>there is no space left on the volume</source>
-        <translation type="vanished">auf dem Datenträger ist kein Platz mehr frei</translation>
-    </message>
-    <message>
-        <source>the disk quota is used up</source>
-        <translation type="vanished">das Speicherkontingent ist aufgebraucht</translation>
-    </message>
-    <message>
-        <source>the file is larger than the system allows</source>
-        <translation type="vanished">die Datei ist größer, als das System erlaubt</translation>
-    </message>
-    <message>
-        <source>permission was denied</source>
-        <translation type="vanished">der Zugriff wurde verweigert</translation>
-    </message>
-    <message>
-        <source>the volume is read-only</source>
-        <translation type="vanished">der Datenträger ist schreibgeschützt</translation>
-    </message>
-    <message>
-        <source>the disk reported a read or write error</source>
-        <translation type="vanished">der Datenträger meldete einen Lese- oder Schreibfehler</translation>
-    </message>
-    <message>
-        <source>the file is in use</source>
-        <translation type="vanished">die Datei wird gerade verwendet</translation>
-    </message>
-    <message>
-        <source>the name is too long</source>
-        <translation type="vanished">der Name ist zu lang</translation>
-    </message>
-    <message>
-        <source>the trash cannot take files from this volume</source>
-        <translation type="vanished">der Papierkorb kann keine Dateien von diesem Datenträger aufnehmen</translation>
-    </message>
-    <message>
-        <source>the file is read-only</source>
-        <translation type="vanished">die Datei ist schreibgeschützt</translation>
-    </message>
-    <message>
-        <source>it is a link to a file of another user</source>
-        <translation type="vanished">es ist eine Verknüpfung zu einer Datei eines anderen Benutzers</translation>
-    </message>
-    <message>
-        <source>it is a link to something other than a regular file</source>
-        <translation type="vanished">es ist eine Verknüpfung zu etwas anderem als einer gewöhnlichen Datei</translation>
-    </message>
-    <message>
-        <source>it is not a regular file</source>
-        <translation type="vanished">es ist keine gewöhnliche Datei</translation>
-    </message>
-    <message>
-        <source>the file was not written completely</source>
-        <translation type="vanished">die Datei wurde nicht vollständig geschrieben</translation>
     </message>
 </context>
 </TS>

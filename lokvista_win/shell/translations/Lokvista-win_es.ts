@@ -2,49 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es_ES" sourcelanguage="en_US">
 <context>
-    <name>CheckedSave</name>
-    <message>
-        <source>there is no space left on the volume</source>
-        <translation type="vanished">no queda espacio libre en el volumen</translation>
-    </message>
-    <message>
-        <source>the disk quota is used up</source>
-        <translation type="vanished">se ha agotado la cuota de disco</translation>
-    </message>
-    <message>
-        <source>the file is larger than the system allows</source>
-        <translation type="vanished">el archivo supera el tamaño que permite el sistema</translation>
-    </message>
-    <message>
-        <source>permission was denied</source>
-        <translation type="vanished">se ha denegado el acceso</translation>
-    </message>
-    <message>
-        <source>the volume is read-only</source>
-        <translation type="vanished">el volumen es de solo lectura</translation>
-    </message>
-    <message>
-        <source>the disk reported a read or write error</source>
-        <translation type="vanished">el disco informó de un error de lectura o escritura</translation>
-    </message>
-    <message>
-        <source>the system gave no reason for the failure</source>
-        <translation type="vanished">el sistema no indicó el motivo del fallo</translation>
-    </message>
-    <message>
-        <source>the file is read-only</source>
-        <translation type="vanished">el archivo es de solo lectura</translation>
-    </message>
-    <message>
-        <source>it is a link to a file of another user</source>
-        <translation type="vanished">es un enlace a un archivo de otro usuario</translation>
-    </message>
-    <message>
-        <source>it is a link to something other than a regular file</source>
-        <translation type="vanished">es un enlace a algo que no es un archivo normal</translation>
-    </message>
-</context>
-<context>
     <name>CustomProgressDialog</name>
     <message>
         <source>Deleting, please wait...</source>
@@ -66,6 +23,14 @@
 <context>
     <name>FailureText</name>
     <message>
+        <source>The item is not a file.</source>
+        <translation>El elemento no es un archivo.</translation>
+    </message>
+    <message>
+        <source>The item is not a directory.</source>
+        <translation>El elemento no es una carpeta.</translation>
+    </message>
+    <message>
         <source>No copy of it would be left: the copy that is kept is gone.</source>
         <translation>No quedaría ninguna copia: la copia que se conserva ya no existe.</translation>
     </message>
@@ -80,10 +45,6 @@
     <message>
         <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
         <translation>No quedaría ninguna copia: la copia que se conserva ya no es un archivo.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
-        <translation type="vanished">No quedaría ninguna copia: la copia que se conserva es el mismo archivo que una de las que se van a eliminar.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
@@ -321,10 +282,6 @@
         <translation>No se pueden cambiar las preferencias mientras se realiza un análisis.</translation>
     </message>
     <message>
-        <source>Selected files will be moved into the Recycle Bin, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
-        <translation type="vanished">Los archivos seleccionados se moverán a la papelera, y los demasiado grandes podrían eliminarse permanentemente. ¿Seguro que desea eliminarlos?</translation>
-    </message>
-    <message>
         <source>The selected files will be permanently deleted, are you sure to delete?</source>
         <translation>Los archivos seleccionados se eliminarán permanentemente. ¿Seguro que desea eliminarlos?</translation>
     </message>
@@ -413,10 +370,6 @@
     <message>
         <source>Remove method</source>
         <translation>Método de eliminación</translation>
-    </message>
-    <message>
-        <source>Move to Recycle Bin</source>
-        <translation type="vanished">Mover a la papelera</translation>
     </message>
     <message>
         <source>Remove permanently</source>
@@ -564,10 +517,6 @@
         <translation>Idioma</translation>
     </message>
     <message>
-        <source>Show Log in Explorer</source>
-        <translation type="vanished">Mostrar registro</translation>
-    </message>
-    <message>
         <source>User Guide</source>
         <translation>Guía del usuario</translation>
     </message>
@@ -604,10 +553,6 @@
     <message>
         <source>Abnormal Exit Detected During Last Deletion</source>
         <translation>Cierre anómalo durante la última eliminación</translation>
-    </message>
-    <message>
-        <source>The program exited unexpectedly during the last batch deletion,&lt;br&gt;possibly due to interference from antivirus software.&lt;br&gt;&lt;br&gt;Please disable your antivirus temporarily or add this application&lt;br&gt;to its whitelist to avoid deletion failures or crashes.</source>
-        <translation type="vanished">El programa se cerró inesperadamente durante la última eliminación por lotes,&lt;br&gt;posiblemente por la interferencia de un antivirus.&lt;br&gt;&lt;br&gt;Desactive temporalmente su antivirus o añada esta aplicación&lt;br&gt;a su lista blanca para evitar errores de eliminación o bloqueos.</translation>
     </message>
     <message>
         <source>Show Log in File Manager</source>
@@ -681,21 +626,6 @@
     </message>
 </context>
 <context>
-    <name>PxPreferences</name>
-    <message>
-        <source>it is not a regular file</source>
-        <translation type="vanished">no es un archivo normal</translation>
-    </message>
-    <message>
-        <source>the file was not written completely</source>
-        <translation type="vanished">el archivo no se escribió por completo</translation>
-    </message>
-    <message>
-        <source>the file is read-only</source>
-        <translation type="vanished">el archivo es de solo lectura</translation>
-    </message>
-</context>
-<context>
     <name>PxPreferencesDialog</name>
     <message>
         <source>Settings</source>
@@ -762,141 +692,6 @@
     <message>
         <source>Copyright © %1 %2. All rights reserved.</source>
         <translation>Copyright © %1 %2. Todos los derechos reservados.</translation>
-    </message>
-</context>
-<context>
-    <name>RemovalReason</name>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is gone.</source>
-        <translation type="vanished">No quedaría ninguna copia: la copia que se conserva ya no existe.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is a link now.</source>
-        <translation type="vanished">No quedaría ninguna copia: la copia que se conserva ahora es un enlace.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is no longer a folder.</source>
-        <translation type="vanished">No quedaría ninguna copia: la copia que se conserva ya no es una carpeta.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
-        <translation type="vanished">No quedaría ninguna copia: la copia que se conserva ya no es un archivo.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
-        <translation type="vanished">No quedaría ninguna copia: la copia que se conserva es el mismo archivo que una de las que se van a eliminar.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
-        <translation type="vanished">No quedaría ninguna copia: la copia que se conserva ya no tiene el tamaño de la que se va a eliminar.</translation>
-    </message>
-    <message>
-        <source>The removal was cancelled before the file was checked.</source>
-        <translation type="vanished">La eliminación se canceló antes de comprobar el archivo.</translation>
-    </message>
-    <message>
-        <source>The copy that is kept is gone.</source>
-        <translation type="vanished">La copia que se conserva ya no existe.</translation>
-    </message>
-    <message>
-        <source>No copy that is kept holds the same bytes.</source>
-        <translation type="vanished">Ninguna copia que se conserva contiene los mismos bytes.</translation>
-    </message>
-    <message>
-        <source>The file or the copy that is kept cannot be read.</source>
-        <translation type="vanished">No se puede leer el archivo o la copia que se conserva.</translation>
-    </message>
-    <message>
-        <source>The file no longer matches the copy that is kept.</source>
-        <translation type="vanished">El archivo ya no coincide con la copia que se conserva.</translation>
-    </message>
-    <message>
-        <source>A file of the folder no longer matches the folder that is kept.</source>
-        <translation type="vanished">Un archivo de la carpeta ya no coincide con la carpeta que se conserva.</translation>
-    </message>
-    <message>
-        <source>Another item took its name after it was checked.</source>
-        <translation type="vanished">Otro elemento tomó su nombre después de la comprobación.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: its entry %1 cannot be read.</source>
-        <translation type="vanished">La carpeta cambió desde la comparación: no se puede leer su entrada %1.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds a subfolder, %1.</source>
-        <translation type="vanished">La carpeta cambió desde la comparación: contiene una subcarpeta, %1.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds a symbolic link, %1.</source>
-        <translation type="vanished">La carpeta cambió desde la comparación: contiene un enlace simbólico, %1.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds an entry that is not a file, %1.</source>
-        <translation type="vanished">La carpeta cambió desde la comparación: contiene una entrada que no es un archivo, %1.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds a hidden file, %1.</source>
-        <translation type="vanished">La carpeta cambió desde la comparación: contiene un archivo oculto, %1.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes.</source>
-        <translation type="vanished">La carpeta cambió desde la comparación: contiene %1 archivos de %2 bytes; la entrada del grupo, %3 archivos de %4 bytes.</translation>
-    </message>
-    <message>
-        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation type="vanished">Su ruta pasa ahora por un enlace, que podría llevar fuera de las carpetas analizadas.</translation>
-    </message>
-    <message>
-        <source>Its folder was removed, moved or replaced since it was found, so it was left alone.</source>
-        <translation type="vanished">Su carpeta se eliminó, movió o sustituyó desde que se encontró, así que se dejó como estaba.</translation>
-    </message>
-    <message>
-        <source>It lies outside the scanned folders.</source>
-        <translation type="vanished">Está fuera de las carpetas analizadas.</translation>
-    </message>
-    <message>
-        <source>Its path is not a plain absolute path (it holds &quot;.&quot; or &quot;..&quot;).</source>
-        <translation type="vanished">Su ruta no es una ruta absoluta simple (contiene &quot;.&quot; o &quot;..&quot;).</translation>
-    </message>
-    <message>
-        <source>The entry is no longer in its group.</source>
-        <translation type="vanished">La entrada ya no está en su grupo.</translation>
-    </message>
-    <message>
-        <source>The removal method %1 is unknown.</source>
-        <translation type="vanished">El método de eliminación %1 es desconocido.</translation>
-    </message>
-    <message>
-        <source>No target folder is set.</source>
-        <translation type="vanished">No se ha establecido ninguna carpeta de destino.</translation>
-    </message>
-    <message>
-        <source>The target folder lies inside the folder.</source>
-        <translation type="vanished">La carpeta de destino está dentro de la carpeta.</translation>
-    </message>
-    <message>
-        <source>The target folder cannot be created.</source>
-        <translation type="vanished">No se puede crear la carpeta de destino.</translation>
-    </message>
-    <message>
-        <source>No free name is left in the target folder.</source>
-        <translation type="vanished">No queda ningún nombre libre en la carpeta de destino.</translation>
-    </message>
-    <message>
-        <source>The file changed while it was copied.</source>
-        <translation type="vanished">El archivo cambió mientras se copiaba.</translation>
-    </message>
-    <message>
-        <source>The copy came out incomplete.</source>
-        <translation type="vanished">La copia quedó incompleta.</translation>
-    </message>
-    <message>
-        <source>The file was copied but cannot be removed from its folder.</source>
-        <translation type="vanished">El archivo se copió, pero no se puede quitar de su carpeta.</translation>
-    </message>
-    <message>
-        <source>The removal failed.</source>
-        <translation type="vanished">La eliminación falló.</translation>
     </message>
 </context>
 <context>
@@ -1030,10 +825,6 @@
         <translation>Análisis incompleto</translation>
     </message>
     <message>
-        <source>Move to Recycle Bin</source>
-        <translation type="vanished">Mover a la papelera</translation>
-    </message>
-    <message>
         <source>Remove permanently</source>
         <translation>Eliminar permanentemente</translation>
     </message>
@@ -1078,14 +869,6 @@
         <translation>No se encontró el archivo.</translation>
     </message>
     <message>
-        <source>The item is not a file.</source>
-        <translation>El elemento no es un archivo.</translation>
-    </message>
-    <message>
-        <source>The item is not a directory.</source>
-        <translation>El elemento no es una carpeta.</translation>
-    </message>
-    <message>
         <source>The file type is unsupported.</source>
         <translation>Este tipo de archivo no es compatible.</translation>
     </message>
@@ -1104,14 +887,6 @@
     <message>
         <source>The file is currently in use and cannot be deleted.</source>
         <translation>El archivo está en uso y no se puede eliminar.</translation>
-    </message>
-    <message>
-        <source>No other copy of this file is left on disk.</source>
-        <translation type="vanished">No queda ninguna otra copia de este archivo en el disco.</translation>
-    </message>
-    <message>
-        <source>The file no longer matches the copy that is kept.</source>
-        <translation type="vanished">El archivo ya no coincide con la copia que se conserva.</translation>
     </message>
     <message>
         <source>An unknown error occurred while deleting the file.</source>
@@ -1178,18 +953,6 @@
         <translation>Mover a la papelera</translation>
     </message>
     <message>
-        <source>the file is in use</source>
-        <translation type="vanished">el archivo está en uso</translation>
-    </message>
-    <message>
-        <source>the name is too long</source>
-        <translation type="vanished">el nombre es demasiado largo</translation>
-    </message>
-    <message>
-        <source>the trash cannot take files from this volume</source>
-        <translation type="vanished">la papelera no puede recibir archivos de este volumen</translation>
-    </message>
-    <message>
         <source>Moving to the folder failed: %1.</source>
         <translation>Error al mover a la carpeta: %1.</translation>
     </message>
@@ -1200,10 +963,6 @@
     <message>
         <source>Deletion failed: %1.</source>
         <translation>Error al eliminar: %1.</translation>
-    </message>
-    <message>
-        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation type="vanished">Su ruta pasa ahora por un enlace, que podría llevar fuera de las carpetas analizadas.</translation>
     </message>
 </context>
 <context>
@@ -1283,10 +1042,6 @@
         <translation>Ignorar este elemento</translation>
     </message>
     <message>
-        <source>Show in Explorer</source>
-        <translation type="vanished">Mostrar en el gestor de archivos</translation>
-    </message>
-    <message>
         <source>Delete this item</source>
         <translation>Eliminar este elemento</translation>
     </message>
@@ -1357,69 +1112,6 @@
     <message>
         <source>Show in File Manager</source>
         <translation>Mostrar en el gestor de archivos</translation>
-    </message>
-</context>
-<context>
-    <name>failureText</name>
-    <message>
-        <source>the system gave no reason for the failure</source>
-        <translation type="vanished">el sistema no indicó el motivo del fallo</translation>
-    </message>
-    <message>
-        <source>there is no space left on the volume</source>
-        <translation type="vanished">no queda espacio libre en el volumen</translation>
-    </message>
-    <message>
-        <source>the disk quota is used up</source>
-        <translation type="vanished">se ha agotado la cuota de disco</translation>
-    </message>
-    <message>
-        <source>the file is larger than the system allows</source>
-        <translation type="vanished">el archivo supera el tamaño que permite el sistema</translation>
-    </message>
-    <message>
-        <source>permission was denied</source>
-        <translation type="vanished">se ha denegado el acceso</translation>
-    </message>
-    <message>
-        <source>the volume is read-only</source>
-        <translation type="vanished">el volumen es de solo lectura</translation>
-    </message>
-    <message>
-        <source>the disk reported a read or write error</source>
-        <translation type="vanished">el disco informó de un error de lectura o escritura</translation>
-    </message>
-    <message>
-        <source>the file is in use</source>
-        <translation type="vanished">el archivo está en uso</translation>
-    </message>
-    <message>
-        <source>the name is too long</source>
-        <translation type="vanished">el nombre es demasiado largo</translation>
-    </message>
-    <message>
-        <source>the trash cannot take files from this volume</source>
-        <translation type="vanished">la papelera no puede recibir archivos de este volumen</translation>
-    </message>
-    <message>
-        <source>the file is read-only</source>
-        <translation type="vanished">el archivo es de solo lectura</translation>
-    </message>
-    <message>
-        <source>it is a link to a file of another user</source>
-        <translation type="vanished">es un enlace a un archivo de otro usuario</translation>
-    </message>
-    <message>
-        <source>it is a link to something other than a regular file</source>
-        <translation type="vanished">es un enlace a algo que no es un archivo normal</translation>
-    </message>
-    <message>
-        <source>it is not a regular file</source>
-        <translation type="vanished">no es un archivo normal</translation>
-    </message>
-    <message>
-        <source>the file was not written completely</source>
-        <translation type="vanished">el archivo no se escribió por completo</translation>
     </message>
 </context>
 </TS>

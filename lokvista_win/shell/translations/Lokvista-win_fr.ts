@@ -2,49 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR" sourcelanguage="en_US">
 <context>
-    <name>CheckedSave</name>
-    <message>
-        <source>there is no space left on the volume</source>
-        <translation type="vanished">il n&apos;y a plus d&apos;espace libre sur le volume</translation>
-    </message>
-    <message>
-        <source>the disk quota is used up</source>
-        <translation type="vanished">le quota de disque est épuisé</translation>
-    </message>
-    <message>
-        <source>the file is larger than the system allows</source>
-        <translation type="vanished">le fichier dépasse la taille autorisée par le système</translation>
-    </message>
-    <message>
-        <source>permission was denied</source>
-        <translation type="vanished">l&apos;accès a été refusé</translation>
-    </message>
-    <message>
-        <source>the volume is read-only</source>
-        <translation type="vanished">le volume est en lecture seule</translation>
-    </message>
-    <message>
-        <source>the disk reported a read or write error</source>
-        <translation type="vanished">le disque a signalé une erreur de lecture ou d&apos;écriture</translation>
-    </message>
-    <message>
-        <source>the system gave no reason for the failure</source>
-        <translation type="vanished">le système n&apos;a donné aucune raison à cet échec</translation>
-    </message>
-    <message>
-        <source>the file is read-only</source>
-        <translation type="vanished">le fichier est en lecture seule</translation>
-    </message>
-    <message>
-        <source>it is a link to a file of another user</source>
-        <translation type="vanished">c&apos;est un lien vers un fichier d&apos;un autre utilisateur</translation>
-    </message>
-    <message>
-        <source>it is a link to something other than a regular file</source>
-        <translation type="vanished">c&apos;est un lien vers autre chose qu&apos;un fichier ordinaire</translation>
-    </message>
-</context>
-<context>
     <name>CustomProgressDialog</name>
     <message>
         <source>Deleting, please wait...</source>
@@ -66,6 +23,14 @@
 <context>
     <name>FailureText</name>
     <message>
+        <source>The item is not a file.</source>
+        <translation>L&apos;élément n&apos;est pas un fichier.</translation>
+    </message>
+    <message>
+        <source>The item is not a directory.</source>
+        <translation>L&apos;élément n&apos;est pas un dossier.</translation>
+    </message>
+    <message>
         <source>No copy of it would be left: the copy that is kept is gone.</source>
         <translation>Il n&apos;en resterait aucune copie : la copie conservée a disparu.</translation>
     </message>
@@ -80,10 +45,6 @@
     <message>
         <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
         <translation>Il n&apos;en resterait aucune copie : la copie conservée n&apos;est plus un fichier.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
-        <translation type="vanished">Il n&apos;en resterait aucune copie : la copie conservée est le même fichier qu&apos;une copie à supprimer.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
@@ -321,10 +282,6 @@
         <translation>Vous ne pouvez pas modifier les préférences pendant une analyse.</translation>
     </message>
     <message>
-        <source>Selected files will be moved into the Recycle Bin, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
-        <translation type="vanished">Les fichiers sélectionnés seront placés dans la corbeille ; ceux qui sont trop volumineux peuvent être supprimés définitivement. Voulez-vous vraiment les supprimer ?</translation>
-    </message>
-    <message>
         <source>The selected files will be permanently deleted, are you sure to delete?</source>
         <translation>Les fichiers sélectionnés seront supprimés définitivement. Voulez-vous vraiment les supprimer ?</translation>
     </message>
@@ -413,10 +370,6 @@
     <message>
         <source>Remove method</source>
         <translation>Méthode de suppression</translation>
-    </message>
-    <message>
-        <source>Move to Recycle Bin</source>
-        <translation type="vanished">Déplacer vers la corbeille</translation>
     </message>
     <message>
         <source>Remove permanently</source>
@@ -564,10 +517,6 @@
         <translation>Langue</translation>
     </message>
     <message>
-        <source>Show Log in Explorer</source>
-        <translation type="vanished">Afficher le journal</translation>
-    </message>
-    <message>
         <source>User Guide</source>
         <translation>Guide de l&apos;utilisateur</translation>
     </message>
@@ -604,10 +553,6 @@
     <message>
         <source>Abnormal Exit Detected During Last Deletion</source>
         <translation>Fermeture anormale lors de la dernière suppression</translation>
-    </message>
-    <message>
-        <source>The program exited unexpectedly during the last batch deletion,&lt;br&gt;possibly due to interference from antivirus software.&lt;br&gt;&lt;br&gt;Please disable your antivirus temporarily or add this application&lt;br&gt;to its whitelist to avoid deletion failures or crashes.</source>
-        <translation type="vanished">Le programme s&apos;est arrêté de façon inattendue pendant la dernière suppression groupée,&lt;br&gt;peut-être à cause d&apos;un logiciel antivirus.&lt;br&gt;&lt;br&gt;Désactivez temporairement votre antivirus ou ajoutez cette application&lt;br&gt;à sa liste blanche pour éviter les échecs de suppression ou les plantages.</translation>
     </message>
     <message>
         <source>Show Log in File Manager</source>
@@ -681,21 +626,6 @@
     </message>
 </context>
 <context>
-    <name>PxPreferences</name>
-    <message>
-        <source>it is not a regular file</source>
-        <translation type="vanished">ce n&apos;est pas un fichier ordinaire</translation>
-    </message>
-    <message>
-        <source>the file was not written completely</source>
-        <translation type="vanished">le fichier n&apos;a pas été entièrement écrit</translation>
-    </message>
-    <message>
-        <source>the file is read-only</source>
-        <translation type="vanished">le fichier est en lecture seule</translation>
-    </message>
-</context>
-<context>
     <name>PxPreferencesDialog</name>
     <message>
         <source>Settings</source>
@@ -762,141 +692,6 @@
     <message>
         <source>Copyright © %1 %2. All rights reserved.</source>
         <translation>Copyright © %1 %2. Tous droits réservés.</translation>
-    </message>
-</context>
-<context>
-    <name>RemovalReason</name>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is gone.</source>
-        <translation type="vanished">Il n&apos;en resterait aucune copie : la copie conservée a disparu.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is a link now.</source>
-        <translation type="vanished">Il n&apos;en resterait aucune copie : la copie conservée est désormais un lien.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is no longer a folder.</source>
-        <translation type="vanished">Il n&apos;en resterait aucune copie : la copie conservée n&apos;est plus un dossier.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
-        <translation type="vanished">Il n&apos;en resterait aucune copie : la copie conservée n&apos;est plus un fichier.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
-        <translation type="vanished">Il n&apos;en resterait aucune copie : la copie conservée est le même fichier qu&apos;une copie à supprimer.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
-        <translation type="vanished">Il n&apos;en resterait aucune copie : la copie conservée n&apos;a plus la taille de celle à supprimer.</translation>
-    </message>
-    <message>
-        <source>The removal was cancelled before the file was checked.</source>
-        <translation type="vanished">La suppression a été annulée avant que le fichier soit vérifié.</translation>
-    </message>
-    <message>
-        <source>The copy that is kept is gone.</source>
-        <translation type="vanished">La copie conservée a disparu.</translation>
-    </message>
-    <message>
-        <source>No copy that is kept holds the same bytes.</source>
-        <translation type="vanished">Aucune copie conservée ne contient les mêmes octets.</translation>
-    </message>
-    <message>
-        <source>The file or the copy that is kept cannot be read.</source>
-        <translation type="vanished">Le fichier ou la copie conservée ne peut pas être lu.</translation>
-    </message>
-    <message>
-        <source>The file no longer matches the copy that is kept.</source>
-        <translation type="vanished">Le fichier ne correspond plus à la copie conservée.</translation>
-    </message>
-    <message>
-        <source>A file of the folder no longer matches the folder that is kept.</source>
-        <translation type="vanished">Un fichier du dossier ne correspond plus au dossier conservé.</translation>
-    </message>
-    <message>
-        <source>Another item took its name after it was checked.</source>
-        <translation type="vanished">Un autre élément a pris son nom après sa vérification.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: its entry %1 cannot be read.</source>
-        <translation type="vanished">Le dossier a changé depuis la comparaison : son élément %1 ne peut pas être lu.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds a subfolder, %1.</source>
-        <translation type="vanished">Le dossier a changé depuis la comparaison : il contient un sous-dossier, %1.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds a symbolic link, %1.</source>
-        <translation type="vanished">Le dossier a changé depuis la comparaison : il contient un lien symbolique, %1.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds an entry that is not a file, %1.</source>
-        <translation type="vanished">Le dossier a changé depuis la comparaison : il contient un élément qui n&apos;est pas un fichier, %1.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds a hidden file, %1.</source>
-        <translation type="vanished">Le dossier a changé depuis la comparaison : il contient un fichier caché, %1.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes.</source>
-        <translation type="vanished">Le dossier a changé depuis la comparaison : il contient %1 fichiers de %2 octets, l&apos;entrée du groupe %3 fichiers de %4 octets.</translation>
-    </message>
-    <message>
-        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation type="vanished">Son chemin passe désormais par un lien, qui pourrait mener hors des dossiers analysés.</translation>
-    </message>
-    <message>
-        <source>Its folder was removed, moved or replaced since it was found, so it was left alone.</source>
-        <translation type="vanished">Son dossier a été supprimé, déplacé ou remplacé depuis qu&apos;il a été trouvé ; il a donc été laissé tel quel.</translation>
-    </message>
-    <message>
-        <source>It lies outside the scanned folders.</source>
-        <translation type="vanished">Il se trouve en dehors des dossiers analysés.</translation>
-    </message>
-    <message>
-        <source>Its path is not a plain absolute path (it holds &quot;.&quot; or &quot;..&quot;).</source>
-        <translation type="vanished">Son chemin n&apos;est pas un chemin absolu simple (il contient &quot;.&quot; ou &quot;..&quot;).</translation>
-    </message>
-    <message>
-        <source>The entry is no longer in its group.</source>
-        <translation type="vanished">L&apos;élément ne fait plus partie de son groupe.</translation>
-    </message>
-    <message>
-        <source>The removal method %1 is unknown.</source>
-        <translation type="vanished">La méthode de suppression %1 est inconnue.</translation>
-    </message>
-    <message>
-        <source>No target folder is set.</source>
-        <translation type="vanished">Aucun dossier de destination n&apos;est défini.</translation>
-    </message>
-    <message>
-        <source>The target folder lies inside the folder.</source>
-        <translation type="vanished">Le dossier de destination se trouve à l&apos;intérieur du dossier.</translation>
-    </message>
-    <message>
-        <source>The target folder cannot be created.</source>
-        <translation type="vanished">Le dossier de destination ne peut pas être créé.</translation>
-    </message>
-    <message>
-        <source>No free name is left in the target folder.</source>
-        <translation type="vanished">Aucun nom libre ne reste dans le dossier de destination.</translation>
-    </message>
-    <message>
-        <source>The file changed while it was copied.</source>
-        <translation type="vanished">Le fichier a été modifié pendant sa copie.</translation>
-    </message>
-    <message>
-        <source>The copy came out incomplete.</source>
-        <translation type="vanished">La copie est incomplète.</translation>
-    </message>
-    <message>
-        <source>The file was copied but cannot be removed from its folder.</source>
-        <translation type="vanished">Le fichier a été copié mais ne peut pas être supprimé de son dossier.</translation>
-    </message>
-    <message>
-        <source>The removal failed.</source>
-        <translation type="vanished">La suppression a échoué.</translation>
     </message>
 </context>
 <context>
@@ -1030,10 +825,6 @@
         <translation>Analyse incomplète</translation>
     </message>
     <message>
-        <source>Move to Recycle Bin</source>
-        <translation type="vanished">Placer dans la corbeille</translation>
-    </message>
-    <message>
         <source>Remove permanently</source>
         <translation>Supprimer définitivement</translation>
     </message>
@@ -1078,14 +869,6 @@
         <translation>Le fichier est introuvable.</translation>
     </message>
     <message>
-        <source>The item is not a file.</source>
-        <translation>L&apos;élément n&apos;est pas un fichier.</translation>
-    </message>
-    <message>
-        <source>The item is not a directory.</source>
-        <translation>L&apos;élément n&apos;est pas un dossier.</translation>
-    </message>
-    <message>
         <source>The file type is unsupported.</source>
         <translation>Ce type de fichier n&apos;est pas pris en charge.</translation>
     </message>
@@ -1104,14 +887,6 @@
     <message>
         <source>The file is currently in use and cannot be deleted.</source>
         <translation>Le fichier est en cours d&apos;utilisation et ne peut pas être supprimé.</translation>
-    </message>
-    <message>
-        <source>No other copy of this file is left on disk.</source>
-        <translation type="vanished">Il ne reste aucune autre copie de ce fichier sur le disque.</translation>
-    </message>
-    <message>
-        <source>The file no longer matches the copy that is kept.</source>
-        <translation type="vanished">Le fichier ne correspond plus à la copie conservée.</translation>
     </message>
     <message>
         <source>An unknown error occurred while deleting the file.</source>
@@ -1178,18 +953,6 @@
         <translation>Placer dans la corbeille</translation>
     </message>
     <message>
-        <source>the file is in use</source>
-        <translation type="vanished">le fichier est en cours d&apos;utilisation</translation>
-    </message>
-    <message>
-        <source>the name is too long</source>
-        <translation type="vanished">le nom est trop long</translation>
-    </message>
-    <message>
-        <source>the trash cannot take files from this volume</source>
-        <translation type="vanished">la corbeille ne peut pas recevoir de fichiers de ce volume</translation>
-    </message>
-    <message>
         <source>Moving to the folder failed: %1.</source>
         <translation>Échec du déplacement vers le dossier : %1.</translation>
     </message>
@@ -1200,10 +963,6 @@
     <message>
         <source>Deletion failed: %1.</source>
         <translation>Échec de la suppression : %1.</translation>
-    </message>
-    <message>
-        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation type="vanished">Son chemin passe désormais par un lien, qui pourrait mener hors des dossiers analysés.</translation>
     </message>
 </context>
 <context>
@@ -1283,10 +1042,6 @@
         <translation>Ignorer cet élément</translation>
     </message>
     <message>
-        <source>Show in Explorer</source>
-        <translation type="vanished">Afficher dans le gestionnaire de fichiers</translation>
-    </message>
-    <message>
         <source>Delete this item</source>
         <translation>Supprimer cet élément</translation>
     </message>
@@ -1357,69 +1112,6 @@
     <message>
         <source>Show in File Manager</source>
         <translation>Afficher dans le gestionnaire de fichiers</translation>
-    </message>
-</context>
-<context>
-    <name>failureText</name>
-    <message>
-        <source>the system gave no reason for the failure</source>
-        <translation type="vanished">le système n&apos;a donné aucune raison à cet échec</translation>
-    </message>
-    <message>
-        <source>there is no space left on the volume</source>
-        <translation type="vanished">il n&apos;y a plus d&apos;espace libre sur le volume</translation>
-    </message>
-    <message>
-        <source>the disk quota is used up</source>
-        <translation type="vanished">le quota de disque est épuisé</translation>
-    </message>
-    <message>
-        <source>the file is larger than the system allows</source>
-        <translation type="vanished">le fichier dépasse la taille autorisée par le système</translation>
-    </message>
-    <message>
-        <source>permission was denied</source>
-        <translation type="vanished">l&apos;accès a été refusé</translation>
-    </message>
-    <message>
-        <source>the volume is read-only</source>
-        <translation type="vanished">le volume est en lecture seule</translation>
-    </message>
-    <message>
-        <source>the disk reported a read or write error</source>
-        <translation type="vanished">le disque a signalé une erreur de lecture ou d&apos;écriture</translation>
-    </message>
-    <message>
-        <source>the file is in use</source>
-        <translation type="vanished">le fichier est en cours d&apos;utilisation</translation>
-    </message>
-    <message>
-        <source>the name is too long</source>
-        <translation type="vanished">le nom est trop long</translation>
-    </message>
-    <message>
-        <source>the trash cannot take files from this volume</source>
-        <translation type="vanished">la corbeille ne peut pas recevoir de fichiers de ce volume</translation>
-    </message>
-    <message>
-        <source>the file is read-only</source>
-        <translation type="vanished">le fichier est en lecture seule</translation>
-    </message>
-    <message>
-        <source>it is a link to a file of another user</source>
-        <translation type="vanished">c&apos;est un lien vers un fichier d&apos;un autre utilisateur</translation>
-    </message>
-    <message>
-        <source>it is a link to something other than a regular file</source>
-        <translation type="vanished">c&apos;est un lien vers autre chose qu&apos;un fichier ordinaire</translation>
-    </message>
-    <message>
-        <source>it is not a regular file</source>
-        <translation type="vanished">ce n&apos;est pas un fichier ordinaire</translation>
-    </message>
-    <message>
-        <source>the file was not written completely</source>
-        <translation type="vanished">le fichier n&apos;a pas été entièrement écrit</translation>
     </message>
 </context>
 </TS>

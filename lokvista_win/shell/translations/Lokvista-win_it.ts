@@ -2,49 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="it_IT" sourcelanguage="en_US">
 <context>
-    <name>CheckedSave</name>
-    <message>
-        <source>there is no space left on the volume</source>
-        <translation type="vanished">non c&apos;è più spazio libero sul volume</translation>
-    </message>
-    <message>
-        <source>the disk quota is used up</source>
-        <translation type="vanished">la quota del disco è esaurita</translation>
-    </message>
-    <message>
-        <source>the file is larger than the system allows</source>
-        <translation type="vanished">il file supera la dimensione consentita dal sistema</translation>
-    </message>
-    <message>
-        <source>permission was denied</source>
-        <translation type="vanished">l&apos;accesso è stato negato</translation>
-    </message>
-    <message>
-        <source>the volume is read-only</source>
-        <translation type="vanished">il volume è di sola lettura</translation>
-    </message>
-    <message>
-        <source>the disk reported a read or write error</source>
-        <translation type="vanished">il disco ha segnalato un errore di lettura o scrittura</translation>
-    </message>
-    <message>
-        <source>the system gave no reason for the failure</source>
-        <translation type="vanished">il sistema non ha indicato il motivo dell&apos;errore</translation>
-    </message>
-    <message>
-        <source>the file is read-only</source>
-        <translation type="vanished">il file è di sola lettura</translation>
-    </message>
-    <message>
-        <source>it is a link to a file of another user</source>
-        <translation type="vanished">è un collegamento a un file di un altro utente</translation>
-    </message>
-    <message>
-        <source>it is a link to something other than a regular file</source>
-        <translation type="vanished">è un collegamento a qualcosa che non è un file normale</translation>
-    </message>
-</context>
-<context>
     <name>CustomProgressDialog</name>
     <message>
         <source>Deleting, please wait...</source>
@@ -66,6 +23,14 @@
 <context>
     <name>FailureText</name>
     <message>
+        <source>The item is not a file.</source>
+        <translation>L&apos;elemento non è un file.</translation>
+    </message>
+    <message>
+        <source>The item is not a directory.</source>
+        <translation>L&apos;elemento non è una cartella.</translation>
+    </message>
+    <message>
         <source>No copy of it would be left: the copy that is kept is gone.</source>
         <translation>Non ne resterebbe alcuna copia: la copia conservata non esiste più.</translation>
     </message>
@@ -80,10 +45,6 @@
     <message>
         <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
         <translation>Non ne resterebbe alcuna copia: la copia conservata non è più un file.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
-        <translation type="vanished">Non ne resterebbe alcuna copia: la copia conservata è lo stesso file di una da rimuovere.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
@@ -321,10 +282,6 @@
         <translation>Non puoi modificare le preferenze mentre è in corso una scansione.</translation>
     </message>
     <message>
-        <source>Selected files will be moved into the Recycle Bin, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
-        <translation type="vanished">I file selezionati verranno spostati nel cestino; quelli troppo grandi potrebbero essere eliminati definitivamente. Vuoi davvero eliminarli?</translation>
-    </message>
-    <message>
         <source>The selected files will be permanently deleted, are you sure to delete?</source>
         <translation>I file selezionati verranno eliminati definitivamente. Vuoi davvero eliminarli?</translation>
     </message>
@@ -413,10 +370,6 @@
     <message>
         <source>Remove method</source>
         <translation>Metodo di rimozione</translation>
-    </message>
-    <message>
-        <source>Move to Recycle Bin</source>
-        <translation type="vanished">Sposta nel Cestino</translation>
     </message>
     <message>
         <source>Remove permanently</source>
@@ -564,10 +517,6 @@
         <translation>Lingua</translation>
     </message>
     <message>
-        <source>Show Log in Explorer</source>
-        <translation type="vanished">Mostra registro</translation>
-    </message>
-    <message>
         <source>User Guide</source>
         <translation>Guida utente</translation>
     </message>
@@ -604,10 +553,6 @@
     <message>
         <source>Abnormal Exit Detected During Last Deletion</source>
         <translation>Chiusura anomala durante l&apos;ultima eliminazione</translation>
-    </message>
-    <message>
-        <source>The program exited unexpectedly during the last batch deletion,&lt;br&gt;possibly due to interference from antivirus software.&lt;br&gt;&lt;br&gt;Please disable your antivirus temporarily or add this application&lt;br&gt;to its whitelist to avoid deletion failures or crashes.</source>
-        <translation type="vanished">Il programma si è chiuso in modo imprevisto durante l&apos;ultima eliminazione in blocco,&lt;br&gt;forse a causa di un software antivirus.&lt;br&gt;&lt;br&gt;Disattiva temporaneamente l&apos;antivirus o aggiungi questa applicazione&lt;br&gt;alla sua lista consentita per evitare eliminazioni non riuscite o arresti anomali.</translation>
     </message>
     <message>
         <source>Show Log in File Manager</source>
@@ -681,21 +626,6 @@
     </message>
 </context>
 <context>
-    <name>PxPreferences</name>
-    <message>
-        <source>it is not a regular file</source>
-        <translation type="vanished">non è un file normale</translation>
-    </message>
-    <message>
-        <source>the file was not written completely</source>
-        <translation type="vanished">il file non è stato scritto completamente</translation>
-    </message>
-    <message>
-        <source>the file is read-only</source>
-        <translation type="vanished">il file è di sola lettura</translation>
-    </message>
-</context>
-<context>
     <name>PxPreferencesDialog</name>
     <message>
         <source>Settings</source>
@@ -762,141 +692,6 @@
     <message>
         <source>Copyright © %1 %2. All rights reserved.</source>
         <translation>Copyright © %1 %2. Tutti i diritti riservati.</translation>
-    </message>
-</context>
-<context>
-    <name>RemovalReason</name>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is gone.</source>
-        <translation type="vanished">Non ne resterebbe alcuna copia: la copia conservata non esiste più.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is a link now.</source>
-        <translation type="vanished">Non ne resterebbe alcuna copia: la copia conservata ora è un collegamento.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is no longer a folder.</source>
-        <translation type="vanished">Non ne resterebbe alcuna copia: la copia conservata non è più una cartella.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
-        <translation type="vanished">Non ne resterebbe alcuna copia: la copia conservata non è più un file.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
-        <translation type="vanished">Non ne resterebbe alcuna copia: la copia conservata è lo stesso file di una da rimuovere.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
-        <translation type="vanished">Non ne resterebbe alcuna copia: la copia conservata non ha più la dimensione di quella da rimuovere.</translation>
-    </message>
-    <message>
-        <source>The removal was cancelled before the file was checked.</source>
-        <translation type="vanished">La rimozione è stata annullata prima che il file venisse controllato.</translation>
-    </message>
-    <message>
-        <source>The copy that is kept is gone.</source>
-        <translation type="vanished">La copia conservata non esiste più.</translation>
-    </message>
-    <message>
-        <source>No copy that is kept holds the same bytes.</source>
-        <translation type="vanished">Nessuna copia conservata contiene gli stessi byte.</translation>
-    </message>
-    <message>
-        <source>The file or the copy that is kept cannot be read.</source>
-        <translation type="vanished">Il file o la copia conservata non può essere letto.</translation>
-    </message>
-    <message>
-        <source>The file no longer matches the copy that is kept.</source>
-        <translation type="vanished">Il file non corrisponde più alla copia conservata.</translation>
-    </message>
-    <message>
-        <source>A file of the folder no longer matches the folder that is kept.</source>
-        <translation type="vanished">Un file della cartella non corrisponde più alla cartella conservata.</translation>
-    </message>
-    <message>
-        <source>Another item took its name after it was checked.</source>
-        <translation type="vanished">Un altro elemento ha preso il suo nome dopo il controllo.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: its entry %1 cannot be read.</source>
-        <translation type="vanished">La cartella è cambiata dal confronto: la voce %1 non può essere letta.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds a subfolder, %1.</source>
-        <translation type="vanished">La cartella è cambiata dal confronto: contiene una sottocartella, %1.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds a symbolic link, %1.</source>
-        <translation type="vanished">La cartella è cambiata dal confronto: contiene un collegamento simbolico, %1.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds an entry that is not a file, %1.</source>
-        <translation type="vanished">La cartella è cambiata dal confronto: contiene una voce che non è un file, %1.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds a hidden file, %1.</source>
-        <translation type="vanished">La cartella è cambiata dal confronto: contiene un file nascosto, %1.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes.</source>
-        <translation type="vanished">La cartella è cambiata dal confronto: contiene %1 file per %2 byte, la voce del gruppo %3 file per %4 byte.</translation>
-    </message>
-    <message>
-        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation type="vanished">Il suo percorso ora passa per un collegamento, che potrebbe portare fuori dalle cartelle analizzate.</translation>
-    </message>
-    <message>
-        <source>Its folder was removed, moved or replaced since it was found, so it was left alone.</source>
-        <translation type="vanished">La sua cartella è stata rimossa, spostata o sostituita dopo che è stato trovato, quindi è stato lasciato com&apos;era.</translation>
-    </message>
-    <message>
-        <source>It lies outside the scanned folders.</source>
-        <translation type="vanished">Si trova al di fuori delle cartelle analizzate.</translation>
-    </message>
-    <message>
-        <source>Its path is not a plain absolute path (it holds &quot;.&quot; or &quot;..&quot;).</source>
-        <translation type="vanished">Il suo percorso non è un semplice percorso assoluto (contiene &quot;.&quot; o &quot;..&quot;).</translation>
-    </message>
-    <message>
-        <source>The entry is no longer in its group.</source>
-        <translation type="vanished">La voce non è più nel suo gruppo.</translation>
-    </message>
-    <message>
-        <source>The removal method %1 is unknown.</source>
-        <translation type="vanished">Il metodo di rimozione %1 è sconosciuto.</translation>
-    </message>
-    <message>
-        <source>No target folder is set.</source>
-        <translation type="vanished">Non è impostata alcuna cartella di destinazione.</translation>
-    </message>
-    <message>
-        <source>The target folder lies inside the folder.</source>
-        <translation type="vanished">La cartella di destinazione si trova all&apos;interno della cartella.</translation>
-    </message>
-    <message>
-        <source>The target folder cannot be created.</source>
-        <translation type="vanished">La cartella di destinazione non può essere creata.</translation>
-    </message>
-    <message>
-        <source>No free name is left in the target folder.</source>
-        <translation type="vanished">Nella cartella di destinazione non resta alcun nome libero.</translation>
-    </message>
-    <message>
-        <source>The file changed while it was copied.</source>
-        <translation type="vanished">Il file è stato modificato durante la copia.</translation>
-    </message>
-    <message>
-        <source>The copy came out incomplete.</source>
-        <translation type="vanished">La copia è risultata incompleta.</translation>
-    </message>
-    <message>
-        <source>The file was copied but cannot be removed from its folder.</source>
-        <translation type="vanished">Il file è stato copiato ma non può essere rimosso dalla sua cartella.</translation>
-    </message>
-    <message>
-        <source>The removal failed.</source>
-        <translation type="vanished">La rimozione non è riuscita.</translation>
     </message>
 </context>
 <context>
@@ -1030,10 +825,6 @@
         <translation>Scansione incompleta</translation>
     </message>
     <message>
-        <source>Move to Recycle Bin</source>
-        <translation type="vanished">Sposta nel cestino</translation>
-    </message>
-    <message>
         <source>Remove permanently</source>
         <translation>Elimina definitivamente</translation>
     </message>
@@ -1078,14 +869,6 @@
         <translation>Il file non è stato trovato.</translation>
     </message>
     <message>
-        <source>The item is not a file.</source>
-        <translation>L&apos;elemento non è un file.</translation>
-    </message>
-    <message>
-        <source>The item is not a directory.</source>
-        <translation>L&apos;elemento non è una cartella.</translation>
-    </message>
-    <message>
         <source>The file type is unsupported.</source>
         <translation>Questo tipo di file non è supportato.</translation>
     </message>
@@ -1104,14 +887,6 @@
     <message>
         <source>The file is currently in use and cannot be deleted.</source>
         <translation>Il file è in uso e non può essere eliminato.</translation>
-    </message>
-    <message>
-        <source>No other copy of this file is left on disk.</source>
-        <translation type="vanished">Sul disco non rimane nessun&apos;altra copia di questo file.</translation>
-    </message>
-    <message>
-        <source>The file no longer matches the copy that is kept.</source>
-        <translation type="vanished">Il file non corrisponde più alla copia conservata.</translation>
     </message>
     <message>
         <source>An unknown error occurred while deleting the file.</source>
@@ -1178,18 +953,6 @@
         <translation>Sposta nel cestino</translation>
     </message>
     <message>
-        <source>the file is in use</source>
-        <translation type="vanished">il file è in uso</translation>
-    </message>
-    <message>
-        <source>the name is too long</source>
-        <translation type="vanished">il nome è troppo lungo</translation>
-    </message>
-    <message>
-        <source>the trash cannot take files from this volume</source>
-        <translation type="vanished">il cestino non può accogliere file da questo volume</translation>
-    </message>
-    <message>
         <source>Moving to the folder failed: %1.</source>
         <translation>Spostamento nella cartella non riuscito: %1.</translation>
     </message>
@@ -1200,10 +963,6 @@
     <message>
         <source>Deletion failed: %1.</source>
         <translation>Eliminazione non riuscita: %1.</translation>
-    </message>
-    <message>
-        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation type="vanished">Il suo percorso ora passa per un collegamento, che potrebbe portare fuori dalle cartelle analizzate.</translation>
     </message>
 </context>
 <context>
@@ -1283,10 +1042,6 @@
         <translation>Ignora questo elemento</translation>
     </message>
     <message>
-        <source>Show in Explorer</source>
-        <translation type="vanished">Mostra nel gestore file</translation>
-    </message>
-    <message>
         <source>Delete this item</source>
         <translation>Elimina questo elemento</translation>
     </message>
@@ -1357,69 +1112,6 @@
     <message>
         <source>Show in File Manager</source>
         <translation>Mostra nel gestore file</translation>
-    </message>
-</context>
-<context>
-    <name>failureText</name>
-    <message>
-        <source>the system gave no reason for the failure</source>
-        <translation type="vanished">il sistema non ha indicato il motivo dell&apos;errore</translation>
-    </message>
-    <message>
-        <source>there is no space left on the volume</source>
-        <translation type="vanished">non c&apos;è più spazio libero sul volume</translation>
-    </message>
-    <message>
-        <source>the disk quota is used up</source>
-        <translation type="vanished">la quota del disco è esaurita</translation>
-    </message>
-    <message>
-        <source>the file is larger than the system allows</source>
-        <translation type="vanished">il file supera la dimensione consentita dal sistema</translation>
-    </message>
-    <message>
-        <source>permission was denied</source>
-        <translation type="vanished">l&apos;accesso è stato negato</translation>
-    </message>
-    <message>
-        <source>the volume is read-only</source>
-        <translation type="vanished">il volume è di sola lettura</translation>
-    </message>
-    <message>
-        <source>the disk reported a read or write error</source>
-        <translation type="vanished">il disco ha segnalato un errore di lettura o scrittura</translation>
-    </message>
-    <message>
-        <source>the file is in use</source>
-        <translation type="vanished">il file è in uso</translation>
-    </message>
-    <message>
-        <source>the name is too long</source>
-        <translation type="vanished">il nome è troppo lungo</translation>
-    </message>
-    <message>
-        <source>the trash cannot take files from this volume</source>
-        <translation type="vanished">il cestino non può accogliere file da questo volume</translation>
-    </message>
-    <message>
-        <source>the file is read-only</source>
-        <translation type="vanished">il file è di sola lettura</translation>
-    </message>
-    <message>
-        <source>it is a link to a file of another user</source>
-        <translation type="vanished">è un collegamento a un file di un altro utente</translation>
-    </message>
-    <message>
-        <source>it is a link to something other than a regular file</source>
-        <translation type="vanished">è un collegamento a qualcosa che non è un file normale</translation>
-    </message>
-    <message>
-        <source>it is not a regular file</source>
-        <translation type="vanished">non è un file normale</translation>
-    </message>
-    <message>
-        <source>the file was not written completely</source>
-        <translation type="vanished">il file non è stato scritto completamente</translation>
     </message>
 </context>
 </TS>

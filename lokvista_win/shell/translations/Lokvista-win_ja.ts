@@ -2,49 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP" sourcelanguage="en_US">
 <context>
-    <name>CheckedSave</name>
-    <message>
-        <source>there is no space left on the volume</source>
-        <translation type="vanished">ボリュームに空き容量がありません</translation>
-    </message>
-    <message>
-        <source>the disk quota is used up</source>
-        <translation type="vanished">ディスククォータを使い切りました</translation>
-    </message>
-    <message>
-        <source>the file is larger than the system allows</source>
-        <translation type="vanished">ファイルがシステムで許可されたサイズを超えています</translation>
-    </message>
-    <message>
-        <source>permission was denied</source>
-        <translation type="vanished">アクセスが拒否されました</translation>
-    </message>
-    <message>
-        <source>the volume is read-only</source>
-        <translation type="vanished">ボリュームは読み取り専用です</translation>
-    </message>
-    <message>
-        <source>the disk reported a read or write error</source>
-        <translation type="vanished">ディスクが読み取りまたは書き込みのエラーを報告しました</translation>
-    </message>
-    <message>
-        <source>the system gave no reason for the failure</source>
-        <translation type="vanished">システムは失敗の理由を示しませんでした</translation>
-    </message>
-    <message>
-        <source>the file is read-only</source>
-        <translation type="vanished">ファイルは読み取り専用です</translation>
-    </message>
-    <message>
-        <source>it is a link to a file of another user</source>
-        <translation type="vanished">別のユーザーのファイルへのリンクです</translation>
-    </message>
-    <message>
-        <source>it is a link to something other than a regular file</source>
-        <translation type="vanished">通常のファイル以外のものへのリンクです</translation>
-    </message>
-</context>
-<context>
     <name>CustomProgressDialog</name>
     <message>
         <source>Deleting, please wait...</source>
@@ -66,6 +23,14 @@
 <context>
     <name>FailureText</name>
     <message>
+        <source>The item is not a file.</source>
+        <translation>この項目はファイルではありません。</translation>
+    </message>
+    <message>
+        <source>The item is not a directory.</source>
+        <translation>この項目はフォルダーではありません。</translation>
+    </message>
+    <message>
         <source>No copy of it would be left: the copy that is kept is gone.</source>
         <translation>コピーが残りません: 残すコピーがなくなっています。</translation>
     </message>
@@ -80,10 +45,6 @@
     <message>
         <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
         <translation>コピーが残りません: 残すコピーがファイルではなくなっています。</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
-        <translation type="vanished">コピーが残りません: 残すコピーが削除するファイルと同じファイルです。</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
@@ -321,10 +282,6 @@
         <translation>スキャン中は設定を変更できません。</translation>
     </message>
     <message>
-        <source>Selected files will be moved into the Recycle Bin, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
-        <translation type="vanished">選択したファイルをごみ箱に移動します。サイズが大きすぎるファイルは完全に削除される場合があります。削除してもよろしいですか?</translation>
-    </message>
-    <message>
         <source>The selected files will be permanently deleted, are you sure to delete?</source>
         <translation>選択したファイルを完全に削除します。削除してもよろしいですか?</translation>
     </message>
@@ -413,10 +370,6 @@
     <message>
         <source>Remove method</source>
         <translation>削除方法</translation>
-    </message>
-    <message>
-        <source>Move to Recycle Bin</source>
-        <translation type="vanished">ごみ箱に移動</translation>
     </message>
     <message>
         <source>Remove permanently</source>
@@ -564,10 +517,6 @@
         <translation>言語</translation>
     </message>
     <message>
-        <source>Show Log in Explorer</source>
-        <translation type="vanished">ログを表示</translation>
-    </message>
-    <message>
         <source>User Guide</source>
         <translation>ユーザーガイド</translation>
     </message>
@@ -604,10 +553,6 @@
     <message>
         <source>Abnormal Exit Detected During Last Deletion</source>
         <translation>前回の削除中に異常終了しました</translation>
-    </message>
-    <message>
-        <source>The program exited unexpectedly during the last batch deletion,&lt;br&gt;possibly due to interference from antivirus software.&lt;br&gt;&lt;br&gt;Please disable your antivirus temporarily or add this application&lt;br&gt;to its whitelist to avoid deletion failures or crashes.</source>
-        <translation type="vanished">前回の一括削除中にプログラムが予期せず終了しました。&lt;br&gt;ウイルス対策ソフトウェアの干渉が原因の可能性があります。&lt;br&gt;&lt;br&gt;削除の失敗やクラッシュを防ぐため、ウイルス対策ソフトを一時的に無効にするか、&lt;br&gt;このアプリケーションを許可リストに追加してください。</translation>
     </message>
     <message>
         <source>Show Log in File Manager</source>
@@ -681,21 +626,6 @@
     </message>
 </context>
 <context>
-    <name>PxPreferences</name>
-    <message>
-        <source>it is not a regular file</source>
-        <translation type="vanished">通常のファイルではありません</translation>
-    </message>
-    <message>
-        <source>the file was not written completely</source>
-        <translation type="vanished">ファイルが完全には書き込まれませんでした</translation>
-    </message>
-    <message>
-        <source>the file is read-only</source>
-        <translation type="vanished">ファイルは読み取り専用です</translation>
-    </message>
-</context>
-<context>
     <name>PxPreferencesDialog</name>
     <message>
         <source>Settings</source>
@@ -762,141 +692,6 @@
     <message>
         <source>Copyright © %1 %2. All rights reserved.</source>
         <translation>Copyright © %1 %2. All rights reserved.</translation>
-    </message>
-</context>
-<context>
-    <name>RemovalReason</name>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is gone.</source>
-        <translation type="vanished">コピーが残りません: 残すコピーがなくなっています。</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is a link now.</source>
-        <translation type="vanished">コピーが残りません: 残すコピーがリンクになっています。</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is no longer a folder.</source>
-        <translation type="vanished">コピーが残りません: 残すコピーがフォルダーではなくなっています。</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
-        <translation type="vanished">コピーが残りません: 残すコピーがファイルではなくなっています。</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
-        <translation type="vanished">コピーが残りません: 残すコピーが削除するファイルと同じファイルです。</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
-        <translation type="vanished">コピーが残りません: 残すコピーのサイズが削除するファイルと一致しなくなっています。</translation>
-    </message>
-    <message>
-        <source>The removal was cancelled before the file was checked.</source>
-        <translation type="vanished">ファイルを確認する前に削除がキャンセルされました。</translation>
-    </message>
-    <message>
-        <source>The copy that is kept is gone.</source>
-        <translation type="vanished">残すコピーがなくなっています。</translation>
-    </message>
-    <message>
-        <source>No copy that is kept holds the same bytes.</source>
-        <translation type="vanished">同じ内容を持つ残すコピーがありません。</translation>
-    </message>
-    <message>
-        <source>The file or the copy that is kept cannot be read.</source>
-        <translation type="vanished">ファイルまたは残すコピーを読み取れません。</translation>
-    </message>
-    <message>
-        <source>The file no longer matches the copy that is kept.</source>
-        <translation type="vanished">ファイルが、残すコピーと一致しなくなっています。</translation>
-    </message>
-    <message>
-        <source>A file of the folder no longer matches the folder that is kept.</source>
-        <translation type="vanished">フォルダー内のファイルが残すフォルダーと一致しなくなっています。</translation>
-    </message>
-    <message>
-        <source>Another item took its name after it was checked.</source>
-        <translation type="vanished">確認後に別の項目が同じ名前になりました。</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: its entry %1 cannot be read.</source>
-        <translation type="vanished">照合後にフォルダーが変更されました: 項目 %1 を読み取れません。</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds a subfolder, %1.</source>
-        <translation type="vanished">照合後にフォルダーが変更されました: サブフォルダー %1 があります。</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds a symbolic link, %1.</source>
-        <translation type="vanished">照合後にフォルダーが変更されました: シンボリックリンク %1 があります。</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds an entry that is not a file, %1.</source>
-        <translation type="vanished">照合後にフォルダーが変更されました: ファイルではない項目 %1 があります。</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds a hidden file, %1.</source>
-        <translation type="vanished">照合後にフォルダーが変更されました: 隠しファイル %1 があります。</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes.</source>
-        <translation type="vanished">照合後にフォルダーが変更されました: %1 個のファイル (%2 バイト) がありますが、グループの項目は %3 個 (%4 バイト) です。</translation>
-    </message>
-    <message>
-        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation type="vanished">パスがリンクを経由するようになったため、スキャンしたフォルダーの外を指している可能性があります。</translation>
-    </message>
-    <message>
-        <source>Its folder was removed, moved or replaced since it was found, so it was left alone.</source>
-        <translation type="vanished">検出後にフォルダーが削除、移動、または置き換えられたため、そのままにしました。</translation>
-    </message>
-    <message>
-        <source>It lies outside the scanned folders.</source>
-        <translation type="vanished">スキャンしたフォルダーの外にあります。</translation>
-    </message>
-    <message>
-        <source>Its path is not a plain absolute path (it holds &quot;.&quot; or &quot;..&quot;).</source>
-        <translation type="vanished">パスが単純な絶対パスではありません (&quot;.&quot; または &quot;..&quot; を含みます)。</translation>
-    </message>
-    <message>
-        <source>The entry is no longer in its group.</source>
-        <translation type="vanished">この項目はもうグループにありません。</translation>
-    </message>
-    <message>
-        <source>The removal method %1 is unknown.</source>
-        <translation type="vanished">削除方法 %1 は不明です。</translation>
-    </message>
-    <message>
-        <source>No target folder is set.</source>
-        <translation type="vanished">移動先フォルダーが設定されていません。</translation>
-    </message>
-    <message>
-        <source>The target folder lies inside the folder.</source>
-        <translation type="vanished">移動先フォルダーがこのフォルダーの中にあります。</translation>
-    </message>
-    <message>
-        <source>The target folder cannot be created.</source>
-        <translation type="vanished">移動先フォルダーを作成できません。</translation>
-    </message>
-    <message>
-        <source>No free name is left in the target folder.</source>
-        <translation type="vanished">移動先フォルダーに使える名前が残っていません。</translation>
-    </message>
-    <message>
-        <source>The file changed while it was copied.</source>
-        <translation type="vanished">コピー中にファイルが変更されました。</translation>
-    </message>
-    <message>
-        <source>The copy came out incomplete.</source>
-        <translation type="vanished">コピーが不完全です。</translation>
-    </message>
-    <message>
-        <source>The file was copied but cannot be removed from its folder.</source>
-        <translation type="vanished">ファイルはコピーされましたが、元のフォルダーから削除できません。</translation>
-    </message>
-    <message>
-        <source>The removal failed.</source>
-        <translation type="vanished">削除に失敗しました。</translation>
     </message>
 </context>
 <context>
@@ -1030,10 +825,6 @@
         <translation>スキャンが完了していません</translation>
     </message>
     <message>
-        <source>Move to Recycle Bin</source>
-        <translation type="vanished">ごみ箱に移動</translation>
-    </message>
-    <message>
         <source>Remove permanently</source>
         <translation>完全に削除</translation>
     </message>
@@ -1078,14 +869,6 @@
         <translation>ファイルが見つかりません。</translation>
     </message>
     <message>
-        <source>The item is not a file.</source>
-        <translation>この項目はファイルではありません。</translation>
-    </message>
-    <message>
-        <source>The item is not a directory.</source>
-        <translation>この項目はフォルダーではありません。</translation>
-    </message>
-    <message>
         <source>The file type is unsupported.</source>
         <translation>このファイルの種類はサポートされていません。</translation>
     </message>
@@ -1104,14 +887,6 @@
     <message>
         <source>The file is currently in use and cannot be deleted.</source>
         <translation>ファイルは使用中のため削除できません。</translation>
-    </message>
-    <message>
-        <source>No other copy of this file is left on disk.</source>
-        <translation type="vanished">このファイルのほかのコピーがディスク上に残っていません。</translation>
-    </message>
-    <message>
-        <source>The file no longer matches the copy that is kept.</source>
-        <translation type="vanished">ファイルが、残すコピーと一致しなくなっています。</translation>
     </message>
     <message>
         <source>An unknown error occurred while deleting the file.</source>
@@ -1178,18 +953,6 @@
         <translation>ごみ箱に移動</translation>
     </message>
     <message>
-        <source>the file is in use</source>
-        <translation type="vanished">ファイルは使用中です</translation>
-    </message>
-    <message>
-        <source>the name is too long</source>
-        <translation type="vanished">名前が長すぎます</translation>
-    </message>
-    <message>
-        <source>the trash cannot take files from this volume</source>
-        <translation type="vanished">ごみ箱はこのボリュームのファイルを受け入れられません</translation>
-    </message>
-    <message>
         <source>Moving to the folder failed: %1.</source>
         <translation>フォルダーへの移動に失敗しました: %1。</translation>
     </message>
@@ -1200,10 +963,6 @@
     <message>
         <source>Deletion failed: %1.</source>
         <translation>削除に失敗しました: %1。</translation>
-    </message>
-    <message>
-        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation type="vanished">パスがリンクを経由するようになったため、スキャンしたフォルダーの外を指している可能性があります。</translation>
     </message>
 </context>
 <context>
@@ -1283,10 +1042,6 @@
         <translation>この項目を無視</translation>
     </message>
     <message>
-        <source>Show in Explorer</source>
-        <translation type="vanished">ファイルマネージャーで表示</translation>
-    </message>
-    <message>
         <source>Delete this item</source>
         <translation>この項目を削除</translation>
     </message>
@@ -1357,69 +1112,6 @@
     <message>
         <source>Show in File Manager</source>
         <translation>ファイルマネージャーで表示</translation>
-    </message>
-</context>
-<context>
-    <name>failureText</name>
-    <message>
-        <source>the system gave no reason for the failure</source>
-        <translation type="vanished">システムは失敗の理由を示しませんでした</translation>
-    </message>
-    <message>
-        <source>there is no space left on the volume</source>
-        <translation type="vanished">ボリュームに空き容量がありません</translation>
-    </message>
-    <message>
-        <source>the disk quota is used up</source>
-        <translation type="vanished">ディスククォータを使い切りました</translation>
-    </message>
-    <message>
-        <source>the file is larger than the system allows</source>
-        <translation type="vanished">ファイルがシステムで許可されたサイズを超えています</translation>
-    </message>
-    <message>
-        <source>permission was denied</source>
-        <translation type="vanished">アクセスが拒否されました</translation>
-    </message>
-    <message>
-        <source>the volume is read-only</source>
-        <translation type="vanished">ボリュームは読み取り専用です</translation>
-    </message>
-    <message>
-        <source>the disk reported a read or write error</source>
-        <translation type="vanished">ディスクが読み取りまたは書き込みのエラーを報告しました</translation>
-    </message>
-    <message>
-        <source>the file is in use</source>
-        <translation type="vanished">ファイルは使用中です</translation>
-    </message>
-    <message>
-        <source>the name is too long</source>
-        <translation type="vanished">名前が長すぎます</translation>
-    </message>
-    <message>
-        <source>the trash cannot take files from this volume</source>
-        <translation type="vanished">ごみ箱はこのボリュームのファイルを受け入れられません</translation>
-    </message>
-    <message>
-        <source>the file is read-only</source>
-        <translation type="vanished">ファイルは読み取り専用です</translation>
-    </message>
-    <message>
-        <source>it is a link to a file of another user</source>
-        <translation type="vanished">別のユーザーのファイルへのリンクです</translation>
-    </message>
-    <message>
-        <source>it is a link to something other than a regular file</source>
-        <translation type="vanished">通常のファイル以外のものへのリンクです</translation>
-    </message>
-    <message>
-        <source>it is not a regular file</source>
-        <translation type="vanished">通常のファイルではありません</translation>
-    </message>
-    <message>
-        <source>the file was not written completely</source>
-        <translation type="vanished">ファイルが完全には書き込まれませんでした</translation>
     </message>
 </context>
 </TS>

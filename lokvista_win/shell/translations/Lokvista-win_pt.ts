@@ -2,49 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="pt_BR" sourcelanguage="en_US">
 <context>
-    <name>CheckedSave</name>
-    <message>
-        <source>there is no space left on the volume</source>
-        <translation type="vanished">não há mais espaço livre no volume</translation>
-    </message>
-    <message>
-        <source>the disk quota is used up</source>
-        <translation type="vanished">a cota de disco se esgotou</translation>
-    </message>
-    <message>
-        <source>the file is larger than the system allows</source>
-        <translation type="vanished">o arquivo é maior do que o sistema permite</translation>
-    </message>
-    <message>
-        <source>permission was denied</source>
-        <translation type="vanished">o acesso foi negado</translation>
-    </message>
-    <message>
-        <source>the volume is read-only</source>
-        <translation type="vanished">o volume é somente leitura</translation>
-    </message>
-    <message>
-        <source>the disk reported a read or write error</source>
-        <translation type="vanished">o disco informou um erro de leitura ou gravação</translation>
-    </message>
-    <message>
-        <source>the system gave no reason for the failure</source>
-        <translation type="vanished">o sistema não informou o motivo da falha</translation>
-    </message>
-    <message>
-        <source>the file is read-only</source>
-        <translation type="vanished">o arquivo é somente leitura</translation>
-    </message>
-    <message>
-        <source>it is a link to a file of another user</source>
-        <translation type="vanished">é uma ligação para um arquivo de outro usuário</translation>
-    </message>
-    <message>
-        <source>it is a link to something other than a regular file</source>
-        <translation type="vanished">é uma ligação para algo que não é um arquivo comum</translation>
-    </message>
-</context>
-<context>
     <name>CustomProgressDialog</name>
     <message>
         <source>Deleting, please wait...</source>
@@ -66,6 +23,14 @@
 <context>
     <name>FailureText</name>
     <message>
+        <source>The item is not a file.</source>
+        <translation>O item não é um arquivo.</translation>
+    </message>
+    <message>
+        <source>The item is not a directory.</source>
+        <translation>O item não é uma pasta.</translation>
+    </message>
+    <message>
         <source>No copy of it would be left: the copy that is kept is gone.</source>
         <translation>Não restaria nenhuma cópia: a cópia mantida não existe mais.</translation>
     </message>
@@ -80,10 +45,6 @@
     <message>
         <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
         <translation>Não restaria nenhuma cópia: a cópia mantida não é mais um arquivo.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
-        <translation type="vanished">Não restaria nenhuma cópia: a cópia mantida é o mesmo arquivo que uma das que serão removidas.</translation>
     </message>
     <message>
         <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
@@ -321,10 +282,6 @@
         <translation>Não é possível alterar as preferências durante uma verificação.</translation>
     </message>
     <message>
-        <source>Selected files will be moved into the Recycle Bin, and it may be permanently deleted if the files&apos; size is too large. Are you sure you want to delete them?</source>
-        <translation type="vanished">Os arquivos selecionados serão movidos para a lixeira, e os grandes demais poderão ser excluídos permanentemente. Deseja mesmo excluí-los?</translation>
-    </message>
-    <message>
         <source>The selected files will be permanently deleted, are you sure to delete?</source>
         <translation>Os arquivos selecionados serão excluídos permanentemente. Deseja mesmo excluí-los?</translation>
     </message>
@@ -413,10 +370,6 @@
     <message>
         <source>Remove method</source>
         <translation>Método de remoção</translation>
-    </message>
-    <message>
-        <source>Move to Recycle Bin</source>
-        <translation type="vanished">Mover para a Lixeira</translation>
     </message>
     <message>
         <source>Remove permanently</source>
@@ -564,10 +517,6 @@
         <translation>Idioma</translation>
     </message>
     <message>
-        <source>Show Log in Explorer</source>
-        <translation type="vanished">Mostrar registro</translation>
-    </message>
-    <message>
         <source>User Guide</source>
         <translation>Guia do usuário</translation>
     </message>
@@ -604,10 +553,6 @@
     <message>
         <source>Abnormal Exit Detected During Last Deletion</source>
         <translation>Encerramento anormal na última exclusão</translation>
-    </message>
-    <message>
-        <source>The program exited unexpectedly during the last batch deletion,&lt;br&gt;possibly due to interference from antivirus software.&lt;br&gt;&lt;br&gt;Please disable your antivirus temporarily or add this application&lt;br&gt;to its whitelist to avoid deletion failures or crashes.</source>
-        <translation type="vanished">O programa foi encerrado inesperadamente durante a última exclusão em lote,&lt;br&gt;possivelmente por interferência do software antivírus.&lt;br&gt;&lt;br&gt;Desative temporariamente o antivírus ou adicione este aplicativo&lt;br&gt;à lista de permissões dele para evitar falhas de exclusão ou travamentos.</translation>
     </message>
     <message>
         <source>Show Log in File Manager</source>
@@ -681,21 +626,6 @@
     </message>
 </context>
 <context>
-    <name>PxPreferences</name>
-    <message>
-        <source>it is not a regular file</source>
-        <translation type="vanished">não é um arquivo comum</translation>
-    </message>
-    <message>
-        <source>the file was not written completely</source>
-        <translation type="vanished">o arquivo não foi gravado por completo</translation>
-    </message>
-    <message>
-        <source>the file is read-only</source>
-        <translation type="vanished">o arquivo é somente leitura</translation>
-    </message>
-</context>
-<context>
     <name>PxPreferencesDialog</name>
     <message>
         <source>Settings</source>
@@ -762,141 +692,6 @@
     <message>
         <source>Copyright © %1 %2. All rights reserved.</source>
         <translation>Copyright © %1 %2. Todos os direitos reservados.</translation>
-    </message>
-</context>
-<context>
-    <name>RemovalReason</name>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is gone.</source>
-        <translation type="vanished">Não restaria nenhuma cópia: a cópia mantida não existe mais.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is a link now.</source>
-        <translation type="vanished">Não restaria nenhuma cópia: a cópia mantida agora é um link.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is no longer a folder.</source>
-        <translation type="vanished">Não restaria nenhuma cópia: a cópia mantida não é mais uma pasta.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is no longer a file.</source>
-        <translation type="vanished">Não restaria nenhuma cópia: a cópia mantida não é mais um arquivo.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept is the same file as one to be removed.</source>
-        <translation type="vanished">Não restaria nenhuma cópia: a cópia mantida é o mesmo arquivo que uma das que serão removidas.</translation>
-    </message>
-    <message>
-        <source>No copy of it would be left: the copy that is kept no longer has the size of the one to be removed.</source>
-        <translation type="vanished">Não restaria nenhuma cópia: a cópia mantida não tem mais o tamanho da que será removida.</translation>
-    </message>
-    <message>
-        <source>The removal was cancelled before the file was checked.</source>
-        <translation type="vanished">A remoção foi cancelada antes de o arquivo ser verificado.</translation>
-    </message>
-    <message>
-        <source>The copy that is kept is gone.</source>
-        <translation type="vanished">A cópia mantida não existe mais.</translation>
-    </message>
-    <message>
-        <source>No copy that is kept holds the same bytes.</source>
-        <translation type="vanished">Nenhuma cópia mantida contém os mesmos bytes.</translation>
-    </message>
-    <message>
-        <source>The file or the copy that is kept cannot be read.</source>
-        <translation type="vanished">O arquivo ou a cópia mantida não pode ser lido.</translation>
-    </message>
-    <message>
-        <source>The file no longer matches the copy that is kept.</source>
-        <translation type="vanished">O arquivo não corresponde mais à cópia mantida.</translation>
-    </message>
-    <message>
-        <source>A file of the folder no longer matches the folder that is kept.</source>
-        <translation type="vanished">Um arquivo da pasta não corresponde mais à pasta mantida.</translation>
-    </message>
-    <message>
-        <source>Another item took its name after it was checked.</source>
-        <translation type="vanished">Outro item assumiu o nome dele depois da verificação.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: its entry %1 cannot be read.</source>
-        <translation type="vanished">A pasta mudou desde a comparação: a entrada %1 não pode ser lida.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds a subfolder, %1.</source>
-        <translation type="vanished">A pasta mudou desde a comparação: ela contém uma subpasta, %1.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds a symbolic link, %1.</source>
-        <translation type="vanished">A pasta mudou desde a comparação: ela contém um link simbólico, %1.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds an entry that is not a file, %1.</source>
-        <translation type="vanished">A pasta mudou desde a comparação: ela contém uma entrada que não é um arquivo, %1.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds a hidden file, %1.</source>
-        <translation type="vanished">A pasta mudou desde a comparação: ela contém um arquivo oculto, %1.</translation>
-    </message>
-    <message>
-        <source>The folder changed since it was matched: it holds %1 files of %2 bytes, the group entry %3 files of %4 bytes.</source>
-        <translation type="vanished">A pasta mudou desde a comparação: ela contém %1 arquivos com %2 bytes, a entrada do grupo %3 arquivos com %4 bytes.</translation>
-    </message>
-    <message>
-        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation type="vanished">O seu caminho passa agora por uma ligação, que pode levar para fora das pastas analisadas.</translation>
-    </message>
-    <message>
-        <source>Its folder was removed, moved or replaced since it was found, so it was left alone.</source>
-        <translation type="vanished">A pasta dele foi removida, movida ou substituída desde que foi encontrado; por isso, ele foi deixado como estava.</translation>
-    </message>
-    <message>
-        <source>It lies outside the scanned folders.</source>
-        <translation type="vanished">Ele está fora das pastas verificadas.</translation>
-    </message>
-    <message>
-        <source>Its path is not a plain absolute path (it holds &quot;.&quot; or &quot;..&quot;).</source>
-        <translation type="vanished">O caminho dele não é um caminho absoluto simples (contém &quot;.&quot; ou &quot;..&quot;).</translation>
-    </message>
-    <message>
-        <source>The entry is no longer in its group.</source>
-        <translation type="vanished">A entrada não está mais no seu grupo.</translation>
-    </message>
-    <message>
-        <source>The removal method %1 is unknown.</source>
-        <translation type="vanished">O método de remoção %1 é desconhecido.</translation>
-    </message>
-    <message>
-        <source>No target folder is set.</source>
-        <translation type="vanished">Nenhuma pasta de destino está definida.</translation>
-    </message>
-    <message>
-        <source>The target folder lies inside the folder.</source>
-        <translation type="vanished">A pasta de destino está dentro da pasta.</translation>
-    </message>
-    <message>
-        <source>The target folder cannot be created.</source>
-        <translation type="vanished">A pasta de destino não pode ser criada.</translation>
-    </message>
-    <message>
-        <source>No free name is left in the target folder.</source>
-        <translation type="vanished">Não resta nenhum nome livre na pasta de destino.</translation>
-    </message>
-    <message>
-        <source>The file changed while it was copied.</source>
-        <translation type="vanished">O arquivo foi alterado enquanto era copiado.</translation>
-    </message>
-    <message>
-        <source>The copy came out incomplete.</source>
-        <translation type="vanished">A cópia ficou incompleta.</translation>
-    </message>
-    <message>
-        <source>The file was copied but cannot be removed from its folder.</source>
-        <translation type="vanished">O arquivo foi copiado, mas não pode ser removido da sua pasta.</translation>
-    </message>
-    <message>
-        <source>The removal failed.</source>
-        <translation type="vanished">A remoção falhou.</translation>
     </message>
 </context>
 <context>
@@ -1030,10 +825,6 @@
         <translation>Verificação incompleta</translation>
     </message>
     <message>
-        <source>Move to Recycle Bin</source>
-        <translation type="vanished">Mover para a lixeira</translation>
-    </message>
-    <message>
         <source>Remove permanently</source>
         <translation>Excluir permanentemente</translation>
     </message>
@@ -1078,14 +869,6 @@
         <translation>O arquivo não foi encontrado.</translation>
     </message>
     <message>
-        <source>The item is not a file.</source>
-        <translation>O item não é um arquivo.</translation>
-    </message>
-    <message>
-        <source>The item is not a directory.</source>
-        <translation>O item não é uma pasta.</translation>
-    </message>
-    <message>
         <source>The file type is unsupported.</source>
         <translation>Este tipo de arquivo não é compatível.</translation>
     </message>
@@ -1104,14 +887,6 @@
     <message>
         <source>The file is currently in use and cannot be deleted.</source>
         <translation>O arquivo está em uso e não pode ser excluído.</translation>
-    </message>
-    <message>
-        <source>No other copy of this file is left on disk.</source>
-        <translation type="vanished">Não resta nenhuma outra cópia deste arquivo no disco.</translation>
-    </message>
-    <message>
-        <source>The file no longer matches the copy that is kept.</source>
-        <translation type="vanished">O arquivo não corresponde mais à cópia mantida.</translation>
     </message>
     <message>
         <source>An unknown error occurred while deleting the file.</source>
@@ -1178,18 +953,6 @@
         <translation>Mover para a lixeira</translation>
     </message>
     <message>
-        <source>the file is in use</source>
-        <translation type="vanished">o arquivo está em uso</translation>
-    </message>
-    <message>
-        <source>the name is too long</source>
-        <translation type="vanished">o nome é muito longo</translation>
-    </message>
-    <message>
-        <source>the trash cannot take files from this volume</source>
-        <translation type="vanished">a lixeira não pode receber arquivos deste volume</translation>
-    </message>
-    <message>
         <source>Moving to the folder failed: %1.</source>
         <translation>Falha ao mover para a pasta: %1.</translation>
     </message>
@@ -1200,10 +963,6 @@
     <message>
         <source>Deletion failed: %1.</source>
         <translation>Falha ao excluir: %1.</translation>
-    </message>
-    <message>
-        <source>Its path now passes through a link, which could lead outside the scanned folders.</source>
-        <translation type="vanished">O seu caminho passa agora por uma ligação, que pode levar para fora das pastas analisadas.</translation>
     </message>
 </context>
 <context>
@@ -1283,10 +1042,6 @@
         <translation>Ignorar este item</translation>
     </message>
     <message>
-        <source>Show in Explorer</source>
-        <translation type="vanished">Mostrar no gerenciador de arquivos</translation>
-    </message>
-    <message>
         <source>Delete this item</source>
         <translation>Excluir este item</translation>
     </message>
@@ -1357,69 +1112,6 @@
     <message>
         <source>Show in File Manager</source>
         <translation>Mostrar no gerenciador de arquivos</translation>
-    </message>
-</context>
-<context>
-    <name>failureText</name>
-    <message>
-        <source>the system gave no reason for the failure</source>
-        <translation type="vanished">o sistema não informou o motivo da falha</translation>
-    </message>
-    <message>
-        <source>there is no space left on the volume</source>
-        <translation type="vanished">não há mais espaço livre no volume</translation>
-    </message>
-    <message>
-        <source>the disk quota is used up</source>
-        <translation type="vanished">a cota de disco se esgotou</translation>
-    </message>
-    <message>
-        <source>the file is larger than the system allows</source>
-        <translation type="vanished">o arquivo é maior do que o sistema permite</translation>
-    </message>
-    <message>
-        <source>permission was denied</source>
-        <translation type="vanished">o acesso foi negado</translation>
-    </message>
-    <message>
-        <source>the volume is read-only</source>
-        <translation type="vanished">o volume é somente leitura</translation>
-    </message>
-    <message>
-        <source>the disk reported a read or write error</source>
-        <translation type="vanished">o disco informou um erro de leitura ou gravação</translation>
-    </message>
-    <message>
-        <source>the file is in use</source>
-        <translation type="vanished">o arquivo está em uso</translation>
-    </message>
-    <message>
-        <source>the name is too long</source>
-        <translation type="vanished">o nome é muito longo</translation>
-    </message>
-    <message>
-        <source>the trash cannot take files from this volume</source>
-        <translation type="vanished">a lixeira não pode receber arquivos deste volume</translation>
-    </message>
-    <message>
-        <source>the file is read-only</source>
-        <translation type="vanished">o arquivo é somente leitura</translation>
-    </message>
-    <message>
-        <source>it is a link to a file of another user</source>
-        <translation type="vanished">é uma ligação para um arquivo de outro usuário</translation>
-    </message>
-    <message>
-        <source>it is a link to something other than a regular file</source>
-        <translation type="vanished">é uma ligação para algo que não é um arquivo comum</translation>
-    </message>
-    <message>
-        <source>it is not a regular file</source>
-        <translation type="vanished">não é um arquivo comum</translation>
-    </message>
-    <message>
-        <source>the file was not written completely</source>
-        <translation type="vanished">o arquivo não foi gravado por completo</translation>
     </message>
 </context>
 </TS>
