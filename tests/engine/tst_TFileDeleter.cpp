@@ -65,6 +65,8 @@ private slots:
     void removesByEachMethod();
     void missingPathIsSuccess_data();
     void missingPathIsSuccess();
+    void refusesPathNotPlain_data();
+    void refusesPathNotPlain();
     void refusesWithCode_data();
     void refusesWithCode();
     void moveNeverReplacesSameName_data();
@@ -224,6 +226,39 @@ void tst_TFileDeleter::missingPathIsSuccess()
         QCOMPARE(result.message.isEmpty(), code == 0);
     }
     QCOMPARE(readFile(m_work + "/plain.txt"), QByteArray("x"));
+}
+
+// A path with a part that is empty, "." or ".." would be opened to another item than the one it names: refused
+// before anything is opened. Names that merely hold dots are plain.
+void tst_TFileDeleter::refusesPathNotPlain_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("dot part") << "/sub/./item.dat" << false;
+    QTest::newRow("climbing part") << "/sub/../item.dat" << false;
+    QTest::newRow("climbing last") << "/sub/item.dat/.." << false;
+    QTest::newRow("empty part") << "//item.dat" << false;
+    QTest::newRow("closing slash") << "/sub/" << false;
+    QTest::newRow("dots in names") << "/..sub./...item" << true;
+}
+
+void tst_TFileDeleter::refusesPathNotPlain()
+{
+    QFETCH(QString, relative);
+    QFETCH(bool, plain);
+    writeFile(m_work + "/item.dat", "x");
+    writeFile(m_work + "/sub/item.dat", "x");
+    writeFile(m_work + "/..sub./...item", "x");
+    const QStringList before = snapshot(m_work);
+    const DeleteResult result = TFileDeleter::deleteFile(m_work + relative, 1, QString());
+    QCOMPARE(result.success, plain);
+    if (plain) {
+        QVERIFY(!QFileInfo::exists(m_work + relative));
+        return;
+    }
+    QCOMPARE(result.errorCode, int(RemovalCode::OtherFailure));
+    QVERIFY2(result.message.contains("not a plain absolute path"), qPrintable(result.message));
+    QCOMPARE(snapshot(m_work), before);
 }
 
 void tst_TFileDeleter::refusesWithCode_data()

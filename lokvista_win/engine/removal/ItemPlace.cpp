@@ -13,15 +13,21 @@
 
 namespace
 {
-// Absolute, without empty, "." or ".." parts: the names the removal opens one by one are the path's own.
+// Absolute, without empty, "." or ".." parts: the names the removal opens one by one are the path's own. Read in
+// place: a split into parts, three times per removed file, cost the batch more than its system calls gained.
 bool isPlain(const QString &path)
 {
     if (!path.startsWith(QLatin1Char('/')) || path.size() < 2 || path.endsWith(QLatin1Char('/')))
         return false;
-    const QStringList parts = path.mid(1).split(QLatin1Char('/'));
-    for (const QString &part : parts) {
+    const QStringView view(path);
+    for (qsizetype start = 1; start <= view.size();) {
+        qsizetype end = view.indexOf(QLatin1Char('/'), start);
+        if (end < 0)
+            end = view.size();
+        const QStringView part = view.sliced(start, end - start);
         if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
             return false;
+        start = end + 1;
     }
     return true;
 }
