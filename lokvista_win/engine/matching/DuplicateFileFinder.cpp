@@ -17,6 +17,7 @@
 
 #include "ConfigKeys.h"
 #include "GroupItemAutoSelector.h"
+#include "IMemoryInfo.h"
 #include "PoolTasks.h"
 #include "SettingValues.h"
 #include "SharedConstants.h"
@@ -125,6 +126,10 @@ void DuplicateFileFinder::run()
     QElapsedTimer clock;
     clock.start();
     waitPrefetch();
+    // The batches queued for keying ahead were made on the controller's thread and go back to its heap, which
+    // matching does not use. On one core the readers fall far behind the walk, so the last of them free megabytes
+    // there, held to the end of the scan while the store grows in other heaps.
+    returnFreedMemory();
     priorityFolders = GroupItemAutoSelector::priorityFolders(mapPriority);
     if (walked.count() > 0)
         noteFolders(walked.file(0));
