@@ -180,12 +180,14 @@ bool TFileData::removeFile(const QString &key, const QString &path)
 void TFileData::dumpCounts()
 {
     ReadLocker locker(&lock);
+    // Read through the const store: a range-for over the mutable hash detaches it, a write under a read lock.
+    const GroupStore &held = store;
     qsizetype dirCount = 0;
-    for (const QList<DirGroupEntry> &entries : store.dirGroups())
+    for (const QList<DirGroupEntry> &entries : held.dirGroups())
         dirCount += entries.size();
     qDebug() << "Files Group count=" << store.fileGroupCount();
     qDebug() << "Duplicate File count=" << store.fileEntryCount();
-    qDebug() << "Dirs Group count=" << store.dirGroups().size();
+    qDebug() << "Dirs Group count=" << held.dirGroups().size();
     qDebug() << "Duplicate dirsCount count=" << dirCount;
 }
 
