@@ -45,9 +45,8 @@ int ItemPlace::Roots::open(const QByteArray &path, const WalkRecord::Root *root)
     if (held != m_descriptors.cend())
         return held.value();
     // The root as the walk reached it: links on its own way are followed, as the walk followed them. Only the
-    // folders below are opened from it, which a path descriptor serves; without a record there is nothing to
-    // compare it with and O_DIRECTORY is the whole check. The bare deleter opens "/" for each item, so both
-    // count: a full open and its fstat made removal by path a third slower.
+    // folders below are opened from it, which a path descriptor serves; without a record (only to tell a link on
+    // the way from a file) there is nothing to compare it with and O_DIRECTORY is the whole check.
     const int fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return -1;
