@@ -1,22 +1,24 @@
 #pragma once
 
+#include "Fd.h"
+
 // Opens below a folder without ever following a link: the one rule by which the walk, the readers of its files
 // and the removal reach what lies beneath a chosen folder. Whatever another process renames or swaps for a link
 // meanwhile, what is opened lies below that folder and was reached through no link; a path that meets a link, a
-// file where a folder stood, or a name that climbs ("..") fails instead. Any thread.
+// file where a folder stood, or a name that climbs ("..") fails instead. What opens is the caller's. Any thread.
 namespace beneath
 {
 // relative names an item below the open folder root, without a leading or closing '/' and without "." or ".."
 // parts; empty names root itself (a new descriptor of it). flags are those of open(2); O_NOFOLLOW and O_CLOEXEC
-// are added. The folders on the way need only their search permission. -1 with errno: ELOOP or ENOTDIR where a
-// link or a file stands on the way (or, for a folder asked with O_DIRECTORY, in its place), EXDEV or EINVAL for
-// a way out of root, ENOENT where a name is gone.
-int open(int root, const char *relative, int flags);
+// are added. The folders on the way need only their search permission. None open, with errno: ELOOP or ENOTDIR
+// where a link or a file stands on the way (or, for a folder asked with O_DIRECTORY, in its place), EXDEV or
+// EINVAL for a way out of root, ENOENT where a name is gone.
+Fd open(int root, const char *relative, int flags);
 // A folder below root, opened for listing (O_RDONLY | O_DIRECTORY | O_NONBLOCK).
-int openFolder(int root, const char *relative);
+Fd openFolder(int root, const char *relative);
 // The same beneath "/", by an absolute path without "." or ".." parts (or "/" itself), with no descriptor of
 // "/" to pass: a removal by path alone opens one folder per item, not "/" as well.
-int openFolderFromTop(const char *absolute);
+Fd openFolderFromTop(const char *absolute);
 // Whether a part of relative, looked up below root one name at a time without following any, is a link: what
 // tells a link from a file where a folder open fails with ENOTDIR (O_DIRECTORY with O_NOFOLLOW says so of both).
 bool linkOnTheWay(int root, const char *relative);

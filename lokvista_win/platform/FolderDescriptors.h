@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Fd.h"
+
 #include <QByteArray>
 #include <QHash>
 
@@ -82,25 +84,18 @@ public:
     class HeldFolder
     {
     public:
-        // claim: the descriptor's share of the budget, given back once it is closed; none for a descriptor
-        // opened outside the budget.
-        explicit HeldFolder(int descriptor)
-            : m_descriptor(descriptor)
-        {
-        }
-        HeldFolder(int descriptor, Claim claim)
+        // claim: the descriptor's share of the budget, given back once it is closed (the descriptor goes first,
+        // as members go in reverse order); none for a descriptor opened outside the budget.
+        HeldFolder(Fd descriptor, Claim claim)
             : m_claim(std::move(claim))
-            , m_descriptor(descriptor)
+            , m_descriptor(std::move(descriptor))
         {
         }
-        HeldFolder(const HeldFolder &) = delete;
-        HeldFolder &operator=(const HeldFolder &) = delete;
-        ~HeldFolder();
-        int descriptor() const { return m_descriptor; }
+        int descriptor() const { return m_descriptor.get(); }
 
     private:
         Claim m_claim;
-        int m_descriptor;
+        Fd m_descriptor;
     };
     using Handle = std::shared_ptr<const HeldFolder>;
 
@@ -142,11 +137,11 @@ public:
 
     // The folder's descriptor when one is held (it becomes the most recent), else null.
     Handle find(const QByteArray &folder);
-    // Takes over a descriptor of folder that the caller opened, with its share of the budget, from the call on
-    // (even when it throws); the handle keeps it open for the caller. When the folder is held already, or the
-    // cache is closed, the descriptor is closed once the handle goes.
-    Handle adopt(const QByteArray &folder, int descriptor, Claim claim);
-    Handle adopt(const QByteArray &folder, int descriptor) { return adopt(folder, descriptor, Claim()); }
+    // Takes over a descriptor of folder that the caller opened, with its share of the budget; the handle keeps it
+    // open for the caller. When the folder is held already, or the cache is closed, the descriptor is closed
+    // once the handle goes.
+    Handle adopt(const QByteArray &folder, Fd descriptor, Claim claim);
+    Handle adopt(const QByteArray &folder, Fd descriptor) { return adopt(folder, std::move(descriptor), Claim()); }
     // Lets go of every descriptor, and ends every wait for one; from now on nothing is held and nothing waits,
     // so a stopped scan keeps no folder open.
     void close();
@@ -164,10 +159,11 @@ public:
     // closed, or where the budget holds fewer than n in all.
     Claim await(int n, const std::atomic_bool *stop);
 
-    // Runs open, which returns a new descriptor or -1 with errno, with a share of the budget, waiting for one as
-    // await does: the caller holds no share, and open holds nothing from one call to the next (it looks up a
-    // parent it opens relative to each time). The share goes to claim. -1 with errno EMFILE where none was had.
-    template <typename Open> int openSparing(Open &&open, Claim &claim, const std::atomic_bool *stop)
+    // Runs open, which returns a new descriptor (an Fd, none open with errno where it failed), with a share of the
+    // budget, waiting for one as await does: the caller holds no share, and open holds nothing from one call to
+    // the next (it looks up a parent it opens relative to each time). The share goes to claim. None open, with
+    // errno EMFILE, where no share was had.
+    template <typename Open> Fd openSparing(Open &&open, Claim &claim, const std::atomic_bool *stop)
     {
         return openShared(std::forward<Open>(open), claim, nullptr, stop, true);
     }
@@ -194,25 +190,25 @@ private:
     // open found the process short of descriptors while it held claim's share: the budget counted one too many.
     void shortOne(Claim &claim);
     template <typename Open>
-    int openShared(Open &&open, Claim &claim, Claim *spare, const std::atomic_bool *stop, bool wait)
+    Fd openShared(Open &&open, Claim &claim, Claim *spare, const std::atomic_bool *stop, bool wait)
     {
         for (;;) {
             if (!claim)
                 claim = shareFor(spare, wait, stop);
             if (!claim) {
                 errno = EMFILE;
-                return -1;
+                return Fd();
             }
-            const int fd = open();
-            if (fd >= 0 && fd < m_spareFrom)
+            Fd fd = open();
+            if (fd.isOpen() && fd.get() < m_spareFrom)
                 return fd;
-            if (fd >= 0) {
-                ::close(fd);
+            if (fd.isOpen()) {
+                fd.reset();
             } else if (errno != EMFILE && errno != ENFILE) {
                 const int err = errno;
                 claim.release();
                 errno = err;
-                return -1;
+                return Fd();
             }
             shortOne(claim);
         }

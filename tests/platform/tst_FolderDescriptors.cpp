@@ -37,8 +37,8 @@ private:
     // The folder's descriptor as the walk gives it: opened for its listing, then handed to the cache.
     static FolderDescriptors::Handle hold(FolderDescriptors &cache, const QByteArray &path)
     {
-        const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-        return fd < 0 ? FolderDescriptors::Handle() : cache.adopt(path, fd);
+        Fd fd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+        return fd.isOpen() ? cache.adopt(path, std::move(fd)) : FolderDescriptors::Handle();
     }
 
     static QByteArray readRelative(const FolderDescriptors::Handle &handle)
@@ -121,7 +121,7 @@ private slots:
                 cache.close();
             const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             QVERIFY(fd >= 0);
-            FolderDescriptors::Handle handle = cache.adopt(path, fd);
+            FolderDescriptors::Handle handle = cache.adopt(path, Fd(fd));
             // The caller lists through the descriptor it gave while its handle lives, whoever else holds the folder.
             QCOMPARE(handle->descriptor(), fd);
             QCOMPARE(readRelative(handle), QByteArray("d1"));
@@ -169,9 +169,9 @@ private slots:
     static FolderDescriptors::Handle share(FolderDescriptors &cache, const QByteArray &path)
     {
         FolderDescriptors::Claim claim;
-        const int fd = cache.openSparing(
-            [&path] { return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }, claim, nullptr);
-        return fd < 0 ? FolderDescriptors::Handle() : cache.adopt(path, fd, std::move(claim));
+        Fd fd = cache.openSparing(
+            [&path] { return Fd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }, claim, nullptr);
+        return fd.isOpen() ? cache.adopt(path, std::move(fd), std::move(claim)) : FolderDescriptors::Handle();
     }
 
     // Every descriptor of the scan holds a share of the budget until it is closed: the cache's, a handle's

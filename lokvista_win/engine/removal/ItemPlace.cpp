@@ -33,33 +33,25 @@ bool isPlain(const QString &path)
 }
 } // namespace
 
-ItemPlace::Roots::~Roots()
-{
-    for (const int fd : std::as_const(m_descriptors))
-        ::close(fd);
-}
-
 int ItemPlace::Roots::open(const QByteArray &path, const WalkRecord::Root *root)
 {
-    const auto held = m_descriptors.constFind(path);
-    if (held != m_descriptors.cend())
-        return held.value();
+    const auto held = m_descriptors.find(path);
+    if (held != m_descriptors.end())
+        return held->second.get();
     // The root as the walk reached it: links on its own way are followed, as the walk followed them. Only the
     // folders below are opened from it, which a path descriptor serves; without a record (only to tell a link on
     // the way from a file) there is nothing to compare it with and O_DIRECTORY is the whole check.
-    const int fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    Fd fd(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isOpen())
         return -1;
     struct stat st;
     if (root
-        && (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || quint64(st.st_dev) != root->device
+        && (::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) || quint64(st.st_dev) != root->device
             || quint64(st.st_ino) != root->inode)) {
-        ::close(fd);
         errno = ESTALE; // another folder than the one walked
         return -1;
     }
-    m_descriptors.insert(path, fd);
-    return fd;
+    return m_descriptors.emplace(path, std::move(fd)).first->second.get();
 }
 
 ItemPlace::ItemPlace(const QString &path, RemovalRun &run, bool removed)
@@ -73,10 +65,8 @@ ItemPlace::ItemPlace(const QString &path, RemovalRun &run, bool removed)
 #else
     Q_UNUSED(removed)
 #endif
-    if (!open(run.roots) && m_folder >= 0) {
-        ::close(m_folder);
-        m_folder = -1;
-    }
+    if (!open(run.roots))
+        m_folder.reset();
 }
 
 ItemPlace::ItemPlace(const QString &path, RemovalRun &run)
@@ -87,12 +77,6 @@ ItemPlace::ItemPlace(const QString &path, RemovalRun &run)
 ItemPlace ItemPlace::ofKeptCopy(const QString &path, RemovalRun &run)
 {
     return ItemPlace(path, run, false);
-}
-
-ItemPlace::~ItemPlace()
-{
-    if (m_folder >= 0)
-        ::close(m_folder);
 }
 
 void ItemPlace::refuse(RemovalReason reason, int systemError)
@@ -135,10 +119,11 @@ bool ItemPlace::open(Roots &roots)
     m_folder = fromTop ? beneath::openFolderFromTop(m_nativePath.left(qMax<qsizetype>(m_nameAt - 1, 1)).constData())
                        : beneath::openFolder(rootFd, relative.constData());
     const int err = errno;
-    const int linkRoot = m_folder < 0 && err == ENOTDIR && fromTop ? roots.open(rootPath, nullptr) : rootFd;
+    const bool failed = !m_folder.isOpen();
+    const int linkRoot = failed && err == ENOTDIR && fromTop ? roots.open(rootPath, nullptr) : rootFd;
     const bool link
-        = m_folder < 0 && err == ENOTDIR && linkRoot >= 0 && beneath::linkOnTheWay(linkRoot, relative.constData());
-    if (m_folder < 0) {
+        = failed && err == ENOTDIR && linkRoot >= 0 && beneath::linkOnTheWay(linkRoot, relative.constData());
+    if (failed) {
         // ELOOP: a link on the way; EXDEV: a way out of the root. ENOENT, ENOTDIR: gone, or a file stands there.
         if (err == ELOOP || err == EXDEV || link)
             refuse(RemovalReason::ThroughLink);
@@ -148,16 +133,16 @@ bool ItemPlace::open(Roots &roots)
             refuse(RemovalReason::Failed, err);
         return false;
     }
-    if (m_record && !isListed(FileStatus::ofDescriptor(m_folder))) {
+    if (m_record && !isListed(FileStatus::ofDescriptor(m_folder.get()))) {
         refuse(RemovalReason::FolderMoved);
         return false;
     }
     return true;
 }
 
-int ItemPlace::openAsFolder() const
+Fd ItemPlace::openAsFolder() const
 {
-    return ::openat(m_folder, name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return Fd(::openat(m_folder.get(), name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 bool ItemPlace::isListed(const FileStatus &folder) const

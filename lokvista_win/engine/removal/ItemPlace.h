@@ -1,14 +1,15 @@
 #pragma once
 
 #include "FailureText.h"
+#include "Fd.h"
 #include "RegularFile.h"
 #include "WalkRecord.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 
 #include <atomic>
+#include <map>
 
 // The folder of one item to be removed, opened beneath the item's root without a link on its way: for a scan's
 // groups the chosen folder the walk started from, for a project's groups "/" (each must still be that folder, by
@@ -26,15 +27,11 @@ public:
     class Roots
     {
     public:
-        Roots() = default;
-        Roots(const Roots &) = delete;
-        Roots &operator=(const Roots &) = delete;
-        ~Roots();
-        // The descriptor of root (stays the cache's), or -1 with errno.
+        // The descriptor of root (stays the run's), or -1 with errno.
         int open(const QByteArray &path, const WalkRecord::Root *root);
 
     private:
-        QHash<QByteArray, int> m_descriptors;
+        std::map<QByteArray, Fd> m_descriptors;
     };
 
     // The place of an item to be removed in run. path: absolute, as a group holds it.
@@ -43,22 +40,21 @@ public:
     static ItemPlace ofKeptCopy(const QString &path, RemovalRun &run);
     ItemPlace(const ItemPlace &) = delete;
     ItemPlace &operator=(const ItemPlace &) = delete;
-    ~ItemPlace();
 
-    bool isOpen() const { return m_folder >= 0; }
+    bool isOpen() const { return m_folder.isOpen(); }
     // Why the folder could not be opened (with the system's errno where one says more): a removal refused with
     // it leaves the item where it is.
     const Refusal &refusal() const { return m_refusal; }
 
     const QString &path() const { return m_path; }
     const QByteArray &nativePath() const { return m_nativePath; }
-    int folder() const { return m_folder; }
+    int folder() const { return m_folder.get(); }
     const char *name() const { return m_nativePath.constData() + m_nameAt; }
     // The entry as the folder holds it now, a link as a link: the one look at its name, which
     // FileStatus::against answers "is the checked item still here" from.
-    FileStatus entry() const { return FileStatus::at(m_folder, name()); }
-    // The item itself as a folder, opened without following a link: a new descriptor, or -1 with errno.
-    int openAsFolder() const;
+    FileStatus entry() const { return FileStatus::at(m_folder.get(), name()); }
+    // The item itself as a folder, opened without following a link; none open, with errno, where it cannot be.
+    Fd openAsFolder() const;
     // Whether a folder reached through this place is one the record holds; any folder without a record.
     bool isListed(const FileStatus &folder) const;
 
@@ -72,7 +68,7 @@ private:
     QByteArray m_nativePath;
     qsizetype m_nameAt = 0;
     const WalkRecord *m_record = nullptr;
-    int m_folder = -1;
+    Fd m_folder;
     Refusal m_refusal;
 };
 

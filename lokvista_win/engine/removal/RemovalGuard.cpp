@@ -8,7 +8,6 @@
 #include "matching/FileComparison.h"
 
 #include <QList>
-#include <QScopeGuard>
 
 #include <cerrno>
 
@@ -137,16 +136,16 @@ namespace
         return problem.refuses() ? problem : Refusal(RemovalReason::Unreadable, err);
     }
 
-    // A kept folder's descriptor, reached the same way; -1 with *why set when it is none.
-    int openKeptFolder(const QString &kept, RemovalRun &run, Refusal *why)
+    // A kept folder's descriptor, reached the same way; none, with *why set, when it cannot be.
+    Fd openKeptFolder(const QString &kept, RemovalRun &run, Refusal *why)
     {
         const ItemPlace place = ItemPlace::ofKeptCopy(kept, run);
         if (!place.isOpen()) {
             *why = placeProblem(place);
-            return -1;
+            return Fd();
         }
-        const int fd = place.openAsFolder();
-        if (fd < 0) {
+        Fd fd = place.openAsFolder();
+        if (!fd.isOpen()) {
             const int err = errno;
             const Refusal problem = entryProblem(place.entry(), FolderGroup);
             *why = problem.refuses() ? problem : Refusal(RemovalReason::KeptUnreachable, err);
@@ -275,9 +274,9 @@ Refusal verifyFolder(int folder, const FolderEntries &listing, const GroupPlan &
     Refusal firstProblem;
     for (const QString &kept : plan.keptCopies) {
         Refusal problem;
-        const int keptFolder = openKeptFolder(kept, run, &problem);
-        if (keptFolder >= 0) {
-            const auto closeKept = qScopeGuard([keptFolder] { ::close(keptFolder); });
+        const Fd opened = openKeptFolder(kept, run, &problem);
+        if (opened.isOpen()) {
+            const int keptFolder = opened.get();
             if (FileStatus::ofDescriptor(keptFolder).isSameItem(self)) {
                 problem = RemovalReason::SameItemAsKept;
             } else {

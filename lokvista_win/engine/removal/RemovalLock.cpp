@@ -16,12 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-RemovalLock::~RemovalLock()
-{
-    // Closing the descriptor lets go of the lock.
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+RemovalLock::~RemovalLock() = default;
 
 QString RemovalLock::path()
 {
@@ -39,29 +34,28 @@ RemovalLock::State RemovalLock::tryTake()
 {
     if (m_held)
         return Held;
-    if (m_fd < 0) {
+    if (!m_fd.isOpen()) {
         const QString file = path();
         // Opened for writing: a lock over NFS is refused on a file open for reading only. Never through a link,
         // never anything but a regular file of this user's.
-        m_fd
-            = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        m_fd.reset(
+            ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
         const int err = errno;
         struct stat st;
-        if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())) {
-            ::close(m_fd);
-            m_fd = -1;
+        if (m_fd.isOpen() && (::fstat(m_fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())) {
+            m_fd.reset();
             splog_d(QStringLiteral("[RemovalLock]: %1 is no regular file of this user: the removal runs without "
                                    "the lock")
                         .arg(file));
             return Unavailable;
         }
-        if (m_fd < 0) {
+        if (!m_fd.isOpen()) {
             splog_d(QStringLiteral("[RemovalLock]: %1 cannot be opened (%2): the removal runs without the lock")
                         .arg(file, errnoText(err)));
             return Unavailable;
         }
     }
-    if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+    if (::flock(m_fd.get(), LOCK_EX | LOCK_NB) == 0) {
         m_held = true;
         return Held;
     }

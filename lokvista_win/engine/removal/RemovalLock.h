@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Fd.h"
+
 #include <QString>
 
 // One removal at a time for the user. A removal judges each group against the disk and then acts; two removals
@@ -32,6 +34,6 @@ public:
     static QString path();
 
 private:
-    int m_fd = -1;
+    Fd m_fd; // closing it lets go of the lock
     bool m_held = false;
 };

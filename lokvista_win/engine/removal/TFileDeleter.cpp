@@ -21,8 +21,6 @@
 #include "TLogger.h"
 #include "Trash.h"
 
-#include <QScopeGuard>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -296,11 +294,12 @@ DeleteResult TFileDeleter::removeFile(const ItemPlace &place, const RemovalRun &
 
 namespace
 {
-// The folder at place, opened without following a link; -1 with *outcome set when it is none (or gone: removed).
-int openFolderAt(const ItemPlace &place, const QString &sentence, DeleteResult *outcome)
+// The folder at place, opened without following a link; none, with *outcome set, when it is none (or gone:
+// removed).
+Fd openFolderAt(const ItemPlace &place, const QString &sentence, DeleteResult *outcome)
 {
-    const int folder = place.openAsFolder();
-    if (folder >= 0)
+    Fd folder = place.openAsFolder();
+    if (folder.isOpen())
         return folder;
     const int err = errno;
     const FileStatus now = place.entry();
@@ -314,7 +313,7 @@ int openFolderAt(const ItemPlace &place, const QString &sentence, DeleteResult *
         *outcome = wrongKind(place.path(), true);
     else
         *outcome = refused(place.path(), sentence, Refusal(RemovalReason::None, err));
-    return -1;
+    return Fd();
 }
 // The folder listed once more after its check, which may have read its files for a long while: anything that came
 // or went meanwhile keeps it where it is.
@@ -351,10 +350,10 @@ DeleteResult TFileDeleter::removeFolder(
     if (!place.isOpen())
         return refused(path, sentence, place.refusal());
     DeleteResult outcome;
-    const int folder = openFolderAt(place, sentence, &outcome);
-    if (folder < 0)
+    const Fd opened = openFolderAt(place, sentence, &outcome);
+    if (!opened.isOpen())
         return outcome;
-    const auto closeFolder = qScopeGuard([folder] { ::close(folder); });
+    const int folder = opened.get();
     if (!isValidMethod(method))
         return refused(path, sentence, Refusal(RemovalReason::UnknownMethod, { QString::number(method) }));
     const FileStatus checked = FileStatus::ofDescriptor(folder);

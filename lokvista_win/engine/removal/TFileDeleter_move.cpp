@@ -2,13 +2,14 @@
 // the checked file's own descriptor across volumes; never replacing what the target holds.
 #include "TFileDeleter_p.h"
 
+#include "Fd.h"
 #include "ItemPlace.h"
 #include "RegularFile.h"
+#include "RenameNoReplace.h"
 #include "TLogger.h"
 
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
 
 #include <cerrno>
 #include <vector>
@@ -38,33 +39,6 @@ QByteArray numberedName(const QByteArray &name, int n, bool isFolder)
     if (dot <= 0)
         return name + number;
     return name.left(dot) + number + name.mid(dot);
-}
-
-// What renameNoReplace answers where the volume offers no rename that could not replace a name of the target.
-constexpr int noSafeRename = -1;
-
-// 0, an errno, or noSafeRename. Never replaces an existing destination.
-int renameNoReplace(int fromFolder, const QByteArray &from, int toFolder, const QByteArray &to, bool isFolder)
-{
-    if (::renameat2(fromFolder, from.constData(), toFolder, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    const int err = errno;
-    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP)
-        return err;
-    // Volumes without RENAME_NOREPLACE: a hard link fails on a name that is taken, so nothing is replaced. A
-    // folder has no such way, nor a file where the volume takes no hard link: a plain rename after a look at the
-    // name could replace whatever took it in between, so there is no move.
-    if (isFolder)
-        return noSafeRename;
-    if (::linkat(fromFolder, from.constData(), toFolder, to.constData(), 0) != 0) {
-        const int linkErr = errno;
-        return linkErr == EPERM || linkErr == EOPNOTSUPP || linkErr == ENOSYS ? noSafeRename : linkErr;
-    }
-    if (::unlinkat(fromFolder, from.constData(), 0) == 0)
-        return 0;
-    const int unlinkErr = errno;
-    ::unlinkat(toFolder, to.constData(), 0);
-    return unlinkErr;
 }
 
 // The one look at the checked item's name before an act: Act while it still names that item; Gone when nothing
@@ -175,20 +149,20 @@ bool copyAcrossVolumes(
 }
 
 // The target folder, made when missing; its own path is the user's choice, links on its way followed.
-int openTarget(const QString &targetFolder, const QString &itemPath, bool isFolder, Failure *why)
+Fd openTarget(const QString &targetFolder, const QString &itemPath, bool isFolder, Failure *why)
 {
     const QString target = QDir::cleanPath(QDir(targetFolder).absolutePath());
     // Checked before mkpath, which would otherwise create the target inside the folder being moved.
     if (isFolder && (target == itemPath || target.startsWith(itemPath + QLatin1Char('/')))) {
         refuse(why, RemovalReason::TargetInsideFolder);
-        return -1;
+        return Fd();
     }
     if (!QDir(target).mkpath(QStringLiteral("."))) {
         refuse(why, RemovalReason::TargetNotMade);
-        return -1;
+        return Fd();
     }
-    const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    Fd fd(::open(QFile::encodeName(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isOpen())
         refuse(why, RemovalReason::TargetNotMade, errno);
     return fd;
 }
@@ -208,11 +182,10 @@ bool deleter::moveChecked(const ItemPlace &place, const FileStatus &checked, con
     if (targetFolder.isEmpty())
         return refuse(why, RemovalReason::NoTargetFolder);
     const bool isFolder = source == nullptr;
-    const int target = openTarget(targetFolder, place.path(), isFolder, why);
-    if (target < 0)
+    const Fd target = openTarget(targetFolder, place.path(), isFolder, why);
+    if (!target.isOpen())
         return false;
-    const auto closeTarget = qScopeGuard([target] { ::close(target); });
-    if (sameFolder(place.folder(), target))
+    if (sameFolder(place.folder(), target.get()))
         return true; // already in the target folder
 
     const QByteArray name(place.name());
@@ -226,9 +199,10 @@ bool deleter::moveChecked(const ItemPlace &place, const FileStatus &checked, con
         case Look::Refused:
             return false;
         }
-        err = renameNoReplace(place.folder(), name, target, numberedName(name, n, isFolder), isFolder);
-        if (err == ENOTEMPTY)
-            err = EEXIST;
+        // Without RENAME_NOREPLACE a file has a hard link's way; a folder has none.
+        err = renameNoReplace(place.folder(), name.constData(), target.get(),
+            numberedName(name, n, isFolder).constData(),
+            isFolder ? WithoutNoReplace::Refuse : WithoutNoReplace::HardLink);
     }
     switch (err) {
     case 0:
@@ -236,7 +210,7 @@ bool deleter::moveChecked(const ItemPlace &place, const FileStatus &checked, con
     case noSafeRename:
         return refuse(why, RemovalReason::NoSafeMove);
     case EXDEV:
-        return source ? copyAcrossVolumes(place, checked, *source, target, why)
+        return source ? copyAcrossVolumes(place, checked, *source, target.get(), why)
                       : refuse(why, RemovalReason::FolderToOtherVolume);
     case EEXIST:
         return refuse(why, RemovalReason::NoFreeName);

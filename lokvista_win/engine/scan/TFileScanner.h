@@ -89,6 +89,6 @@ private:
     std::shared_ptr<const WalkRecord> m_record;
     void processDir(RootWalk &walk, const QueuedFolder &folder, Listing &listing);
     void listEntries(RootWalk &walk, const QueuedFolder &folder, Listing &listing);
-    int openFolder(RootWalk &walk, const QueuedFolder &folder, FolderDescriptors::Claim &share);
+    Fd openFolder(RootWalk &walk, const QueuedFolder &folder, FolderDescriptors::Claim &share);
     bool takeEntry(RootWalk &walk, const QueuedFolder &folder, Listing &listing, const char *name);
 };

@@ -23,16 +23,10 @@ namespace
 {
 // A folder below the walk's root, one name at a time without following a link: where no parent of it is held,
 // the way from the root is all that vouches for it. The root's descriptor is held for the call alone.
-int openBelowRoot(const QByteArray &root, const char *relative)
+Fd openBelowRoot(const QByteArray &root, const char *relative)
 {
-    const int rootFd = ::open(root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (rootFd < 0)
-        return -1;
-    const int fd = beneath::openFolder(rootFd, relative);
-    const int err = errno;
-    ::close(rootFd);
-    errno = err;
-    return fd;
+    const Fd rootFd(::open(root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return rootFd.isOpen() ? beneath::openFolder(rootFd.get(), relative) : Fd();
 }
 
 bool isAscii(const char *name, size_t length)
@@ -55,27 +49,23 @@ void TFileScanner::processDir(RootWalk &walk, const QueuedFolder &folder, Listin
     // keeps and hands files on in batches; a list of every entry with its status first would add a pass
     // over the tree.
     FolderDescriptors::Claim share; // the descriptor's share of the scan's budget
-    const int fd = openFolder(walk, folder, share);
-    if (fd < 0)
+    Fd fd = openFolder(walk, folder, share);
+    if (!fd.isOpen())
         return;
+    listing.owned = std::move(fd);
+    listing.share = std::move(share);
     listing.device = folder.device;
     listing.inode = folder.inode;
     listing.prefix = folder.path.endsWith(QLatin1Char('/')) ? folder.path : folder.path + QLatin1Char('/');
     // A buffer of its own for each folder: the folder's chunks share it after the listing has moved on.
     listing.nativePrefix = folder.nativePath.endsWith('/') ? folder.nativePath : folder.nativePath + '/';
-    listing.fd = fd;
-    listing.share = std::move(share);
-    listing.ownsFd = true;
     {
         // However the listing ends: a folder with files handed on gave its descriptor to the walk's folders with
         // the first of them; any other's goes now.
         const auto release = qScopeGuard([&listing] {
-            if (listing.ownsFd) {
-                ::close(listing.fd);
-                listing.share.release();
-            }
+            listing.owned.reset();
+            listing.share.release();
             listing.folder.reset();
-            listing.fd = -1;
         });
         listEntries(walk, folder, listing);
     }
@@ -88,7 +78,8 @@ void TFileScanner::processDir(RootWalk &walk, const QueuedFolder &folder, Listin
 void TFileScanner::listEntries(RootWalk &walk, const QueuedFolder &folder, Listing &listing)
 {
     ssize_t filled = 0;
-    while (!stopRequested && (filled = ::getdents64(listing.fd, listing.entries, sizeof listing.entries)) > 0) {
+    while (
+        !stopRequested && (filled = ::getdents64(listing.descriptor(), listing.entries, sizeof listing.entries)) > 0) {
         for (ssize_t at = 0; at < filled && !stopRequested;) {
             const auto *entry = reinterpret_cast<const dirent64 *>(listing.entries + at);
             at += entry->d_reclen;
@@ -105,12 +96,12 @@ void TFileScanner::listEntries(RootWalk &walk, const QueuedFolder &folder, Listi
     }
 }
 
-// The folder's descriptor for its listing, or -1. The root is opened as the user chose it, links on its way
+// The folder's descriptor for its listing, or none. The root is opened as the user chose it, links on its way
 // followed; any other folder without following a link, relative to its parent where the walk's folders still
 // hold that, else below the root one name at a time, and only when it is the folder its parent listed. The
 // descriptor's share of the scan's budget goes to share; where none is free the open waits, holding no parent
 // meanwhile.
-int TFileScanner::openFolder(RootWalk &walk, const QueuedFolder &folder, FolderDescriptors::Claim &share)
+Fd TFileScanner::openFolder(RootWalk &walk, const QueuedFolder &folder, FolderDescriptors::Claim &share)
 {
 #ifdef LV_TEST_HOOKS
     if (testBeforeFolderOpen)
@@ -118,10 +109,10 @@ int TFileScanner::openFolder(RootWalk &walk, const QueuedFolder &folder, FolderD
 #endif
     constexpr int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
     FolderDescriptors &folders = *walk.folders;
-    int fd = -1;
+    Fd fd;
     if (folder.nativePath == walk.rootPath) {
         fd = folders.openSparing(
-            [&folder] { return ::open(folder.nativePath.constData(), flags); }, share, &stopRequested);
+            [&folder] { return Fd(::open(folder.nativePath.constData(), flags)); }, share, &stopRequested);
     } else {
         const qsizetype slash = folder.nativePath.lastIndexOf('/');
         const char *name = folder.nativePath.constData() + slash + 1;
@@ -129,12 +120,12 @@ int TFileScanner::openFolder(RootWalk &walk, const QueuedFolder &folder, FolderD
         fd = folders.openSparing(
             [&] {
                 const FolderDescriptors::Handle parent = folders.find(folder.nativePath.left(slash + 1));
-                return parent ? ::openat(parent->descriptor(), name, flags | O_NOFOLLOW)
+                return parent ? Fd(::openat(parent->descriptor(), name, flags | O_NOFOLLOW))
                               : openBelowRoot(walk.rootPath, relative);
             },
             share, &stopRequested);
     }
-    if (fd < 0) {
+    if (!fd.isOpen()) {
         const int err = errno;
         if (err == EMFILE) {
             ++folders.shortfall().folders;
@@ -142,14 +133,13 @@ int TFileScanner::openFolder(RootWalk &walk, const QueuedFolder &folder, FolderD
             splog_d(
                 QStringLiteral("[TFileScanner]: skipped a folder that is a link or a file now: %1").arg(folder.path));
         }
-        return -1; // otherwise vanished or unreadable: no entries, no message
+        return Fd(); // otherwise vanished or unreadable: no entries, no message
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || quint64(st.st_dev) != folder.device || quint64(st.st_ino) != folder.inode) {
-        ::close(fd);
+    if (::fstat(fd.get(), &st) != 0 || quint64(st.st_dev) != folder.device || quint64(st.st_ino) != folder.inode) {
         splog_d(
             QStringLiteral("[TFileScanner]: skipped a folder that is no longer the one listed: %1").arg(folder.path));
-        return -1;
+        return Fd();
     }
     return fd;
 }
@@ -192,7 +182,7 @@ bool TFileScanner::takeEntry(RootWalk &walk, const QueuedFolder &folder, Listing
     // as fstatat does not.
     struct statx st;
     constexpr unsigned int wanted = STATX_TYPE | STATX_SIZE | STATX_INO | STATX_MTIME;
-    if (::statx(listing.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wanted, &st) != 0
+    if (::statx(listing.descriptor(), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wanted, &st) != 0
         || !(st.stx_mask & STATX_TYPE))
         return false; // removed meanwhile
     if (S_ISDIR(st.stx_mode)) {
@@ -215,10 +205,9 @@ bool TFileScanner::takeEntry(RootWalk &walk, const QueuedFolder &folder, Listing
             return false;
     }
     if (!listing.files) {
-        if (listing.ownsFd) {
-            listing.ownsFd = false;
-            listing.folder = walk.folders->adopt(listing.nativePrefix, listing.fd, std::move(listing.share));
-        }
+        if (listing.owned.isOpen())
+            listing.folder
+                = walk.folders->adopt(listing.nativePrefix, std::move(listing.owned), std::move(listing.share));
         listing.files = new FileChunk;
         listing.files->files->folder = listing.nativePrefix;
         listing.files->folders = walk.folders;

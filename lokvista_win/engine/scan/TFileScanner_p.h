@@ -33,19 +33,22 @@ struct TFileScanner::Listing {
     alignas(alignof(dirent64)) char entries[32768];
     QString prefix; // the folder being listed, with its closing '/'
     QByteArray nativePrefix; // the same as the file system's bytes; every chunk of the folder shares it
-    int fd = -1; // the folder being listed
+    // The folder being listed: its descriptor is the listing's own (with its share of the scan's budget) until a
+    // file of it is kept; the walk's folders own it from then on, and the handle keeps it open while it is listed.
+    Fd owned;
+    FolderDescriptors::Claim share;
+    FolderDescriptors::Handle folder;
     quint64 device = 0; // and its device and inode, for its chunks
     quint64 inode = 0;
-    bool ownsFd = false; // until a file of it is kept: the walk's folders own its descriptor from then on
-    FolderDescriptors::Claim share; // its share of the scan's budget, while this listing owns it
-    FolderDescriptors::Handle folder; // keeps the descriptor open while the folder is listed
     FileChunkPointer files; // kept files not yet handed on, null when none
     std::vector<QueuedFolder> subfolders; // each with the device and inode that name it once in the walk
 
+    int descriptor() const { return folder ? folder->descriptor() : owned.get(); }
     void clear()
     {
         files.reset();
         folder.reset();
+        owned.reset();
         share.release();
         subfolders.clear();
     }

@@ -43,28 +43,21 @@ int openat2Resolving(int root, const char *relative, int flags, quint64 resolve)
 constexpr int wayFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // One name at a time, none of them followed when it is a link; the last one opened with flags.
-int openEach(int root, const char *relative, int flags)
+Fd openEach(int root, const char *relative, int flags)
 {
-    int current = root;
+    Fd current; // the folder reached so far, once it is no longer root
     const char *name = relative;
     for (;;) {
         const char *slash = std::strchr(name, '/');
         const QByteArray part = slash ? QByteArray(name, qsizetype(slash - name)) : QByteArray(name);
-        int next = -1;
-        if (part.isEmpty() || part == "." || part == "..")
+        if (part.isEmpty() || part == "." || part == "..") {
             errno = EINVAL; // anything else could climb out
-        else
-            next = ::openat(current, part.constData(), slash ? wayFlags : flags);
-        const int err = errno;
-        if (current != root)
-            ::close(current);
-        if (next < 0) {
-            errno = err;
-            return -1;
+            return Fd();
         }
-        if (!slash)
+        Fd next(::openat(current.isOpen() ? current.get() : root, part.constData(), slash ? wayFlags : flags));
+        if (!next.isOpen() || !slash)
             return next;
-        current = next;
+        current = std::move(next);
         name = slash + 1;
     }
 }
@@ -87,60 +80,50 @@ int byOpenat2(int root, const char *path, int flags, quint64 resolve)
 }
 } // namespace
 
-int beneath::open(int root, const char *relative, int flags)
+Fd beneath::open(int root, const char *relative, int flags)
 {
     flags |= O_NOFOLLOW | O_CLOEXEC;
     if (relative[0] == '\0')
-        return ::openat(root, ".", (flags & ~O_NOFOLLOW) | O_DIRECTORY);
+        return Fd(::openat(root, ".", (flags & ~O_NOFOLLOW) | O_DIRECTORY));
     const int fd = byOpenat2(root, relative, flags, RESOLVE_BENEATH | noLinks);
-    return fd != -2 ? fd : openEach(root, relative, flags);
+    return fd != -2 ? Fd(fd) : openEach(root, relative, flags);
 }
 
-int beneath::openFolder(int root, const char *relative)
+Fd beneath::openFolder(int root, const char *relative)
 {
     return open(root, relative, folderFlags);
 }
 
-int beneath::openFolderFromTop(const char *absolute)
+Fd beneath::openFolderFromTop(const char *absolute)
 {
     if (absolute[0] != '/' || absolute[1] == '\0')
-        return ::open("/", folderFlags);
+        return Fd(::open("/", folderFlags));
     // An absolute lookup starts at the process's root, where one beneath a descriptor of "/" would: with no
     // ".." to climb, refusing the links is all "beneath" adds, and the open and close of "/" are saved.
     const int flags = folderFlags | O_NOFOLLOW;
     const int fd = byOpenat2(AT_FDCWD, absolute, flags, noLinks);
     if (fd != -2)
-        return fd;
-    const int slash = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (slash < 0)
-        return -1;
-    const int folder = openEach(slash, absolute + 1, flags);
-    const int err = errno;
-    ::close(slash);
-    errno = err;
-    return folder;
+        return Fd(fd);
+    const Fd slash(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return slash.isOpen() ? openEach(slash.get(), absolute + 1, flags) : Fd();
 }
 
 bool beneath::linkOnTheWay(int root, const char *relative)
 {
     const QList<QByteArray> parts = QByteArray(relative).split('/');
-    int current = root;
-    bool link = false;
-    for (qsizetype i = 0; i < parts.size() && !link; ++i) {
+    Fd current; // the folder reached so far, once it is no longer root
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const int at = current.isOpen() ? current.get() : root;
         struct stat st;
-        if (::fstatat(current, parts.at(i).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            break;
-        link = S_ISLNK(st.st_mode);
-        if (link || !S_ISDIR(st.st_mode) || i + 1 == parts.size())
-            break;
-        const int next = ::openat(current, parts.at(i).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (current != root)
-            ::close(current);
-        current = next;
-        if (current < 0)
+        if (::fstatat(at, parts.at(i).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        if (S_ISLNK(st.st_mode))
+            return true;
+        if (!S_ISDIR(st.st_mode) || i + 1 == parts.size())
+            return false;
+        current = Fd(::openat(at, parts.at(i).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!current.isOpen())
             return false;
     }
-    if (current != root)
-        ::close(current);
-    return link;
+    return false;
 }

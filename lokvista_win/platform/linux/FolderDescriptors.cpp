@@ -72,11 +72,6 @@ void FolderDescriptors::Claim::release()
         m_budget->give(std::exchange(m_count, 0));
 }
 
-FolderDescriptors::HeldFolder::~HeldFolder()
-{
-    ::close(m_descriptor);
-}
-
 FolderDescriptors::FolderDescriptors(int bound, int spareFrom, int budget)
     : m_bound(std::max(bound, 1))
     , m_spareFrom(spareFrom)
@@ -212,15 +207,9 @@ FolderDescriptors::Handle FolderDescriptors::find(const QByteArray &folder)
     return it.value()->second;
 }
 
-FolderDescriptors::Handle FolderDescriptors::adopt(const QByteArray &folder, int descriptor, Claim claim)
+FolderDescriptors::Handle FolderDescriptors::adopt(const QByteArray &folder, Fd descriptor, Claim claim)
 {
-    Handle handle;
-    try {
-        handle = std::make_shared<const HeldFolder>(descriptor, std::move(claim));
-    } catch (...) {
-        ::close(descriptor);
-        throw;
-    }
+    const Handle handle = std::make_shared<const HeldFolder>(std::move(descriptor), std::move(claim));
     Order evicted; // closed once the lock is let go
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_closed)
@@ -309,18 +298,12 @@ FolderDescriptors::Handle FolderDescriptors::rootOf(const QByteArray &root, Outc
     }
     // The root as the user chose it: links on its way are followed, as the walk followed them.
     Claim claim;
-    const int fd = openShared([&root] { return ::open(root.constData(), folderFlags); }, claim, spare, nullptr, false);
-    if (fd < 0) {
+    Fd fd = openShared([&root] { return Fd(::open(root.constData(), folderFlags)); }, claim, spare, nullptr, false);
+    if (!fd.isOpen()) {
         *outcome = errno == EMFILE ? Short : Failed;
         return {};
     }
-    Handle handle;
-    try {
-        handle = std::make_shared<const HeldFolder>(fd, std::move(claim));
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
+    const Handle handle = std::make_shared<const HeldFolder>(std::move(fd), std::move(claim));
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_closed)
         m_roots.insert(root, handle);
@@ -338,20 +321,19 @@ FolderDescriptors::Handle FolderDescriptors::reopen(
         relative.chop(1);
     Claim claim;
     // An empty relative part opens the root itself again.
-    const int fd = openShared(
+    Fd fd = openShared(
         [&] { return beneath::openFolder(root->descriptor(), relative.constData()); }, claim, spare, nullptr, false);
-    if (fd < 0) {
+    if (!fd.isOpen()) {
         // ELOOP: a link on the way; ENOTDIR: a file where a folder was; EXDEV: a way out of root.
         const int err = errno;
         *outcome = err == EMFILE ? Short : (err == ELOOP || err == ENOTDIR || err == EXDEV) ? Elsewhere : Failed;
         return {};
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || quint64(st.st_dev) != device || quint64(st.st_ino) != inode) {
-        ::close(fd);
+    if (::fstat(fd.get(), &st) != 0 || quint64(st.st_dev) != device || quint64(st.st_ino) != inode) {
         *outcome = Elsewhere;
         return {};
     }
     *outcome = Opened;
-    return adopt(folder, fd, std::move(claim));
+    return adopt(folder, std::move(fd), std::move(claim));
 }

@@ -5,7 +5,9 @@
 // own mounts. The info file reserves the name (made exclusively in info/) before the item moves into files/.
 #include "Trash.h"
 
+#include "Fd.h"
 #include "RegularFile.h"
+#include "RenameNoReplace.h"
 #include "WholeFile.h"
 
 #include <QByteArrayList>
@@ -27,38 +29,6 @@ namespace
 std::atomic<ITrash *> overrideTrash { nullptr };
 
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
-
-// A descriptor that closes itself.
-class Fd
-{
-public:
-    explicit Fd(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    Fd(Fd &&other) noexcept
-        : m_fd(other.m_fd)
-    {
-        other.m_fd = -1;
-    }
-    Fd &operator=(Fd &&other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-    bool isOpen() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
 
 TrashOutcome failure(const QString &error, int systemError)
 {
@@ -282,24 +252,6 @@ bool stillNames(const TrashItem &item)
     return FileStatus::at(item.folder, item.name.constData()).against(item.device, item.inode) == FileStatus::Same;
 }
 
-// 0, or an errno. The name was reserved by its info file in this user's own folder, so where the volume
-// refuses RENAME_NOREPLACE a plain rename takes no one's item, unless an orphan left in files/ holds the name:
-// EEXIST then.
-int renameInto(const TrashItem &item, int files, const QByteArray &trashname)
-{
-    if (::renameat2(item.folder, item.name.constData(), files, trashname.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    const int err = errno;
-    if (err == ENOTEMPTY)
-        return EEXIST;
-    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP)
-        return err;
-    struct stat st;
-    if (::fstatat(files, trashname.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    return ::renameat(item.folder, item.name.constData(), files, trashname.constData()) == 0 ? 0 : errno;
-}
-
 // The info file, then the item into files/ under the same name; each name taken in info/ or files/ moves on
 // to the next one.
 TrashOutcome moveInto(const TrashItem &item, int trash, const QByteArray &recordedPath)
@@ -334,7 +286,10 @@ TrashOutcome moveInto(const TrashItem &item, int trash, const QByteArray &record
             changed.error = QStringLiteral("the item changed before it was moved");
             return changed;
         }
-        err = renameInto(item, files.get(), trashname);
+        // The name was reserved by its info file in this user's own folder, so where the volume refuses
+        // RENAME_NOREPLACE a plain rename takes no one's item, unless an orphan left in files/ holds the name.
+        err = renameNoReplace(
+            item.folder, item.name.constData(), files.get(), trashname.constData(), WithoutNoReplace::ReservedName);
         if (err == 0) {
             TrashOutcome done;
             done.trashed = true;
