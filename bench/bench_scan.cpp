@@ -106,7 +106,7 @@ bool onOff(const QString &text, bool *value)
 
 int main(int argc, char **argv)
 {
-    FolderDescriptors::raiseDescriptorLimit(); // as the program does at start
+    DescriptorBudget::raiseDescriptorLimit(); // as the program does at start
     QCoreApplication app(argc, argv);
     quietImagePlugins(); // as the program: a damaged picture is logged, not printed
     PxPreferences *preferences = PxPreferences::instance();

@@ -1,6 +1,6 @@
 #include "Startup.h"
 
-#include "FolderDescriptors.h"
+#include "DescriptorBudget.h"
 #include "IKeepAwake.h"
 #include "ISystemInfo.h"
 #include "LanguageGlobals.h"
@@ -35,7 +35,7 @@ namespace Startup
 void beforeApplication()
 {
     // Before any thread: a scan holds many files and folders open at once.
-    FolderDescriptors::raiseDescriptorLimit();
+    DescriptorBudget::raiseDescriptorLimit();
     const QString folder = dataFolder();
     makeDataFolders(folder);
     startLog(folder);

@@ -42,14 +42,14 @@ QList<QStringList> storedGroups()
 // What the walk's hook gives the test: the run's descriptors, whose whole budget it takes before anything is
 // opened. Written on the scanner's thread, read on the test's under the lock.
 std::mutex g_walkMutex;
-std::shared_ptr<FolderDescriptors::Shortfall> g_walkShortfall;
-FolderDescriptors::Claim g_walkBudget;
+std::shared_ptr<DescriptorBudget::Shortfall> g_walkShortfall;
+DescriptorBudget::Claim g_walkBudget;
 
 void takeTheWalksBudget(FolderDescriptors &folders)
 {
     const std::lock_guard<std::mutex> lock(g_walkMutex);
-    g_walkShortfall = folders.sharedShortfall();
-    g_walkBudget = folders.claim(folders.budget());
+    g_walkShortfall = folders.budget().sharedShortfall();
+    g_walkBudget = folders.budget().claim(folders.budget().capacity());
 }
 
 int waitingInTheWalk()
@@ -141,12 +141,12 @@ private slots:
             thread.join();
         QCOMPARE(wrong.load(), 0);
         QCOMPARE(read.load(), opened ? 160 : 0);
-        QCOMPARE(folders->shortfall().files.load(), opened ? 0 : 160);
-        QCOMPARE(folders->shortfall().waiting.load(), 0);
-        qInfo("budget %d: %d opens waited", budget, folders->shortfall().waits.load());
+        QCOMPARE(folders->budget().shortfall().files.load(), opened ? 0 : 160);
+        QCOMPARE(folders->budget().shortfall().waiting.load(), 0);
+        qInfo("budget %d: %d opens waited", budget, folders->budget().shortfall().waits.load());
         // Every share came back: none is held by a descriptor that was closed.
         while (folders->giveBack()) { }
-        QCOMPARE(folders->claim(budget).count(), budget);
+        QCOMPARE(folders->budget().claim(budget).count(), budget);
     }
 
     // The matcher's readers with all but three of the walk's descriptors taken: each mode finds the groups it
@@ -169,16 +169,16 @@ private slots:
             const QHash<qint64, QList<FileMeta>> walked = walkedSizeGroups(tree.root());
             const std::shared_ptr<FolderDescriptors> folders
                 = walked.cbegin()->constFirst().filePath.folderDescriptors();
-            const FolderDescriptors::Claim taken
-                = tight ? folders->claim(folders->budget() - 3) : FolderDescriptors::Claim();
+            const DescriptorBudget::Claim taken
+                = tight ? folders->budget().claim(folders->budget().capacity() - 3) : DescriptorBudget::Claim();
             DuplicateFileFinder finder;
             finder.setConfig(QJsonObject { { "scanMethod", method }, { "duplicateSelectHint", 2 } });
             finder.setData(walked);
             finder.start();
             QVERIFY(finder.join(120000));
             groups[tight] = storedGroups();
-            QCOMPARE(folders->shortfall().files.load(), 0);
-            waits = folders->shortfall().waits.load();
+            QCOMPARE(folders->budget().shortfall().files.load(), 0);
+            waits = folders->budget().shortfall().waits.load();
         }
         QCOMPARE(groups[0].size(), 76);
         QCOMPARE(groups[1], groups[0]);
@@ -238,7 +238,7 @@ private slots:
         }
         const QHash<qint64, QList<FileMeta>> walked = walkedSizeGroups(tree.root());
         const std::shared_ptr<FolderDescriptors> folders = walked.cbegin()->constFirst().filePath.folderDescriptors();
-        FolderDescriptors::Claim taken = folders->claim(folders->budget());
+        DescriptorBudget::Claim taken = folders->budget().claim(folders->budget().capacity());
         QVERIFY(taken);
         DuplicateFileFinder finder;
         finder.setConfig(QJsonObject { { "scanMethod", 0 }, { "duplicateSelectHint", 2 } });
@@ -246,7 +246,7 @@ private slots:
             for (const QList<FileMeta> &group : walked)
                 finder.prefetchGroup(group);
             finder.flushPrefetch();
-            QTRY_VERIFY_WITH_TIMEOUT(folders->shortfall().waiting.load() > 0, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(folders->budget().shortfall().waiting.load() > 0, 20000);
             clock.start();
             finder.cancelPrefetch();
             QVERIFY2(clock.elapsed() < 2000, "the keying ahead did not end within 2 s of the stop");
@@ -254,7 +254,7 @@ private slots:
         }
         finder.setData(walked);
         finder.start();
-        QTRY_VERIFY_WITH_TIMEOUT(folders->shortfall().waiting.load() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(folders->budget().shortfall().waiting.load() > 0, 20000);
         clock.start();
         if (stop) {
             finder.requestStop();
@@ -263,7 +263,7 @@ private slots:
         taken.release();
         QVERIFY(finder.join(60000));
         QCOMPARE(storedGroups().size(), stop ? 0 : 76);
-        QCOMPARE(folders->shortfall().files.load() > 0, stop);
+        QCOMPARE(folders->budget().shortfall().files.load() > 0, stop);
     }
 };
 

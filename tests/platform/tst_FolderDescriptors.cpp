@@ -159,7 +159,7 @@ private slots:
         lowered.rlim_cur = rlim_t(limit);
         QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
         const int bound = FolderDescriptors::defaultBound();
-        const int spareFrom = FolderDescriptors::defaultSpareFrom();
+        const int spareFrom = DescriptorBudget::defaultSpareFrom();
         QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
         QTEST(bound, "bound");
         QTEST(spareFrom, "spareFrom");
@@ -168,8 +168,8 @@ private slots:
     // The folder opened as the walk opens it, with its share of the cache's budget, and handed to the cache.
     static FolderDescriptors::Handle share(FolderDescriptors &cache, const QByteArray &path)
     {
-        FolderDescriptors::Claim claim;
-        Fd fd = cache.openSparing(
+        DescriptorBudget::Claim claim;
+        Fd fd = cache.budget().openSparing(
             [&path] { return Fd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }, claim, nullptr);
         return fd.isOpen() ? cache.adopt(path, std::move(fd), std::move(claim)) : FolderDescriptors::Handle();
     }
@@ -180,7 +180,7 @@ private slots:
     void opensShareTheBudget()
     {
         FolderDescriptors cache(8, INT_MAX, 3);
-        QCOMPARE(cache.budget(), 3);
+        QCOMPARE(cache.budget().capacity(), 3);
         const QByteArray a = folder(1), b = folder(2), c = folder(3), d = folder(4);
         QVERIFY(share(cache, a) && share(cache, b) && share(cache, c));
         QVERIFY(cache.find(a)); // b is now the least recently asked
@@ -192,21 +192,21 @@ private slots:
 
         while (cache.giveBack()) { }
         QCOMPARE(descriptorsUnder(tree.root()), 1); // d, still held by its handle, keeps its share
-        QVERIFY(!cache.claim(3));
-        FolderDescriptors::Claim two = cache.claim(2);
+        QVERIFY(!cache.budget().claim(3));
+        DescriptorBudget::Claim two = cache.budget().claim(2);
         QCOMPARE(two.count(), 2);
         RegularFile file;
-        FolderDescriptors::Claim fileShare;
-        QCOMPARE(cache.openFile(file, held->descriptor(), "f", fileShare), FolderDescriptors::Short);
+        DescriptorBudget::Claim fileShare;
+        QCOMPARE(cache.budget().openFile(file, held->descriptor(), "f", fileShare), DescriptorBudget::Short);
         QVERIFY(!file.isOpen());
-        QCOMPARE(cache.openFile(file, held->descriptor(), "f", fileShare, &two), FolderDescriptors::Opened);
+        QCOMPARE(cache.budget().openFile(file, held->descriptor(), "f", fileShare, &two), DescriptorBudget::Opened);
         QCOMPARE(fileShare.count(), 1);
         QCOMPARE(two.count(), 1);
         file.close();
         fileShare.release();
         two.release();
         held.reset();
-        QCOMPARE(cache.claim(3).count(), 3);
+        QCOMPARE(cache.budget().claim(3).count(), 3);
     }
 
     // An open that lands among the last descriptors of the process, which stay for the rest of the program, is
@@ -222,7 +222,7 @@ private slots:
         const FolderDescriptors::Handle third = share(cache, c);
         QVERIFY(third);
         QVERIFY(third->descriptor() < next + 2);
-        QCOMPARE(cache.budget(), 9);
+        QCOMPARE(cache.budget().capacity(), 9);
         QVERIFY2(!cache.find(a), "the least recently asked folder stayed");
         QVERIFY(cache.find(b));
     }
@@ -232,25 +232,25 @@ private slots:
     void aWaitEndsOnAGiveBackAStopOrTheClose()
     {
         FolderDescriptors cache(8, INT_MAX, 2);
-        FolderDescriptors::Claim held = cache.claim(2);
+        DescriptorBudget::Claim held = cache.budget().claim(2);
         QCOMPARE(held.count(), 2);
         std::atomic_bool stop { false };
         {
-            FolderDescriptors::Claim got;
-            std::thread waiter([&] { got = cache.await(1, &stop); });
-            QTRY_COMPARE(cache.shortfall().waiting.load(), 1);
+            DescriptorBudget::Claim got;
+            std::thread waiter([&] { got = cache.budget().await(1, &stop); });
+            QTRY_COMPARE(cache.budget().shortfall().waiting.load(), 1);
             held.split(1).release();
             waiter.join();
             QCOMPARE(got.count(), 1);
             QCOMPARE(held.count(), 1);
         }
-        QCOMPARE(cache.shortfall().waiting.load(), 0);
-        QVERIFY(!cache.await(3, &stop));
-        QCOMPARE(cache.shortfall().waits.load(), 1);
+        QCOMPARE(cache.budget().shortfall().waiting.load(), 0);
+        QVERIFY(!cache.budget().await(3, &stop));
+        QCOMPARE(cache.budget().shortfall().waits.load(), 1);
         for (const bool closing : { false, true }) {
-            FolderDescriptors::Claim got;
-            std::thread waiter([&] { got = cache.await(2, &stop); });
-            QTRY_COMPARE(cache.shortfall().waiting.load(), 1);
+            DescriptorBudget::Claim got;
+            std::thread waiter([&] { got = cache.budget().await(2, &stop); });
+            QTRY_COMPARE(cache.budget().shortfall().waiting.load(), 1);
             QElapsedTimer clock;
             clock.start();
             if (closing)
@@ -262,9 +262,9 @@ private slots:
             QVERIFY(!got);
             stop = false;
         }
-        QCOMPARE(cache.shortfall().waits.load(), 3);
+        QCOMPARE(cache.budget().shortfall().waits.load(), 3);
         // Closed, nothing waits.
-        QVERIFY(!cache.await(2, nullptr));
+        QVERIFY(!cache.budget().await(2, nullptr));
     }
 
     // A folder no longer held is opened again below its root without following links, and only when it is
@@ -273,11 +273,11 @@ private slots:
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<int>("outcome");
-        QTest::newRow("as walked") << "none" << int(FolderDescriptors::Opened);
-        QTest::newRow("a link to it") << "link" << int(FolderDescriptors::Elsewhere);
-        QTest::newRow("its parent a link to its own") << "parent link" << int(FolderDescriptors::Elsewhere);
-        QTest::newRow("another folder of its name") << "other" << int(FolderDescriptors::Elsewhere);
-        QTest::newRow("gone") << "gone" << int(FolderDescriptors::Failed);
+        QTest::newRow("as walked") << "none" << int(DescriptorBudget::Opened);
+        QTest::newRow("a link to it") << "link" << int(DescriptorBudget::Elsewhere);
+        QTest::newRow("its parent a link to its own") << "parent link" << int(DescriptorBudget::Elsewhere);
+        QTest::newRow("another folder of its name") << "other" << int(DescriptorBudget::Elsewhere);
+        QTest::newRow("gone") << "gone" << int(DescriptorBudget::Failed);
     }
     void reopenOnlyTheFolderWalked()
     {
@@ -301,12 +301,12 @@ private slots:
             QCOMPARE(::symlink("q", (root + "p").constData()), 0);
         }
         FolderDescriptors cache(4);
-        FolderDescriptors::Outcome got = FolderDescriptors::Failed;
+        DescriptorBudget::Outcome got = DescriptorBudget::Failed;
         const FolderDescriptors::Handle handle = cache.reopen(walked, root.size(), st.st_dev, st.st_ino, &got);
         QCOMPARE(int(got), outcome);
-        QCOMPARE(bool(handle), outcome == FolderDescriptors::Opened);
+        QCOMPARE(bool(handle), outcome == DescriptorBudget::Opened);
         QCOMPARE(readRelative(handle), handle ? QByteArray("walked") : QByteArray());
-        QCOMPARE(bool(cache.find(walked)), outcome == FolderDescriptors::Opened);
+        QCOMPARE(bool(cache.find(walked)), outcome == DescriptorBudget::Opened);
     }
 };
 

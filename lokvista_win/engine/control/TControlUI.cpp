@@ -473,21 +473,21 @@ void TControlUI::finish()
 {
     splog_d(QStringLiteral("[TControlUI]: All tasks are completed. This task takes:[%1] seconds.").arg(elapsedText()));
     // A result that misses folders or files for want of descriptors says so, once.
-    if (const std::shared_ptr<FolderDescriptors::Shortfall> shortfall = fileScanner.shortfall()) {
+    if (const std::shared_ptr<DescriptorBudget::Shortfall> shortfall = fileScanner.shortfall()) {
         const int folders = shortfall->folders.exchange(0);
         const int files = shortfall->files.exchange(0);
         const int waits = shortfall->waits.exchange(0);
         if (waits > 0) {
             splog_d(QStringLiteral("[TControlUI]: %1 opens waited for a file descriptor (limit %2).")
                         .arg(waits)
-                        .arg(FolderDescriptors::descriptorLimit()));
+                        .arg(DescriptorBudget::descriptorLimit()));
         }
         if (folders > 0 || files > 0) {
             splog_d(QStringLiteral("[TControlUI]: The result is not complete: %1 folders and %2 files could not be "
                                    "opened for want of file descriptors (limit %3).")
                         .arg(folders)
                         .arg(files)
-                        .arg(FolderDescriptors::descriptorLimit()));
+                        .arg(DescriptorBudget::descriptorLimit()));
         }
     }
     tickTimer->stop();

@@ -259,10 +259,10 @@ bool DuplicateFileFinder::readFirstBlocks(
     // no thread waits for a descriptor while it holds one. Where they are not to be had, or a folder on the way
     // would have to be waited for, its files are closed meanwhile, and each open waits as it must.
     bool keepOpen = group.size() <= size_t(maxOpenPerGroup);
-    FolderDescriptors::Claim kept;
+    DescriptorBudget::Claim kept;
     const std::shared_ptr<FolderDescriptors> &folders = group.front().folderDescriptors();
     if (keepOpen && folders) {
-        kept = folders->claim(int(group.size()));
+        kept = folders->budget().claim(int(group.size()));
         keepOpen = bool(kept);
     }
     opened.reserve(group.size());

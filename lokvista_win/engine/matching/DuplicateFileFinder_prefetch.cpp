@@ -108,7 +108,7 @@ DuplicateFileFinder::ReaderTurns *DuplicateFileFinder::turnsToRead()
 void DuplicateFileFinder::ReaderTurns::follow(const FolderDescriptors &folders)
 {
     const int ideal = QThread::idealThreadCount();
-    const int readers = std::clamp(folders.budget() / 4, 1, ideal);
+    const int readers = std::clamp(folders.budget().capacity() / 4, 1, ideal);
     std::lock_guard<std::mutex> lock(mutex);
     // Turns taken meanwhile are given back to the new count.
     const int next = readers < ideal ? readers : 0;

@@ -158,12 +158,12 @@ bool FilePath::openForReading(
     // the budget holds. A try with all the budget in hand fails only where another thread held a folder of the
     // cache for a moment (its handle keeps the descriptor), before it waits itself: it is tried again. A file
     // and its folder at once are more than a budget of one holds: nothing would come of a wait.
-    FolderDescriptors::Claim spare;
+    DescriptorBudget::Claim spare;
     int inHand = 0;
     for (;;) {
-        const FolderDescriptors::Outcome outcome = openOnce(file, folder, entry, spare);
-        if (outcome != FolderDescriptors::Short)
-            return outcome == FolderDescriptors::Opened;
+        const DescriptorBudget::Outcome outcome = openOnce(file, folder, entry, spare);
+        if (outcome != DescriptorBudget::Short)
+            return outcome == DescriptorBudget::Opened;
         if (wouldWait) {
             *wouldWait = true;
             return false;
@@ -172,19 +172,19 @@ bool FilePath::openForReading(
         folder = OpenedFolder {};
         spare.release();
         file.share.release();
-        const int budget = folders->budget();
+        const int budget = folders->budget().capacity();
         inHand = std::min({ inHand + 1, 3, budget });
         if (budget >= 2)
-            spare = folders->await(inHand, stop);
+            spare = folders->budget().await(inHand, stop);
         if (!spare) {
-            ++folders->shortfall().files;
+            ++folders->budget().shortfall().files;
             return false;
         }
     }
 }
 
-FolderDescriptors::Outcome FilePath::openOnce(
-    OpenedFile &file, OpenedFolder &folder, const char *entry, FolderDescriptors::Claim &spare) const
+DescriptorBudget::Outcome FilePath::openOnce(
+    OpenedFile &file, OpenedFolder &folder, const char *entry, DescriptorBudget::Claim &spare) const
 {
     FolderDescriptors *const folders = chunk->folders.get();
     const QByteArray &chunkFolder = chunk->folder();
@@ -192,24 +192,24 @@ FolderDescriptors::Outcome FilePath::openOnce(
         folder.name = chunkFolder;
         folder.descriptor = folders->find(chunkFolder);
         if (!folder.descriptor) {
-            FolderDescriptors::Outcome outcome = FolderDescriptors::Failed;
+            DescriptorBudget::Outcome outcome = DescriptorBudget::Failed;
             folder.descriptor
                 = folders->reopen(chunkFolder, chunk->rootLength, chunk->device, chunk->inode, &outcome, &spare);
-            if (outcome == FolderDescriptors::Short) {
+            if (outcome == DescriptorBudget::Short) {
                 folder.name.clear(); // asked again on the next try
                 return outcome;
             }
-            if (outcome == FolderDescriptors::Elsewhere) {
+            if (outcome == DescriptorBudget::Elsewhere) {
                 splog_d(QStringLiteral("[FilePath]: not read: its folder is no longer the one walked: %1")
                             .arg(decodeFileName(chunkFolder)));
             }
         }
     }
     if (!folder.descriptor)
-        return FolderDescriptors::Failed;
-    const FolderDescriptors::Outcome outcome
-        = folders->openFile(file.file, folder.descriptor->descriptor(), entry, file.share, &spare);
-    if (outcome == FolderDescriptors::Failed && file.file.isNotRegular())
+        return DescriptorBudget::Failed;
+    const DescriptorBudget::Outcome outcome
+        = folders->budget().openFile(file.file, folder.descriptor->descriptor(), entry, file.share, &spare);
+    if (outcome == DescriptorBudget::Failed && file.file.isNotRegular())
         splog_d(QStringLiteral("[FilePath]: not read: no longer a regular file: %1").arg(toString()));
     return outcome;
 }

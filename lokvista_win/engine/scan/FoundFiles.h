@@ -83,7 +83,7 @@ struct OpenedFolder {
 // A walked file a reader has open, with its descriptor's share of the scan's budget, given back once it is
 // closed.
 struct OpenedFile {
-    FolderDescriptors::Claim share; // before file: members go in reverse order, so the file closes first
+    DescriptorBudget::Claim share; // before file: members go in reverse order, so the file closes first
     RegularFile file;
 
     bool isOpen() const { return file.isOpen(); }
@@ -120,9 +120,9 @@ public:
     // folder walked; it is held from then on. folder is the last call's folder, kept by the caller. A path
     // given as text opens as RegularFile::openForReading does.
     // Where the scan's budget has no descriptor free, the open lets go of folder and waits for one to be given
-    // back (FolderDescriptors::await), so the caller must hold no other open file of the scan; the share
+    // back (DescriptorBudget::await), so the caller must hold no other open file of the scan; the share
     // file.share holds already (claimed ahead) is used first. Where the wait ends without one (stop, which may
-    // be null), the file is counted (FolderDescriptors::shortfall). With wouldWait given it never waits: it
+    // be null), the file is counted (DescriptorBudget::shortfall). With wouldWait given it never waits: it
     // sets *wouldWait and fails where it would have, counting nothing.
     bool openForReading(OpenedFile &file, OpenedFolder &folder, const std::atomic_bool *stop = nullptr,
         bool *wouldWait = nullptr) const;
@@ -151,8 +151,8 @@ public:
 
 private:
     // One try without waiting: the folder (held, or opened again), then the file in it.
-    FolderDescriptors::Outcome openOnce(
-        OpenedFile &file, OpenedFolder &folder, const char *entry, FolderDescriptors::Claim &spare) const;
+    DescriptorBudget::Outcome openOnce(
+        OpenedFile &file, OpenedFolder &folder, const char *entry, DescriptorBudget::Claim &spare) const;
 
     FileChunkPointer chunk;
     quint32 index = 0;

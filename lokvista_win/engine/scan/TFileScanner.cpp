@@ -10,11 +10,11 @@
 // (firstImageFound, before its batch). The descriptor of each folder that has files handed on goes to the run's
 // FolderDescriptors, which the chunks share, so that their readers open the files relative to it; a stopped
 // walk lets go of them. A subfolder is opened without following a link, relative to its parent where that is
-// still held, and must be the folder its parent listed (device and inode): the walk never leaves the chosen
-// folders, whatever is renamed or swapped for a link meanwhile. A folder that cannot be opened for want of
-// descriptors is counted (shortfall()), not taken for an empty one: an open where the scan's descriptors are
-// all taken waits for one to be given back, so that happens only on a stop or where the process has too few in
-// all. The listing of one folder is in TFileScanner_folder.cpp.
+// still held, else beneath the root the cache holds, and must be the folder its parent listed (device and inode): the
+// walk never leaves the chosen folders, whatever is renamed or swapped for a link meanwhile. A folder that cannot be
+// opened for want of descriptors is counted (shortfall()), not taken for an empty one: an open where the scan's
+// descriptors are all taken waits for one to be given back, so that happens only on a stop or where the process has too
+// few in all. The listing of one folder is in TFileScanner_folder.cpp.
 #include "TFileScanner.h"
 
 #include "TFileScanner_p.h"
@@ -113,7 +113,7 @@ void TFileScanner::run()
     scannedCount = 0;
     imageReported = false;
     const auto folders = std::make_shared<FolderDescriptors>();
-    m_shortfall = folders->sharedShortfall();
+    m_shortfall = folders->budget().sharedShortfall();
     auto record = std::make_shared<WalkRecord>();
 #ifdef LV_TEST_HOOKS
     if (testWalkStarts)
@@ -173,7 +173,7 @@ void TFileScanner::walkRoot(
         QThreadPool threads;
         // Where the scan's descriptors would not go round, fewer folders are listed at once: a lister holds two
         // at a time (its folder, and the one it opens), and the readers keying ahead of the matcher need theirs.
-        const int workers = std::clamp(folders->budget() / 8, 1, QThread::idealThreadCount());
+        const int workers = std::clamp(folders->budget().capacity() / 8, 1, QThread::idealThreadCount());
         threads.setMaxThreadCount(workers);
         pool::TaskGroup tasks(&threads);
         for (int i = 0; i < workers; ++i)

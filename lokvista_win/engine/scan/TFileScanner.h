@@ -50,7 +50,7 @@ public:
 
     // After scanFinished: the folders and files of the last run that could not be opened for want of
     // descriptors, counted by the walk and by whoever reads its files.
-    std::shared_ptr<FolderDescriptors::Shortfall> shortfall() const { return m_shortfall; }
+    std::shared_ptr<DescriptorBudget::Shortfall> shortfall() const { return m_shortfall; }
 
     // Called, in a test build only, on the worker about to open a subfolder it took from the queue (its path):
     // a test changes the tree there, between the parent's listing and the subfolder's open.
@@ -85,10 +85,10 @@ private:
     void lookForImage(const FileChunk &chunk);
 
     bool imageReported = false; // scanner thread only
-    std::shared_ptr<FolderDescriptors::Shortfall> m_shortfall;
+    std::shared_ptr<DescriptorBudget::Shortfall> m_shortfall;
     std::shared_ptr<const WalkRecord> m_record;
     void processDir(RootWalk &walk, const QueuedFolder &folder, Listing &listing);
     void listEntries(RootWalk &walk, const QueuedFolder &folder, Listing &listing);
-    Fd openFolder(RootWalk &walk, const QueuedFolder &folder, FolderDescriptors::Claim &share);
+    Fd openFolder(RootWalk &walk, const QueuedFolder &folder, DescriptorBudget::Claim &share);
     bool takeEntry(RootWalk &walk, const QueuedFolder &folder, Listing &listing, const char *name);
 };

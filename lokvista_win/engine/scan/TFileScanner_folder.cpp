@@ -4,7 +4,6 @@
 
 #include "TFileScanner_p.h"
 
-#include "Beneath.h"
 #include "FolderEntries.h"
 #include "TLogger.h"
 
@@ -21,14 +20,6 @@
 
 namespace
 {
-// A folder below the walk's root, one name at a time without following a link: where no parent of it is held,
-// the way from the root is all that vouches for it. The root's descriptor is held for the call alone.
-Fd openBelowRoot(const QByteArray &root, const char *relative)
-{
-    const Fd rootFd(::open(root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    return rootFd.isOpen() ? beneath::openFolder(rootFd.get(), relative) : Fd();
-}
-
 bool isAscii(const char *name, size_t length)
 {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(name);
@@ -48,7 +39,7 @@ void TFileScanner::processDir(RootWalk &walk, const QueuedFolder &folder, Listin
     // walk's hot loop, which filters names before it asks for any status, builds a path only for what it
     // keeps and hands files on in batches; a list of every entry with its status first would add a pass
     // over the tree.
-    FolderDescriptors::Claim share; // the descriptor's share of the scan's budget
+    DescriptorBudget::Claim share; // the descriptor's share of the scan's budget
     Fd fd = openFolder(walk, folder, share);
     if (!fd.isOpen())
         return;
@@ -101,7 +92,7 @@ void TFileScanner::listEntries(RootWalk &walk, const QueuedFolder &folder, Listi
 // hold that, else below the root one name at a time, and only when it is the folder its parent listed. The
 // descriptor's share of the scan's budget goes to share; where none is free the open waits, holding no parent
 // meanwhile.
-Fd TFileScanner::openFolder(RootWalk &walk, const QueuedFolder &folder, FolderDescriptors::Claim &share)
+Fd TFileScanner::openFolder(RootWalk &walk, const QueuedFolder &folder, DescriptorBudget::Claim &share)
 {
 #ifdef LV_TEST_HOOKS
     if (testBeforeFolderOpen)
@@ -111,24 +102,26 @@ Fd TFileScanner::openFolder(RootWalk &walk, const QueuedFolder &folder, FolderDe
     FolderDescriptors &folders = *walk.folders;
     Fd fd;
     if (folder.nativePath == walk.rootPath) {
-        fd = folders.openSparing(
+        fd = folders.budget().openSparing(
             [&folder] { return Fd(::open(folder.nativePath.constData(), flags)); }, share, &stopRequested);
     } else {
         const qsizetype slash = folder.nativePath.lastIndexOf('/');
         const char *name = folder.nativePath.constData() + slash + 1;
+        // Where no parent of it is held, the way from the root, one name at a time without following a link, is
+        // all that vouches for it: beneath the root the cache holds for the readers too.
         const char *relative = folder.nativePath.constData() + walk.rootLength;
-        fd = folders.openSparing(
+        fd = folders.budget().openSparing(
             [&] {
                 const FolderDescriptors::Handle parent = folders.find(folder.nativePath.left(slash + 1));
                 return parent ? Fd(::openat(parent->descriptor(), name, flags | O_NOFOLLOW))
-                              : openBelowRoot(walk.rootPath, relative);
+                              : folders.openBeneathRoot(folder.nativePath.left(walk.rootLength), relative);
             },
             share, &stopRequested);
     }
     if (!fd.isOpen()) {
         const int err = errno;
         if (err == EMFILE) {
-            ++folders.shortfall().folders;
+            ++folders.budget().shortfall().folders;
         } else if (err == ELOOP || err == ENOTDIR || err == EXDEV) {
             splog_d(
                 QStringLiteral("[TFileScanner]: skipped a folder that is a link or a file now: %1").arg(folder.path));

@@ -36,7 +36,7 @@ struct TFileScanner::Listing {
     // The folder being listed: its descriptor is the listing's own (with its share of the scan's budget) until a
     // file of it is kept; the walk's folders own it from then on, and the handle keeps it open while it is listed.
     Fd owned;
-    FolderDescriptors::Claim share;
+    DescriptorBudget::Claim share;
     FolderDescriptors::Handle folder;
     quint64 device = 0; // and its device and inode, for its chunks
     quint64 inode = 0;

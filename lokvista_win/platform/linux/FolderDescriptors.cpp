@@ -4,197 +4,28 @@
 #include "RegularFile.h"
 
 #include <algorithm>
-#include <chrono>
-#include <climits>
-#include <condition_variable>
 #include <iterator>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
 } // namespace
 
-// The shares of the descriptors the scan may hold. Taken and given back without a lock (every open and close of
-// a scan passes here); the lock and the condition are for the waits only, so a give-back takes the lock only
-// while a thread waits. A waiter counts itself in waiters under the lock before it looks at what is free, and a
-// give-back adds to what is free before it looks at waiters: one of the two sees the other.
-struct FolderDescriptors::Budget {
-    explicit Budget(int shares)
-        : capacity(shares)
-        , free(shares)
-    {
-    }
-
-    bool take(int n)
-    {
-        int now = free.load();
-        while (now >= n) {
-            if (free.compare_exchange_weak(now, now - n))
-                return true;
-        }
-        return false;
-    }
-    void give(int n)
-    {
-        free.fetch_add(n);
-        if (waiters.load() > 0) {
-            std::lock_guard<std::mutex> lock(mutex);
-            ++givenBack;
-            returned.notify_all();
-        }
-    }
-
-    std::atomic_int capacity; // shares in all
-    std::atomic_int free;
-    std::atomic_int waiters { 0 };
-    std::mutex mutex; // guards givenBack and closed
-    std::condition_variable returned;
-    quint64 givenBack = 0; // give-backs seen by a waiter: its wait ends on the next
-    bool closed = false;
-};
-
-FolderDescriptors::Claim FolderDescriptors::Claim::split(int n)
-{
-    const int moved = std::clamp(n, 0, m_count);
-    m_count -= moved;
-    return moved > 0 ? Claim(m_budget, moved) : Claim();
-}
-
-void FolderDescriptors::Claim::release()
-{
-    if (m_count > 0)
-        m_budget->give(std::exchange(m_count, 0));
-}
-
-FolderDescriptors::FolderDescriptors(int bound, int spareFrom, int budget)
+FolderDescriptors::FolderDescriptors(int bound, int spareFrom, int shares)
     : m_bound(std::max(bound, 1))
-    , m_spareFrom(spareFrom)
-    , m_budget(std::make_shared<Budget>(budget >= 0 ? budget
-              : spareFrom == INT_MAX                ? INT_MAX / 2
-                                                    : std::max(spareFrom - descriptorsOpen(), 0)))
+    , m_budget(spareFrom, shares, [this] { return giveBack(); })
 {
 }
 
 FolderDescriptors::~FolderDescriptors() = default;
 
-int FolderDescriptors::descriptorLimit()
-{
-    rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > INT_MAX)
-        return INT_MAX;
-    return int(limit.rlim_cur);
-}
-
-void FolderDescriptors::raiseDescriptorLimit()
-{
-    rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
-
 int FolderDescriptors::defaultBound()
 {
     // No floor: under a low limit a floor would leave the rest of the program nothing.
-    return std::clamp(descriptorLimit() / 4, 1, 8192);
-}
-
-int FolderDescriptors::defaultSpareFrom()
-{
-    const int limit = descriptorLimit();
-    return limit == INT_MAX ? INT_MAX : limit - std::clamp(limit / 4, 1, 64);
-}
-
-int FolderDescriptors::descriptorsOpen()
-{
-    // The entries of /proc/self/fd, less the one that lists them.
-    if (DIR *fds = ::opendir("/proc/self/fd")) {
-        int count = 0;
-        while (const dirent *entry = ::readdir(fds)) {
-            if (entry->d_name[0] != '.')
-                ++count;
-        }
-        ::closedir(fds);
-        return std::max(count - 1, 0);
-    }
-    // Without /proc: the lowest free number, which is the count where nothing below it was closed.
-    const int probe = ::fcntl(0, F_DUPFD_CLOEXEC, 0);
-    if (probe < 0)
-        return 0;
-    ::close(probe);
-    return probe;
-}
-
-int FolderDescriptors::budget() const
-{
-    return m_budget->capacity.load();
-}
-
-FolderDescriptors::Claim FolderDescriptors::claim(int n)
-{
-    for (;;) {
-        if (m_budget->take(n))
-            return Claim(m_budget, n);
-        if (!giveBack())
-            return {};
-    }
-}
-
-FolderDescriptors::Claim FolderDescriptors::await(int n, const std::atomic_bool *stop)
-{
-    // A slice of waiting: a stop flag is a plain atomic that nobody signals.
-    constexpr auto slice = std::chrono::milliseconds(20);
-    bool waited = false;
-    Claim got;
-    for (;;) {
-        got = claim(n);
-        if (got)
-            break;
-        std::unique_lock<std::mutex> lock(m_budget->mutex);
-        if (m_budget->closed || n > m_budget->capacity.load() || (stop && stop->load()))
-            break;
-        if (!waited) {
-            waited = true;
-            ++m_shortfall->waits;
-            ++m_shortfall->waiting;
-        }
-        const quint64 seen = m_budget->givenBack;
-        ++m_budget->waiters;
-        if (m_budget->take(n)) {
-            --m_budget->waiters;
-            got = Claim(m_budget, n);
-            break;
-        }
-        m_budget->returned.wait_for(
-            lock, slice, [this, seen] { return m_budget->givenBack != seen || m_budget->closed; });
-        --m_budget->waiters;
-    }
-    if (waited)
-        --m_shortfall->waiting;
-    return got;
-}
-
-FolderDescriptors::Claim FolderDescriptors::shareFor(Claim *spare, bool wait, const std::atomic_bool *stop)
-{
-    if (spare && *spare)
-        return spare->split(1);
-    return wait ? await(1, stop) : claim(1);
-}
-
-void FolderDescriptors::shortOne(Claim &claim)
-{
-    // The share stays taken for good: the budget holds one fewer from now on. Cached descriptors go back, so
-    // that the next try finds one free in the process as well as in the budget.
-    claim.m_count -= 1;
-    m_budget->capacity.fetch_sub(1);
-    giveBack();
+    return std::clamp(DescriptorBudget::descriptorLimit() / 4, 1, 8192);
 }
 
 FolderDescriptors::Handle FolderDescriptors::find(const QByteArray &folder)
@@ -240,9 +71,7 @@ void FolderDescriptors::close()
         roots.swap(m_roots);
         released.swap(m_order);
     }
-    std::lock_guard<std::mutex> lock(m_budget->mutex);
-    m_budget->closed = true;
-    m_budget->returned.notify_all();
+    m_budget.close();
 }
 
 int FolderDescriptors::held() const
@@ -266,26 +95,6 @@ bool FolderDescriptors::giveBack()
         released.splice(released.end(), m_order, std::prev(m_order.end()));
     }
     return true;
-}
-
-FolderDescriptors::Outcome FolderDescriptors::openFile(
-    RegularFile &file, int folder, const char *name, Claim &claim, Claim *spare)
-{
-    for (;;) {
-        if (!claim)
-            claim = shareFor(spare, false, nullptr);
-        if (!claim)
-            return Short;
-        if (file.openAt(folder, name, RegularFile::RefuseLinks)) {
-            if (file.descriptor() < m_spareFrom)
-                return Opened;
-            file.close();
-        } else if (file.error() != EMFILE && file.error() != ENFILE) {
-            claim.release();
-            return Failed;
-        }
-        shortOne(claim);
-    }
 }
 
 FolderDescriptors::Handle FolderDescriptors::rootOf(const QByteArray &root, Outcome *outcome, Claim *spare)
@@ -321,8 +130,8 @@ FolderDescriptors::Handle FolderDescriptors::reopen(
         relative.chop(1);
     Claim claim;
     // An empty relative part opens the root itself again.
-    Fd fd = openShared(
-        [&] { return beneath::openFolder(root->descriptor(), relative.constData()); }, claim, spare, nullptr, false);
+    Fd fd
+        = m_budget.openNow([&] { return beneath::openFolder(root->descriptor(), relative.constData()); }, claim, spare);
     if (!fd.isOpen()) {
         // ELOOP: a link on the way; ENOTDIR: a file where a folder was; EXDEV: a way out of root.
         const int err = errno;
@@ -336,4 +145,16 @@ FolderDescriptors::Handle FolderDescriptors::reopen(
     }
     *outcome = Opened;
     return adopt(folder, std::move(fd), std::move(claim));
+}
+
+Fd FolderDescriptors::openBeneathRoot(const QByteArray &root, const char *relative)
+{
+    Outcome outcome = Failed;
+    if (const Handle held = rootOf(root, &outcome, nullptr))
+        return beneath::openFolder(held->descriptor(), relative);
+    if (outcome != Short)
+        return Fd();
+    // Every share is held, by threads that give them back without waiting: the root for this open alone.
+    const Fd transient(::open(root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return transient.isOpen() ? beneath::openFolder(transient.get(), relative) : Fd();
 }
