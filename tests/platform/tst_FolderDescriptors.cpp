@@ -308,6 +308,46 @@ private slots:
         QCOMPARE(readRelative(handle), handle ? QByteArray("walked") : QByteArray());
         QCOMPARE(bool(cache.find(walked)), outcome == DescriptorBudget::Opened);
     }
+
+    // The walk's way to a folder whose parent is not held: beneath the root the cache holds for the readers,
+    // opened once for every such open; with every share taken, beneath a root opened for that open alone, which
+    // goes with it; never through a link on the way.
+    void opensBeneathTheHeldRoot_data()
+    {
+        QTest::addColumn<bool>("sharesTaken");
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("root held once") << false << false;
+        QTest::newRow("every share taken") << true << false;
+        QTest::newRow("a link on the way") << false << true;
+    }
+    void opensBeneathTheHeldRoot()
+    {
+        QFETCH(bool, sharesTaken);
+        QFETCH(bool, throughLink);
+        const QString base = tree.path(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
+        writeFile(base + QStringLiteral("/a/b/f"), "walked");
+        QCOMPARE(::symlink("a", QFile::encodeName(base + QStringLiteral("/l")).constData()), 0);
+        const QByteArray root = QFile::encodeName(base) + '/';
+        FolderDescriptors cache(4, INT_MAX, 4);
+        const DescriptorBudget::Claim taken = sharesTaken ? cache.budget().claim(4) : DescriptorBudget::Claim();
+        QCOMPARE(bool(taken), sharesTaken);
+        for (int i = 0; i < 2; ++i) {
+            errno = 0;
+            const Fd folder = cache.openBeneathRoot(root, throughLink ? "l/b" : "a/b");
+            QCOMPARE(folder.isOpen(), !throughLink);
+            if (throughLink) {
+                QVERIFY2(errno == ELOOP || errno == ENOTDIR, qPrintable(qt_error_string(errno)));
+                continue;
+            }
+            struct stat st;
+            QCOMPARE(::fstatat(folder.get(), "f", &st, AT_SYMLINK_NOFOLLOW), 0);
+            // The folder, and the root while the cache holds it.
+            QCOMPARE(descriptorsUnder(base), sharesTaken ? 1 : 2);
+        }
+        QCOMPARE(descriptorsUnder(base), sharesTaken ? 0 : 1);
+        cache.close();
+        QCOMPARE(descriptorsUnder(base), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_FolderDescriptors)

@@ -107,9 +107,9 @@ FolderDescriptors::Handle FolderDescriptors::rootOf(const QByteArray &root, Outc
     }
     // The root as the user chose it: links on its way are followed, as the walk followed them.
     Claim claim;
-    Fd fd = openShared([&root] { return Fd(::open(root.constData(), folderFlags)); }, claim, spare, nullptr, false);
+    Fd fd = m_budget.openNow([&root] { return Fd(::open(root.constData(), folderFlags)); }, claim, spare);
     if (!fd.isOpen()) {
-        *outcome = errno == EMFILE ? Short : Failed;
+        *outcome = errno == EMFILE ? DescriptorBudget::Short : DescriptorBudget::Failed;
         return {};
     }
     const Handle handle = std::make_shared<const HeldFolder>(std::move(fd), std::move(claim));
@@ -135,24 +135,26 @@ FolderDescriptors::Handle FolderDescriptors::reopen(
     if (!fd.isOpen()) {
         // ELOOP: a link on the way; ENOTDIR: a file where a folder was; EXDEV: a way out of root.
         const int err = errno;
-        *outcome = err == EMFILE ? Short : (err == ELOOP || err == ENOTDIR || err == EXDEV) ? Elsewhere : Failed;
+        *outcome = err == EMFILE                               ? DescriptorBudget::Short
+            : (err == ELOOP || err == ENOTDIR || err == EXDEV) ? DescriptorBudget::Elsewhere
+                                                               : DescriptorBudget::Failed;
         return {};
     }
     struct stat st;
     if (::fstat(fd.get(), &st) != 0 || quint64(st.st_dev) != device || quint64(st.st_ino) != inode) {
-        *outcome = Elsewhere;
+        *outcome = DescriptorBudget::Elsewhere;
         return {};
     }
-    *outcome = Opened;
+    *outcome = DescriptorBudget::Opened;
     return adopt(folder, std::move(fd), std::move(claim));
 }
 
 Fd FolderDescriptors::openBeneathRoot(const QByteArray &root, const char *relative)
 {
-    Outcome outcome = Failed;
+    Outcome outcome = DescriptorBudget::Failed;
     if (const Handle held = rootOf(root, &outcome, nullptr))
         return beneath::openFolder(held->descriptor(), relative);
-    if (outcome != Short)
+    if (outcome != DescriptorBudget::Short)
         return Fd();
     // Every share is held, by threads that give them back without waiting: the root for this open alone.
     const Fd transient(::open(root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
