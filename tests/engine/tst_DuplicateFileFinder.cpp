@@ -424,7 +424,8 @@ private slots:
         const std::shared_ptr<FolderDescriptors> folders = groups.value(200).constFirst().filePath.folderDescriptors();
         QVERIFY(folders);
         QVERIFY(folders->held() > 0);
-        QCOMPARE(descriptorsUnder(tree.root()), folders->held());
+        // The folders with files, and the root the walk opened the others beneath (it holds no file itself).
+        QCOMPARE(descriptorsUnder(tree.root()), folders->held() + 1);
         for (const int method : { 0, 2 }) {
             TFileData::instance()->clear();
             DuplicateFileFinder finder;
