@@ -15,6 +15,10 @@
 
 namespace
 {
+// How long a real decode may take to come back: a 12-megapixel JPEG under ThreadSanitizer on a loaded machine
+// took 6.5 s. Only that it comes back, and what, is tested here.
+constexpr int decodeWait = 60000;
+
 // Counts every read and, when asked, holds each one until the test lets it go.
 class FakeReader final : public IThumbnailReader
 {
@@ -105,7 +109,7 @@ private slots:
         QVERIFY(reader->entered.tryAcquire(1, 10000));
         QCOMPARE(model.pendingThumbnailCount(), 1);
         reader->gate.release();
-        QTRY_COMPARE(thumbnailSignals(changed), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(thumbnailSignals(changed), 1, decodeWait);
         QCOMPARE(reader->full.load(), 1);
         QCOMPARE(model.pendingThumbnailCount(), 0);
         QVERIFY(model.hasThumbnail("/p/a.jpg"));
@@ -273,7 +277,7 @@ private slots:
         }
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         model.requestThumbnail(0);
-        QTRY_COMPARE(thumbnailSignals(changed), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(thumbnailSignals(changed), 1, decodeWait);
         QCOMPARE((QList<int> { reader->scaled.load(), reader->full.load(), reader->icons.load() }), calls);
         QCOMPARE(model.cachedThumbnail("/p/a").size(), size);
     }
@@ -313,7 +317,7 @@ private slots:
         }
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         model.requestThumbnail(0);
-        QTRY_COMPARE(thumbnailSignals(changed), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(thumbnailSignals(changed), 1, decodeWait);
         QCOMPARE(model.cachedThumbnail(path).size(), size);
     }
 
@@ -339,7 +343,7 @@ private slots:
             model.setImages({ resultsfixtures::fileRow(path) });
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         model.requestThumbnail(0);
-        QTRY_COMPARE(thumbnailSignals(changed), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(thumbnailSignals(changed), 1, decodeWait);
         const QImage shown = model.cachedThumbnail(path).toImage();
         QVERIFY(shown.hasAlphaChannel());
         QCOMPARE(shown.pixelColor(1, 1).alpha(), 0);
