@@ -1,4 +1,5 @@
 #include "ConfigKeys.h"
+#include "DeepPaths.h"
 #include "OpenDescriptors.h"
 #include "SharedHelpers.h"
 #include "SparseFiles.h"
@@ -17,6 +18,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -486,6 +488,70 @@ private slots:
             QCOMPARE(tables.selection.value(tables.fileGroups.cbegin().key()), expected);
             QVERIFY(hint == 8 || !expected.isEmpty());
         }
+    }
+
+    // Files deeper than the kernel looks up in one call (4,096 bytes and more), each with a short twin. Where the
+    // folders on the way hold no file, the walk lists the deep ones below the root; where they do, through the
+    // folder above, and the matcher reads each file through the walk's folders, opened again beneath the root
+    // where the cache has let them go.
+    void deepPathsGrouped_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<bool>("filesOnTheWay"); // a file of its own size in every folder on the way
+        QTest::addColumn<bool>("letGo"); // the cache lets every folder go before the matcher reads
+        QTest::newRow("sampled") << 0 << false << false;
+        QTest::newRow("whole content") << 2 << false << false;
+        QTest::newRow("whole content, folders opened again") << 2 << true << true;
+    }
+    void deepPathsGrouped()
+    {
+        QFETCH(int, method);
+        QFETCH(bool, filesOnTheWay);
+        QFETCH(bool, letGo);
+        const auto removeDeep = qScopeGuard([this] { deeppaths::removeTree(path("deep")); });
+        QList<QStringList> expected;
+        int wayFiles = 0;
+        for (const int length : { 4096, 4200, 5000 }) {
+            const QString base = path(QString("deep/%1").arg(length));
+            const QString folder = deeppaths::folderPart(base, length, "copy.bin");
+            const QString deep = base + '/' + folder + "/copy.bin";
+            QCOMPARE(QFile::encodeName(deep).size(), length);
+            const QByteArray bytes = randomBytes(1000 + length, quint32(length));
+            QVERIFY(deeppaths::write(deep, bytes));
+            const QString twin = writeFile(path(QString("twins/%1.bin").arg(length)), bytes);
+            expected.append(QStringList { deep, twin });
+            std::sort(expected.last().begin(), expected.last().end());
+            QString way = base;
+            for (const QString &name : folder.split('/')) {
+                way += '/' + name;
+                if (filesOnTheWay)
+                    QVERIFY(deeppaths::write(way + "/w", randomBytes(++wayFiles, quint32(wayFiles))));
+            }
+        }
+        std::sort(expected.begin(), expected.end());
+
+        const QHash<qint64, QList<FileMeta>> groups = walkedSizeGroups(tree.root());
+        QStringList walked;
+        for (const QList<FileMeta> &files : groups) {
+            for (const FileMeta &file : files)
+                walked.append(file.filePath.toString());
+        }
+        QCOMPARE(walked.size(), 6 + wayFiles);
+        for (const QStringList &pair : std::as_const(expected))
+            QVERIFY2(walked.contains(pair.first()) && walked.contains(pair.last()), qPrintable(pair.join('\n')));
+        if (letGo) {
+            const std::shared_ptr<FolderDescriptors> folders
+                = groups.cbegin()->constFirst().filePath.folderDescriptors();
+            QVERIFY(folders);
+            while (folders->giveBack()) { }
+            QCOMPARE(folders->held(), 0);
+        }
+        DuplicateFileFinder finder;
+        finder.setConfig(QJsonObject { { "scanMethod", method }, { "duplicateSelectHint", 2 } });
+        finder.setData(groups);
+        finder.start();
+        QVERIFY(finder.join(60000));
+        QCOMPARE(storedGroups(), expected);
     }
 };
 
