@@ -1,9 +1,11 @@
 #include "CheckedSave.h"
+#include "DeepPaths.h"
 #include "FailureText.h"
 #include "LimitedWrites.h"
 #include "SharedHelpers.h"
 #include "TFileData.h"
 #include "TestTree.h"
+#include "WalkedFiles.h"
 #include "project/ProjectEntryText.h"
 #include "project/ProjectRules.h"
 #include "project/TOpenSaveThread.h"
@@ -953,6 +955,62 @@ private slots:
         QCOMPARE(save(target, 0, "00:00:00", &error), 0);
         QCOMPARE(error, TOpenSaveThread::tr("the results hold text that a project file cannot store"));
         QCOMPARE(readFile(target), before);
+    }
+
+    // Files deeper than the kernel looks up in one call (4,096, 4,200 and 5,000 bytes), each with a short twin: the
+    // scan groups each, each group comes back from the project with its selection, and each deep copy can then be
+    // removed, checked against its twin.
+    void deepPathsRoundTrip()
+    {
+        const QString root = dir.filePath("deep");
+        const auto removeDeep = qScopeGuard([root] { deeppaths::removeTree(root); });
+        QStringList deepFiles;
+        QStringList twins;
+        for (const int length : { 4096, 4200, 5000 }) {
+            const QString base = root + QString("/%1").arg(length);
+            const QString deep = base + '/' + deeppaths::folderPart(base, length, "copy.bin") + "/copy.bin";
+            QCOMPARE(QFile::encodeName(deep).size(), length);
+            const QByteArray bytes = QByteArray::number(length).repeated(100 + length / 100);
+            QVERIFY(deeppaths::write(deep, bytes));
+            deepFiles << deep;
+            twins << writeFile(root + QString("/twins/%1.bin").arg(length), bytes);
+        }
+        DuplicateFileFinder finder;
+        finder.setConfig(QJsonObject { { "scanMethod", 2 }, { "duplicateSelectHint", 2 } });
+        finder.setData(walkedSizeGroups(root));
+        finder.start();
+        QVERIFY(finder.join(60000));
+        QHash<QString, QString> keys; // deep copy -> its group's key
+        const GroupTables scanned = store().snapshot();
+        for (auto it = scanned.fileGroups.cbegin(); it != scanned.fileGroups.cend(); ++it) {
+            for (qsizetype i = 0; i < deepFiles.size(); ++i) {
+                if (it.value().contains(deepFiles.at(i)) && it.value().contains(twins.at(i)) && it.value().size() == 2)
+                    keys.insert(deepFiles.at(i), it.key());
+            }
+        }
+        QCOMPARE(keys.size(), 3);
+        for (const QString &deep : std::as_const(deepFiles))
+            store().setSelectedFiles(keys.value(deep), { deep });
+        const QString target = dir.filePath("deep.dupproj");
+        QCOMPARE(save(target), 1);
+
+        QCOMPARE(open(target).flag, 1);
+        for (qsizetype i = 0; i < deepFiles.size(); ++i) {
+            const QString key = keys.value(deepFiles.at(i));
+            QVERIFY2(store().groupFiles(key).size() == 2, qPrintable(QString::number(deepFiles.at(i).size())));
+            QCOMPARE(QSet<QString>(store().groupFiles(key).cbegin(), store().groupFiles(key).cend()),
+                QSet<QString>({ deepFiles.at(i), twins.at(i) }));
+            QCOMPARE(store().selectedFiles(key), QStringList({ deepFiles.at(i) }));
+        }
+        TImageDeleteWorker worker(store().snapshot(), TFileDeleter::RemovePermanently, QString());
+        worker.setWalkRecord(store().walkRecord());
+        worker.doDelete();
+        QVERIFY2(worker.failures().isEmpty(), qPrintable(worker.failures().value(0).message));
+        QCOMPARE(worker.removedCount(), 3);
+        for (qsizetype i = 0; i < deepFiles.size(); ++i) {
+            QVERIFY(!deeppaths::exists(deepFiles.at(i)));
+            QVERIFY(QFileInfo::exists(twins.at(i)));
+        }
     }
 };
 
