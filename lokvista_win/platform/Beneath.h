@@ -12,14 +12,17 @@ namespace beneath
 // parts; empty names root itself (a new descriptor of it). flags are those of open(2); O_NOFOLLOW and O_CLOEXEC
 // are added. The folders on the way need only their search permission. None open, with errno: ELOOP or ENOTDIR
 // where a link or a file stands on the way (or, for a folder asked with O_DIRECTORY, in its place), EXDEV or
-// EINVAL for a way out of root, ENOENT where a name is gone.
+// EINVAL for a way out of root, ENOENT where a name is gone. A path of PATH_MAX (4,096) bytes or more, which the
+// kernel takes in no single lookup, is looked up in steps shorter than that, each by the same rules, each from the
+// folder the last one reached: however deep a walk went, what it found opens again.
 Fd open(int root, const char *relative, int flags);
 // A folder below root, opened for listing (O_RDONLY | O_DIRECTORY | O_NONBLOCK).
 Fd openFolder(int root, const char *relative);
 // The same beneath "/", by an absolute path without "." or ".." parts (or "/" itself), with no descriptor of
-// "/" to pass: a removal by path alone opens one folder per item, not "/" as well.
+// "/" to pass: a removal by path alone opens one folder per item, not "/" as well. Any length, as open.
 Fd openFolderFromTop(const char *absolute);
 // Whether a part of relative, looked up below root one name at a time without following any, is a link: what
 // tells a link from a file where a folder open fails with ENOTDIR (O_DIRECTORY with O_NOFOLLOW says so of both).
+// Any length: no lookup takes more than one name.
 bool linkOnTheWay(int root, const char *relative);
 } // namespace beneath

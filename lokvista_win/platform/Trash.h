@@ -35,12 +35,12 @@ public:
 };
 
 // The freedesktop trash, written by the program: the home trash for an item on the home's volume, else the
-// trash at the top of the item's own volume; its .trashinfo keeps the original path escaped, so a desktop's
-// restore brings back the exact name, whatever bytes it holds. Every folder of a trash is opened without
-// following a link and judged by its status (kind, owner, sticky bit) before it is used through its
-// descriptor. The item is renamed into files/ and never copied: a trash on another mount refuses it. A name too
-// long to be recorded for a restore (above 232 bytes) fails at once. Any thread; never blocks on anything but the
-// file system.
+// trash at the top of the item's own volume (found from the item's folder, however deep); its .trashinfo keeps the
+// original path escaped, whole, so a desktop's restore brings back the exact name, whatever bytes it holds. Every
+// folder of a trash is opened without following a link and judged by its status (kind, owner, sticky bit) before it is
+// used through its descriptor. The item is renamed into files/ and never copied: a trash on another mount refuses it. A
+// name too long to be recorded for a restore (above 232 bytes) fails at once. Any thread; never blocks on anything but
+// the file system.
 namespace Trash
 {
 TrashOutcome moveToTrash(const TrashItem &item);

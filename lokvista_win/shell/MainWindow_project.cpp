@@ -1,6 +1,7 @@
 // The main window's project files: saving, opening, a new scan and the question that protects unsaved results.
 #include "MainWindow.h"
 
+#include "FailureText.h"
 #include "TFileData.h"
 #include "control/TControlUI.h"
 #include "settings/PxPreferences.h"
@@ -48,7 +49,9 @@ bool MainWindow::saveProjectDialog()
     QMessageBox box(QMessageBox::Critical, tr("Save File"),
         tr("The scan results could not be saved to:\n%1").arg(QDir::toNativeSeparators(path)), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
-    box.setDetailedText(controller->openSaveThread.saveError());
+    // Every failure says why; one the save never reported at all says that no cause is known.
+    const QString cause = controller->openSaveThread.saveError();
+    box.setDetailedText(cause.isEmpty() ? failureText::forUser(0) : cause);
     box.exec();
     return false;
 }

@@ -8,9 +8,13 @@
 #include <QJsonObject>
 #include <QList>
 
+#include <memory>
+
 // The walk's size groups of the files under root (hidden ones too), as the scan controller files them: the files
-// keep the walk's folder descriptors, as a scan's do.
-inline QHash<qint64, QList<DuplicateFileFinder::FileMeta>> walkedSizeGroups(const QString &root)
+// keep the walk's folder descriptors, as a scan's do. record (may be null) gets what the walk vouches for, as a
+// removal of its groups is given it.
+inline QHash<qint64, QList<DuplicateFileFinder::FileMeta>> walkedSizeGroups(
+    const QString &root, std::shared_ptr<const WalkRecord> *record = nullptr)
 {
     QHash<qint64, QList<DuplicateFileFinder::FileMeta>> groups;
     TFileScanner scanner;
@@ -28,5 +32,7 @@ inline QHash<qint64, QList<DuplicateFileFinder::FileMeta>> walkedSizeGroups(cons
         Qt::DirectConnection);
     scanner.start();
     scanner.join();
+    if (record)
+        *record = scanner.walkRecord();
     return groups;
 }

@@ -1,4 +1,5 @@
 #include "ConfigKeys.h"
+#include "DeepPaths.h"
 #include "OpenDescriptors.h"
 #include "SharedHelpers.h"
 #include "SparseFiles.h"
@@ -8,6 +9,7 @@
 #include "matching/DuplicateFileFinder.h"
 #include "matching/GroupItemAutoSelector.h"
 #include "matching/Xxh3.h"
+#include "removal/TImageDeleteWorker.h"
 #include "scan/TFileScanner.h"
 
 #include <QDateTime>
@@ -17,6 +19,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -486,6 +489,101 @@ private slots:
             QCOMPARE(tables.selection.value(tables.fileGroups.cbegin().key()), expected);
             QVERIFY(hint == 8 || !expected.isEmpty());
         }
+    }
+
+    // Files deeper than the kernel looks up in one call (4,096 bytes and more), each with a short twin. Where the
+    // folders on the way hold no file, the walk lists the deep ones below the root; where they do, through the
+    // folder above, and the matcher reads each file through the walk's folders, opened again beneath the root
+    // where the cache has let them go. Each deep copy can then be removed, checked against its twin, by each
+    // method.
+    void deepPathsGroupedAndRemoved_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<bool>("filesOnTheWay"); // a file of its own size in every folder on the way
+        QTest::addColumn<bool>("letGo"); // the cache lets every folder go before the matcher reads
+        QTest::addColumn<int>("removal");
+        QTest::newRow("sampled, to the trash") << 0 << false << false << int(TFileDeleter::MoveToTrash);
+        QTest::newRow("whole content, for good") << 2 << false << false << int(TFileDeleter::RemovePermanently);
+        QTest::newRow("whole content, folders opened again, moved")
+            << 2 << true << true << int(TFileDeleter::MoveToFolder);
+    }
+    void deepPathsGroupedAndRemoved()
+    {
+        QFETCH(int, method);
+        QFETCH(bool, filesOnTheWay);
+        QFETCH(bool, letGo);
+        QFETCH(int, removal);
+        tree.becomeHome(); // the trash on the files' volume
+        const auto removeDeep = qScopeGuard([this] { deeppaths::removeTree(path("deep")); });
+        QList<QStringList> expected;
+        QStringList deepFiles;
+        int wayFiles = 0;
+        for (const int length : { 4096, 4200, 5000 }) {
+            const QString base = path(QString("deep/%1").arg(length));
+            const QString folder = deeppaths::folderPart(base, length, "copy.bin");
+            const QString deep = base + '/' + folder + "/copy.bin";
+            QCOMPARE(QFile::encodeName(deep).size(), length);
+            const QByteArray bytes = randomBytes(1000 + length, quint32(length));
+            QVERIFY(deeppaths::write(deep, bytes));
+            const QString twin = writeFile(path(QString("twins/%1.bin").arg(length)), bytes);
+            deepFiles.append(deep);
+            expected.append(QStringList { deep, twin });
+            std::sort(expected.last().begin(), expected.last().end());
+            QString way = base;
+            for (const QString &name : folder.split('/')) {
+                way += '/' + name;
+                if (filesOnTheWay)
+                    QVERIFY(deeppaths::write(way + "/w", randomBytes(++wayFiles, quint32(wayFiles))));
+            }
+        }
+        std::sort(expected.begin(), expected.end());
+
+        std::shared_ptr<const WalkRecord> record;
+        const QHash<qint64, QList<FileMeta>> groups = walkedSizeGroups(tree.root(), &record);
+        QStringList walked;
+        for (const QList<FileMeta> &files : groups) {
+            for (const FileMeta &file : files)
+                walked.append(file.filePath.toString());
+        }
+        QCOMPARE(walked.size(), 6 + wayFiles);
+        for (const QStringList &pair : std::as_const(expected))
+            QVERIFY2(walked.contains(pair.first()) && walked.contains(pair.last()), qPrintable(pair.join('\n')));
+        if (letGo) {
+            const std::shared_ptr<FolderDescriptors> folders
+                = groups.cbegin()->constFirst().filePath.folderDescriptors();
+            QVERIFY(folders);
+            while (folders->giveBack()) { }
+            QCOMPARE(folders->held(), 0);
+        }
+        DuplicateFileFinder finder;
+        finder.setConfig(QJsonObject { { "scanMethod", method }, { "duplicateSelectHint", 2 } });
+        finder.setData(groups);
+        finder.start();
+        QVERIFY(finder.join(60000));
+        QCOMPARE(storedGroups(), expected);
+
+        const GroupTables tables = TFileData::instance()->snapshot();
+        QHash<QString, QStringList> entries;
+        for (auto it = tables.fileGroups.cbegin(); it != tables.fileGroups.cend(); ++it) {
+            for (const QString &deep : std::as_const(deepFiles)) {
+                if (it.value().contains(deep))
+                    entries.insert(it.key(), { deep });
+            }
+        }
+        QCOMPARE(entries.size(), 3);
+        TImageDeleteWorker worker(tables, entries, removal, path("moved"));
+        worker.setWalkRecord(record);
+        worker.doDelete();
+        QVERIFY2(worker.failures().isEmpty(), qPrintable(worker.failures().value(0).message));
+        QCOMPARE(worker.removedCount(), 3);
+        for (const QString &deep : std::as_const(deepFiles))
+            QVERIFY(!deeppaths::exists(deep));
+        for (const int length : { 4096, 4200, 5000 })
+            QVERIFY(QFile::exists(path(QString("twins/%1.bin").arg(length))));
+        if (removal == TFileDeleter::MoveToFolder)
+            QCOMPARE(QDir(path("moved")).entryList(QDir::Files).size(), 3);
+        if (removal == TFileDeleter::MoveToTrash)
+            QCOMPARE(QDir(path("data/Trash/files")).entryList(QDir::Files).size(), 3);
     }
 };
 

@@ -1,9 +1,12 @@
 #include "CheckedSave.h"
+#include "DeepPaths.h"
 #include "FailureText.h"
 #include "LimitedWrites.h"
 #include "SharedHelpers.h"
 #include "TFileData.h"
 #include "TestTree.h"
+#include "WalkedFiles.h"
+#include "project/ProjectEntryText.h"
 #include "project/ProjectRules.h"
 #include "project/TOpenSaveThread.h"
 #include "removal/TImageDeleteWorker.h"
@@ -837,6 +840,177 @@ private slots:
         QCOMPARE(error, failureText::forUser(ENOSPC));
         QCOMPARE(readFile(target), before);
         QCOMPARE(QDir(volume).entryList(QDir::Files | QDir::Hidden), QStringList({ "filler", "small.dupproj" }));
+    }
+
+    // Every name a file may have comes back from its project, selection included: CR, LF and tab as the Item's
+    // text (CR as a reference, which any reader gives back as CR), the characters XML cannot hold as the bytes of
+    // the name in an attribute.
+    void namesOfEveryCharacterRoundTrip_data()
+    {
+        QTest::addColumn<QString>("special");
+        QTest::addColumn<bool>("asBytes"); // written as the attribute, not as text
+        QTest::addColumn<bool>("folder"); // a folder group's folder holds it, else a file group's file
+        QTest::newRow("\\x01") << QString("\x01") << true << false;
+        QTest::newRow("ESC") << QString("\x1b") << true << false;
+        QTest::newRow("U+FFFE") << QString(QChar(0xFFFE)) << true << false;
+        QTest::newRow("CR") << QString("\r") << false << false;
+        QTest::newRow("CR LF") << QString("\r\n") << false << false;
+        QTest::newRow("LF") << QString("\n") << false << false;
+        QTest::newRow("tab") << QString("\t") << false << false;
+        QTest::newRow("a folder with \\x01") << QString("\x01") << true << true;
+        QTest::newRow("a folder with CR") << QString("\r") << false << true;
+    }
+    void namesOfEveryCharacterRoundTrip()
+    {
+        QFETCH(QString, special);
+        QFETCH(bool, asBytes);
+        QFETCH(bool, folder);
+        const QString base = QString("names-%1/").arg(QTest::currentDataTag()).replace(' ', '-');
+        const QString odd = "a" + special + "b";
+        const QString named = folder ? QFileInfo(file(base + odd + "/x.txt", "same")).path() : file(base + odd);
+        const QString twin = folder ? QFileInfo(file(base + "twin/x.txt", "same")).path() : file(base + "twin");
+        QVERIFY(QFileInfo::exists(named));
+        const QString key = folder ? md5HexUpper(named) : QString("K");
+        if (folder)
+            store().addDirGroup(key, { { named, 1, 4 }, { twin, 1, 4 } });
+        else
+            store().addFileGroup(key, { named, twin });
+        store().setSelectedFiles(key, { named });
+        const QString target = dir.filePath(base + "project.dupproj");
+        QString error;
+        QCOMPARE(save(target, 0, "00:00:00", &error), 1);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QByteArray saved = readFile(target);
+        QCOMPARE(saved.contains(ProjectEntryText::bytesAttribute), asBytes);
+        if (asBytes)
+            QVERIFY(saved.contains(ProjectEntryText::percentEncoded(named).toUtf8()));
+        QCOMPARE(saved.contains("&#13;"), special.contains('\r'));
+
+        const Opened opened = open(target);
+        QCOMPARE(opened.flag, 1);
+        QCOMPARE(store().groupFiles(key), QStringList({ named, twin }));
+        QCOMPARE(store().selectedFiles(key), QStringList({ named }));
+    }
+
+    // An entry whose bytes do not decode to a name is dropped, as one no longer there, and the rest of the project
+    // stands; the text beside the bytes is never taken in their place, or the entry could name another file.
+    void undecodableBytesDropTheirEntry_data()
+    {
+        QTest::addColumn<QString>("bytes"); // the third entry's attribute, {c} standing for c's bytes
+        QTest::addColumn<bool>("comesBack"); // the third entry comes back as c
+        QTest::newRow("c's bytes") << "{c}" << true;
+        QTest::newRow("not hexadecimal") << "{c}%zz" << false;
+        QTest::newRow("'%' cut short") << "{c}%4" << false;
+        QTest::newRow("a cut UTF-8 sequence") << "{c}%C3" << false;
+        QTest::newRow("a surrogate's bytes") << "{c}%ED%A0%80" << false;
+        QTest::newRow("an overlong slash") << "{c}%C0%AF" << false;
+        QTest::newRow("NUL") << "{c}%00" << false;
+        QTest::newRow("a character outside ASCII") << QString("{c}\u00e9") << false;
+        QTest::newRow("a space") << "{c} " << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void undecodableBytesDropTheirEntry()
+    {
+        QFETCH(QString, bytes);
+        QFETCH(bool, comesBack);
+        const QString a = file("u/a"), b = file("u/b"), c = file("u/c"), d = file("u/d");
+        bytes.replace("{c}", ProjectEntryText::percentEncoded(c));
+        const auto withBytes = [](const QString &encoded, const QString &text) {
+            QString attribute = encoded;
+            attribute.replace('&', "&amp;").replace('"', "&quot;").replace('<', "&lt;");
+            return "<Item selected=\"1\" " + QByteArray(ProjectEntryText::bytesAttribute) + "=\"" + attribute.toUtf8()
+                + "\">" + text.toUtf8() + "</Item>";
+        };
+        const QByteArray groups = "<GroupItem key=\"K\">" + item(a) + withBytes(ProjectEntryText::percentEncoded(b), "")
+            + withBytes(bytes, d) + "</GroupItem>";
+        QCOMPARE(open(write("bytes.dupproj", project(groups))).flag, 1);
+        QCOMPARE(store().groupFiles("K"), comesBack ? QStringList({ a, b, c }) : QStringList({ a, b }));
+        QCOMPARE(store().selectedFiles("K"), comesBack ? QStringList({ b, c }) : QStringList({ b }));
+    }
+
+    // A name with a lone surrogate comes from no disk, but a decoder may make one: it is saved (the rest of the
+    // project with it) as bytes that are no UTF-8, so it never comes back as the name of a file that stands.
+    void loneSurrogateNamesNoFile()
+    {
+        const QString a = file("s/a"), b = file("s/b"), replaced = file(QString("s/x") + QChar(0xFFFD) + "y");
+        const QString lone = dir.filePath(QString("s/x") + QChar(0xD800) + "y");
+        store().addFileGroup("K", { a, b, lone });
+        store().setSelectedFiles("K", { b });
+        const QString target = dir.filePath("lone.dupproj");
+        QCOMPARE(save(target), 1);
+        QVERIFY(readFile(target).contains(QFile::encodeName(dir.path()).toPercentEncoding("/") + "/s/x%ED%A0%80y"));
+        QCOMPARE(open(target).flag, 1);
+        QCOMPARE(store().groupFiles("K"), QStringList({ a, b }));
+        QVERIFY(QFileInfo::exists(replaced));
+    }
+
+    // A save the XML writer itself refuses (a text it cannot hold, which no name reaches any more) fails with a
+    // cause the user reads, as one the file system refuses does: never with none.
+    void writersRefusalHasACause()
+    {
+        store().addFileGroup("K\x01", { "/data/a.jpg", "/data/b.jpg" });
+        const QString target = write("refused.dupproj", project(item("/old/a.jpg") + item("/old/b.jpg", true)));
+        const QByteArray before = readFile(target);
+        QString error;
+        QCOMPARE(save(target, 0, "00:00:00", &error), 0);
+        QCOMPARE(error, TOpenSaveThread::tr("the results hold text that a project file cannot store"));
+        QCOMPARE(readFile(target), before);
+    }
+
+    // Files deeper than the kernel looks up in one call (4,096, 4,200 and 5,000 bytes), each with a short twin: the
+    // scan groups each, each group comes back from the project with its selection, and each deep copy can then be
+    // removed, checked against its twin.
+    void deepPathsRoundTrip()
+    {
+        const QString root = dir.filePath("deep");
+        const auto removeDeep = qScopeGuard([root] { deeppaths::removeTree(root); });
+        QStringList deepFiles;
+        QStringList twins;
+        for (const int length : { 4096, 4200, 5000 }) {
+            const QString base = root + QString("/%1").arg(length);
+            const QString deep = base + '/' + deeppaths::folderPart(base, length, "copy.bin") + "/copy.bin";
+            QCOMPARE(QFile::encodeName(deep).size(), length);
+            const QByteArray bytes = QByteArray::number(length).repeated(100 + length / 100);
+            QVERIFY(deeppaths::write(deep, bytes));
+            deepFiles << deep;
+            twins << writeFile(root + QString("/twins/%1.bin").arg(length), bytes);
+        }
+        DuplicateFileFinder finder;
+        finder.setConfig(QJsonObject { { "scanMethod", 2 }, { "duplicateSelectHint", 2 } });
+        finder.setData(walkedSizeGroups(root));
+        finder.start();
+        QVERIFY(finder.join(60000));
+        QHash<QString, QString> keys; // deep copy -> its group's key
+        const GroupTables scanned = store().snapshot();
+        for (auto it = scanned.fileGroups.cbegin(); it != scanned.fileGroups.cend(); ++it) {
+            for (qsizetype i = 0; i < deepFiles.size(); ++i) {
+                if (it.value().contains(deepFiles.at(i)) && it.value().contains(twins.at(i)) && it.value().size() == 2)
+                    keys.insert(deepFiles.at(i), it.key());
+            }
+        }
+        QCOMPARE(keys.size(), 3);
+        for (const QString &deep : std::as_const(deepFiles))
+            store().setSelectedFiles(keys.value(deep), { deep });
+        const QString target = dir.filePath("deep.dupproj");
+        QCOMPARE(save(target), 1);
+
+        QCOMPARE(open(target).flag, 1);
+        for (qsizetype i = 0; i < deepFiles.size(); ++i) {
+            const QString key = keys.value(deepFiles.at(i));
+            QVERIFY2(store().groupFiles(key).size() == 2, qPrintable(QString::number(deepFiles.at(i).size())));
+            QCOMPARE(QSet<QString>(store().groupFiles(key).cbegin(), store().groupFiles(key).cend()),
+                QSet<QString>({ deepFiles.at(i), twins.at(i) }));
+            QCOMPARE(store().selectedFiles(key), QStringList({ deepFiles.at(i) }));
+        }
+        TImageDeleteWorker worker(store().snapshot(), TFileDeleter::RemovePermanently, QString());
+        worker.setWalkRecord(store().walkRecord());
+        worker.doDelete();
+        QVERIFY2(worker.failures().isEmpty(), qPrintable(worker.failures().value(0).message));
+        QCOMPARE(worker.removedCount(), 3);
+        for (qsizetype i = 0; i < deepFiles.size(); ++i) {
+            QVERIFY(!deeppaths::exists(deepFiles.at(i)));
+            QVERIFY(QFileInfo::exists(twins.at(i)));
+        }
     }
 };
 

@@ -1,3 +1,4 @@
+#include "DeepPaths.h"
 #include "FolderEntries.h"
 #include "TestChild.h"
 #include "TestTree.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -324,6 +326,55 @@ private slots:
             QCOMPARE(trashing.result().systemError, ENAMETOOLONG);
         QCOMPARE(::access(path.constData(), F_OK) == 0, !trashed);
         QCOMPARE(infoFiles(trashFolder).contains(name + ".trashinfo"), trashed);
+    }
+
+    // An item deeper than the kernel looks up in one call (a walk finds such files): the trash on its volume, the
+    // home's or another's, is found from its folder's descriptor and takes it, and the info file records the whole
+    // path (the format sets no length) for a restore.
+    void deepItems_data()
+    {
+        QTest::addColumn<bool>("otherVolume");
+        QTest::newRow("home's volume") << false;
+        QTest::newRow("another volume") << true;
+    }
+    void deepItems()
+    {
+        QFETCH(bool, otherVolume);
+        const QString top = tree.path(otherVolume ? "deep-volume/top" : "deep-home/top");
+        QVERIFY(QDir().mkpath(top));
+        std::optional<RamVolume> volume;
+        if (otherVolume) {
+            volume.emplace(QFile::encodeName(top));
+            if (!volume->mounted)
+                QSKIP("no volume can be mounted here: mounting needs the right to mount (CAP_SYS_ADMIN)");
+        }
+        const auto removeDeep = qScopeGuard([&] { deeppaths::removeTree(top); });
+        const QString path = top + '/' + deeppaths::folderPart(top, 5000, "deep.txt") + "/deep.txt";
+        QVERIFY(deeppaths::write(path, "x"));
+        const QByteArray native = QFile::encodeName(path);
+        const qsizetype slash = native.lastIndexOf('/');
+        const int folder = deeppaths::openFolder(native.left(slash));
+        QVERIFY(folder >= 0);
+        const auto closeFolder = qScopeGuard([folder] { ::close(folder); });
+        TrashItem item { folder, native.mid(slash + 1), native };
+        struct stat st;
+        QCOMPARE(::fstatat(folder, "deep.txt", &st, AT_SYMLINK_NOFOLLOW), 0);
+        item.device = st.st_dev;
+        item.inode = st.st_ino;
+
+        const TrashOutcome outcome = Trash::moveToTrash(item);
+        QVERIFY2(outcome.trashed, qPrintable(outcome.error));
+        QVERIFY(!deeppaths::exists(path));
+        const QByteArray ours
+            = otherVolume ? QFile::encodeName(top) + "/.Trash-" + QByteArray::number(::geteuid()) : trashFolder;
+        QCOMPARE(readNative(ours + "/files/deep.txt"), QByteArray("x"));
+        const QByteArray info = readNative(ours + "/info/deep.txt.trashinfo");
+        const QByteArray recorded = QByteArray::fromPercentEncoding(info.split('\n').value(1).mid(5));
+        QCOMPARE(recorded, otherVolume ? native.mid(QFile::encodeName(top).size() + 1) : native);
+        if (!otherVolume) {
+            QVERIFY(::unlink((ours + "/files/deep.txt").constData()) == 0);
+            QVERIFY(::unlink((ours + "/info/deep.txt.trashinfo").constData()) == 0);
+        }
     }
 
     // Nothing is left half made: an item that can no longer be renamed out of its folder, or whose name no longer

@@ -41,6 +41,7 @@ private slots:
     void cleanup();
     void saveThenCloseAsksNothing();
     void closeSavingOntoAFullDisk();
+    void saveTheWriterRefusesSaysWhy();
     void projectSelectingEveryCopy();
     void openWithUnsavedResults_data();
     void openWithUnsavedResults();
@@ -205,6 +206,32 @@ void tst_MainWindowProjects::closeSavingOntoAFullDisk()
     QVERIFY2(run.exitCode == 0, run.output.constData());
     QCOMPARE(readFile(old), before);
     QCOMPARE(QDir(QFileInfo(old).path()).entryList(QDir::Files | QDir::Hidden), QStringList({ "old.dupproj" }));
+}
+
+// A save the XML writer itself refuses, with no error number of the file system's, still tells its cause in the
+// failure's box; the window keeps its unsaved results.
+void tst_MainWindowProjects::saveTheWriterRefusesSaysWhy()
+{
+    MainWindow window(QStringList { "QuorixLokvista" });
+    const QString key = addDuplicateGroup(m_files.filePath("data"), "w.txt", "same bytes of w");
+    // No key a scan or a project gives holds a control character: the one text the writer still refuses.
+    TFileData::instance()->addFileGroup(key + "\x01", TFileData::instance()->groupFiles(key));
+    window.setScanMode(4);
+    window.setResultState(1);
+    const QString path = m_files.filePath("refused.dupproj");
+    QString details;
+    const ModalScript::Step keepDetails = [&details](QWidget *w) {
+        if (auto *box = qobject_cast<QMessageBox *>(w))
+            details = box->detailedText();
+        ModalScript::press(QMessageBox::Ok)(w);
+    };
+    ModalScript script({ ModalScript::saveAs(path), keepDetails });
+    menuAction(window, 7)->trigger();
+    QCOMPARE(script.seen.size(), 2);
+    QVERIFY2(script.seen.at(1).startsWith("The scan results could not be saved to:"), qPrintable(script.seen.at(1)));
+    QCOMPARE(details, TOpenSaveThread::tr("the results hold text that a project file cannot store"));
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(TControlUI::instance()->projectPath.isEmpty());
 }
 
 void tst_MainWindowProjects::projectSelectingEveryCopy()

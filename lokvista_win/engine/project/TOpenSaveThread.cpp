@@ -5,6 +5,7 @@
 #include "GroupEntry.h"
 #include "GroupRules.h"
 #include "IMemoryInfo.h"
+#include "ProjectEntryText.h"
 #include "ProjectRules.h"
 #include "RegularFile.h"
 #include "SharedConstants.h"
@@ -85,6 +86,7 @@ bool TOpenSaveThread::openProject(QString filepath)
 bool TOpenSaveThread::saveProject(QString filepath, qlonglong count, QString time)
 {
     join();
+    m_saveFailure = SaveFailure::None;
     m_saveError.clear();
     m_saveErrno = 0;
     saveMode = true;
@@ -99,7 +101,17 @@ bool TOpenSaveThread::saveProject(QString filepath, qlonglong count, QString tim
 QString TOpenSaveThread::saveError() const
 {
     tsan::acquire(const_cast<TOpenSaveThread *>(this));
-    return m_saveErrno != 0 ? failureText::forUser(m_saveErrno) : m_saveError;
+    switch (m_saveFailure) {
+    case SaveFailure::None:
+        break;
+    case SaveFailure::File:
+        return failureText::forUser(m_saveErrno); // for 0 too, a sentence that says no cause was found
+    case SaveFailure::Writer:
+        return tr("the results hold text that a project file cannot store");
+    case SaveFailure::Unforeseen:
+        return tr("an unexpected error stopped the save");
+    }
+    return {};
 }
 
 void TOpenSaveThread::run()
@@ -114,16 +126,20 @@ void TOpenSaveThread::run()
     } catch (const std::exception &e) {
         splog_d(QStringLiteral("[TOpenSaveThread]: std::exception: [%1].").arg(QString::fromUtf8(e.what())));
         m_saveError = QString::fromUtf8(e.what());
-        if (openMode)
+        if (openMode) {
             reportOpened(0, 0, 0);
-        else
+        } else {
+            m_saveFailure = SaveFailure::Unforeseen;
             reportSaved(0);
+        }
     } catch (...) {
         splog_d(QStringLiteral("[TOpenSaveThread]: Unknown exception."));
-        if (openMode)
+        if (openMode) {
             reportOpened(0, 0, 0);
-        else
+        } else {
+            m_saveFailure = SaveFailure::Unforeseen;
             reportSaved(0);
+        }
     }
 }
 
@@ -133,6 +149,7 @@ void TOpenSaveThread::saveDocument()
     // previous project as it was; the writer keeps the system's error number for the box.
     CheckedSave file(savePath, CheckedSave::documentMode);
     if (!file.open(QIODevice::WriteOnly)) {
+        m_saveFailure = SaveFailure::File;
         m_saveErrno = file.error();
         m_saveError = file.errorText();
         qDebug() << "Failed to WriteOnly.";
@@ -151,13 +168,17 @@ void TOpenSaveThread::saveDocument()
     writer.writeEndElement();
     writer.writeEndDocument();
 
+    // The writer fails of its own only on a character XML cannot hold, which writeGroups keeps every name clear of;
+    // a write of the file that failed has the file's error number.
+    const bool writerRefused = writer.hasError() && file.error() == 0;
     if (writer.hasError() || !file.commit()) {
         file.cancelWriting();
+        m_saveFailure = writerRefused ? SaveFailure::Writer : SaveFailure::File;
         m_saveErrno = file.error();
-        m_saveError = file.errorText();
+        m_saveError = writerRefused ? QStringLiteral("the XML writer refused a text") : file.errorText();
         // As the settings box does: a write without an error number, or cut short, is explained by the state of
         // the folder where it can be (a full volume reads as no space).
-        if (m_saveErrno == 0 || m_saveErrno == wholefile::writtenShort) {
+        if (!writerRefused && (m_saveErrno == 0 || m_saveErrno == wholefile::writtenShort)) {
             const int state
                 = failureText::folderStateError(QFileInfo(savePath).absolutePath(), 2 * file.bytesWritten() + 4096);
             if (state != 0)
@@ -188,7 +209,18 @@ void TOpenSaveThread::writeGroups(QXmlStreamWriter &writer)
             // A file really named like a similar-image entry is itself, not the file its stripped name points at.
             const bool isSelected = selected.contains(GroupEntry::resolve(entry));
             writer.writeAttribute(QStringLiteral("selected"), isSelected ? QStringLiteral("1") : QStringLiteral("0"));
-            writer.writeCharacters(entry);
+            if (ProjectEntryText::fitsText(entry)) {
+                // A CR written raw comes back as LF, and the entry would name another file (or none).
+                const QList<QStringView> lines = QStringView(entry).split(QLatin1Char('\r'));
+                for (qsizetype i = 0; i < lines.size(); ++i) {
+                    if (i > 0)
+                        writer.writeEntityReference(QStringLiteral("#13"));
+                    writer.writeCharacters(lines.at(i).toString());
+                }
+            } else {
+                writer.writeAttribute(
+                    QLatin1String(ProjectEntryText::bytesAttribute), ProjectEntryText::percentEncoded(entry));
+            }
             writer.writeEndElement();
         }
         writer.writeEndElement();
@@ -285,6 +317,7 @@ struct TOpenSaveThread::ReadState {
     QString key;
     QString text;
     QString itemSelected;
+    std::optional<QString> itemBytes; // the Item's percent-encoded bytes, where it has them: they stand for its text
     QStringList texts;
     QStringList selected;
     QStringList emptyGroupKeys; // "GroupItem" elements one level deeper: judged once their parent ends
@@ -414,6 +447,9 @@ std::optional<TOpenSaveThread::ReadOutcome> TOpenSaveThread::startElement(ReadSt
         state.itemSelected = attributes.hasAttribute(QStringLiteral("selected"))
             ? attributes.value(QStringLiteral("selected")).toString()
             : QStringLiteral("0");
+        const QLatin1String bytes(ProjectEntryText::bytesAttribute);
+        state.itemBytes
+            = attributes.hasAttribute(bytes) ? std::optional(attributes.value(bytes).toString()) : std::nullopt;
     }
     return std::nullopt;
 }
@@ -427,7 +463,17 @@ bool TOpenSaveThread::endElement(ReadState &state)
     };
     if (state.inItem && state.depth == state.groupsDepth + 2) {
         state.inItem = false;
-        state.texts.append(state.text);
+        if (state.itemBytes) {
+            // Bytes that name no file the scan could have found drop the entry, as one no longer there; the rest of
+            // the project stands.
+            const std::optional<QString> entry = ProjectEntryText::fromPercentEncoded(*state.itemBytes);
+            if (!entry)
+                splog_d(QStringLiteral("[TOpenSaveThread]: entry dropped, its bytes do not decode: %1")
+                            .arg(state.itemBytes->left(200)));
+            state.texts.append(entry.value_or(QString()));
+        } else {
+            state.texts.append(state.text);
+        }
         state.selected.append(state.itemSelected);
     } else if (state.depth == state.groupsDepth + 1 && state.groupsDepth > 0) {
         if (state.inGroup) {

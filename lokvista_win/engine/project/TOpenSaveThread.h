@@ -31,8 +31,8 @@ public:
     Q_INVOKABLE bool saveProject(QString filepath, qlonglong count, QString time);
     // Any thread. An open stops within a file or a chunk and reports nothing; the store stays as it was.
     void cancelOpen() { cancelRequested = true; }
-    // After a save reported 0: the reason, in the user's language where the system gave one ("there is no space
-    // left on the volume"); empty after a save that worked.
+    // After a save reported 0: the reason, a sentence in the user's language ("there is no space left on the
+    // volume"), also where the system gave no error number; empty after a save that worked.
     // Read once the thread has ended.
     QString saveError() const;
 
@@ -85,8 +85,12 @@ private:
     void publishRecord();
 
     std::atomic_bool cancelRequested { false }; // cleared when an open starts
-    QString m_saveError;
-    int m_saveErrno = 0; // errno of a failed save's write; 0 where none was given
+    // What the last save failed of: the file (m_saveErrno, 0 where no errno was given), the XML writer's own
+    // refusal of a text, or anything else that ended it.
+    enum class SaveFailure { None, File, Writer, Unforeseen };
+    SaveFailure m_saveFailure = SaveFailure::None;
+    QString m_saveError; // the failure in English, for the log
+    int m_saveErrno = 0;
 
     // One open: the keys and canonical paths already given to a group. A file or key stands in one group
     // only, so two groups can never together select every copy of a file.

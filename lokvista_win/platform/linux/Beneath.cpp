@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include <fcntl.h>
@@ -78,6 +79,51 @@ int byOpenat2(int root, const char *path, int flags, quint64 resolve)
         byKernel = false;
     return -2;
 }
+
+// One lookup below root, by the kernel's openat2 or else one name at a time; path is below PATH_MAX bytes.
+Fd openShort(int root, const char *relative, int flags)
+{
+    const int fd = byOpenat2(root, relative, flags, RESOLVE_BENEATH | noLinks);
+    return fd != -2 ? Fd(fd) : openEach(root, relative, flags);
+}
+
+// The kernel takes no path of PATH_MAX bytes or more in one lookup (ENAMETOOLONG), though a walk reaches files
+// far deeper. Such a path goes in steps: the folder up to the last '/' that keeps a step below PATH_MAX is opened
+// by the same rules (no link, no climbing) and only passed through, and the rest is looked up beneath it. *path
+// moves past the steps taken and *at to the folder reached, which *step holds (*at stays root where no step was
+// needed). False, with errno, where a step failed.
+bool stepCloser(const char **path, int *at, Fd *step)
+{
+    size_t length = std::strlen(*path);
+    while (length >= size_t(PATH_MAX)) {
+        const void *found = ::memrchr(*path, '/', size_t(PATH_MAX) - 1);
+        const char *cut = static_cast<const char *>(found);
+        if (!cut || cut == *path) {
+            errno = ENAMETOOLONG; // no name on the way ends within a step: no folder lies there
+            return false;
+        }
+        Fd next = openShort(*at, QByteArray(*path, qsizetype(cut - *path)).constData(), wayFlags);
+        if (!next.isOpen())
+            return false;
+        *step = std::move(next);
+        *at = step->get();
+        length -= size_t(cut + 1 - *path);
+        *path = cut + 1;
+    }
+    return true;
+}
+
+// An absolute path below PATH_MAX bytes, without following a link. An absolute lookup starts at the process's
+// root, where one beneath a descriptor of "/" would: with no ".." to climb, refusing the links is all "beneath"
+// adds, and the open and close of "/" are saved.
+Fd fromTop(const char *absolute, int flags)
+{
+    const int fd = byOpenat2(AT_FDCWD, absolute, flags, noLinks);
+    if (fd != -2)
+        return Fd(fd);
+    const Fd slash(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return slash.isOpen() ? openEach(slash.get(), absolute + 1, flags) : Fd();
+}
 } // namespace
 
 Fd beneath::open(int root, const char *relative, int flags)
@@ -85,8 +131,11 @@ Fd beneath::open(int root, const char *relative, int flags)
     flags |= O_NOFOLLOW | O_CLOEXEC;
     if (relative[0] == '\0')
         return Fd(::openat(root, ".", (flags & ~O_NOFOLLOW) | O_DIRECTORY));
-    const int fd = byOpenat2(root, relative, flags, RESOLVE_BENEATH | noLinks);
-    return fd != -2 ? Fd(fd) : openEach(root, relative, flags);
+    Fd step;
+    int at = root;
+    if (!stepCloser(&relative, &at, &step))
+        return Fd();
+    return openShort(at, relative, flags);
 }
 
 Fd beneath::openFolder(int root, const char *relative)
@@ -98,14 +147,16 @@ Fd beneath::openFolderFromTop(const char *absolute)
 {
     if (absolute[0] != '/' || absolute[1] == '\0')
         return Fd(::open("/", folderFlags));
-    // An absolute lookup starts at the process's root, where one beneath a descriptor of "/" would: with no
-    // ".." to climb, refusing the links is all "beneath" adds, and the open and close of "/" are saved.
-    const int flags = folderFlags | O_NOFOLLOW;
-    const int fd = byOpenat2(AT_FDCWD, absolute, flags, noLinks);
-    if (fd != -2)
-        return Fd(fd);
-    const Fd slash(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    return slash.isOpen() ? openEach(slash.get(), absolute + 1, flags) : Fd();
+    if (std::strlen(absolute) < size_t(PATH_MAX))
+        return fromTop(absolute, folderFlags | O_NOFOLLOW);
+    // Too long for one lookup: the first step from the top, the rest beneath the folder it reached.
+    const char *cut = static_cast<const char *>(::memrchr(absolute, '/', size_t(PATH_MAX) - 1));
+    if (cut == absolute) {
+        errno = ENAMETOOLONG;
+        return Fd();
+    }
+    const Fd first = fromTop(QByteArray(absolute, qsizetype(cut - absolute)).constData(), wayFlags);
+    return first.isOpen() ? open(first.get(), cut + 1, folderFlags) : Fd();
 }
 
 bool beneath::linkOnTheWay(int root, const char *relative)

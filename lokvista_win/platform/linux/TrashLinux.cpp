@@ -101,18 +101,23 @@ Fd homeTrash(int *err)
     return fd;
 }
 
-// The top of the volume that holds folderPath: the highest folder of its path on the same device.
-QByteArray mountPointOf(const QByteArray &folderPath, dev_t device)
+// The top of the volume that holds the folder open as folder, at folderPath: the highest folder of its path on the
+// same device, with its descriptor in *topFolder. Climbed to from the folder's descriptor, one ".." at a time, never
+// looked up by its path: a path of PATH_MAX bytes or more (a walk reaches such files) has no lookup at all.
+QByteArray mountPointOf(int folder, const QByteArray &folderPath, dev_t device, Fd *topFolder)
 {
     QByteArray top = folderPath;
-    while (top != "/") {
-        const qsizetype slash = top.lastIndexOf('/');
-        const QByteArray parent = slash <= 0 ? QByteArray("/") : top.left(slash);
+    Fd reached(::openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    while (reached.isOpen() && top != "/") {
+        Fd parent(::openat(reached.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat st;
-        if (::lstat(parent.constData(), &st) != 0 || st.st_dev != device)
+        if (!parent.isOpen() || ::fstat(parent.get(), &st) != 0 || st.st_dev != device)
             break;
-        top = parent;
+        const qsizetype slash = top.lastIndexOf('/');
+        top = slash <= 0 ? QByteArray("/") : top.left(slash);
+        reached = std::move(parent);
     }
+    *topFolder = std::move(reached);
     return top;
 }
 
@@ -181,13 +186,10 @@ Fd volumeTrash(int folder, const QByteArray &folderPath, QByteArray *topPath, in
         *err = errno;
         return Fd();
     }
-    *topPath = mountPointOf(folderPath, st.st_dev);
+    Fd top;
+    *topPath = mountPointOf(folder, folderPath, st.st_dev, &top);
     *err = EXDEV;
-    if (isSystemMount(*topPath))
-        return Fd();
-    Fd top(::open(topPath->constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat topSt;
-    if (!top.isOpen() || ::fstat(top.get(), &topSt) != 0 || topSt.st_dev != st.st_dev)
+    if (!top.isOpen() || isSystemMount(*topPath))
         return Fd();
     const QByteArray uid = QByteArray::number(::geteuid());
     int ignored = 0;

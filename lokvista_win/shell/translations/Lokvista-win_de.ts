@@ -1114,4 +1114,15 @@
         <translation>Im Dateimanager anzeigen</translation>
     </message>
 </context>
+<context>
+    <name>TOpenSaveThread</name>
+    <message>
+        <source>the results hold text that a project file cannot store</source>
+        <translation>die Ergebnisse enthalten Text, den eine Projektdatei nicht speichern kann</translation>
+    </message>
+    <message>
+        <source>an unexpected error stopped the save</source>
+        <translation>ein unerwarteter Fehler hat das Speichern abgebrochen</translation>
+    </message>
+</context>
 </TS>

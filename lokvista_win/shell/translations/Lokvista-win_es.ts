@@ -1114,4 +1114,15 @@
         <translation>Mostrar en el gestor de archivos</translation>
     </message>
 </context>
+<context>
+    <name>TOpenSaveThread</name>
+    <message>
+        <source>the results hold text that a project file cannot store</source>
+        <translation>los resultados contienen texto que un archivo de proyecto no puede guardar</translation>
+    </message>
+    <message>
+        <source>an unexpected error stopped the save</source>
+        <translation>un error inesperado detuvo el guardado</translation>
+    </message>
+</context>
 </TS>

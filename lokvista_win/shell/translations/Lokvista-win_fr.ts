@@ -1114,4 +1114,15 @@
         <translation>Afficher dans le gestionnaire de fichiers</translation>
     </message>
 </context>
+<context>
+    <name>TOpenSaveThread</name>
+    <message>
+        <source>the results hold text that a project file cannot store</source>
+        <translation>les résultats contiennent du texte qu&apos;un fichier de projet ne peut pas enregistrer</translation>
+    </message>
+    <message>
+        <source>an unexpected error stopped the save</source>
+        <translation>une erreur inattendue a interrompu l&apos;enregistrement</translation>
+    </message>
+</context>
 </TS>

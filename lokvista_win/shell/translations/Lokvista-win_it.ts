@@ -1114,4 +1114,15 @@
         <translation>Mostra nel gestore file</translation>
     </message>
 </context>
+<context>
+    <name>TOpenSaveThread</name>
+    <message>
+        <source>the results hold text that a project file cannot store</source>
+        <translation>i risultati contengono testo che un file di progetto non può memorizzare</translation>
+    </message>
+    <message>
+        <source>an unexpected error stopped the save</source>
+        <translation>un errore imprevisto ha interrotto il salvataggio</translation>
+    </message>
+</context>
 </TS>

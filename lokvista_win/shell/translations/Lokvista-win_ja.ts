@@ -1114,4 +1114,15 @@
         <translation>ファイルマネージャーで表示</translation>
     </message>
 </context>
+<context>
+    <name>TOpenSaveThread</name>
+    <message>
+        <source>the results hold text that a project file cannot store</source>
+        <translation>結果に、プロジェクトファイルに保存できないテキストが含まれています</translation>
+    </message>
+    <message>
+        <source>an unexpected error stopped the save</source>
+        <translation>予期しないエラーにより保存が中止されました</translation>
+    </message>
+</context>
 </TS>

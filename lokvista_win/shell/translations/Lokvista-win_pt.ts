@@ -1114,4 +1114,15 @@
         <translation>Mostrar no gerenciador de arquivos</translation>
     </message>
 </context>
+<context>
+    <name>TOpenSaveThread</name>
+    <message>
+        <source>the results hold text that a project file cannot store</source>
+        <translation>os resultados contêm texto que um arquivo de projeto não consegue armazenar</translation>
+    </message>
+    <message>
+        <source>an unexpected error stopped the save</source>
+        <translation>um erro inesperado interrompeu o salvamento</translation>
+    </message>
+</context>
 </TS>
