@@ -583,7 +583,9 @@ void tst_ResultFormDelete::failuresShowTheirBoxes_data()
     QTest::addColumn<QString>("reason");
     // A pipe is no file: the removal refuses it before anything is read.
     QTest::newRow("a pipe where the file was") << "pipe" << QString("The item is not a file.");
-    QTest::newRow("the move's target became a file") << "target" << QString("The target folder cannot be created.");
+    // With the system's reason for the folder it could not make.
+    QTest::newRow("the move's target became a file")
+        << "target" << QString("The target folder cannot be created. Moving to the folder failed: Not a directory.");
     QTest::newRow("markup in the path") << "markup" << QString("The item is not a file.");
 }
 
