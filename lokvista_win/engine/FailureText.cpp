@@ -70,6 +70,8 @@ const Sentence sentences[] = {
         QT_TRANSLATE_NOOP("FailureText", "The file or the copy that is kept cannot be read."), 0 },
     { RemovalReason::ContentChanged, RemovalCode::NotVerified,
         QT_TRANSLATE_NOOP("FailureText", "The file no longer matches the copy that is kept."), 0 },
+    { RemovalReason::ContentDiffers, RemovalCode::NotVerified,
+        QT_TRANSLATE_NOOP("FailureText", "The file's bytes differ from those of the copy that is kept."), 0 },
     { RemovalReason::FolderFileDiffers, RemovalCode::NotVerified,
         QT_TRANSLATE_NOOP("FailureText", "A file of the folder no longer matches the folder that is kept."), 0 },
     { RemovalReason::ItemChanged, RemovalCode::NotVerified,

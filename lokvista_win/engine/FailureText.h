@@ -25,7 +25,8 @@ enum Code : qint32 {
     OtherFailure = 9,
     // No real copy of the group would stay in place.
     NoKeptCopy = 10,
-    // The item no longer holds the bytes of the copy that is kept, or changed since it was checked.
+    // The item does not hold the bytes of the copy that is kept (or no longer does), or changed since it was
+    // checked.
     NotVerified = 11,
     // Its path passes through a link now, so the removal could reach an item outside the folders scanned.
     ThroughLink = 12,
@@ -69,7 +70,8 @@ enum class RemovalReason {
     KeptGone,
     NoExactCopy,
     Unreadable,
-    ContentChanged,
+    ContentChanged, // of another size than the copy that is kept, which the scan matched it with
+    ContentDiffers, // of the same size: its bytes may never have matched (a sampled scan reads a few blocks)
     FolderFileDiffers,
     ItemChanged,
     StateNotKnown, // with the system's errno: looking at its name failed otherwise than by its absence

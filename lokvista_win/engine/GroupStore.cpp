@@ -67,8 +67,13 @@ void GroupStore::addFound(FoundGroups &&found, quint32 base)
             run[before + i] = Entry { base + found.files[at], found.selected[at] ? selectedBit : 0 };
         }
         g.count = before + group.count;
-        if (!group.selection && looseSelection.contains(key))
-            setSelectionOf(slot, looseSelection.take(key));
+        // The key has a group now: a loose selection is either taken over or replaced by the group's own.
+        const auto loose = looseSelection.find(key);
+        if (loose != looseSelection.end()) {
+            if (!group.selection)
+                setSelectionOf(slot, *loose);
+            looseSelection.erase(loose);
+        }
     }
     found.clear();
 }

@@ -43,13 +43,17 @@ struct FoundGroups {
 // selection and no group, ...): tables() gives that form, takeKey() takes it back, so the rules over groups are
 // GroupRules' alone. A selection is the selected bits of its group's entries, in the group's order (each path once),
 // then any path it holds that no entry of the group names; a key without a file group keeps its selection as text.
+// Every writer keeps this: a key has its group's selection or a loose one, never both, so what a save writes of a
+// key is one selection. A key that gains a group takes its loose selection over, unless what it gains brings a
+// selection of its own, which replaces it.
 class GroupStore
 {
 public:
     // The walk's names join the paths the store knows; the walk's file n is then path base + n, base returned.
     quint32 addWalkNames(const WalkNames &names);
-    // Groups of the walk whose names were added at base; a key that already has a group gets the files appended
-    // (a selected flag of a group replaces the key's selection).
+    // Groups of the walk whose names were added at base; a key that already has a group gets the files appended.
+    // A found group with a selection replaces the key's (a loose one too); one without keeps it, or takes the
+    // loose one over, as setFileGroup does.
     void addFound(FoundGroups &&found, quint32 base);
 
     void clear();

@@ -17,5 +17,7 @@ enum class WithoutNoReplace {
 // What renameNoReplace answers where the volume offers no rename that could not replace.
 constexpr int noSafeRename = -1;
 
-// 0, an errno (EEXIST where the name is taken, a folder's too), or noSafeRename. Any thread.
+// 0, an errno (EEXIST where the name is taken, a folder's too), or noSafeRename. EINVAL from renameat2 is read as
+// the volume lacking the flag: the kernel gives the same for a folder moved into itself, so a caller that could
+// move one there rules that out first, by identity (the move's target check). Any thread.
 int renameNoReplace(int fromFolder, const char *from, int toFolder, const char *to, WithoutNoReplace fallback);

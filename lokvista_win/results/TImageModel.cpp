@@ -58,10 +58,12 @@ QString dateTextOf(const QString &path)
     return info.lastModified().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
 }
 
-// Header only; a FIFO named like a picture is no regular file and is never opened.
+// Header only; a FIFO named like a picture is no regular file and is never opened. A file that is no picture by
+// its suffix never reaches a reader either: a reader asked of it tries every format on its bytes, and a plug-in may
+// say so on the terminal (the SVG one of every gzip file).
 QString resolutionTextOf(const QString &path)
 {
-    const QSize size = ContentImageReader::storedSize(path);
+    const QSize size = isImageFile(path) ? ContentImageReader::storedSize(path) : QSize();
     if (size.width() >= 1 && size.height() >= 1)
         return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
     return QStringLiteral("%1x%2").arg(QStringLiteral("-"), QStringLiteral("-"));
@@ -392,20 +394,40 @@ bool TImageModel::updateGroup(const GroupItem &item)
 
 void TImageModel::sortGroups(SortRole role, bool descending)
 {
+    if (role < SortByName || role > SortBySelected)
+        return;
+    // The rows of one list in the sort's order, stable: the order they had decides between equals.
+    const auto sortedOrder = [role, descending](const QList<GroupItem> &rows) {
+        QList<int> order(rows.size());
+        std::iota(order.begin(), order.end(), 0);
+        // Names are read from the store once for the sort, not at each comparison.
+        const QStringList names = role == SortByName ? namesOf(rows) : QStringList();
+        std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+            const int c = role == SortByName ? QString::compare(names.at(x), names.at(y), Qt::CaseSensitive)
+                                             : compareGroups(rows.at(x), rows.at(y), role);
+            return descending ? c > 0 : c < 0;
+        });
+        return order;
+    };
+    // The full list is sorted as well: every filter rebuilds the shown rows in its order, so a search, a category
+    // and their clearing keep the sort. Without a filter the two are one list, sorted once.
+    const bool oneList = allGroupItems.constData() == shownGroupItems.constData()
+        && allGroupItems.size() == shownGroupItems.size() && gapSize == 0;
+    if (!oneList && allGroupItems.size() > 1) {
+        const QList<int> order = sortedOrder(allGroupItems);
+        QList<GroupItem> sorted;
+        sorted.reserve(order.size());
+        for (const int row : order)
+            sorted.append(allGroupItems.at(row));
+        allGroupItems = sorted;
+        indexesChanged();
+    }
     const int n = int(shownGroupItems.size());
-    if (n < 2 || role < SortByName || role > SortBySelected)
+    if (n < 2)
         return;
     // A layout change, not a data change: views move their highlight and current index with the rows.
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    QList<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    // Names are read from the store once for the sort, not at each comparison.
-    const QStringList names = role == SortByName ? namesOf(shownGroupItems) : QStringList();
-    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
-        const int c = role == SortByName ? QString::compare(names.at(x), names.at(y), Qt::CaseSensitive)
-                                         : compareGroups(shownGroupItems.at(x), shownGroupItems.at(y), role);
-        return descending ? c > 0 : c < 0;
-    });
+    const QList<int> order = sortedOrder(shownGroupItems);
     QList<GroupItem> sorted;
     sorted.reserve(n);
     QList<int> newRowOf(n);
@@ -414,6 +436,8 @@ void TImageModel::sortGroups(SortRole role, bool descending)
         newRowOf[order.at(i)] = i;
     }
     shownGroupItems = sorted;
+    if (oneList)
+        allGroupItems = shownGroupItems;
     indexesChanged();
     // Pending loads were asked for rows that now hold other groups.
     cancelAllLoads();

@@ -154,10 +154,14 @@ private slots:
 
         QTest::newRow("same bytes") << QStringList { "a", "b" } << "b" << false << ""
                                     << "";
+        // Bytes of one size may never have matched (a sampled scan reads a few blocks): no change is claimed. The
+        // scan matched the two at one size, so another size now is a change since.
         QTest::newRow("the removed file changed, same size") << QStringList { "a", "b" } << "b" << false << "rewrite b"
-                                                             << "no longer matches";
+                                                             << "bytes differ from those";
         QTest::newRow("the kept copy changed, same size") << QStringList { "a", "b" } << "b" << false << "rewrite a"
-                                                          << "no longer matches";
+                                                          << "bytes differ from those";
+        QTest::newRow("the kept copy changed its size") << QStringList { "a", "b" } << "b" << false << "grow a"
+                                                        << "no longer matches";
         // The file was opened before it went: its bytes are still read, and the removal finds it gone.
         QTest::newRow("the removed file went meanwhile") << QStringList { "a", "b" } << "b" << false << "remove b"
                                                          << "";
@@ -176,7 +180,7 @@ private slots:
         // Only a picture stands beside a similar picture: any other file needs a plain copy of its bytes.
         QTest::newRow("a similar form's other file is compared")
             << QStringList { "a", "n.txt_simlar_80" } << "n.txt" << true << ""
-            << "no longer matches";
+            << "bytes differ from those";
         QTest::newRow("a picture kept only as a similar picture")
             << QStringList { "q.jpg", "p.jpg_simlar_40" } << "q.jpg" << false << ""
             << "";
@@ -213,6 +217,8 @@ private slots:
         QVERIFY(file.isOpen());
         if (what.startsWith("rewrite "))
             own.write(what.section(' ', 1), "diff");
+        else if (what.startsWith("grow "))
+            own.write(what.section(' ', 1), "same, and more");
         else if (what.startsWith("remove "))
             QVERIFY(QFile::remove(own.path(what.section(' ', 1))));
         else if (what.startsWith("hard-link ")) {

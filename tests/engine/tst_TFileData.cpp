@@ -1,3 +1,4 @@
+#include "GroupStore.h"
 #include "SharedHelpers.h"
 #include "TFileData.h"
 
@@ -380,6 +381,46 @@ private slots:
         store().setSelectedFiles("E", {});
         QVERIFY(store().selectedKeys().contains("E"));
         QVERIFY(store().snapshot().selection.contains("E"));
+    }
+
+    // A scan's group arriving under a key that holds only a selection: the key ends with one selection, the group's
+    // own where it brings one (an empty one too), else the one that waited; a save writes that one alone.
+    void foundGroupMeetsALooseSelection_data()
+    {
+        QTest::addColumn<bool>("brings"); // the found group carries a selection of its own
+        QTest::addColumn<QList<bool>>("selected"); // of /w/a, /w/b
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("group's selection replaces it") << true << QList<bool> { false, true } << QStringList { "/w/b" };
+        QTest::newRow("group's empty selection replaces it") << true << QList<bool> { false, false } << QStringList {};
+        QTest::newRow("group without one takes it over")
+            << false << QList<bool> { false, false } << QStringList { "/w/a", "/w/gone" };
+    }
+
+    void foundGroupMeetsALooseSelection()
+    {
+        QFETCH(bool, brings);
+        QFETCH(QList<bool>, selected);
+        QFETCH(QStringList, expected);
+        GroupStore groups;
+        groups.setSelection("K", { "/w/a", "/w/gone" });
+        FileNamesPointer names(new FileNames);
+        names->folder = "/w/";
+        names->names = "ab";
+        names->ends = { 1, 2 };
+        WalkNames walk;
+        walk.add(names);
+        const quint32 base = groups.addWalkNames(walk);
+        FoundGroups found;
+        found.groups.push_back({ "K", 0, 2, brings });
+        found.files = { 0, 1 };
+        found.selected = { selected.at(0), selected.at(1) };
+        groups.addFound(std::move(found), base);
+
+        QCOMPARE(groups.entries("K"), QStringList({ "/w/a", "/w/b" }));
+        QCOMPARE(groups.selectionKeys(), QStringList { "K" });
+        QCOMPARE(groups.selection("K"), expected);
+        QCOMPARE(groups.tables().selection.value("K"), expected);
+        QCOMPARE(groups.tables({ "K" }).selection.value("K"), expected);
     }
 
     // Many writers and readers at once, as pool threads of a scan do; run under TSan to see races.

@@ -274,7 +274,9 @@ void tst_TFileDeleter::refusesWithCode_data()
     const QString failed = "Deletion failed. %1";
     const QString folderFailed = "Folder deletion failed. %1";
     const QString notFile = failed.arg("The item is not a file.");
-    const QString noTarget = "The target folder cannot be created.";
+    // The step that could not make the target says why.
+    const QString noTarget = "The target folder cannot be created. Not a directory.";
+    const QString inside = "The target folder lies inside the folder.";
     QTest::newRow("fifo is not a file") << "fifo" << false << 1 << "t" << 2 << notFile;
     QTest::newRow("file given as folder")
         << "file" << true << 1 << "t" << 3 << folderFailed.arg("The item is not a directory.");
@@ -288,8 +290,14 @@ void tst_TFileDeleter::refusesWithCode_data()
     QTest::newRow("folder target through a file")
         << "folder" << false << 2 << "plain.txt/t" << 6 << folderFailed.arg(noTarget);
     QTest::newRow("no target folder") << "file" << false << 2 << "" << 6 << failed.arg("No target folder is set.");
-    QTest::newRow("folder into itself") << "folder" << false << 2 << "item/inner" << 6
-                                        << folderFailed.arg("The target folder lies inside the folder.");
+    QTest::newRow("folder into itself") << "folder" << false << 2 << "item/inner" << 6 << folderFailed.arg(inside);
+    // Only the folder's identity tells these: their paths lead through a link into it.
+    QTest::newRow("folder into itself through a link")
+        << "folder" << false << 2 << "toitem/inner" << 6 << folderFailed.arg(inside);
+    QTest::newRow("folder into a subfolder of itself through a link")
+        << "folder" << false << 2 << "toitem/sub/inner" << 6 << folderFailed.arg(inside);
+    QTest::newRow("folder onto itself through a link")
+        << "folder" << false << 2 << "toitem" << 6 << folderFailed.arg(inside);
 }
 
 void tst_TFileDeleter::refusesWithCode()
@@ -303,6 +311,7 @@ void tst_TFileDeleter::refusesWithCode()
 
     const QString path = m_work + "/item";
     writeFile(m_work + "/plain.txt", "x");
+    QCOMPARE(::symlink("item", QFile::encodeName(m_work + "/toitem").constData()), 0);
     DirGroupEntry entry;
     if (kind == "fifo")
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);

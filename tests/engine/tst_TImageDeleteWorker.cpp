@@ -669,8 +669,11 @@ void tst_TImageDeleteWorker::bytesAreVerified()
         QCOMPARE(out.selected.value("K"), QStringList({ copy }));
         QCOMPARE(out.failures.size(), 1);
         QCOMPARE(out.failures.constFirst().errorCode, int(RemovalCode::NotVerified));
-        QCOMPARE(out.failures.constFirst().reason, RemovalReason::ContentChanged);
-        QVERIFY(out.failures.constFirst().message.endsWith("The file no longer matches the copy that is kept."));
+        // Of one size: the bytes may never have matched (a sampled scan reads three blocks), so nothing is said
+        // of a change.
+        QCOMPARE(out.failures.constFirst().reason, RemovalReason::ContentDiffers);
+        QVERIFY(
+            out.failures.constFirst().message.endsWith("The file's bytes differ from those of the copy that is kept."));
         QCOMPARE(readFile(copy), content(selected));
     }
 }

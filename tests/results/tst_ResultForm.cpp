@@ -12,6 +12,7 @@
 #include "SharedHelpers.h"
 #include "TImageListView.h"
 #include "TPieChart.h"
+#include "control/TControlUI.h"
 
 #include <QComboBox>
 #include <QHash>
@@ -55,6 +56,11 @@ private:
     static QString firstFileKey(ResultForm &window);
     static QPoint cellCheckBox(TImageListView *view, int row);
     static QPoint headerZone(TImageListView *view, int section, int fromRight);
+    // A test function run again in a child process, which must end well with nothing on standard error: the
+    // parent runs the child, the child (isQuietChild) the test's body.
+    static constexpr const char *quietChildVariable = "LV_QUIET_PICTURES_CHILD";
+    static bool isQuietChild();
+    static void runQuietChild();
 
 private slots:
     void initTestCase();
@@ -76,10 +82,12 @@ private slots:
     void olderTotalsNeverReplaceNewer();
     void quickRecountsShowTheLastOnly();
     void searchKeepsTheGridToListedGroups();
+    void searchKeepsTheSort();
     void previewOfAFifoNeverWaits();
     void overviewLegend();
     void viewModesAndPreview();
     void falsePicturesShowQuietly();
+    void archivesShowQuietly();
     void incompleteScanNotice();
 };
 
@@ -690,6 +698,51 @@ void tst_ResultForm::searchKeepsTheGridToListedGroups()
     QCOMPARE(window->imageRows()->rowCount(), 2);
 }
 
+// A search and its clearing leave the group list in the order its sort box shows: the sort the window opened with,
+// one chosen since, and one chosen while the search showed a single group.
+void tst_ResultForm::searchKeepsTheSort()
+{
+    threeGroups();
+    // Last in the store, second by selected count: one of three, beside REPORT's one of two.
+    for (const char *folder : { "logs", "logs/old", "logs/older" })
+        writeBytes(at(QString("%1/c_log.txt").arg(folder)), QByteArray(700, 'l'));
+    TFileData::instance()->addFileGroup(
+        "LOG", { at("logs/c_log.txt"), at("logs/old/c_log.txt"), at("logs/older/c_log.txt") });
+    TFileData::instance()->setSelectedFiles("LOG", { at("logs/old/c_log.txt") });
+    const auto window = openLoaded();
+    QVERIFY(window);
+    auto *sort = child<QComboBox>(*window, "comboBox");
+    auto *search = child<QLineEdit>(*window, "lineEdit");
+    const auto searchAndClear = [&](const char *text) {
+        QTest::keyClicks(search, text);
+        QVERIFY(window->groupRows()->rowCount() < 4);
+        search->clear();
+    };
+
+    // Opened sorted by selected count, most first, as the box says.
+    QCOMPARE(sort->currentText(), QString("Selected"));
+    const QStringList mostSelected { "PHOTO", "LOG", "REPORT", "NOTES" };
+    QCOMPARE(shownKeys(*window), mostSelected);
+    searchAndClear("o");
+    QCOMPARE(shownKeys(*window), mostSelected);
+
+    // Each activation flips the order: fewest selected first now.
+    sort->setCurrentIndex(TImageModel::SortBySelected);
+    emit sort->activated(TImageModel::SortBySelected);
+    const QStringList fewestSelected { "NOTES", "REPORT", "LOG", "PHOTO" };
+    QCOMPARE(shownKeys(*window), fewestSelected);
+    searchAndClear("o");
+    QCOMPARE(shownKeys(*window), fewestSelected);
+
+    // By name, last first, chosen while only "pic.png" was listed.
+    QTest::keyClicks(search, "pic");
+    QCOMPARE(shownKeys(*window), QStringList { "PHOTO" });
+    sort->setCurrentIndex(TImageModel::SortByName);
+    emit sort->activated(TImageModel::SortByName);
+    search->clear();
+    QCOMPARE(shownKeys(*window), QStringList({ "PHOTO", "LOG", "NOTES", "REPORT" }));
+}
+
 void tst_ResultForm::previewOfAFifoNeverWaits()
 {
     // A file that became a FIFO after the scan, named like the picture it was.
@@ -765,31 +818,44 @@ void tst_ResultForm::viewModesAndPreview()
     QCOMPARE(shownColour(), baseColour(20));
 }
 
+// The window runs in a child process with Qt's own message output, which writes to standard error as the
+// program's does (this test's handler would take the messages into its log); debug lines are filtered, as a
+// Release build drops them. The program's filter of the image plug-ins' categories is not installed: what is
+// checked is that nothing asks them.
+bool tst_ResultForm::isQuietChild()
+{
+    if (!qEnvironmentVariableIsSet(quietChildVariable))
+        return false;
+    qInstallMessageHandler(nullptr);
+    return true;
+}
+
+void tst_ResultForm::runQuietChild()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(quietChildVariable, "1");
+    env.insert("QT_LOGGING_RULES", "*.debug=false");
+    // The child sets up its own screen, as this process did.
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(QCoreApplication::applicationFilePath(), { QString::fromLatin1(QTest::currentTestFunction()) });
+    QVERIFY(run.waitForFinished(120000));
+    QByteArray err = run.readAllStandardError();
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, run.readAllStandardOutput() + err);
+    // The offscreen platform's own remark on every window shown; a desktop's platform has no such line.
+    err.replace("This plugin does not support propagateSizeHints()\n", "");
+    QVERIFY2(err.isEmpty(), err.constData());
+}
+
 // The grid, the table and the preview over files named like pictures that are none, a PNG with a colour
-// profile libpng complains about and a JPEG named .png: nothing on the terminal. The window runs in a child
-// process with Qt's own message output, which writes to standard error as the program's does (this test's
-// handler would take the messages into its log); debug lines are filtered, as a Release build drops them.
+// profile libpng complains about and a JPEG named .png: nothing on the terminal.
 void tst_ResultForm::falsePicturesShowQuietly()
 {
-    const char *childVariable = "LV_QUIET_PICTURES_CHILD";
-    if (!qEnvironmentVariableIsSet(childVariable)) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(childVariable, "1");
-        env.insert("QT_LOGGING_RULES", "*.debug=false");
-        // The child sets up its own screen, as this process did.
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        QProcess run;
-        run.setProcessEnvironment(env);
-        run.start(QCoreApplication::applicationFilePath(), { QString::fromLatin1(QTest::currentTestFunction()) });
-        QVERIFY(run.waitForFinished(120000));
-        QByteArray err = run.readAllStandardError();
-        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, run.readAllStandardOutput() + err);
-        // The offscreen platform's own remark on every window shown; a desktop's platform has no such line.
-        err.replace("This plugin does not support propagateSizeHints()\n", "");
-        QVERIFY2(err.isEmpty(), err.constData());
+    if (!isQuietChild()) {
+        runQuietChild();
         return;
     }
-    qInstallMessageHandler(nullptr);
     const cv::Mat photo = fixtures::pattern(320, 240, 5);
     writeBytes(at("note.png"), QByteArray("This is a note, not a picture.\n").repeated(40));
     writeBytes(at("noise.jpg"), QByteArray(4000, '\x9c'));
@@ -819,6 +885,57 @@ void tst_ResultForm::falsePicturesShowQuietly()
         const bool real = path == at("profile.png") || path == at("photo.png");
         QCOMPARE(resolution.value(path), real ? QStringLiteral("320x240") : QStringLiteral("-x-"));
     }
+}
+
+// Gzip files, scanned, shown and every group chosen: none is a picture by its name, so no picture reader is asked of
+// them (one that tries every format on their bytes has the SVG plug-in say so on the terminal, once per file).
+void tst_ResultForm::archivesShowQuietly()
+{
+    if (!isQuietChild()) {
+        runQuietChild();
+        return;
+    }
+    // A gzip member of text, its one block stored.
+    const auto gzipOf = [](const QByteArray &text) {
+        quint32 crc = 0xffffffffu;
+        for (const char c : text) {
+            crc ^= quint8(c);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+        const auto little = [](quint32 value, int bytes) {
+            QByteArray out;
+            for (int i = 0; i < bytes; ++i)
+                out += char((value >> (8 * i)) & 0xff);
+            return out;
+        };
+        const quint32 size = quint32(text.size());
+        return QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x01", 11) + little(size, 2)
+            + little(~size & 0xffff, 2) + text + little(~crc, 4) + little(size, 4);
+    };
+    for (int i = 0; i < 25; ++i) {
+        const QByteArray archive = gzipOf(QByteArray("log line ").append(QByteArray::number(i)).repeated(30 + i));
+        for (const char *folder : { "archives", "backup" })
+            writeBytes(at(QString("%1/day%2.log.gz").arg(folder).arg(i)), archive);
+    }
+    PxPreferences::instance()->generalPreferences->hasSimilar = false;
+    PxPreferences::instance()->selectionPreferences->scanDupDirectory = false;
+    TControlUI *scan = TControlUI::instance();
+    QSignalSpy scanned(scan, &TControlUI::onAllComplate);
+    scan->startScan({ at("archives"), at("backup") });
+    QVERIFY(scanned.wait(120000));
+    QCOMPARE(TFileData::instance()->keys().size(), 25);
+
+    const auto window = openLoaded();
+    QVERIFY(window);
+    QSignalSpy shown(window.get(), &ResultForm::imageRowsShown);
+    QTest::keyClick(child<TImageListView>(*window, "listView"), Qt::Key_A, Qt::ControlModifier);
+    QTRY_COMPARE(shown.count(), 1);
+    QCOMPARE(window->imageRows()->rowCount(), 50);
+    QTest::mouseClick(child<QPushButton>(*window, "btn_right_list"), Qt::LeftButton);
+    QVERIFY(resultsfixtures::waitForPools(20000));
+    QCoreApplication::processEvents();
+    QCOMPARE(window->imageRows()->index(0, 0).data(TImageModel::ResolutionRole).toString(), QString("-x-"));
 }
 
 void tst_ResultForm::incompleteScanNotice()

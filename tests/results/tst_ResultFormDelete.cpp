@@ -46,7 +46,7 @@ const QString trashQuestion = "Selected files will be moved into the Trash, and 
                               "if the files' size is too large. Are you sure you want to delete them?";
 const QString permanentQuestion = "The selected files will be permanently deleted, are you sure to delete?";
 const QString someFailed = "Some files could not be deleted. Please check the error messages.";
-const QString notTheKeptBytes = "The file no longer matches the copy that is kept.";
+const QString notTheKeptBytes = "The file's bytes differ from those of the copy that is kept.";
 
 // The usage events of a feature sent so far (at most three are).
 int usageEvents(const QString &feature)
@@ -583,7 +583,9 @@ void tst_ResultFormDelete::failuresShowTheirBoxes_data()
     QTest::addColumn<QString>("reason");
     // A pipe is no file: the removal refuses it before anything is read.
     QTest::newRow("a pipe where the file was") << "pipe" << QString("The item is not a file.");
-    QTest::newRow("the move's target became a file") << "target" << QString("The target folder cannot be created.");
+    // With the system's reason for the folder it could not make.
+    QTest::newRow("the move's target became a file")
+        << "target" << QString("The target folder cannot be created. Moving to the folder failed: Not a directory.");
     QTest::newRow("markup in the path") << "markup" << QString("The item is not a file.");
 }
 

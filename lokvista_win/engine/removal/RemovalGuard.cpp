@@ -174,12 +174,17 @@ namespace
 
     // The first of candidates (each opened by open, which refuses with why it cannot be) with file's bytes:
     // nothing refused, or the most telling cause: Cancelled, then the first that could not be opened or read,
-    // then ContentChanged. A candidate that is file itself is no copy of it. sameItem: the cause for that one.
+    // then how the bytes differ. A candidate that is file itself is no copy of it. sameItem: the cause for that one.
+    // "No longer" is said only where sizes show a change: the scan matched a group's files at one size, so a copy
+    // of another size now means one of the two changed since; bytes that differ at the same size may never have
+    // matched, since a sampled scan reads a few blocks of them (the store keeps no time, and the scan's method
+    // does not reach the removal).
     template <typename Candidates, typename Open>
     Refusal firstEqual(const RegularFile &file, const Candidates &candidates, Open open, RemovalReason sameItem,
         const std::atomic_bool *cancel)
     {
         Refusal outcome = RemovalReason::ContentChanged;
+        bool sameSizeDiffers = false;
         const FileStatus self = file.openedStatus();
         for (const auto &candidate : candidates) {
             RegularFile copy;
@@ -196,12 +201,15 @@ namespace
                     problem = RemovalReason::Unreadable;
                     break;
                 default:
+                    sameSizeDiffers = sameSizeDiffers || copy.openedStatus().size == self.size;
                     continue;
                 }
             }
             if (outcome.reason == RemovalReason::ContentChanged)
                 outcome = problem;
         }
+        if (outcome.reason == RemovalReason::ContentChanged && sameSizeDiffers)
+            return RemovalReason::ContentDiffers;
         return outcome;
     }
 } // namespace
@@ -222,8 +230,12 @@ Refusal verifyFile(
     if (plan.plainKeptCount == 0)
         return RemovalReason::NoExactCopy;
     const auto open = [&run](const QString &kept, RegularFile &copy) { return openKept(kept, run, copy); };
-    return firstEqual(
+    const Refusal compared = firstEqual(
         file, plan.keptCopies.mid(0, plan.plainKeptCount), open, RemovalReason::SameItemAsKept, run.cancel);
+    // A similar-image entry was never matched by its size.
+    if (similarForm && compared.reason == RemovalReason::ContentChanged)
+        return RemovalReason::ContentDiffers;
+    return compared;
 }
 
 namespace

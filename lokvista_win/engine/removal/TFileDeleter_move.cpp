@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -148,23 +149,83 @@ bool copyAcrossVolumes(
     return refuse(why, RemovalReason::SourceStays, err);
 }
 
-// The target folder, made when missing; its own path is the user's choice, links on its way followed.
-Fd openTarget(const QString &targetFolder, const QString &itemPath, bool isFolder, Failure *why)
+// Whether the open folder is the item given by its identity or lies below it, climbing ".." to the top: the
+// kernel's own view, so a target reached through a link into the folder is seen as well as one below its path.
+// A climb that fails tells nothing, and is taken as outside.
+bool liesWithin(int folder, const FileStatus &item)
 {
-    const QString target = QDir::cleanPath(QDir(targetFolder).absolutePath());
-    // Checked before mkpath, which would otherwise create the target inside the folder being moved.
-    if (isFolder && (target == itemPath || target.startsWith(itemPath + QLatin1Char('/')))) {
-        refuse(why, RemovalReason::TargetInsideFolder);
-        return Fd();
+    FileStatus here = FileStatus::ofDescriptor(folder);
+    Fd up;
+    while (here.kind == FileStatus::Folder) {
+        if (here.isSameItem(item))
+            return true;
+        Fd parent(::openat(up.isOpen() ? up.get() : folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        const FileStatus above = FileStatus::ofDescriptor(parent.get());
+        if (!parent.isOpen() || above.isSameItem(here))
+            return false; // the top, where ".." is the folder itself
+        up = std::move(parent);
+        here = above;
     }
-    if (!QDir(target).mkpath(QStringLiteral("."))) {
-        refuse(why, RemovalReason::TargetNotMade);
-        return Fd();
-    }
-    Fd fd(::open(QFile::encodeName(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.isOpen())
+    return false;
+}
+
+// The target folder, made when missing. The path that stands is the user's choice and is followed as given, links
+// included; each missing folder is made with mkdirat in the one above it and opened there without following a
+// link, so nothing planted meanwhile leads the move elsewhere, and a refusal carries the errno of the step that
+// failed. A folder that moves is refused where the target is that folder or lies inside it, judged on the deepest
+// folder that already stood, before anything is made in it; so a rename's EINVAL never means a folder into itself.
+Fd openTarget(const QString &targetFolder, const FileStatus *movingFolder, Failure *why)
+{
+    const QByteArray target = QFile::encodeName(QDir::cleanPath(QDir(targetFolder).absolutePath()));
+    const auto inside = [&](int folder) {
+        if (movingFolder && liesWithin(folder, *movingFolder)) {
+            refuse(why, RemovalReason::TargetInsideFolder);
+            return true;
+        }
+        return false;
+    };
+    Fd whole(::open(target.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (whole.isOpen())
+        return inside(whole.get()) ? Fd() : std::move(whole);
+    if (errno != ENOENT) {
         refuse(why, RemovalReason::TargetNotMade, errno);
-    return fd;
+        return Fd();
+    }
+    // Some folder on the way is missing: from the top, one name at a time.
+    Fd folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    bool making = false;
+    for (const QByteArray &name : target.split('/')) {
+        if (name.isEmpty())
+            continue;
+        if (!making) {
+            Fd next(::openat(folder.get(), name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (next.isOpen()) {
+                folder = std::move(next);
+                continue;
+            }
+            if (errno != ENOENT) {
+                refuse(why, RemovalReason::TargetNotMade, errno);
+                return Fd();
+            }
+            if (inside(folder.get()))
+                return Fd();
+            making = true;
+        }
+        // Made by another meanwhile is as good, as long as it is a folder and no link.
+        if (::mkdirat(folder.get(), name.constData(), 0777) != 0 && errno != EEXIST) {
+            refuse(why, RemovalReason::TargetNotMade, errno);
+            return Fd();
+        }
+        Fd made(::openat(folder.get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!made.isOpen()) {
+            refuse(why, RemovalReason::TargetNotMade, errno);
+            return Fd();
+        }
+        folder = std::move(made);
+    }
+    if (!making && inside(folder.get())) // every folder stood after all: it was made meanwhile
+        return Fd();
+    return folder;
 }
 
 bool sameFolder(int a, int b)
@@ -182,7 +243,7 @@ bool deleter::moveChecked(const ItemPlace &place, const FileStatus &checked, con
     if (targetFolder.isEmpty())
         return refuse(why, RemovalReason::NoTargetFolder);
     const bool isFolder = source == nullptr;
-    const Fd target = openTarget(targetFolder, place.path(), isFolder, why);
+    const Fd target = openTarget(targetFolder, isFolder ? &checked : nullptr, why);
     if (!target.isOpen())
         return false;
     if (sameFolder(place.folder(), target.get()))

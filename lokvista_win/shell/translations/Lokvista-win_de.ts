@@ -246,6 +246,10 @@
         <source>The volume can move it there only in a way that could replace an item of the target folder, so it was not moved.</source>
         <translation>Das Laufwerk kann es nur so dorthin verschieben, dass ein Element im Zielordner ersetzt werden könnte; daher wurde es nicht verschoben.</translation>
     </message>
+    <message>
+        <source>The file&apos;s bytes differ from those of the copy that is kept.</source>
+        <translation>Die Bytes der Datei weichen von denen der behaltenen Kopie ab.</translation>
+    </message>
 </context>
 <context>
     <name>GLanguage</name>

@@ -246,6 +246,10 @@
         <source>The volume can move it there only in a way that could replace an item of the target folder, so it was not moved.</source>
         <translation>El volumen solo puede moverlo allí de un modo que podría sustituir un elemento de la carpeta de destino, así que no se movió.</translation>
     </message>
+    <message>
+        <source>The file&apos;s bytes differ from those of the copy that is kept.</source>
+        <translation>Los bytes del archivo difieren de los de la copia que se conserva.</translation>
+    </message>
 </context>
 <context>
     <name>GLanguage</name>

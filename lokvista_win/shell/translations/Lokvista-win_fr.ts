@@ -246,6 +246,10 @@
         <source>The volume can move it there only in a way that could replace an item of the target folder, so it was not moved.</source>
         <translation>Le volume ne peut l&apos;y déplacer qu&apos;au risque de remplacer un élément du dossier de destination ; il n&apos;a donc pas été déplacé.</translation>
     </message>
+    <message>
+        <source>The file&apos;s bytes differ from those of the copy that is kept.</source>
+        <translation>Les octets du fichier diffèrent de ceux de la copie conservée.</translation>
+    </message>
 </context>
 <context>
     <name>GLanguage</name>

@@ -246,6 +246,10 @@
         <source>The volume can move it there only in a way that could replace an item of the target folder, so it was not moved.</source>
         <translation>Il volume può spostarlo lì solo in un modo che potrebbe sostituire un elemento della cartella di destinazione, quindi non è stato spostato.</translation>
     </message>
+    <message>
+        <source>The file&apos;s bytes differ from those of the copy that is kept.</source>
+        <translation>I byte del file sono diversi da quelli della copia conservata.</translation>
+    </message>
 </context>
 <context>
     <name>GLanguage</name>

@@ -246,6 +246,10 @@
         <source>The volume can move it there only in a way that could replace an item of the target folder, so it was not moved.</source>
         <translation>このボリュームでは移動先フォルダーの項目を置き換えるおそれのある方法でしか移動できないため、移動しませんでした。</translation>
     </message>
+    <message>
+        <source>The file&apos;s bytes differ from those of the copy that is kept.</source>
+        <translation>ファイルのバイトが、残すコピーのバイトと異なります。</translation>
+    </message>
 </context>
 <context>
     <name>GLanguage</name>

@@ -246,6 +246,10 @@
         <source>The volume can move it there only in a way that could replace an item of the target folder, so it was not moved.</source>
         <translation>O volume só pode movê-lo para lá de um modo que poderia substituir um item da pasta de destino; por isso, ele não foi movido.</translation>
     </message>
+    <message>
+        <source>The file&apos;s bytes differ from those of the copy that is kept.</source>
+        <translation>Os bytes do arquivo diferem dos da cópia mantida.</translation>
+    </message>
 </context>
 <context>
     <name>GLanguage</name>
