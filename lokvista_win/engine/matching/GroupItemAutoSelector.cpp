@@ -38,11 +38,13 @@ qint64 modifiedKey(qint64 modifiedNs)
     return modifiedNs >= 0 ? modifiedNs / perMs : -((-modifiedNs + perMs - 1) / perMs);
 }
 
-// The header only; an unreadable image is -1 x -1, i.e. one pixel. Only a regular file is opened: a fifo
-// or device would hold the reading thread until someone writes to it.
+// The header only; an unreadable image is -1 x -1, i.e. one pixel, and so is a file that is no picture by its
+// suffix, which no image reader is asked about (each plug-in would try its bytes, and some say so on the
+// terminal). Only a regular file is opened: a fifo or device would hold the reading thread until someone writes
+// to it.
 qint64 pixelKey(const QString &path)
 {
-    const QSize size = ContentImageReader::storedSize(path);
+    const QSize size = isImageFile(path) ? ContentImageReader::storedSize(path) : QSize(-1, -1);
     return qint64(size.width()) * qint64(size.height());
 }
 
