@@ -112,7 +112,7 @@ private slots:
             QTest::addRow("%s: two wait for the lock", qPrintable(other))
                 << "waits" << QStringList { "--removals", "2", "--odd-env", other, "--start-held" };
             QTest::addRow("%s: ten together", qPrintable(other))
-                << "together" << QStringList { "--removals", "10", "--odd-env", other };
+                << "together" << QStringList { "--removals", "10", "--odd-env", other, "--runs", "2" };
         }
         for (const QString &other : others.mid(0, 3)) {
             QTest::addRow("%s: alone", qPrintable(other))
@@ -133,6 +133,9 @@ private slots:
         QVERIFY(dir.isValid());
         const BenchRun bench = runBench(dir.path(), options);
         QVERIFY2(bench.ended && bench.exitCode == 0, qPrintable(bench.output));
+        // Every run: the benchmark fails on a content or folder group left without a copy, and says so.
+        QVERIFY2(bench.output.contains(QRegularExpression("bench_overlap: 0 of \\d+ runs failed")),
+            qPrintable(bench.output));
         const QRegularExpressionMatch run = QRegularExpression("contents without a copy (\\d+) of 80, folder groups "
                                                                "(\\d+) of 4; selected left (\\d+); in the trash (\\d+)")
                                                 .match(bench.output);
@@ -140,6 +143,7 @@ private slots:
         QCOMPARE(run.captured(1).toInt(), 0);
         QCOMPARE(run.captured(2).toInt(), 0);
 
+        const int runs = options.contains("--runs") ? options.at(options.indexOf("--runs") + 1).toInt() : 1;
         const int removals = options.at(options.indexOf("--removals") + 1).toInt();
         int removed = 0;
         int refused = 0;
@@ -156,7 +160,7 @@ private slots:
             refused += child.captured(2).toInt();
             waited += child.captured(3).isEmpty() ? 0 : 1;
         }
-        QCOMPARE(children, removals);
+        QCOMPARE(children, removals * runs);
         const QStringList lockRefusals = bench.output.split('\n').filter(QRegularExpression("^\\s*lock refused: "));
         if (kind == "refused") {
             QCOMPARE(removed, 0);
