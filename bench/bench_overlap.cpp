@@ -5,6 +5,7 @@
 //
 //   bench_overlap [--removals N] [--rules alternate|newest|oldest] [--method trash|forgood]
 //                 [--folders F] [--files P] [--folder-groups G] [--runs R] [--dir DIR]
+//                 [--env E] [--odd-env E] [--start-held] [--other-user-holds]
 //   bench_overlap --project-swaps [--folders F] [--files P] [--runs R] [--dir DIR]
 //
 // The tree: F folders (a multiple of 4) of P files, each content in 4 copies in 4 folders, each folder an hour
@@ -12,6 +13,16 @@
 // removal is the delete worker with every group of the tree, the record a walk of it makes, and the selection its
 // rule makes (GroupItemAutoSelector, as the results window's rules): "alternate" gives the removals "select
 // newest" and "select oldest" in turn. The removals start when all of them are ready.
+//
+// Every removal of the user must take the one removal lock whatever its environment says. --env E starts every
+// removal in environment E, --odd-env E the second, fourth, ... (the others as --env says): "usual" (the
+// scratch folder's own, below), "no-runtime" (no XDG_RUNTIME_DIR, as from su, sudo -u, ssh or cron),
+// "other-runtime" (another private runtime folder), "open-runtime" (a runtime folder that is not private),
+// "folder-at-lock" and "symlink-at-lock" (a private runtime folder where a folder, or a link, stands at the name a
+// lock file there would have), "no-file-locks" (every file lock fails with ENOLCK, as on some network volumes).
+// --start-held: this process takes the lock before the removals start and lets go once each of them said it
+// waits (or ended): each prints "waiting" when it waits. --other-user-holds (root only): a process of another user
+// (nobody) holds the lock's name during the run; each removal must then remove nothing and say why once.
 //
 // --project-swaps: a project of F x P pairs (a kept copy and a selected one) is opened as the program opens one
 // and removed for good, while another thread keeps renaming the copies' folders away and putting an empty folder
@@ -24,6 +35,7 @@
 #include "TFileData.h"
 #include "matching/GroupItemAutoSelector.h"
 #include "project/TOpenSaveThread.h"
+#include "removal/RemovalLock.h"
 #include "removal/TImageDeleteWorker.h"
 
 #include <QCoreApplication>
@@ -41,10 +53,21 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <thread>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -156,6 +179,14 @@ int runChild(
     }
     TImageDeleteWorker worker(files, dirGroups, selected, method, QString());
     worker.setWalkRecord(recordOf(root));
+    bool waited = false;
+    QObject::connect(&worker, &TImageDeleteWorker::waitingForOther, [&waited](bool waiting) {
+        if (!waiting)
+            return;
+        waited = true;
+        std::printf("waiting\n");
+        std::fflush(stdout);
+    });
     write(ready, "ready");
     while (!QFileInfo::exists(go))
         QThread::usleep(200);
@@ -166,8 +197,11 @@ int runChild(
     QStringList refusals;
     for (auto it = codes.cbegin(); it != codes.cend(); ++it)
         refusals << QStringLiteral("%1x%2").arg(it.value()).arg(it.key());
-    std::printf("%s removed %d, refused %lld (codes %s)\n", qPrintable(rule), worker.removedCount(),
-        static_cast<long long>(worker.failures().size()), qPrintable(refusals.join(QLatin1Char(' '))));
+    std::printf("%s removed %d, refused %lld (codes %s)%s\n", qPrintable(rule), worker.removedCount(),
+        static_cast<long long>(worker.failures().size()), qPrintable(refusals.join(QLatin1Char(' '))),
+        waited ? ", waited" : "");
+    if (worker.lockOutcome() == TImageDeleteWorker::LockOutcome::Refused)
+        std::printf("lock refused: %s\n", qPrintable(worker.lockRefusal().message));
     return 0;
 }
 
@@ -203,8 +237,135 @@ Left check(const QString &root, const QString &trash, const Shape &shape, const 
     return left;
 }
 
-int runRemovals(
-    const QString &dir, const Shape &shape, int removals, const QString &rules, const QString &method, int runs)
+// How the removals are started: the environment of each, and who holds the lock as they start.
+struct Start {
+    QString env = QStringLiteral("usual");
+    QString oddEnv; // empty: as env
+    bool held = false;
+    bool otherUser = false;
+};
+
+const QStringList environments { "usual", "no-runtime", "other-runtime", "open-runtime", "folder-at-lock",
+    "symlink-at-lock", "no-file-locks" };
+
+// The name a lock file of the runtime folder would have: what stands there must change nothing.
+const QString lockFileName = QStringLiteral("lokvista-removal.lock");
+
+// A removal's environment: the scratch folder's (inherited) as changed by name.
+QProcessEnvironment environmentOf(const QString &name, const QString &dir)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const auto runtime = [&](const QString &folder, QFile::Permissions permissions) {
+        const QString path = dir + QLatin1Char('/') + folder;
+        QDir().mkpath(path);
+        QFile::setPermissions(path, permissions);
+        environment.insert("XDG_RUNTIME_DIR", path);
+        return path;
+    };
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    if (name == QLatin1String("no-runtime")) {
+        environment.remove("XDG_RUNTIME_DIR");
+    } else if (name == QLatin1String("other-runtime")) {
+        runtime("runtime-other", owner);
+    } else if (name == QLatin1String("open-runtime")) {
+        runtime("runtime-open",
+            owner | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther | QFile::ReadGroup | QFile::WriteGroup
+                | QFile::ExeGroup);
+    } else if (name == QLatin1String("folder-at-lock")) {
+        QDir().mkpath(runtime("runtime-folder", owner) + QLatin1Char('/') + lockFileName);
+    } else if (name == QLatin1String("symlink-at-lock")) {
+        const QString link = runtime("runtime-link", owner) + QLatin1Char('/') + lockFileName;
+        QFile::remove(link);
+        QFile::link(dir + "/runtime/" + lockFileName, link);
+    }
+    return environment;
+}
+
+#if defined(__x86_64__)
+constexpr unsigned nativeArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr unsigned nativeArch = AUDIT_ARCH_AARCH64;
+#endif
+
+// Between fork and exec: from then on every file lock of the process fails with ENOLCK (flock, and fcntl's record
+// locks), as a network volume without a lock service answers; every other call goes through.
+void withoutFileLocks()
+{
+    static const sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nativeArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flock, 7, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 7),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETLK, 4, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETLKW, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_SETLK, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_SETLKW, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOLCK & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    static const sock_fprog program { sizeof code / sizeof code[0], const_cast<sock_filter *>(code) };
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        ::_exit(3);
+}
+
+// A process of another user (nobody) that holds the name of this user's removal lock until the object goes: a
+// child that drops to that user, binds the name and listens. Needs root.
+class OtherUsersLock
+{
+public:
+    OtherUsersLock()
+    {
+        const QByteArray name = RemovalLock::socketName();
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, name.constData(), std::min(sizeof address.sun_path - 1, size_t(name.size())));
+        const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(m_stay, O_CLOEXEC) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(m_stay[1]);
+            ::close(ready[0]);
+            const uid_t nobody = 65534;
+            const int holder = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0
+                || ::setresuid(nobody, nobody, nobody) != 0 || holder < 0
+                || ::bind(holder, reinterpret_cast<const sockaddr *>(&address), length) != 0
+                || ::listen(holder, 16) != 0)
+                ::_exit(1);
+            char byte = 1;
+            if (::write(ready[1], &byte, 1) != 1)
+                ::_exit(1);
+            while (::read(m_stay[0], &byte, 1) != 0) { }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(m_stay[0]);
+        char byte = 0;
+        m_valid = m_pid > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~OtherUsersLock()
+    {
+        ::close(m_stay[1]);
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+    }
+    bool isValid() const { return m_valid; }
+
+private:
+    pid_t m_pid = -1;
+    int m_stay[2] = { -1, -1 };
+    bool m_valid = false;
+};
+
+int runRemovals(const QString &dir, const Shape &shape, int removals, const QString &rules, const QString &method,
+    int runs, const Start &start)
 {
     const QString root = dir + "/tree";
     const QString trash = dir + "/data/Trash";
@@ -216,12 +377,24 @@ int runRemovals(
         QFile::remove(go);
         QList<std::shared_ptr<QProcess>> children;
         QStringList readies;
+        std::unique_ptr<OtherUsersLock> otherUser;
+        if (start.otherUser) {
+            otherUser = std::make_unique<OtherUsersLock>();
+            if (!otherUser->isValid()) {
+                std::fprintf(stderr, "bench_overlap: no process of another user holds the lock's name\n");
+                return 2;
+            }
+        }
         for (int i = 0; i < removals; ++i) {
             const QString rule = rules == QLatin1String("alternate") ? (i % 2 ? "oldest" : "newest") : rules;
             readies << QStringLiteral("%1/ready%2").arg(dir).arg(i);
             QFile::remove(readies.last());
             auto child = std::make_shared<QProcess>();
             child->setProcessChannelMode(QProcess::MergedChannels);
+            const QString env = i % 2 == 1 && !start.oddEnv.isEmpty() ? start.oddEnv : start.env;
+            child->setProcessEnvironment(environmentOf(env, dir));
+            if (env == QLatin1String("no-file-locks"))
+                child->setChildProcessModifier(withoutFileLocks);
             child->start(QCoreApplication::applicationFilePath(),
                 { "--child", root, rule, method, readies.last(), go, QString::number(shape.folders),
                     QString::number(shape.files), QString::number(shape.folderGroups) });
@@ -231,14 +404,35 @@ int runRemovals(
             while (!QFileInfo::exists(ready))
                 QThread::usleep(500);
         }
+        auto held = std::make_unique<RemovalLock>();
+        if (start.held && held->tryTake() != RemovalLock::Held) {
+            std::fprintf(stderr, "bench_overlap: the removal lock cannot be taken before the removals\n");
+            return 2;
+        }
         QElapsedTimer timer;
         timer.start();
         write(go, "go");
-        QStringList said;
-        for (const auto &child : std::as_const(children)) {
-            child->waitForFinished(-1);
-            said << QString::fromLocal8Bit(child->readAll()).trimmed();
+        QList<QByteArray> output(children.size());
+        if (start.held) {
+            // Each removal waits for this one, whatever its environment, or has ended without the lock.
+            QElapsedTimer patience;
+            patience.start();
+            for (int i = 0; i < children.size(); ++i) {
+                while (!output[i].contains("waiting\n") && children[i]->state() != QProcess::NotRunning
+                    && patience.elapsed() < 120000) {
+                    children[i]->waitForReadyRead(100);
+                    output[i] += children[i]->readAll();
+                }
+            }
+            held.reset();
         }
+        QStringList said;
+        for (int i = 0; i < children.size(); ++i) {
+            children[i]->waitForFinished(-1);
+            output[i] += children[i]->readAll();
+            said << QString::fromLocal8Bit(output[i]).trimmed().split(QLatin1Char('\n'));
+        }
+        otherUser.reset();
         const double seconds = timer.nsecsElapsed() / 1e9;
         const Left left = check(root, trash, shape, rules);
         const int selected = rules == QLatin1String("alternate") ? -1 : 3 * (shape.contents() + shape.folderGroups);
@@ -349,6 +543,7 @@ int main(int argc, char **argv)
     QString method = QStringLiteral("forgood");
     QString dir;
     bool projectSwaps = false;
+    Start start;
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
         const QString value = args.value(i + 1);
@@ -370,6 +565,14 @@ int main(int argc, char **argv)
             dir = value, ++i;
         else if (arg == QLatin1String("--project-swaps"))
             projectSwaps = true;
+        else if (arg == QLatin1String("--env") && environments.contains(value))
+            start.env = value, ++i;
+        else if (arg == QLatin1String("--odd-env") && environments.contains(value))
+            start.oddEnv = value, ++i;
+        else if (arg == QLatin1String("--start-held"))
+            start.held = true;
+        else if (arg == QLatin1String("--other-user-holds"))
+            start.otherUser = true;
         else {
             std::fprintf(stderr, "usage: see the head of bench/bench_overlap.cpp\n");
             return 2;
@@ -377,9 +580,14 @@ int main(int argc, char **argv)
     }
     const bool known = (rules == "alternate" || rules == "newest" || rules == "oldest")
         && (method == "trash" || method == "forgood");
-    if (!known || removals < 1 || runs < 1 || shape.folders < 4 || shape.folders % 4 != 0 || shape.files < 1) {
+    if (!known || removals < 1 || runs < 1 || shape.folders < 4 || shape.folders % 4 != 0 || shape.files < 1
+        || (start.held && start.otherUser)) {
         std::fprintf(stderr, "usage: see the head of bench/bench_overlap.cpp\n");
         return 2;
+    }
+    if (start.otherUser && ::geteuid() != 0) {
+        std::fprintf(stderr, "bench_overlap: --other-user-holds needs root, to run a process as another user\n");
+        return 3;
     }
     QTemporaryDir scratch(dir.isEmpty() ? QDir::tempPath() + "/lokvista-bench-overlap-XXXXXX" : dir + "/bo-XXXXXX");
     if (!scratch.isValid())
@@ -395,5 +603,5 @@ int main(int argc, char **argv)
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(base + "/runtime"));
     if (projectSwaps)
         return runProjectSwaps(base, shape, runs);
-    return runRemovals(base, shape, removals, rules, method, runs);
+    return runRemovals(base, shape, removals, rules, method, runs, start);
 }

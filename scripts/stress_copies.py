@@ -62,6 +62,8 @@ def environment_of(test, sandbox, suffix):
         "XDG_RUNTIME_DIR": os.path.join(sandbox, "runtime"),
         "TMPDIR": sandbox,
         "KV_SHM_SUFFIX": suffix,
+        # A removal lock of the copy's own (builds with test hooks): copies never wait for each other's removals.
+        "LV_TEST_LOCK_SUFFIX": suffix,
     })
     for item in test["environment"]:
         name, _, value = item.partition("=")

@@ -10,7 +10,9 @@
 // the window is busy: it refuses to close or to change the store, and preferences.cfg holds deleteException = 1, so a
 // crash mid-removal is noticed at the next start.
 // A removal that finds another one of the user's running waits for it on the worker's thread, never on this one,
-// and its progress dialog says so (and is shown at once, whatever the kind of removal) until it starts.
+// and its progress dialog says so (and is shown at once, whatever the kind of removal) until it starts. One that
+// cannot take the user's removal lock at all removes nothing, and its box says so once, whatever it was asked to
+// remove.
 #include "ResultForm.h"
 
 #include "FailureText.h"
@@ -69,6 +71,18 @@ QString permanentQuestionText(int groupsLost)
     QString text = QCoreApplication::translate("GLanguage", permanentQuestion);
     if (groupsLost > 0)
         text += QStringLiteral("\n\n") + QCoreApplication::translate("GLanguage", noCopyLine).arg(groupsLost);
+    return text;
+}
+
+// Why the run removed nothing, in the user's language: the lock's sentence (where it is, whose it is), and the
+// system's reason when one refused it.
+QString lockRefusalText(const DeleteResult &refusal)
+{
+    QString text = failureText::forUser(refusal.reason, refusal.values);
+    if (refusal.systemError != 0)
+        text += QLatin1Char(' ')
+            + QCoreApplication::translate("ResultForm", "The system's reason: %1.")
+                  .arg(failureText::forUser(refusal.systemError));
     return text;
 }
 
@@ -336,6 +350,7 @@ void ResultForm::applyDeleteResult()
     const GroupTables result = run->worker->result();
     const QStringList scope = run->worker->scope();
     const QList<DeleteResult> failures = run->worker->failures();
+    const DeleteResult lockRefusal = run->worker->lockRefusal();
     run->removedPaths = run->worker->removedPaths();
     run->removed = int(run->removedPaths.size());
     delete run->worker;
@@ -355,6 +370,10 @@ void ResultForm::applyDeleteResult()
     statisticsStale = true;
     resultsChanged = true;
     showDeleteOutcome(*run, result, scope, failures);
+    if (lockRefusal.reason != RemovalReason::None) {
+        resultform::log(QStringLiteral("Nothing deleted: %1").arg(lockRefusal.message));
+        warn(tr("Delete Failed"), lockRefusalText(lockRefusal));
+    }
     emit deletionApplied();
 }
 

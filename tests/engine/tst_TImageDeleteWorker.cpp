@@ -1,5 +1,6 @@
 #include "GroupEntry.h"
 #include "HandOverThread.h"
+#include "RemovalLockFixtures.h"
 #include "TestTree.h"
 #include "WalkRecordOf.h"
 #include "removal/RemovalLock.h"
@@ -159,6 +160,8 @@ private slots:
     void hardLinkOfTheKeptCopyIsRefusedAlone();
     void waitsForAnotherRemoval_data();
     void waitsForAnotherRemoval();
+    void lockThatCannotBeTakenRemovesNothing_data();
+    void lockThatCannotBeTakenRemovesNothing();
     void scopedToOneGroupOrEntry();
     void bytesAreVerified_data();
     void bytesAreVerified();
@@ -180,6 +183,7 @@ private:
 
     QTemporaryDir m_sandbox;
     QString m_work;
+    bool m_ownLock = false;
 };
 
 void tst_TImageDeleteWorker::initTestCase()
@@ -193,6 +197,7 @@ void tst_TImageDeleteWorker::initTestCase()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_sandbox.filePath("config")));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(m_sandbox.filePath("cache")));
     ownRuntimeFolder(m_sandbox.filePath("runtime"));
+    m_ownLock = lockfixtures::ownRemovalLock();
 }
 
 void tst_TImageDeleteWorker::init()
@@ -508,7 +513,8 @@ void tst_TImageDeleteWorker::keptCopyMustBeReal()
 }
 
 // Another removal of the user's holds the lock (another window, another instance): the worker says it waits and
-// plans nothing meanwhile. A cancel then ends the wait with nothing done; a lock let go lets it go on.
+// plans nothing meanwhile. A cancel then ends the wait with nothing done and the lock not taken; a lock let go
+// lets it go on.
 void tst_TImageDeleteWorker::waitsForAnotherRemoval_data()
 {
     QTest::addColumn<bool>("cancel");
@@ -519,6 +525,8 @@ void tst_TImageDeleteWorker::waitsForAnotherRemoval_data()
 void tst_TImageDeleteWorker::waitsForAnotherRemoval()
 {
     QFETCH(bool, cancel);
+    if (!m_ownLock)
+        QSKIP(lockfixtures::lockSkipReason());
     const QString kept = writeFile(p("kept.dat"), "the same bytes");
     const QString copy = writeFile(p("copy.dat"), "the same bytes");
     auto other = std::make_unique<RemovalLock>();
@@ -529,7 +537,11 @@ void tst_TImageDeleteWorker::waitsForAnotherRemoval()
     QObject window; // as the results window hears the worker, on this thread
     QList<bool> waits;
     Outcome out;
+    auto outcome = TImageDeleteWorker::LockOutcome::NotTried;
     run(out, worker, [&](TImageDeleteWorker *started) {
+        QObject::connect(
+            started, &TImageDeleteWorker::finished, started, [&, started] { outcome = started->lockOutcome(); },
+            Qt::DirectConnection);
         QObject::connect(started, &TImageDeleteWorker::waitingForOther, &window, [&, started](bool waiting) {
             waits << waiting;
             if (!waiting)
@@ -543,11 +555,84 @@ void tst_TImageDeleteWorker::waitsForAnotherRemoval()
         });
     });
     QCOMPARE(waits, QList<bool>({ true, false }));
+    QCOMPARE(outcome,
+        cancel ? TImageDeleteWorker::LockOutcome::CancelledWhileWaiting : TImageDeleteWorker::LockOutcome::Taken);
     QVERIFY(out.failures.isEmpty());
     QCOMPARE(QFileInfo::exists(copy), cancel);
     QVERIFY(QFileInfo::exists(kept));
     QCOMPARE(out.selected, cancel ? Table({ { "K", { copy } } }) : Table());
     QCOMPARE(out.progress, cancel ? QList<int>() : QList<int>({ 1 }));
+}
+
+// A removal that cannot take the user's lock removes nothing at all, never goes ahead without it: another user's
+// process holds the lock's name, or no Unix socket can be made (a sandbox that forbids them). The tables come back
+// as they went in, the selection with them, and the run says why once, not once per entry.
+void tst_TImageDeleteWorker::lockThatCannotBeTakenRemovesNothing_data()
+{
+    QTest::addColumn<bool>("otherUser");
+    QTest::newRow("another user holds the name") << true;
+    QTest::newRow("no Unix socket can be made") << false;
+}
+
+void tst_TImageDeleteWorker::lockThatCannotBeTakenRemovesNothing()
+{
+    QFETCH(bool, otherUser);
+    std::unique_ptr<lockfixtures::OtherUsersLock> holder;
+    if (otherUser) {
+        if (!m_ownLock)
+            QSKIP(lockfixtures::lockSkipReason());
+        if (::geteuid() != 0)
+            QSKIP("needs root, to hold the lock's name as another user");
+        holder = std::make_unique<lockfixtures::OtherUsersLock>();
+        QVERIFY(holder->isValid());
+    } else if (!lockfixtures::inSocketlessChild()) {
+        const testchild::ChildRun child = lockfixtures::runWithoutUnixSockets();
+        QVERIFY2(child.exitCode == 0, child.output.constData());
+        return;
+    }
+    const QStringList files { writeFile(p("a/x"), "the same bytes"), writeFile(p("b/x"), "the same bytes"),
+        writeFile(p("c/x"), "the same bytes") };
+    const QList<DirGroupEntry> folders { makeFolder(p("d1")), makeFolder(p("d2")) };
+    const Table selection { { "F", files.mid(1) }, { "D", { p("d2") } } };
+    auto *worker = new TImageDeleteWorker(
+        { { "F", files } }, { { "D", folders } }, selection, TFileDeleter::RemovePermanently, QString());
+    worker->setWalkRecord(walkRecordOf({ m_work }));
+    Outcome out;
+    QList<bool> waits;
+    auto outcome = TImageDeleteWorker::LockOutcome::NotTried;
+    DeleteResult refusal;
+    run(out, worker, [&](TImageDeleteWorker *started) {
+        QObject::connect(
+            started, &TImageDeleteWorker::waitingForOther, started, [&](bool waiting) { waits << waiting; },
+            Qt::DirectConnection);
+        QObject::connect(
+            started, &TImageDeleteWorker::finished, started,
+            [&, started] {
+                outcome = started->lockOutcome();
+                refusal = started->lockRefusal();
+            },
+            Qt::DirectConnection);
+    });
+    for (const QString &path : files + QStringList { p("d1/one.jpg"), p("d2/one.jpg") })
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+    QCOMPARE(out.files, Table({ { "F", files } }));
+    QCOMPARE(out.dirs, Table({ { "D", { p("d1"), p("d2") } } }));
+    QCOMPARE(out.selected, selection);
+    QVERIFY(out.progress.isEmpty());
+    QVERIFY(out.failures.isEmpty());
+    QVERIFY(waits.isEmpty());
+    QCOMPARE(outcome, TImageDeleteWorker::LockOutcome::Refused);
+    QCOMPARE(refusal.errorCode, int(RemovalCode::LockNotTaken));
+    QVERIFY(refusal.path.isEmpty());
+    if (otherUser) {
+        QCOMPARE(refusal.reason, RemovalReason::LockHeldByOtherUser);
+        QCOMPARE(refusal.values, QStringList({ RemovalLock::displayName(), QString::number(testchild::nobody) }));
+        QCOMPARE(refusal.systemError, 0);
+    } else {
+        QCOMPARE(refusal.reason, RemovalReason::LockNotTaken);
+        QCOMPARE(refusal.values, QStringList({ RemovalLock::displayName() }));
+        QCOMPARE(refusal.systemError, EACCES);
+    }
 }
 
 // a/x kept, b/x a hard link of it, c/y an independent copy, both selected: b/x is the kept copy under another name

@@ -10,6 +10,7 @@
 
 #include "CustomProgressDialog.h"
 #include "LogLines.h"
+#include "RemovalLockFixtures.h"
 #include "SharedConstants.h"
 #include "SplitButton.h"
 #include "TImageListView.h"
@@ -107,6 +108,7 @@ class tst_ResultFormDelete : public QObject
 private:
     Sandbox sandbox;
     std::unique_ptr<TestTree> tree;
+    bool ownLock = false;
 
     QString at(const QString &name) const { return tree->path(name); }
     // Copies of one file in the given folders, the bytes told apart by the name.
@@ -141,6 +143,8 @@ private slots:
     void sectionAndItemRemovals();
     void cancellingABatch();
     void cancellingWhileAnotherRemovalRuns();
+    void aLockThatCannotBeTakenIsToldOnce_data();
+    void aLockThatCannotBeTakenIsToldOnce();
     void failuresShowTheirBoxes_data();
     void failuresShowTheirBoxes();
     void aFailedBatchSaysSo();
@@ -167,6 +171,7 @@ private slots:
 void tst_ResultFormDelete::initTestCase()
 {
     QVERIFY(sandbox.setUp());
+    ownLock = lockfixtures::ownRemovalLock();
 }
 
 void tst_ResultFormDelete::init()
@@ -550,6 +555,8 @@ void tst_ResultFormDelete::cancellingABatch()
 // failure box, the file still selected and shown.
 void tst_ResultFormDelete::cancellingWhileAnotherRemovalRuns()
 {
+    if (!ownLock)
+        QSKIP(lockfixtures::lockSkipReason());
     const QStringList pair = copies("f.dat", { "keep", "copy" });
     fillStore({ { "F", pair } }, { { "F", { pair.at(1) } } });
     const auto window = openLoaded();
@@ -575,6 +582,93 @@ void tst_ResultFormDelete::cancellingWhileAnotherRemovalRuns()
     QVERIFY(PxPreferences::instance()->ignoreListPreferences->IgnorePathFile.isEmpty());
     QCOMPARE(preference("Common/deleteException").toInt(), 0);
     QVERIFY(answers.seen.isEmpty());
+}
+
+// A removal that cannot take the user's removal lock (another user's process holds its name, or no Unix socket can
+// be made) removes nothing: the files, the groups and the selection stay as they were, and one box says why for
+// the whole run, where the lock is and the system's reason, in the user's language; never one line per file.
+void tst_ResultFormDelete::aLockThatCannotBeTakenIsToldOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("otherUser");
+    QTest::addColumn<QString>("language");
+    QTest::newRow("a batch, no Unix socket") << "batch" << false << "en";
+    QTest::newRow("an item, another user holds the name") << "item" << true << "en";
+    QTest::newRow("an item, no Unix socket, in German") << "item" << false << "de";
+}
+
+void tst_ResultFormDelete::aLockThatCannotBeTakenIsToldOnce()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, otherUser);
+    QFETCH(QString, language);
+    std::unique_ptr<lockfixtures::OtherUsersLock> holder;
+    if (otherUser) {
+        if (!ownLock)
+            QSKIP(lockfixtures::lockSkipReason());
+        if (::geteuid() != 0)
+            QSKIP("needs root, to hold the lock's name as another user");
+        holder = std::make_unique<lockfixtures::OtherUsersLock>();
+        QVERIFY(holder->isValid());
+    } else if (!lockfixtures::inSocketlessChild()) {
+        // The platform without this process's screen file, which went once the application was made: the child
+        // makes its own.
+        QProcessEnvironment platform;
+        platform.insert("QT_QPA_PLATFORM", QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM")).section(':', 0, 0));
+        const testchild::ChildRun child = lockfixtures::runWithoutUnixSockets(platform);
+        QVERIFY2(child.exitCode == 0, child.output.constData());
+        return;
+    }
+    const QStringList one = copies("one.dat", { "a", "b" });
+    const QStringList two = copies("two.dat", { "a", "b" });
+    LogLines log;
+    std::unique_ptr<ResultForm> window;
+    if (kind == "batch") {
+        window = failedBatch(one, two);
+        QVERIFY(window);
+        QCOMPARE(m_seen.size(), 2); // the batch's question, then the one box
+        m_seen.removeFirst();
+    } else {
+        QVERIFY(failedItem(one, language));
+        QCOMPARE(m_seen.size(), 1);
+    }
+
+    QTranslator catalogue;
+    if (language == "de") {
+        QVERIFY(catalogue.load(QStringLiteral(LV_CATALOGUE_DIR "/Lokvista-win_de.qm")));
+        QCoreApplication::installTranslator(&catalogue);
+    }
+    const auto english = qScopeGuard([&catalogue] { QCoreApplication::removeTranslator(&catalogue); });
+    const QString text = otherUser
+        ? failureText::forUser(RemovalReason::LockHeldByOtherUser, { RemovalLock::displayName(), "65534" })
+        : failureText::forUser(RemovalReason::LockNotTaken, { RemovalLock::displayName() }) + ' '
+            + QCoreApplication::translate("ResultForm", "The system's reason: %1.").arg(failureText::forUser(EACCES));
+    QCOMPARE(m_seen.constFirst().title, QCoreApplication::translate("ResultForm", "Delete Failed"));
+    QCOMPARE(m_seen.constFirst().text, text);
+    if (language == "en") {
+        QCOMPARE(text,
+            otherUser ? "Nothing was removed: the removal lock " + RemovalLock::displayName()
+                    + " is held by a process of another user (user id 65534)."
+                      : "Nothing was removed: the removal lock " + RemovalLock::displayName()
+                    + " cannot be taken. The system's reason: permission was denied.");
+    } else {
+        QVERIFY2(!text.contains("Nothing was removed"), qPrintable(text));
+    }
+    QVERIFY(m_seen.constFirst().details.isEmpty());
+
+    for (const QString &path : one + two)
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+    QCOMPARE(TFileData::instance()->groupFiles("ONE"), one);
+    QCOMPARE(TFileData::instance()->selectedFiles("ONE"), QStringList({ one.at(1) }));
+    if (kind == "batch") {
+        QCOMPARE(TFileData::instance()->groupFiles("TWO"), two);
+        QCOMPARE(TFileData::instance()->selectedFiles("TWO"), QStringList({ two.at(1) }));
+        QTRY_COMPARE(labelText(*window, "lab_select"), QString("2"));
+    }
+    QVERIFY(PxPreferences::instance()->ignoreListPreferences->IgnorePathFile.isEmpty());
+    QCOMPARE(preference("Common/deleteException").toInt(), 0);
+    const QStringList lines = log.taken();
+    QCOMPARE(lines.filter(RemovalLock::displayName()).filter("[TImageDeleteWorker]").size(), 1);
 }
 
 void tst_ResultFormDelete::failuresShowTheirBoxes_data()

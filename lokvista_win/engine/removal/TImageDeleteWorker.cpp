@@ -3,8 +3,9 @@
 // In: copies of the groups, the folder groups as matched, the selection, and what to remove (the whole
 // selection, or one group's or one entry's part of it). First the user's removal lock (RemovalLock): while
 // another removal holds it the worker waits, trying again every tenth of a second and letting events in, so a
-// cancel ends the wait with nothing done. Then, holding it to the end, the file groups, then the folder groups,
-// key by key:
+// cancel ends the wait with nothing done. A lock that cannot be taken (another user holds its name, no socket can
+// be made) ends the run with nothing done and one reason for it: never a removal without the lock. Then, holding
+// it to the end, the file groups, then the folder groups, key by key:
 //   1. The group is judged once, against the disk as it is now (RemovalGuard::planGroup): without a real copy
 //      that stays in place, none of its entries goes, and each is reported with the reason.
 //   2. Each item's folder is opened beneath its root without a link on its way (ItemPlace: after a scan, the
@@ -116,6 +117,18 @@ QList<DeleteResult> TImageDeleteWorker::failures() const
     return m_failures;
 }
 
+TImageDeleteWorker::LockOutcome TImageDeleteWorker::lockOutcome() const
+{
+    tsan::acquire(const_cast<TImageDeleteWorker *>(this));
+    return m_lockOutcome;
+}
+
+DeleteResult TImageDeleteWorker::lockRefusal() const
+{
+    tsan::acquire(const_cast<TImageDeleteWorker *>(this));
+    return m_lockRefusal;
+}
+
 int TImageDeleteWorker::removedCount() const
 {
     tsan::acquire(const_cast<TImageDeleteWorker *>(this));
@@ -132,8 +145,10 @@ void TImageDeleteWorker::doDelete()
 {
     m_failures.clear();
     m_removedPaths.clear();
+    m_lockRefusal = DeleteResult {};
     RemovalLock lock;
-    if (waitForLock(lock)) {
+    m_lockOutcome = waitForLock(lock);
+    if (m_lockOutcome == LockOutcome::Taken) {
         RemovalRun run { removalMethod, targetFolder, walkRecord.get(), &cancelled };
         int counter = 0;
         deleteGroups(run, files, false, counter);
@@ -143,22 +158,44 @@ void TImageDeleteWorker::doDelete()
     emit finished(files, dirs, selected);
 }
 
-bool TImageDeleteWorker::waitForLock(RemovalLock &lock)
+TImageDeleteWorker::LockOutcome TImageDeleteWorker::waitForLock(RemovalLock &lock)
 {
-    if (lock.tryTake() != RemovalLock::Busy)
-        return true;
-    splog_d(QStringLiteral("[TImageDeleteWorker]: another removal runs: this one waits for it to finish"));
-    emit waitingForOther(true);
-    bool busy = true;
-    while (busy && !cancelled) {
-        QThread::msleep(waitStepMs);
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        busy = !cancelled && lock.tryTake() == RemovalLock::Busy;
+    RemovalLock::State state = lock.tryTake();
+    if (state == RemovalLock::Busy) {
+        splog_d(QStringLiteral("[TImageDeleteWorker]: another removal runs: this one waits for it to finish"));
+        emit waitingForOther(true);
+        while (state == RemovalLock::Busy && !cancelled) {
+            QThread::msleep(waitStepMs);
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (!cancelled)
+                state = lock.tryTake();
+        }
+        emit waitingForOther(false);
+        // A cancel wins even over a lock taken at the last try: the user asked for nothing to be done.
+        if (cancelled) {
+            splog_d(QStringLiteral("[TImageDeleteWorker]: cancelled while waiting for another removal: nothing was "
+                                   "removed"));
+            return LockOutcome::CancelledWhileWaiting;
+        }
     }
-    emit waitingForOther(false);
-    if (busy)
-        splog_d(QStringLiteral("[TImageDeleteWorker]: cancelled while waiting for another removal"));
-    return !busy;
+    if (state == RemovalLock::Held)
+        return LockOutcome::Taken;
+    refuseForLock(lock, state);
+    return LockOutcome::Refused;
+}
+
+void TImageDeleteWorker::refuseForLock(const RemovalLock &lock, RemovalLock::State state)
+{
+    const QString name = RemovalLock::displayName();
+    if (state == RemovalLock::OtherUser) {
+        m_lockRefusal = DeleteResult::refusal(
+            QString(), RemovalReason::LockHeldByOtherUser, { name, QString::number(qulonglong(lock.holderUid())) });
+    } else {
+        m_lockRefusal = DeleteResult::refusal(QString(), RemovalReason::LockNotTaken, { name });
+        m_lockRefusal.systemError = lock.systemError();
+        m_lockRefusal.message += QLatin1Char(' ') + TFileDeleter::systemErrorText(lock.systemError());
+    }
+    splog_d(QStringLiteral("[TImageDeleteWorker]: %1").arg(m_lockRefusal.message));
 }
 
 void TImageDeleteWorker::setCancelled()

@@ -19,7 +19,8 @@
 // groups first, then the folder groups, and hands back the updated copies. Touches only its own
 // copies, never the store. Before any entry of a group goes, the group must keep a real copy in place
 // (RemovalGuard); a group whose every entry is removed goes as the user asked. One removal runs at a time for
-// the user (RemovalLock): a worker that finds another one running waits for it, cancellable, before it plans.
+// the user (RemovalLock): a worker that finds another one running waits for it, cancellable, before it plans; a
+// worker that cannot take the lock at all removes nothing and says why once (lockRefusal()).
 //
 // The results window runs every removal through it: the batch with the first constructor or the snapshot one,
 // a group's or a single file's removal with the scoped one. Afterwards
@@ -59,6 +60,19 @@ public:
     int removedCount() const;
     QStringList removedPaths() const;
 
+    // What became of the user's removal lock, after finished. Only Taken removes anything.
+    enum class LockOutcome {
+        NotTried, // doDelete has not run
+        Taken,
+        CancelledWhileWaiting, // a cancel ended the wait for another removal
+        Refused, // the lock cannot be taken: lockRefusal() says why
+    };
+    LockOutcome lockOutcome() const;
+    // After finished with LockOutcome::Refused: the one reason for the whole run (LockHeldByOtherUser or
+    // LockNotTaken, the lock's name and the holder's user id as values, the system's errno), with no path;
+    // failures() then names no entry, and the tables come back as they went in. Otherwise reason None.
+    DeleteResult lockRefusal() const;
+
     // How long a worker that waits for another removal sleeps between two tries of the lock.
     static constexpr int waitStepMs = 100;
 
@@ -75,8 +89,10 @@ public slots:
     void setCancelled();
 
 private:
-    // False when a cancel ended the wait for another removal: nothing may be done then.
-    bool waitForLock(RemovalLock &lock);
+    // Taken only when lock holds the lock: a cancel during the wait, or a lock that cannot be taken, answers
+    // otherwise, and nothing may be done then.
+    LockOutcome waitForLock(RemovalLock &lock);
+    void refuseForLock(const RemovalLock &lock, RemovalLock::State state);
     void deleteGroups(RemovalRun &run, QHash<QString, QStringList> &table, bool folders, int &counter);
     // The entry's removal from group (success when any item of it went), or why nothing of it went.
     DeleteResult deleteEntry(RemovalRun &run, const RemovalGuard::GroupPlan &plan, const QString &key,
@@ -99,4 +115,6 @@ private:
     QStringList m_scope;
     QList<DeleteResult> m_failures;
     QStringList m_removedPaths;
+    LockOutcome m_lockOutcome = LockOutcome::NotTried;
+    DeleteResult m_lockRefusal;
 };

@@ -250,6 +250,14 @@
         <source>The file&apos;s bytes differ from those of the copy that is kept.</source>
         <translation>Die Bytes der Datei weichen von denen der behaltenen Kopie ab.</translation>
     </message>
+    <message>
+        <source>Nothing was removed: the removal lock %1 is held by a process of another user (user id %2).</source>
+        <translation>Es wurde nichts entfernt: Die Entfernungssperre %1 wird von einem Prozess eines anderen Benutzers gehalten (Benutzer-ID %2).</translation>
+    </message>
+    <message>
+        <source>Nothing was removed: the removal lock %1 cannot be taken.</source>
+        <translation>Es wurde nichts entfernt: Die Entfernungssperre %1 lässt sich nicht belegen.</translation>
+    </message>
 </context>
 <context>
     <name>GLanguage</name>
@@ -967,6 +975,10 @@
     <message>
         <source>Deletion failed: %1.</source>
         <translation>Löschen fehlgeschlagen: %1.</translation>
+    </message>
+    <message>
+        <source>The system&apos;s reason: %1.</source>
+        <translation>Grund laut System: %1.</translation>
     </message>
 </context>
 <context>

@@ -250,6 +250,14 @@
         <source>The file&apos;s bytes differ from those of the copy that is kept.</source>
         <translation>Los bytes del archivo difieren de los de la copia que se conserva.</translation>
     </message>
+    <message>
+        <source>Nothing was removed: the removal lock %1 is held by a process of another user (user id %2).</source>
+        <translation>No se eliminó nada: el bloqueo de eliminación %1 lo tiene un proceso de otro usuario (ID de usuario %2).</translation>
+    </message>
+    <message>
+        <source>Nothing was removed: the removal lock %1 cannot be taken.</source>
+        <translation>No se eliminó nada: no se puede obtener el bloqueo de eliminación %1.</translation>
+    </message>
 </context>
 <context>
     <name>GLanguage</name>
@@ -967,6 +975,10 @@
     <message>
         <source>Deletion failed: %1.</source>
         <translation>Error al eliminar: %1.</translation>
+    </message>
+    <message>
+        <source>The system&apos;s reason: %1.</source>
+        <translation>Motivo indicado por el sistema: %1.</translation>
     </message>
 </context>
 <context>

@@ -250,6 +250,14 @@
         <source>The file&apos;s bytes differ from those of the copy that is kept.</source>
         <translation>Les octets du fichier diffèrent de ceux de la copie conservée.</translation>
     </message>
+    <message>
+        <source>Nothing was removed: the removal lock %1 is held by a process of another user (user id %2).</source>
+        <translation>Rien n&apos;a été supprimé : le verrou de suppression %1 est détenu par un processus d&apos;un autre utilisateur (identifiant d&apos;utilisateur %2).</translation>
+    </message>
+    <message>
+        <source>Nothing was removed: the removal lock %1 cannot be taken.</source>
+        <translation>Rien n&apos;a été supprimé : le verrou de suppression %1 ne peut pas être pris.</translation>
+    </message>
 </context>
 <context>
     <name>GLanguage</name>
@@ -967,6 +975,10 @@
     <message>
         <source>Deletion failed: %1.</source>
         <translation>Échec de la suppression : %1.</translation>
+    </message>
+    <message>
+        <source>The system&apos;s reason: %1.</source>
+        <translation>Raison donnée par le système : %1.</translation>
     </message>
 </context>
 <context>

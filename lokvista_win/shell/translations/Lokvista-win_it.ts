@@ -250,6 +250,14 @@
         <source>The file&apos;s bytes differ from those of the copy that is kept.</source>
         <translation>I byte del file sono diversi da quelli della copia conservata.</translation>
     </message>
+    <message>
+        <source>Nothing was removed: the removal lock %1 is held by a process of another user (user id %2).</source>
+        <translation>Non è stato rimosso nulla: il blocco di rimozione %1 è tenuto da un processo di un altro utente (ID utente %2).</translation>
+    </message>
+    <message>
+        <source>Nothing was removed: the removal lock %1 cannot be taken.</source>
+        <translation>Non è stato rimosso nulla: impossibile acquisire il blocco di rimozione %1.</translation>
+    </message>
 </context>
 <context>
     <name>GLanguage</name>
@@ -967,6 +975,10 @@
     <message>
         <source>Deletion failed: %1.</source>
         <translation>Eliminazione non riuscita: %1.</translation>
+    </message>
+    <message>
+        <source>The system&apos;s reason: %1.</source>
+        <translation>Motivo indicato dal sistema: %1.</translation>
     </message>
 </context>
 <context>

@@ -250,6 +250,14 @@
         <source>The file&apos;s bytes differ from those of the copy that is kept.</source>
         <translation>ファイルのバイトが、残すコピーのバイトと異なります。</translation>
     </message>
+    <message>
+        <source>Nothing was removed: the removal lock %1 is held by a process of another user (user id %2).</source>
+        <translation>何も削除されませんでした: 削除ロック %1 は別のユーザー (ユーザー ID %2) のプロセスが保持しています。</translation>
+    </message>
+    <message>
+        <source>Nothing was removed: the removal lock %1 cannot be taken.</source>
+        <translation>何も削除されませんでした: 削除ロック %1 を取得できません。</translation>
+    </message>
 </context>
 <context>
     <name>GLanguage</name>
@@ -967,6 +975,10 @@
     <message>
         <source>Deletion failed: %1.</source>
         <translation>削除に失敗しました: %1。</translation>
+    </message>
+    <message>
+        <source>The system&apos;s reason: %1.</source>
+        <translation>システムが示した理由: %1。</translation>
     </message>
 </context>
 <context>

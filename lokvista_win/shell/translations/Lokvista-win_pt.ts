@@ -250,6 +250,14 @@
         <source>The file&apos;s bytes differ from those of the copy that is kept.</source>
         <translation>Os bytes do arquivo diferem dos da cópia mantida.</translation>
     </message>
+    <message>
+        <source>Nothing was removed: the removal lock %1 is held by a process of another user (user id %2).</source>
+        <translation>Nada foi removido: a trava de remoção %1 está em posse de um processo de outro usuário (ID de usuário %2).</translation>
+    </message>
+    <message>
+        <source>Nothing was removed: the removal lock %1 cannot be taken.</source>
+        <translation>Nada foi removido: não é possível obter a trava de remoção %1.</translation>
+    </message>
 </context>
 <context>
     <name>GLanguage</name>
@@ -967,6 +975,10 @@
     <message>
         <source>Deletion failed: %1.</source>
         <translation>Falha ao excluir: %1.</translation>
+    </message>
+    <message>
+        <source>The system&apos;s reason: %1.</source>
+        <translation>Motivo informado pelo sistema: %1.</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "TestChild.h"
+#include "removal/RemovalLock.h"
+
+#include <QByteArray>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// The user's removal lock in tests: a lock of the test program's own, a holder of another user's, and a process in
+// which no Unix socket can be made.
+namespace lockfixtures
+{
+// In a build with test hooks, a removal lock of this test process's own from now on (its children inherit it):
+// holding it keeps no other test of the sandbox waiting. False in a build without them, where every removal takes
+// the user's one lock and a test that holds it, or asserts on waiting, must skip. Call it once, before any removal.
+inline bool ownRemovalLock()
+{
+#ifdef LV_TEST_HOOKS
+    qputenv("LV_TEST_LOCK_SUFFIX", qgetenv("LV_TEST_LOCK_SUFFIX") + "-p" + QByteArray::number(::getpid()));
+    return true;
+#else
+    return false;
+#endif
+}
+
+inline const char *lockSkipReason()
+{
+    return "holds the removal lock or asserts on waiting: without test hooks the lock is the user's one, shared "
+           "with every other test and program of the user";
+}
+
+// A process of another user that holds the name of this user's removal lock, bound and listening, until the object
+// goes. Needs root to become that user: isValid() is false otherwise.
+class OtherUsersLock
+{
+public:
+    explicit OtherUsersLock(uid_t uid = testchild::nobody)
+    {
+        const QByteArray name = RemovalLock::socketName();
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        if (std::size_t(name.size()) + 1 > sizeof(address.sun_path))
+            return;
+        std::memcpy(address.sun_path + 1, name.constData(), std::size_t(name.size()));
+        const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(name.size()));
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0)
+            return;
+        if (::pipe2(m_stay, O_CLOEXEC) != 0) {
+            ::close(ready[0]);
+            ::close(ready[1]);
+            return;
+        }
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // Only calls that are safe after a fork: the child never returns into the test. Its copy of the test's
+            // end goes, or the pipe would never end.
+            ::close(m_stay[1]);
+            ::close(ready[0]);
+            const int holder = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0
+                || holder < 0 || ::bind(holder, reinterpret_cast<const sockaddr *>(&address), length) != 0
+                || ::listen(holder, 16) != 0)
+                ::_exit(1);
+            char byte = 1;
+            if (::write(ready[1], &byte, 1) != 1)
+                ::_exit(1);
+            // Holds the name until the test closes its end of the pipe (or dies).
+            while (::read(m_stay[0], &byte, 1) != 0) { }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(m_stay[0]);
+        char byte = 0;
+        m_valid = m_pid > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~OtherUsersLock()
+    {
+        if (m_stay[1] >= 0)
+            ::close(m_stay[1]);
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+    }
+    OtherUsersLock(const OtherUsersLock &) = delete;
+    OtherUsersLock &operator=(const OtherUsersLock &) = delete;
+
+    bool isValid() const { return m_valid; }
+
+private:
+    pid_t m_pid = -1;
+    int m_stay[2] = { -1, -1 };
+    bool m_valid = false;
+};
+
+#if defined(__x86_64__)
+constexpr unsigned nativeArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr unsigned nativeArch = AUDIT_ARCH_AARCH64;
+#endif
+
+inline const char *socketlessRole()
+{
+    return "LV_SOCKETLESS_CHILD";
+}
+
+inline bool inSocketlessChild()
+{
+    return testchild::inChild(socketlessRole());
+}
+
+// The exit code of a child whose filter cannot be set.
+constexpr int cannotFilter = 78;
+
+// The current test function (and data row) run again in a child process that cannot make a Unix socket, as in a
+// sandbox that forbids them: socket(AF_UNIX, ...) answers EACCES there, every other call goes through. The
+// filter is set between fork and exec and stays through the exec.
+inline testchild::ChildRun runWithoutUnixSockets(const QProcessEnvironment &extra = QProcessEnvironment())
+{
+    return testchild::run(socketlessRole(), extra, [] {
+        static const sock_filter code[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nativeArch, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socket, 0, 3),
+            // The domain, the first argument's low word on these little-endian machines.
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_UNIX, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EACCES & SECCOMP_RET_DATA)),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        static const sock_fprog program { sizeof code / sizeof code[0], const_cast<sock_filter *>(code) };
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
+            || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            ::_exit(cannotFilter);
+    });
+}
+} // namespace lockfixtures
