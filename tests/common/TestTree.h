@@ -29,8 +29,8 @@ inline QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The folder ($XDG_RUNTIME_DIR, mode 0700) becomes the program's private runtime folder, where the lock that keeps the
-// user's removals apart lies: the test's removals are then never made to wait by those of tests running beside it.
+// The folder ($XDG_RUNTIME_DIR, mode 0700) becomes the program's private runtime folder, where the settings compose
+// their scratch files. The removal lock is no file: the sandbox's name for it comes from the test environment.
 inline void ownRuntimeFolder(const QString &folder)
 {
     QDir().mkpath(folder);
@@ -54,9 +54,8 @@ public:
         return out;
     }
     QString write(const QString &name, const QByteArray &bytes = {}) const { return writeFile(path(name), bytes); }
-    // HOME and the XDG data, configuration, cache and runtime folders below the root, so settings, logs, the
-    // trash and the removal lock of the test never reach the user's. Call it before anything reads them (GLib reads
-    // them only once).
+    // HOME and the XDG data, configuration, cache and runtime folders below the root, so settings, logs and the
+    // trash of the test never reach the user's. Call it before anything reads them (GLib reads them only once).
     void becomeHome() const
     {
         for (const char *name : { "home", "config", "data", "cache" })
