@@ -766,7 +766,7 @@ private slots:
     }
 
     // Opening records where each entry was found, so the removal checks a project's items as a scan's: "/" its
-    // root, the folder of each file, and a folder group's folders with the folder they lie in.
+    // root, the folder of each file, and a folder group's folders with the folder they lie in, each under its path.
     void openingRecordsTheEntriesFolders()
     {
         const QString a = file("r/one/a.dat");
@@ -783,17 +783,19 @@ private slots:
             struct stat st {
             };
             ::stat(QFile::encodeName(path).constData(), &st);
-            return WalkRecord::ListedFolder { quint64(st.st_dev), quint64(st.st_ino) };
+            return WalkRecord::Identity { quint64(st.st_dev), quint64(st.st_ino) };
         };
         QCOMPARE(record->roots.size(), 1);
         QCOMPARE(record->roots.constFirst().path, QString("/"));
-        const WalkRecord::ListedFolder slash = identity("/");
+        const WalkRecord::Identity slash = identity("/");
         QCOMPARE(record->roots.constFirst().device, slash.device);
         QCOMPARE(record->roots.constFirst().inode, slash.inode);
         for (const QString &folder : { dir.filePath("r/one"), dir.filePath("r/two"), f1, f2, dir.filePath("r/d") })
-            QVERIFY2(record->folders.count(identity(folder)), qPrintable(folder));
+            QVERIFY2(record->holds(QFile::encodeName(folder) + '/', identity(folder)), qPrintable(folder));
         QCOMPARE(record->folders.size(), size_t(5));
-        QVERIFY(!record->folders.count(identity(dir.filePath("r/other"))));
+        QVERIFY(!record->holdsIdentity(identity(dir.filePath("r/other"))));
+        // Each under its own path alone.
+        QVERIFY(!record->holds(QFile::encodeName(dir.filePath("r/two/")), identity(dir.filePath("r/one"))));
     }
 
     // Most projects are smaller than the save file's write buffer: their only write is the flush at the end,
