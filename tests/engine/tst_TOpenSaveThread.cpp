@@ -21,9 +21,12 @@
 
 #include <QScopeGuard>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -85,6 +88,13 @@ private:
     static QByteArray item(const QString &text, bool selected = false)
     {
         return "<Item selected=\"" + QByteArray(selected ? "1" : "0") + "\">" + text.toUtf8() + "</Item>";
+    }
+    static WalkRecord::Identity folderIdentity(const QString &path)
+    {
+        struct stat st {
+        };
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return WalkRecord::Identity { quint64(st.st_dev), quint64(st.st_ino) };
     }
 
 private slots:
@@ -779,12 +789,7 @@ private slots:
         QCOMPARE(open(write("record.dupproj", project(groups))).flag, 1);
         const std::shared_ptr<const WalkRecord> record = store().walkRecord();
         QVERIFY(record);
-        const auto identity = [](const QString &path) {
-            struct stat st {
-            };
-            ::stat(QFile::encodeName(path).constData(), &st);
-            return WalkRecord::Identity { quint64(st.st_dev), quint64(st.st_ino) };
-        };
+        const auto identity = folderIdentity;
         QCOMPARE(record->roots.size(), 1);
         QCOMPARE(record->roots.constFirst().path, QString("/"));
         const WalkRecord::Identity slash = identity("/");
@@ -796,6 +801,52 @@ private slots:
         QVERIFY(!record->holdsIdentity(identity(dir.filePath("r/other"))));
         // Each under its own path alone.
         QVERIFY(!record->holds(QFile::encodeName(dir.filePath("r/two/")), identity(dir.filePath("r/one"))));
+    }
+
+    // A folder swapped for another between the look at an entry and the record of the folder it was found in (the
+    // entry's folder exchanged with a sibling, as a backup rotation does): the record holds the folder the entry was
+    // found in under its path, so the one standing there now is not vouched for and the entry's removal is refused
+    // as moved, not taken for removed because its name is missing there.
+    void folderSwappedAfterTheEntrysLook()
+    {
+#ifndef LV_TEST_HOOKS
+        QSKIP("needs the reader's test hook (a build with LV_TEST_HOOKS)");
+#else
+        const QString kept = file("w/keep/x.dat");
+        const QString selected = file("w/a/x.dat");
+        file("w/b/y.dat");
+        const QString a = dir.filePath("w/a");
+        const QString b = dir.filePath("w/b");
+        static QString swappedAt;
+        static std::atomic_bool swapped;
+        swappedAt = selected;
+        swapped = false;
+        // On the reader's thread, once: a and b trade places.
+        TOpenSaveThread::testAfterEntryLook = [](const QString &path) {
+            if (path != swappedAt || swapped)
+                return;
+            const QByteArray first = QFile::encodeName(QFileInfo(path).path());
+            const QByteArray second = QFile::encodeName(QFileInfo(path).path().chopped(1) + 'b');
+            swapped = ::renameat2(AT_FDCWD, first.constData(), AT_FDCWD, second.constData(), RENAME_EXCHANGE) == 0;
+        };
+        const auto restore = qScopeGuard([] { TOpenSaveThread::testAfterEntryLook = nullptr; });
+        const QByteArray groups = "<GroupItem key=\"K\">" + item(selected, true) + item(kept) + "</GroupItem>";
+        QCOMPARE(open(write("swapped.dupproj", project(groups))).flag, 1);
+        QVERIFY(swapped);
+        QCOMPARE(store().selectedFiles("K"), QStringList { selected });
+        const std::shared_ptr<const WalkRecord> record = store().walkRecord();
+        QVERIFY(record);
+        QVERIFY(record->holds(QFile::encodeName(a) + '/', folderIdentity(b)));
+        QVERIFY(!record->holds(QFile::encodeName(a) + '/', folderIdentity(a)));
+
+        TImageDeleteWorker worker(store().snapshot(), TFileDeleter::RemovePermanently, QString());
+        worker.setWalkRecord(record);
+        worker.doDelete();
+        QCOMPARE(worker.removedCount(), 0);
+        QCOMPARE(worker.failures().size(), 1);
+        QCOMPARE(worker.failures().constFirst().errorCode, int(RemovalCode::FolderMoved));
+        QVERIFY(QFileInfo::exists(b + "/x.dat"));
+#endif
     }
 
     // Most projects are smaller than the save file's write buffer: their only write is the flush at the end,
