@@ -385,6 +385,37 @@ private slots:
         QVERIFY(store().selectedFiles(md5HexUpper(keptPath)).isEmpty());
     }
 
+    // Spellings of another file stay entries of their own, as a scan reports them: a hard link is a file of its own
+    // name, and a link on the way is followed to tell spellings apart, not taken for a missing file; a closing slash
+    // names a folder, so a file spelled with one is not there.
+    void otherFilesKeepTheirPlace_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<bool>("grouped");
+        QTest::newRow("a hard link of it") << "m/real/hard.jpg" << true;
+        QTest::newRow("another file through a linked folder") << "m/linkdir/b.jpg" << true;
+        QTest::newRow("a link to another file") << "m/link.jpg" << true;
+        QTest::newRow("another file with a closing slash") << "m/real/b.jpg/" << false;
+    }
+    void otherFilesKeepTheirPlace()
+    {
+        QFETCH(QString, other);
+        QFETCH(bool, grouped);
+        QDir(dir.filePath("m")).removeRecursively();
+        const QString real = file("m/real/a.jpg");
+        const QString another = file("m/real/b.jpg");
+        QCOMPARE(::link(QFile::encodeName(real).constData(), QFile::encodeName(dir.filePath("m/real/hard.jpg"))), 0);
+        QVERIFY(QFile::link(another, dir.filePath("m/link.jpg")));
+        QVERIFY(QFile::link(QFileInfo(real).absolutePath(), dir.filePath("m/linkdir")));
+        const QString otherPath = dir.path() + "/" + other;
+        QCOMPARE(open(write("others.dupproj",
+                          project("<GroupItem key=\"G\">" + item(real) + item(otherPath, true) + "</GroupItem>")))
+                     .flag,
+            1);
+        QCOMPARE(store().groupFiles("G"), grouped ? QStringList({ real, otherPath }) : QStringList());
+        QCOMPARE(store().selectedFiles("G"), grouped ? QStringList { otherPath } : QStringList());
+    }
+
     // Real files named like similar-image entries are themselves, in both directions: stripping their names
     // would save both as unselected and open them as one missing file.
     void namesLikeSimilarEntriesRoundTrip()

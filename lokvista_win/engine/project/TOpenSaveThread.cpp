@@ -525,6 +525,8 @@ TOpenSaveThread::EntryLook TOpenSaveThread::lookAt(const QString &path, Fd *fold
                 look.folder.clear();
             }
         }
+        if (look.identity.isEmpty())
+            look.entry = FileStatus();
     }
 #ifdef LV_TEST_HOOKS
     if (testAfterEntryLook)
@@ -579,6 +581,11 @@ TOpenSaveThread::EntryLook TOpenSaveThread::lookBeneathTop(const QString &path, 
         look.entry = FileStatus::at(opened.get(), look.name.constData());
         if (look.entry.kind == FileStatus::Missing || look.entry.kind == FileStatus::Link)
             return look;
+        // A closing slash names a folder: anything else there is not what the path names.
+        if (native.endsWith('/') && look.entry.kind != FileStatus::Folder) {
+            look.entry = FileStatus();
+            return look;
+        }
         look.identity = ProjectRules::identityOf(where.device, where.inode, look.name);
         look.folder.reserve(relative.size() + 2);
         look.folder.append('/').append(relative);
