@@ -5,7 +5,6 @@
 #include <QList>
 #include <QString>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -60,20 +59,6 @@ struct WalkRecord {
         return false;
     }
     bool holdsIdentity(Identity identity) const { return folders.find(identity) != folders.end(); }
-    // Every root and folder of other joins this record's (a root once per path).
-    void merge(const WalkRecord &other)
-    {
-        for (const Root &root : other.roots) {
-            const bool held = std::any_of(roots.cbegin(), roots.cend(), [&root](const Root &mine) {
-                return mine.path == root.path && mine.device == root.device && mine.inode == root.inode;
-            });
-            if (!held)
-                roots.append(root);
-        }
-        for (const auto &[identity, folder] : other.folders)
-            addFolder(folder, identity);
-    }
-
     // The root path lies below (the closest one), or null.
     const Root *rootOf(const QString &path) const
     {

@@ -205,13 +205,14 @@ private:
     }
 
     // With a and b in their places again: every selected file reported removed is gone, every other one stands and
-    // was refused as moved, and nothing of keep or b went. Where the removal acted, what went landed where the
+    // was refused for why, and nothing of keep or b went. Where the removal acted, what went landed where the
     // method puts it.
-    void checkPairs(const Pairs &pairs, const TImageDeleteWorker &worker, int method)
+    void checkPairs(const Pairs &pairs, const TImageDeleteWorker &worker, int method,
+        RemovalReason why = RemovalReason::FolderMoved)
     {
         QSet<QString> refused;
         for (const DeleteResult &failure : worker.failures()) {
-            QVERIFY2(failure.errorCode == RemovalCode::FolderMoved, qPrintable(failure.path + ": " + failure.message));
+            QVERIFY2(failure.reason == why, qPrintable(failure.path + ": " + failure.message));
             refused.insert(failure.path);
         }
         int standing = 0; // reported removed, yet there
@@ -451,7 +452,8 @@ private slots:
     // Folders that trade places after the scan, or after the project was opened: a and b exchanged, or a moved away
     // and b moved into its place (a backup rotation). The folder at a is then another than the one listed there,
     // though it was listed too: every item of a is refused as moved, none is taken for removed because its name is
-    // missing there, and nothing of b goes. With nothing moved, every selected file goes.
+    // missing there, and nothing of b goes. Where the kept copies' folder trades places with b, the kept copies are
+    // not taken for gone: their folder moved. With nothing moved, every selected file goes.
     void foldersThatTradePlaces_data()
     {
         QTest::addColumn<QString>("move");
@@ -459,7 +461,7 @@ private slots:
         QTest::addColumn<int>("method");
         const std::pair<int, const char *> methods[] = { { TFileDeleter::MoveToTrash, "trash" },
             { TFileDeleter::RemovePermanently, "for good" }, { TFileDeleter::MoveToFolder, "move" } };
-        for (const char *move : { "nothing", "exchange", "rotation" }) {
+        for (const char *move : { "nothing", "exchange", "rotation", "kept exchanged" }) {
             for (const bool project : { false, true }) {
                 for (const auto &[method, name] : methods) {
                     QTest::addRow("%s, %s, %s", move, project ? "project" : "scan", name)
@@ -480,11 +482,14 @@ private slots:
         const QString a = root + "/a";
         const QString b = root + "/b";
         const QString away = root + "/c";
+        const QString keep = root + "/keep";
         if (move == "exchange") {
             QVERIFY(exchange(a, b));
         } else if (move == "rotation") {
             QVERIFY(QDir().rename(a, away));
             QVERIFY(QDir().rename(b, a));
+        } else if (move == "kept exchanged") {
+            QVERIFY(exchange(keep, b));
         }
         worker->doDelete();
         if (move == "exchange") {
@@ -492,8 +497,11 @@ private slots:
         } else if (move == "rotation") {
             QVERIFY(QDir().rename(a, b));
             QVERIFY(QDir().rename(away, a));
+        } else if (move == "kept exchanged") {
+            QVERIFY(exchange(keep, b));
         }
-        checkPairs(pairs, *worker, method);
+        checkPairs(pairs, *worker, method,
+            move == "kept exchanged" ? RemovalReason::KeptFolderMoved : RemovalReason::FolderMoved);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(worker->removedCount(), move == "nothing" ? count : 0);
