@@ -1081,9 +1081,10 @@ private slots:
         QCOMPARE(open(target).flag, 1);
         for (qsizetype i = 0; i < deepFiles.size(); ++i) {
             const QString key = keys.value(deepFiles.at(i));
-            QVERIFY2(store().groupFiles(key).size() == 2, qPrintable(QString::number(deepFiles.at(i).size())));
-            QCOMPARE(QSet<QString>(store().groupFiles(key).cbegin(), store().groupFiles(key).cend()),
-                QSet<QString>({ deepFiles.at(i), twins.at(i) }));
+            // One copy of the group's files: each call makes a list of its own, whose ends belong to no other.
+            const QStringList files = store().groupFiles(key);
+            QVERIFY2(files.size() == 2, qPrintable(QString::number(deepFiles.at(i).size())));
+            QCOMPARE(QSet<QString>(files.cbegin(), files.cend()), QSet<QString>({ deepFiles.at(i), twins.at(i) }));
             QCOMPARE(store().selectedFiles(key), QStringList({ deepFiles.at(i) }));
         }
         TImageDeleteWorker worker(store().snapshot(), TFileDeleter::RemovePermanently, QString());
