@@ -116,17 +116,29 @@ QString privateRuntimeFolder()
     return QFile::decodeName(runtime);
 }
 
-void folderEntryStats(const QString &folder, qint64 *totalSize, int *count)
+namespace
+{
+void addUpEntries(const FolderEntries &listing, qint64 *totalSize, int *count)
 {
     *totalSize = 0;
     *count = 0;
-    const FolderEntries listing(folder);
     for (const FolderEntry &entry : listing.entries()) {
         if (entry.isHidden() || entry.status.kind != FileStatus::File)
             continue;
         *totalSize += entry.status.size;
         *count += 1;
     }
+}
+} // namespace
+
+void folderEntryStats(const QString &folder, qint64 *totalSize, int *count)
+{
+    addUpEntries(FolderEntries(folder), totalSize, count);
+}
+
+void folderEntryStats(int descriptor, qint64 *totalSize, int *count)
+{
+    addUpEntries(FolderEntries(descriptor, FolderEntries::WithStatus), totalSize, count);
 }
 
 const QList<LanguageInfo> &languageTable()

@@ -23,6 +23,9 @@ void collectParentFolders(QString path, QStringList &out);
 bool findFallbackFolder(QString &path, const QString &folderName);
 // Count and total size of the plain, visible files directly inside folder.
 void folderEntryStats(const QString &folder, qint64 *totalSize, int *count);
+// The same of the folder open at descriptor (which stays the caller's; a path descriptor will do): that very folder,
+// whatever its path names by now.
+void folderEntryStats(int descriptor, qint64 *totalSize, int *count);
 // The user's private runtime folder ($XDG_RUNTIME_DIR: a folder of this user's alone, mode 0700, writable); empty
 // where there is none. Never a folder other users can read, such as /dev/shm.
 QString privateRuntimeFolder();

@@ -12,15 +12,16 @@
 #include <sys/stat.h>
 
 // What a walk of roots publishes when it ends, for groups a test makes without a scan: each root by its real path,
-// device and inode, and every folder below it that is no link.
+// device and inode, and every folder below it that is no link, under its path.
 inline std::shared_ptr<const WalkRecord> walkRecordOf(const QStringList &roots)
 {
     auto record = std::make_shared<WalkRecord>();
     const auto add = [&record](const QString &folder) {
         struct stat st {
         };
-        if (::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode))
-            record->folders.insert({ quint64(st.st_dev), quint64(st.st_ino) });
+        const QByteArray path = QFile::encodeName(folder);
+        if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            record->addFolder(path.endsWith('/') ? path : path + '/', { quint64(st.st_dev), quint64(st.st_ino) });
         return st;
     };
     for (const QString &root : roots) {

@@ -11,6 +11,7 @@
 #include "project/TOpenSaveThread.h"
 #include "removal/RemovalTestHook.h"
 #include "removal/TImageDeleteWorker.h"
+#include "scan/TFileScanner.h"
 
 #include <QDirIterator>
 #include <QScopeGuard>
@@ -125,18 +126,109 @@ private:
     // holds the group, and the record of the folders its entries were found in.
     bool openedAsProject(const QStringList &group, const QString &selected)
     {
+        return openedAsProject(Table { { "K", group } }, Table { { "K", { selected } } });
+    }
+    bool openedAsProject(const Table &groups, const Table &selection)
+    {
         QByteArray items;
-        for (const QString &entry : group) {
-            items += "<Item selected=\"" + QByteArray(entry == selected ? "1" : "0") + "\">"
-                + entry.toHtmlEscaped().toUtf8() + "</Item>";
+        for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
+            items += "<GroupItem key=\"" + group.key().toUtf8() + "\">";
+            for (const QString &entry : group.value()) {
+                items += "<Item selected=\"" + QByteArray(selection.value(group.key()).contains(entry) ? "1" : "0")
+                    + "\">" + entry.toHtmlEscaped().toUtf8() + "</Item>";
+            }
+            items += "</GroupItem>";
         }
         const QString file = tree.write("group.dupproj",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QuorixLokvista><groups><GroupItem key=\"K\">" + items
-                + "</GroupItem></groups></QuorixLokvista>\n");
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QuorixLokvista><groups>" + items
+                + "</groups></QuorixLokvista>\n");
         TFileData::instance()->clear();
         TOpenSaveThread thread;
         QSignalSpy opened(&thread, &TOpenSaveThread::openProjectComplated);
         return thread.openProject(file) && thread.join(30000) && opened.count() == 1 && opened.at(0).at(0).toInt() == 1;
+    }
+
+    // What the walk of folder vouches for, from a real walk.
+    static std::shared_ptr<const WalkRecord> scanned(const QString &folder)
+    {
+        TFileScanner scanner;
+        scanner.roots = { folder };
+        scanner.start();
+        return scanner.join(60000) ? scanner.walkRecord() : nullptr;
+    }
+
+    // root/keep holds kN.dat, root/a and root/b copies of it named aN.dat and bN.dat: one group of the three per N,
+    // aN.dat selected. An item of a looked for in b is missing there, as a removed one would be.
+    struct Pairs {
+        Table files;
+        Table selection;
+    };
+    Pairs makePairs(int count)
+    {
+        tree.clear();
+        tree.becomeHome();
+        root = tree.path("root");
+        park = tree.path("park");
+        target = tree.path("target");
+        QDir().mkpath(park);
+        Pairs pairs;
+        for (int n = 0; n < count; ++n) {
+            const QByteArray bytes = QByteArray::number(n) + " content";
+            const QString key = QString::number(n);
+            const QString kept = writeFile(QStringLiteral("%1/keep/k%2.dat").arg(root).arg(n), bytes);
+            const QString a = writeFile(QStringLiteral("%1/a/a%2.dat").arg(root).arg(n), bytes);
+            const QString b = writeFile(QStringLiteral("%1/b/b%2.dat").arg(root).arg(n), bytes);
+            pairs.files.insert(key, { kept, a, b });
+            pairs.selection.insert(key, { a });
+        }
+        return pairs;
+    }
+
+    // The removal of pairs' selection, with the record of a scan of root or of the project that holds them.
+    std::unique_ptr<TImageDeleteWorker> pairsWorker(const Pairs &pairs, bool project, int method)
+    {
+        if (project) {
+            if (!openedAsProject(pairs.files, pairs.selection))
+                return nullptr;
+            auto worker = std::make_unique<TImageDeleteWorker>(
+                TFileData::instance()->snapshot(), pairs.selection, method, target);
+            worker->setWalkRecord(TFileData::instance()->walkRecord());
+            return worker;
+        }
+        const std::shared_ptr<const WalkRecord> record = scanned(root);
+        if (!record)
+            return nullptr;
+        auto worker = std::make_unique<TImageDeleteWorker>(
+            pairs.files, QHash<QString, QList<DirGroupEntry>> {}, pairs.selection, method, target);
+        worker->setWalkRecord(record);
+        return worker;
+    }
+
+    // With a and b in their places again: every selected file reported removed is gone, every other one stands and
+    // was refused for why, and nothing of keep or b went. Where the removal acted, what went landed where the
+    // method puts it.
+    void checkPairs(const Pairs &pairs, const TImageDeleteWorker &worker, int method,
+        RemovalReason why = RemovalReason::FolderMoved)
+    {
+        QSet<QString> refused;
+        for (const DeleteResult &failure : worker.failures()) {
+            QVERIFY2(failure.reason == why, qPrintable(failure.path + ": " + failure.message));
+            refused.insert(failure.path);
+        }
+        int standing = 0; // reported removed, yet there
+        for (const QStringList &group : std::as_const(pairs.files)) {
+            QVERIFY(QFileInfo::exists(group.at(0)) && QFileInfo::exists(group.at(2)));
+            standing += QFileInfo::exists(group.at(1)) && !refused.contains(group.at(1)) ? 1 : 0;
+            QVERIFY2(QFileInfo::exists(group.at(1)) || !refused.contains(group.at(1)), qPrintable(group.at(1)));
+        }
+        QVERIFY2(standing == 0,
+            qPrintable(QStringLiteral("%1 of %2 reported removed stand").arg(standing).arg(pairs.selection.size())));
+        QCOMPARE(worker.removedCount() + int(refused.size()), int(pairs.selection.size()));
+        const int landed = method == TFileDeleter::MoveToTrash
+            ? int(QDir(tree.path("data/Trash/files")).entryList(QDir::Files).size())
+            : method == TFileDeleter::MoveToFolder ? int(QDir(target).entryList(QDir::Files).size())
+                                                   : worker.removedCount();
+        QCOMPARE(landed, worker.removedCount());
     }
 
     // The group of kept and item, two files or two folders of a folder group as makeTrees makes them, with item
@@ -357,6 +449,103 @@ private slots:
 #endif
     }
 
+    // Folders that trade places after the scan, or after the project was opened: a and b exchanged, or a moved away
+    // and b moved into its place (a backup rotation). The folder at a is then another than the one listed there,
+    // though it was listed too: every item of a is refused as moved, none is taken for removed because its name is
+    // missing there, and nothing of b goes. Where the kept copies' folder trades places with b, the kept copies are
+    // not taken for gone: their folder moved. With nothing moved, every selected file goes.
+    void foldersThatTradePlaces_data()
+    {
+        QTest::addColumn<QString>("move");
+        QTest::addColumn<bool>("project");
+        QTest::addColumn<int>("method");
+        const std::pair<int, const char *> methods[] = { { TFileDeleter::MoveToTrash, "trash" },
+            { TFileDeleter::RemovePermanently, "for good" }, { TFileDeleter::MoveToFolder, "move" } };
+        for (const char *move : { "nothing", "exchange", "rotation", "kept exchanged" }) {
+            for (const bool project : { false, true }) {
+                for (const auto &[method, name] : methods) {
+                    QTest::addRow("%s, %s, %s", move, project ? "project" : "scan", name)
+                        << QString(move) << project << method;
+                }
+            }
+        }
+    }
+    void foldersThatTradePlaces()
+    {
+        QFETCH(QString, move);
+        QFETCH(bool, project);
+        QFETCH(int, method);
+        constexpr int count = 100;
+        const Pairs pairs = makePairs(count);
+        const std::unique_ptr<TImageDeleteWorker> worker = pairsWorker(pairs, project, method);
+        QVERIFY(worker);
+        const QString a = root + "/a";
+        const QString b = root + "/b";
+        const QString away = root + "/c";
+        const QString keep = root + "/keep";
+        if (move == "exchange") {
+            QVERIFY(exchange(a, b));
+        } else if (move == "rotation") {
+            QVERIFY(QDir().rename(a, away));
+            QVERIFY(QDir().rename(b, a));
+        } else if (move == "kept exchanged") {
+            QVERIFY(exchange(keep, b));
+        }
+        worker->doDelete();
+        if (move == "exchange") {
+            QVERIFY(exchange(a, b));
+        } else if (move == "rotation") {
+            QVERIFY(QDir().rename(a, b));
+            QVERIFY(QDir().rename(away, a));
+        } else if (move == "kept exchanged") {
+            QVERIFY(exchange(keep, b));
+        }
+        checkPairs(pairs, *worker, method,
+            move == "kept exchanged" ? RemovalReason::KeptFolderMoved : RemovalReason::FolderMoved);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(worker->removedCount(), move == "nothing" ? count : 0);
+    }
+
+    // Not timed: while the 800 selected files of a are removed, another thread exchanges a and b every 20 µs. Each
+    // item goes from the folder listed at a or is refused as moved; none that stands is reported removed.
+    void exchangedWhileRemoving_data()
+    {
+        QTest::addColumn<bool>("project");
+        QTest::addColumn<int>("method");
+        const std::pair<int, const char *> methods[] = { { TFileDeleter::MoveToTrash, "trash" },
+            { TFileDeleter::RemovePermanently, "for good" }, { TFileDeleter::MoveToFolder, "move" } };
+        for (const bool project : { false, true }) {
+            for (const auto &[method, name] : methods)
+                QTest::addRow("%s, %s", project ? "project" : "scan", name) << project << method;
+        }
+    }
+    void exchangedWhileRemoving()
+    {
+        QFETCH(bool, project);
+        QFETCH(int, method);
+        const Pairs pairs = makePairs(800);
+        const std::unique_ptr<TImageDeleteWorker> worker = pairsWorker(pairs, project, method);
+        QVERIFY(worker);
+        const QString a = root + "/a";
+        const QString b = root + "/b";
+        std::atomic_bool done { false };
+        unsigned exchanges = 0;
+        std::thread swapper([&] {
+            while (!done) {
+                exchanges += exchange(a, b) ? 1 : 0;
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            }
+        });
+        worker->doDelete();
+        done = true;
+        swapper.join();
+        if (exchanges % 2 == 1)
+            QVERIFY(exchange(a, b));
+        QVERIFY(exchanges > 0);
+        checkPairs(pairs, *worker, method);
+    }
+
     // Between the check and the act the item's folder loses its search permission (its owner may do that): a look
     // at the name then fails with EACCES though the item stands. For each method it is refused as not known, with
     // that errno, and stays selected; nothing of it goes. Root passes every permission, so as root the case runs
@@ -451,6 +640,60 @@ private slots:
             QVERIFY2(worker.failures().isEmpty(), qPrintable(worker.failures().value(0).message));
             QVERIFY(!QFileInfo::exists(item));
         }
+    }
+
+    // A folder the user may write and search but not list (0311): removing an item of it needs no listing, so the
+    // item goes after a scan (which listed the folder before it was closed), from a project (whose opening looks at
+    // the entry without listing its folder) and by path alone. Root may list any folder, so as root the case runs in
+    // a child as an unprivileged user.
+    void folderThatMayNotBeListed_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("method");
+        QTest::newRow("scan, trash") << "scan" << int(TFileDeleter::MoveToTrash);
+        QTest::newRow("scan, for good") << "scan" << int(TFileDeleter::RemovePermanently);
+        QTest::newRow("scan, move") << "scan" << int(TFileDeleter::MoveToFolder);
+        QTest::newRow("project, for good") << "project" << int(TFileDeleter::RemovePermanently);
+        QTest::newRow("by path, for good") << "path" << int(TFileDeleter::RemovePermanently);
+    }
+    void folderThatMayNotBeListed()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, method);
+        const char *role = "LV_UNLISTED_FOLDER_CHILD";
+        if (!testchild::inChild(role)) {
+            runUnprivileged(role);
+            return;
+        }
+        makeTrees();
+        target = tree.path("target");
+        const QString item = root + "/a/sub/f.dat";
+        const QString kept = root + "/keep/f.dat";
+        const QByteArray folder = QFile::encodeName(root + "/a/sub");
+        const std::shared_ptr<const WalkRecord> record = scanned(root);
+        QVERIFY(record);
+        QCOMPARE(::chmod(folder.constData(), 0311), 0);
+        const auto listable = qScopeGuard([&folder] { ::chmod(folder.constData(), 0700); });
+        if (from == "path") {
+            const DeleteResult result = TFileDeleter::deleteRegularFile(item, method, target);
+            QVERIFY2(result.success, qPrintable(result.message));
+        } else {
+            std::unique_ptr<TImageDeleteWorker> worker;
+            if (from == "project") {
+                QVERIFY(openedAsProject({ kept, item }, item));
+                worker = std::make_unique<TImageDeleteWorker>(
+                    TFileData::instance()->snapshot(), Table { { "K", { item } } }, method, target);
+                worker->setWalkRecord(TFileData::instance()->walkRecord());
+            } else {
+                worker = workerFor(kept, item, false, method);
+                worker->setWalkRecord(record);
+            }
+            worker->doDelete();
+            QVERIFY2(worker->failures().isEmpty(), qPrintable(worker->failures().value(0).message));
+            QCOMPARE(worker->removedCount(), 1);
+        }
+        QVERIFY(!QFileInfo::exists(item));
+        QVERIFY(QFileInfo::exists(kept));
     }
 
     // A picture selected in two similar-image groups: the second group finds it gone from its own folder, which

@@ -21,9 +21,12 @@
 
 #include <QScopeGuard>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -85,6 +88,13 @@ private:
     static QByteArray item(const QString &text, bool selected = false)
     {
         return "<Item selected=\"" + QByteArray(selected ? "1" : "0") + "\">" + text.toUtf8() + "</Item>";
+    }
+    static WalkRecord::Identity folderIdentity(const QString &path)
+    {
+        struct stat st {
+        };
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return WalkRecord::Identity { quint64(st.st_dev), quint64(st.st_ino) };
     }
 
 private slots:
@@ -373,6 +383,37 @@ private slots:
         QVERIFY(!store().hasResults());
         QVERIFY(store().selectedFiles("G").isEmpty());
         QVERIFY(store().selectedFiles(md5HexUpper(keptPath)).isEmpty());
+    }
+
+    // Spellings of another file stay entries of their own, as a scan reports them: a hard link is a file of its own
+    // name, and a link on the way is followed to tell spellings apart, not taken for a missing file; a closing slash
+    // names a folder, so a file spelled with one is not there.
+    void otherFilesKeepTheirPlace_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<bool>("grouped");
+        QTest::newRow("a hard link of it") << "m/real/hard.jpg" << true;
+        QTest::newRow("another file through a linked folder") << "m/linkdir/b.jpg" << true;
+        QTest::newRow("a link to another file") << "m/link.jpg" << true;
+        QTest::newRow("another file with a closing slash") << "m/real/b.jpg/" << false;
+    }
+    void otherFilesKeepTheirPlace()
+    {
+        QFETCH(QString, other);
+        QFETCH(bool, grouped);
+        QDir(dir.filePath("m")).removeRecursively();
+        const QString real = file("m/real/a.jpg");
+        const QString another = file("m/real/b.jpg");
+        QCOMPARE(::link(QFile::encodeName(real).constData(), QFile::encodeName(dir.filePath("m/real/hard.jpg"))), 0);
+        QVERIFY(QFile::link(another, dir.filePath("m/link.jpg")));
+        QVERIFY(QFile::link(QFileInfo(real).absolutePath(), dir.filePath("m/linkdir")));
+        const QString otherPath = dir.path() + "/" + other;
+        QCOMPARE(open(write("others.dupproj",
+                          project("<GroupItem key=\"G\">" + item(real) + item(otherPath, true) + "</GroupItem>")))
+                     .flag,
+            1);
+        QCOMPARE(store().groupFiles("G"), grouped ? QStringList({ real, otherPath }) : QStringList());
+        QCOMPARE(store().selectedFiles("G"), grouped ? QStringList { otherPath } : QStringList());
     }
 
     // Real files named like similar-image entries are themselves, in both directions: stripping their names
@@ -766,7 +807,7 @@ private slots:
     }
 
     // Opening records where each entry was found, so the removal checks a project's items as a scan's: "/" its
-    // root, the folder of each file, and a folder group's folders with the folder they lie in.
+    // root, the folder of each file, and a folder group's folders with the folder they lie in, each under its path.
     void openingRecordsTheEntriesFolders()
     {
         const QString a = file("r/one/a.dat");
@@ -779,21 +820,64 @@ private slots:
         QCOMPARE(open(write("record.dupproj", project(groups))).flag, 1);
         const std::shared_ptr<const WalkRecord> record = store().walkRecord();
         QVERIFY(record);
-        const auto identity = [](const QString &path) {
-            struct stat st {
-            };
-            ::stat(QFile::encodeName(path).constData(), &st);
-            return WalkRecord::ListedFolder { quint64(st.st_dev), quint64(st.st_ino) };
-        };
+        const auto identity = folderIdentity;
         QCOMPARE(record->roots.size(), 1);
         QCOMPARE(record->roots.constFirst().path, QString("/"));
-        const WalkRecord::ListedFolder slash = identity("/");
+        const WalkRecord::Identity slash = identity("/");
         QCOMPARE(record->roots.constFirst().device, slash.device);
         QCOMPARE(record->roots.constFirst().inode, slash.inode);
         for (const QString &folder : { dir.filePath("r/one"), dir.filePath("r/two"), f1, f2, dir.filePath("r/d") })
-            QVERIFY2(record->folders.count(identity(folder)), qPrintable(folder));
+            QVERIFY2(record->holds(QFile::encodeName(folder) + '/', identity(folder)), qPrintable(folder));
         QCOMPARE(record->folders.size(), size_t(5));
-        QVERIFY(!record->folders.count(identity(dir.filePath("r/other"))));
+        QVERIFY(!record->holdsIdentity(identity(dir.filePath("r/other"))));
+        // Each under its own path alone.
+        QVERIFY(!record->holds(QFile::encodeName(dir.filePath("r/two/")), identity(dir.filePath("r/one"))));
+    }
+
+    // A folder swapped for another between the look at an entry and the record of the folder it was found in (the
+    // entry's folder exchanged with a sibling, as a backup rotation does): the record holds the folder the entry was
+    // found in under its path, so the one standing there now is not vouched for and the entry's removal is refused
+    // as moved, not taken for removed because its name is missing there.
+    void folderSwappedAfterTheEntrysLook()
+    {
+#ifndef LV_TEST_HOOKS
+        QSKIP("needs the reader's test hook (a build with LV_TEST_HOOKS)");
+#else
+        const QString kept = file("w/keep/x.dat");
+        const QString selected = file("w/a/x.dat");
+        file("w/b/y.dat");
+        const QString a = dir.filePath("w/a");
+        const QString b = dir.filePath("w/b");
+        static QString swappedAt;
+        static std::atomic_bool swapped;
+        swappedAt = selected;
+        swapped = false;
+        // On the reader's thread, once: a and b trade places.
+        TOpenSaveThread::testAfterEntryLook = [](const QString &path) {
+            if (path != swappedAt || swapped)
+                return;
+            const QByteArray first = QFile::encodeName(QFileInfo(path).path());
+            const QByteArray second = QFile::encodeName(QFileInfo(path).path().chopped(1) + 'b');
+            swapped = ::renameat2(AT_FDCWD, first.constData(), AT_FDCWD, second.constData(), RENAME_EXCHANGE) == 0;
+        };
+        const auto restore = qScopeGuard([] { TOpenSaveThread::testAfterEntryLook = nullptr; });
+        const QByteArray groups = "<GroupItem key=\"K\">" + item(selected, true) + item(kept) + "</GroupItem>";
+        QCOMPARE(open(write("swapped.dupproj", project(groups))).flag, 1);
+        QVERIFY(swapped);
+        QCOMPARE(store().selectedFiles("K"), QStringList { selected });
+        const std::shared_ptr<const WalkRecord> record = store().walkRecord();
+        QVERIFY(record);
+        QVERIFY(record->holds(QFile::encodeName(a) + '/', folderIdentity(b)));
+        QVERIFY(!record->holds(QFile::encodeName(a) + '/', folderIdentity(a)));
+
+        TImageDeleteWorker worker(store().snapshot(), TFileDeleter::RemovePermanently, QString());
+        worker.setWalkRecord(record);
+        worker.doDelete();
+        QCOMPARE(worker.removedCount(), 0);
+        QCOMPARE(worker.failures().size(), 1);
+        QCOMPARE(worker.failures().constFirst().errorCode, int(RemovalCode::FolderMoved));
+        QVERIFY(QFileInfo::exists(b + "/x.dat"));
+#endif
     }
 
     // Most projects are smaller than the save file's write buffer: their only write is the flush at the end,
@@ -997,9 +1081,10 @@ private slots:
         QCOMPARE(open(target).flag, 1);
         for (qsizetype i = 0; i < deepFiles.size(); ++i) {
             const QString key = keys.value(deepFiles.at(i));
-            QVERIFY2(store().groupFiles(key).size() == 2, qPrintable(QString::number(deepFiles.at(i).size())));
-            QCOMPARE(QSet<QString>(store().groupFiles(key).cbegin(), store().groupFiles(key).cend()),
-                QSet<QString>({ deepFiles.at(i), twins.at(i) }));
+            // One copy of the group's files: each call makes a list of its own, whose ends belong to no other.
+            const QStringList files = store().groupFiles(key);
+            QVERIFY2(files.size() == 2, qPrintable(QString::number(deepFiles.at(i).size())));
+            QCOMPARE(QSet<QString>(files.cbegin(), files.cend()), QSet<QString>({ deepFiles.at(i), twins.at(i) }));
             QCOMPARE(store().selectedFiles(key), QStringList({ deepFiles.at(i) }));
         }
         TImageDeleteWorker worker(store().snapshot(), TFileDeleter::RemovePermanently, QString());

@@ -10,6 +10,13 @@
 
 namespace ProjectRules
 {
+QString identityOf(quint64 folderDevice, quint64 folderInode, QByteArrayView name)
+{
+    // A name holds no '/': the numbers end where it begins.
+    return QString::number(folderDevice) + QLatin1Char(':') + QString::number(folderInode) + QLatin1Char('/')
+        + QString::fromUtf8(name);
+}
+
 PlacedPaths::PlacedPaths(const QStringList &paths)
 {
     for (const QString &path : paths)
@@ -75,42 +82,43 @@ namespace
         return entry.text == entry.path;
     }
 
-    // The entries that are there, each file once: a path standing twice would let one file be both the kept
-    // copy and a selected one. keptDropped: an entry left unselected when saving (a kept copy) went.
-    QList<FileEntryFacts> usableEntries(
-        const QList<FileEntryFacts> &facts, const PlacedPaths &placed, bool *keptDropped)
+    // The entries that are there, each file once (their indices): a path standing twice would let one file be both
+    // the kept copy and a selected one. keptDropped: an entry left unselected when saving (a kept copy) went.
+    QList<int> usableEntries(const QList<FileEntryFacts> &facts, const PlacedPaths &placed, bool *keptDropped)
     {
-        QList<FileEntryFacts> usable;
+        QList<int> usable;
         QSet<QString> seen;
-        for (const FileEntryFacts &entry : facts) {
+        for (int i = 0; i < facts.size(); ++i) {
+            const FileEntryFacts &entry = facts.at(i);
             if (entry.identity.isEmpty() || entry.isDir || seen.contains(entry.identity)
                 || placed.contains(entry.identity)) {
                 *keptDropped = *keptDropped || !entry.selected;
                 continue;
             }
             seen.insert(entry.identity);
-            usable.append(entry);
+            usable.append(i);
         }
         return usable;
     }
 
     // A plain entry whose size differs from the other copies' changed since saving and is no copy any more.
-    QList<FileEntryFacts> ofMajoritySize(const QList<FileEntryFacts> &entries, bool *keptDropped)
+    QList<int> ofMajoritySize(const QList<FileEntryFacts> &facts, const QList<int> &entries, bool *keptDropped)
     {
         QList<qint64> plainSizes;
-        for (const FileEntryFacts &entry : entries) {
-            if (isPlain(entry))
-                plainSizes.append(entry.size);
+        for (int i : entries) {
+            if (isPlain(facts.at(i)))
+                plainSizes.append(facts.at(i).size);
         }
         const QList<bool> plainKept = plainEntriesKept(plainSizes);
-        QList<FileEntryFacts> kept;
+        QList<int> kept;
         int plainIndex = 0;
-        for (const FileEntryFacts &entry : entries) {
+        for (int i : entries) {
+            const FileEntryFacts &entry = facts.at(i);
             if (isPlain(entry) && !plainKept.at(plainIndex++)) {
                 *keptDropped = *keptDropped || !entry.selected;
                 continue;
             }
-            kept.append(entry);
+            kept.append(i);
         }
         return kept;
     }
@@ -133,11 +141,13 @@ FileGroupOutcome judgeFileGroup(const QList<FileEntryFacts> &facts, const Placed
         return refused;
     }
     bool keptDropped = false;
-    const QList<FileEntryFacts> kept = ofMajoritySize(usableEntries(facts, placed, &keptDropped), &keptDropped);
+    const QList<int> kept = ofMajoritySize(facts, usableEntries(facts, placed, &keptDropped), &keptDropped);
     FileGroupOutcome outcome;
+    outcome.kept = kept;
     QStringList plainEntries;
     QStringList selectedPaths;
-    for (const FileEntryFacts &entry : kept) {
+    for (int i : kept) {
+        const FileEntryFacts &entry = facts.at(i);
         outcome.entries.append(entry.text);
         outcome.identities.append(entry.identity);
         outcome.size += entry.size;
@@ -162,7 +172,8 @@ QList<FolderGroupOutcome> judgeFolderGroup(const QList<FolderFacts> &facts, cons
     QList<std::pair<Measure, FolderGroupOutcome>> buckets;
     QSet<QString> seen;
     QStringList selectedFolders;
-    for (const FolderFacts &folder : facts) {
+    for (int i = 0; i < facts.size(); ++i) {
+        const FolderFacts &folder = facts.at(i);
         if (folder.selected)
             selectedFolders.append(folder.path);
         if (folder.identity.isEmpty() || !folder.isDir || seen.contains(folder.identity)
@@ -179,6 +190,7 @@ QList<FolderGroupOutcome> judgeFolderGroup(const QList<FolderFacts> &facts, cons
             it = buckets.end() - 1;
         }
         it->second.folders.append(DirGroupEntry { folder.path, folder.fileCount, folder.totalSize });
+        it->second.kept.append(i);
         it->second.identities.append(folder.identity);
     }
 

@@ -2,6 +2,7 @@
 
 #include "GroupRules.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -12,7 +13,12 @@
 // copy. Pure functions; the reader measures the disk and hands the facts in.
 namespace ProjectRules
 {
-// The files and folders the groups read so far hold, each by its canonical path: no later group may hold them. A
+// What names one file or folder whatever the spelling of its path (a doubled slash, a closing slash, a link on the
+// way, once followed): its folder, by device and inode as the descriptor the reader looked through gives them, and
+// its name there. Two hard links of one file are two entries, as the walk reports them. name: "" for "/" itself.
+QString identityOf(quint64 folderDevice, quint64 folderInode, QByteArrayView name);
+
+// The files and folders the groups read so far hold, each by its identity: no later group may hold them. A
 // project of a large tree places hundreds of thousands, so each is held as a 128-bit digest of its text, which two
 // paths share by chance far less often than a disk fails.
 class PlacedPaths
@@ -52,7 +58,7 @@ bool restoresFolderSelection(const QStringList &folders, const QStringList &sele
 struct FileEntryFacts {
     QString text; // as saved, with any similar-image suffix
     QString path; // the real path the entry stands for
-    QString identity; // the canonical path; empty when nothing usable is there (or the path was refused)
+    QString identity; // identityOf; empty when nothing usable is there (or the path was refused)
     bool isDir = false;
     qint64 size = 0;
     bool selected = false; // saved as selected
@@ -61,6 +67,7 @@ struct FileEntryFacts {
 // What a saved file group becomes. Fewer than two entries: no group.
 struct FileGroupOutcome {
     QStringList entries; // as saved, in order
+    QList<int> kept; // of each entry, its index in the facts judged
     QStringList selection; // the real paths that come back selected, each once
     QStringList identities; // of the entries kept: no later group may hold them
     qint64 size = 0; // of the entries kept
@@ -83,7 +90,7 @@ FileGroupOutcome judgeFileGroup(const QList<FileEntryFacts> &facts, const Placed
 // One folder of a saved folder group, as the reader found it on disk.
 struct FolderFacts {
     QString path;
-    QString identity; // the canonical path; empty when nothing usable is there (or the path was refused)
+    QString identity; // identityOf; empty when nothing usable is there (or the path was refused)
     bool isDir = false;
     int fileCount = 0; // files right in it
     qint64 totalSize = 0;
@@ -93,6 +100,7 @@ struct FolderFacts {
 // One group a saved folder group becomes.
 struct FolderGroupOutcome {
     QList<DirGroupEntry> folders; // two or more, in saved order
+    QList<int> kept; // of each folder, its index in the facts judged
     QStringList identities;
     QStringList selection; // empty when none was saved or it would take every folder
     bool selectionRefused = false;

@@ -1,5 +1,6 @@
 #include "TOpenSaveThread.h"
 
+#include "Beneath.h"
 #include "CheckedSave.h"
 #include "FailureText.h"
 #include "GroupEntry.h"
@@ -29,7 +30,7 @@
 #include <utility>
 #include <vector>
 
-#include <sys/stat.h>
+#include <fcntl.h>
 
 namespace
 {
@@ -255,10 +256,10 @@ bool TOpenSaveThread::openDocument()
     opened.clear();
     openedKeys.clear();
     openedRecord = std::make_shared<WalkRecord>();
-    recordedFolders.clear();
-    struct stat slash;
-    if (::stat("/", &slash) == 0)
-        openedRecord->roots.append({ QStringLiteral("/"), quint64(slash.st_dev), quint64(slash.st_ino) });
+    top = Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const FileStatus slash = FileStatus::ofDescriptor(top.get());
+    if (slash.kind == FileStatus::Folder)
+        openedRecord->roots.append({ QStringLiteral("/"), slash.device, slash.inode });
     QString reason;
     const ReadOutcome outcome = readStream(file, total, &reason);
     file.close();
@@ -273,7 +274,7 @@ bool TOpenSaveThread::openDocument()
     opened.clear();
     openedKeys = {};
     openedRecord.reset();
-    recordedFolders = {};
+    top.reset();
     // What the reading made and let go of stays in this thread's heap, which the results window does not use.
     returnFreedMemory();
 
@@ -492,15 +493,120 @@ bool TOpenSaveThread::endElement(ReadState &state)
     return true;
 }
 
+// One look at an entry of a project: the folder it lies in, opened beneath "/" without following a link, and the
+// entry looked at beneath that folder's descriptor, a link as a link. The reader judges the entry and records its
+// folder (the identity that descriptor gives) from this look alone, so a folder swapped for another in between is
+// never vouched for. A path through a link is looked at again where the link leads (its real path), to tell two
+// spellings of one file apart as before; its folder is recorded for no one, since a removal refuses such a path
+// before it asks the record.
+struct TOpenSaveThread::EntryLook {
+    FileStatus entry; // Missing where nothing usable stands there (or the path was refused)
+    QString identity; // ProjectRules::identityOf; empty where entry is Missing
+    QByteArray name; // the entry's name in its folder; "" for "/" itself
+    // The entry's own path (bytes, without doubled or closing slashes), and the folder it was found in: its path
+    // (bytes, with a closing '/') and identity; both empty where the way led through a link, and for "/" itself.
+    QByteArray path;
+    QByteArray folder;
+    WalkRecord::Identity folderIdentity;
+};
+
+void (*TOpenSaveThread::testAfterEntryLook)(const QString &path) = nullptr;
+
+TOpenSaveThread::EntryLook TOpenSaveThread::lookAt(const QString &path, Fd *folder) const
+{
+    EntryLook look;
+    if (isAcceptablePath(path) && top.isOpen()) {
+        look = lookBeneathTop(path, folder);
+        if (look.identity.isEmpty() && look.entry.kind == FileStatus::Link) {
+            const QString real = QFileInfo(path).canonicalFilePath();
+            if (!real.isEmpty() && real != path) {
+                look = lookBeneathTop(real, folder);
+                look.path.clear();
+                look.folder.clear();
+            }
+        }
+        if (look.identity.isEmpty())
+            look.entry = FileStatus();
+    }
+#ifdef LV_TEST_HOOKS
+    if (testAfterEntryLook)
+        testAfterEntryLook(path);
+#endif
+    return look;
+}
+
+// The look itself; with kind Link and no identity where a link stands on the way or in the entry's place.
+TOpenSaveThread::EntryLook TOpenSaveThread::lookBeneathTop(const QString &path, Fd *folder) const
+{
+    EntryLook look;
+    // The path's names, without the empty ones of a doubled or closing slash: the folder's below "/", and the
+    // entry's own.
+    const QByteArray native = QFile::encodeName(path);
+    QByteArray relative;
+    relative.reserve(native.size());
+    qsizetype nameAt = -1;
+    qsizetype nameEnd = -1;
+    for (qsizetype at = 0; at < native.size();) {
+        if (native.at(at) == '/') {
+            ++at;
+            continue;
+        }
+        qsizetype end = native.indexOf('/', at);
+        if (end < 0)
+            end = native.size();
+        if (nameAt >= 0) {
+            if (!relative.isEmpty())
+                relative += '/';
+            relative.append(native.constData() + nameAt, nameEnd - nameAt);
+        }
+        nameAt = at;
+        nameEnd = end;
+        at = end;
+    }
+    Fd opened = beneath::open(top.get(), relative.constData(), O_PATH | O_DIRECTORY);
+    if (!opened.isOpen()) {
+        // ELOOP, ENOTDIR: a link (or a file) on the way; anything else leaves nothing usable.
+        if (errno == ELOOP || errno == ENOTDIR)
+            look.entry.kind = FileStatus::Link;
+        return look;
+    }
+    const FileStatus where = FileStatus::ofDescriptor(opened.get());
+    if (where.kind != FileStatus::Folder)
+        return look;
+    if (nameAt < 0) {
+        look.entry = where; // "/" itself
+        look.identity = ProjectRules::identityOf(where.device, where.inode, QByteArrayView());
+    } else {
+        look.name = native.sliced(nameAt, nameEnd - nameAt);
+        look.entry = FileStatus::at(opened.get(), look.name.constData());
+        if (look.entry.kind == FileStatus::Missing || look.entry.kind == FileStatus::Link)
+            return look;
+        // A closing slash names a folder: anything else there is not what the path names.
+        if (native.endsWith('/') && look.entry.kind != FileStatus::Folder) {
+            look.entry = FileStatus();
+            return look;
+        }
+        look.identity = ProjectRules::identityOf(where.device, where.inode, look.name);
+        look.folder.reserve(relative.size() + 2);
+        look.folder.append('/').append(relative);
+        if (!relative.isEmpty())
+            look.folder.append('/');
+        look.path = look.folder + look.name;
+        look.folderIdentity = { where.device, where.inode };
+    }
+    if (folder)
+        *folder = std::move(opened);
+    return look;
+}
+
 void TOpenSaveThread::readGroup(const QString &key, const QStringList &texts, const QStringList &selected)
 {
     // A folder group is judged by its last existing item, as it was saved.
     bool folderGroup = false;
     for (int i = texts.size() - 1; i >= 0; --i) {
-        const QString path = GroupEntry::resolve(texts.at(i));
-        const QFileInfo info(path);
-        if (isAcceptablePath(path) && info.exists()) {
-            folderGroup = info.isDir();
+        const EntryLook look = lookAt(GroupEntry::resolve(texts.at(i)));
+        if (!look.identity.isEmpty()) {
+            folderGroup = look.entry.kind == FileStatus::Folder;
             break;
         }
     }
@@ -520,6 +626,8 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
     usedKeys.insert(key);
 
     QList<ProjectRules::FileEntryFacts> facts;
+    std::vector<std::pair<QByteArray, WalkRecord::Identity>> foundIn; // of each entry, as its look found it
+    foundIn.reserve(size_t(texts.size()));
     for (int i = 0; i < texts.size(); ++i) {
         // Each entry asks the disk: a group of many entries must not hold up a cancel.
         if (cancelRequested.load(std::memory_order_relaxed))
@@ -528,14 +636,12 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
         entry.text = texts.at(i);
         entry.path = GroupEntry::resolve(entry.text);
         entry.selected = selected.at(i) == QLatin1String("1");
-        if (isAcceptablePath(entry.path)) {
-            // Links and doubled slashes give one file several spellings; a removal of any takes the file.
-            const QFileInfo info(entry.path);
-            entry.identity = info.canonicalFilePath();
-            entry.isDir = info.isDir();
-            entry.size = entry.identity.isEmpty() || entry.isDir ? 0 : info.size();
-        }
+        const EntryLook look = lookAt(entry.path);
+        entry.identity = look.identity;
+        entry.isDir = look.entry.kind == FileStatus::Folder;
+        entry.size = entry.identity.isEmpty() || entry.isDir ? 0 : look.entry.size;
         facts.append(entry);
+        foundIn.emplace_back(look.folder, look.folderIdentity);
     }
 
     const ProjectRules::FileGroupOutcome group = ProjectRules::judgeFileGroup(facts, placedPaths);
@@ -557,8 +663,8 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
         splog_d(QStringLiteral("[TOpenSaveThread]: selection of group %1 not restored: it takes every copy").arg(key));
     for (const QString &identity : group.identities)
         placedPaths.insert(identity);
-    for (const QString &entry : group.entries)
-        recordFolder(QFileInfo(GroupEntry::resolve(entry)).path());
+    for (int i : group.kept)
+        recordFolder(foundIn[size_t(i)].first, foundIn[size_t(i)].second);
     openedFiles += group.entries.size();
     openedSize += group.size;
     opened.setFileGroup(key, group.entries);
@@ -571,24 +677,44 @@ void TOpenSaveThread::readFolderGroup(const QStringList &folders, const QStringL
 {
     QList<ProjectRules::FolderFacts> facts;
     QSet<QString> measured;
+    // Of each folder, as its look found it: the folder it lies in, and itself as it was measured.
+    struct FoundAt {
+        QByteArray parent;
+        WalkRecord::Identity parentIdentity;
+        QByteArray own;
+        WalkRecord::Identity ownIdentity;
+    };
+    std::vector<FoundAt> foundAt;
+    foundAt.reserve(size_t(folders.size()));
     for (int i = 0; i < folders.size(); ++i) {
         if (cancelRequested.load(std::memory_order_relaxed))
             return;
         ProjectRules::FolderFacts folder;
         folder.path = folders.at(i);
         folder.selected = selected.at(i) == QLatin1String("1");
-        if (isAcceptablePath(folder.path)) {
-            const QFileInfo info(folder.path);
-            folder.identity = info.canonicalFilePath();
-            folder.isDir = info.isDir();
-        }
+        Fd parent;
+        const EntryLook look = lookAt(folder.path, &parent);
+        folder.identity = look.identity;
+        folder.isDir = look.entry.kind == FileStatus::Folder;
+        FoundAt found { look.folder, look.folderIdentity, QByteArray(), {} };
         // A folder the rules turn away unmeasured: listing it would cost the disk and change nothing.
         const bool joins = !folder.identity.isEmpty() && folder.isDir && !placedPaths.contains(folder.identity);
         if (joins && !measured.contains(folder.identity)) {
             measured.insert(folder.identity);
-            folderEntryStats(folder.path, &folder.totalSize, &folder.fileCount);
+            // Measured through a descriptor opened beneath the one it was looked at in: what is measured is the
+            // folder recorded at its path.
+            const Fd itself = beneath::open(parent.get(), look.name.constData(), O_PATH | O_DIRECTORY);
+            const FileStatus status = FileStatus::ofDescriptor(itself.get());
+            if (itself.isOpen() && status.kind == FileStatus::Folder) {
+                folderEntryStats(itself.get(), &folder.totalSize, &folder.fileCount);
+                if (!look.path.isEmpty()) {
+                    found.own = look.path + '/';
+                    found.ownIdentity = { status.device, status.inode };
+                }
+            }
         }
         facts.append(folder);
+        foundAt.push_back(std::move(found));
     }
 
     for (const ProjectRules::FolderGroupOutcome &group : ProjectRules::judgeFolderGroup(facts, placedPaths)) {
@@ -604,8 +730,11 @@ void TOpenSaveThread::readFolderGroup(const QStringList &folders, const QStringL
         for (const DirGroupEntry &entry : group.folders) {
             openedFiles += entry.fileCount;
             openedSize += entry.totalSize;
-            recordFolder(entry.path);
-            recordFolder(QFileInfo(entry.path).path());
+        }
+        for (int i : group.kept) {
+            const FoundAt &found = foundAt[size_t(i)];
+            recordFolder(found.own, found.ownIdentity);
+            recordFolder(found.parent, found.parentIdentity);
         }
         opened.dirGroups().insert(key, group.folders);
         if (!group.selection.isEmpty())
@@ -614,15 +743,10 @@ void TOpenSaveThread::readFolderGroup(const QStringList &folders, const QStringL
     }
 }
 
-void TOpenSaveThread::recordFolder(const QString &folder)
+void TOpenSaveThread::recordFolder(const QByteArray &folder, const WalkRecord::Identity &identity)
 {
-    if (recordedFolders.contains(folder))
-        return;
-    recordedFolders.insert(folder);
-    // Followed where a link stands on its way: a removal refuses such a path before it looks at the record.
-    struct stat st;
-    if (::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode))
-        openedRecord->folders.insert({ quint64(st.st_dev), quint64(st.st_ino) });
+    if (!folder.isEmpty())
+        openedRecord->addFolder(folder, identity);
 }
 
 void TOpenSaveThread::publishRecord()
@@ -634,7 +758,8 @@ void TOpenSaveThread::publishRecord()
             if (root.path != QLatin1String("/")) // the one "/" is this record's own
                 record->roots.append(root);
         }
-        record->folders.insert(earlier->folders.cbegin(), earlier->folders.cend());
+        for (const auto &[identity, folder] : earlier->folders)
+            record->addFolder(folder, identity);
     }
     TFileData::instance()->setWalkRecord(std::move(record));
 }

@@ -5,6 +5,7 @@
 #include "ProjectRules.h"
 #include "WalkRecord.h"
 
+#include "Fd.h"
 #include "HandOverThread.h"
 #include <QByteArray>
 #include <QSet>
@@ -55,6 +56,11 @@ public:
     // An absolute path without "." or ".." components.
     static bool isAcceptablePath(const QString &path);
 
+    // Called, in a test build only, on the reader's thread right after an entry of a project was looked at (with
+    // its path, any similar-image suffix taken off): a test changes the tree there, between the look and the
+    // record of the folder it was found in.
+    static void (*testAfterEntryLook)(const QString &path);
+
 signals:
     void openProjectComplated(int falg, int files, qint64 size);
     void saveComplated(int falg);
@@ -80,8 +86,13 @@ private:
     void readGroup(const QString &key, const QStringList &texts, const QStringList &selected);
     void readFileGroup(const QString &key, const QStringList &texts, const QStringList &selected);
     void readFolderGroup(const QStringList &folders, const QStringList &selected);
-    // The folder as it is found now, into the record the removal checks this open's groups against.
-    void recordFolder(const QString &folder);
+    struct EntryLook;
+    // The one look at an entry that judges it and records its folder. folder, when given, receives the descriptor
+    // of the folder it was looked at in.
+    EntryLook lookAt(const QString &path, Fd *folder = nullptr) const;
+    EntryLook lookBeneathTop(const QString &path, Fd *folder) const;
+    // The folder an entry was found in, into the record the removal checks this open's groups against.
+    void recordFolder(const QByteArray &folder, const WalkRecord::Identity &identity);
     void publishRecord();
 
     std::atomic_bool cancelRequested { false }; // cleared when an open starts
@@ -102,5 +113,5 @@ private:
     GroupStore opened;
     QStringList openedKeys;
     std::shared_ptr<WalkRecord> openedRecord;
-    QSet<QString> recordedFolders;
+    Fd top; // "/" as a path descriptor, every entry's folder opened beneath it; open while a project is read
 };

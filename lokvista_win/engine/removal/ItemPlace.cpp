@@ -116,8 +116,22 @@ bool ItemPlace::open(Roots &roots)
     m_nameAt = m_nativePath.lastIndexOf('/') + 1;
     const qsizetype below = rootPath == "/" ? 1 : rootPath.size() + 1;
     const QByteArray relative = m_nameAt - 1 > below ? m_nativePath.mid(below, m_nameAt - 1 - below) : QByteArray();
-    m_folder = fromTop ? beneath::openFolderFromTop(m_nativePath.left(qMax<qsizetype>(m_nameAt - 1, 1)).constData())
-                       : beneath::openFolder(rootFd, relative.constData());
+    // The removal acts on names in the folder and opens the item itself where it must read it: a path descriptor
+    // serves all of that, so a folder the user may write and search but not list (0311) is no obstacle. By path
+    // alone the folder is first opened the cheap way, for listing, and only where that is not allowed beneath
+    // "/" as a path.
+    if (fromTop) {
+        m_folder = beneath::openFolderFromTop(m_nativePath.left(qMax<qsizetype>(m_nameAt - 1, 1)).constData());
+        if (!m_folder.isOpen() && errno == EACCES) {
+            const int top = roots.open(rootPath, nullptr);
+            if (top >= 0)
+                m_folder = beneath::open(top, relative.constData(), O_PATH | O_DIRECTORY);
+            else
+                errno = EACCES;
+        }
+    } else {
+        m_folder = beneath::open(rootFd, relative.constData(), O_PATH | O_DIRECTORY);
+    }
     const int err = errno;
     const bool failed = !m_folder.isOpen();
     const int linkRoot = failed && err == ENOTDIR && fromTop ? roots.open(rootPath, nullptr) : rootFd;
@@ -133,7 +147,11 @@ bool ItemPlace::open(Roots &roots)
             refuse(RemovalReason::Failed, err);
         return false;
     }
-    if (m_record && !isListed(FileStatus::ofDescriptor(m_folder.get()))) {
+    // The folder the walk listed at this very path, not merely one it listed: folders that trade places (a backup
+    // rotation, a rename) would otherwise lead the removal to another folder, where the item's name may be missing
+    // and the item be taken for removed.
+    if (m_record
+        && !holds(QByteArrayView(m_nativePath.constData(), m_nameAt), FileStatus::ofDescriptor(m_folder.get()))) {
         refuse(RemovalReason::FolderMoved);
         return false;
     }
@@ -149,5 +167,13 @@ bool ItemPlace::isListed(const FileStatus &folder) const
 {
     if (!m_record)
         return folder.kind == FileStatus::Folder;
-    return folder.kind == FileStatus::Folder && m_record->folders.count({ folder.device, folder.inode }) > 0;
+    QByteArray own;
+    own.reserve(m_nativePath.size() + 1);
+    own.append(m_nativePath).append('/');
+    return holds(own, folder);
+}
+
+bool ItemPlace::holds(QByteArrayView path, const FileStatus &folder) const
+{
+    return folder.kind == FileStatus::Folder && m_record->holds(path, { folder.device, folder.inode });
 }

@@ -13,10 +13,12 @@
 
 // The folder of one item to be removed, opened beneath the item's root without a link on its way: for a scan's
 // groups the chosen folder the walk started from, for a project's groups "/" (each must still be that folder, by
-// device and inode). The folder must also be one the walk listed, or for a project's groups one its entries were
-// found in when it was opened; only the bare deleter, by path alone, has no such record. The removal checks the
-// item through this descriptor and acts through it, on the entry name alone, so whatever is renamed or swapped
-// for a link meanwhile, it never reaches an item outside the folder it checked. Owns its descriptor; one thread.
+// device and inode). The folder must also be the one the walk listed at the item's folder path, or for a project's
+// groups the one its entries were found in there when it was opened; only the bare deleter, by path alone, has no
+// such record. The removal checks the item through this descriptor and acts through it, on the entry name alone,
+// so whatever is renamed or swapped for a link meanwhile, it never reaches an item outside the folder it checked.
+// The descriptor may be a path descriptor, which needs no permission to list the folder: enough to look at, open,
+// rename and remove its entries by name. Owns its descriptor; one thread.
 struct RemovalRun;
 
 class ItemPlace
@@ -48,6 +50,8 @@ public:
 
     const QString &path() const { return m_path; }
     const QByteArray &nativePath() const { return m_nativePath; }
+    // The item's folder, for its name in *at calls (look, open, rename, remove); never to list: it may be a path
+    // descriptor.
     int folder() const { return m_folder.get(); }
     const char *name() const { return m_nativePath.constData() + m_nameAt; }
     // The entry as the folder holds it now, a link as a link: the one look at its name, which
@@ -55,13 +59,16 @@ public:
     FileStatus entry() const { return FileStatus::at(m_folder.get(), name()); }
     // The item itself as a folder, opened without following a link; none open, with errno, where it cannot be.
     Fd openAsFolder() const;
-    // Whether a folder reached through this place is one the record holds; any folder without a record.
+    // Whether folder, the item itself opened as a folder, is the folder the record holds at the item's own path;
+    // any folder without a record.
     bool isListed(const FileStatus &folder) const;
 
 private:
     // removed: whether the item is to be removed, which a test may change the tree before.
     ItemPlace(const QString &path, RemovalRun &run, bool removed);
     bool open(Roots &roots);
+    // Whether folder is the one the record holds at path (bytes with a closing '/').
+    bool holds(QByteArrayView path, const FileStatus &folder) const;
     void refuse(RemovalReason reason, int systemError = 0);
 
     QString m_path;

@@ -149,6 +149,10 @@ namespace
             const int err = errno;
             const Refusal problem = entryProblem(place.entry(), FolderGroup);
             *why = problem.refuses() ? problem : Refusal(RemovalReason::KeptUnreachable, err);
+        } else if (!place.isListed(FileStatus::ofDescriptor(fd.get()))) {
+            // As a removed folder must be: the folder found at the kept copy's own path, not another in its place.
+            *why = RemovalReason::KeptFolderMoved;
+            return Fd();
         }
         return fd;
     }

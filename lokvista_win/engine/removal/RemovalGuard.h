@@ -37,11 +37,12 @@ struct GroupPlan {
 
 // The last real copy: the group may lose `removing` (plain paths, as a selection holds them) only while an
 // entry that stays in place is a real item. Each staying entry is judged through its place, as a removal reaches
-// it (beneath its root, in a folder the record holds, without a link on its way): it must be a regular file (a
-// folder in a folder group) and no link; a plain entry of a file group must also have the size of a removed entry
-// (when one is still there); a similar-image entry need only be such a file. A staying entry that cannot be
-// reached so is no copy that is known to stand, and is refused as such, not as gone. A group whose every entry is
-// in removing goes as the user asked. Kept copies are reached as run reaches its items, below its roots.
+// it (beneath its root, in the folder the record holds at its path, without a link on its way): it must be a
+// regular file (a folder in a folder group, itself the one the record holds at its path) and no link; a plain entry of
+// a file group must also have the size of a removed entry (when one is still there); a similar-image entry need only be
+// such a file. A staying entry that cannot be reached so is no copy that is known to stand, and is refused as such, not
+// as gone. A group whose every entry is in removing goes as the user asked. Kept copies are reached as run reaches its
+// items, below its roots.
 GroupPlan planGroup(const QStringList &group, const QStringList &removing, GroupKind kind, RemovalRun &run);
 
 // Right before one file of a file group goes, through the file the removal opened and checked. A file that is a

@@ -11,7 +11,9 @@
 // FolderDescriptors, which the chunks share, so that their readers open the files relative to it; a stopped
 // walk lets go of them. A subfolder is opened without following a link, relative to its parent where that is
 // still held, else beneath the root the cache holds, and must be the folder its parent listed (device and inode): the
-// walk never leaves the chosen folders, whatever is renamed or swapped for a link meanwhile. A folder that cannot be
+// walk never leaves the chosen folders, whatever is renamed or swapped for a link meanwhile. Each folder queued goes
+// into the walk's record under the path it was queued at, which its files' names share: a removal acts only in the
+// folder listed at its item's folder path. A folder that cannot be
 // opened for want of descriptors is counted (shortfall()), not taken for an empty one: an open where the scan's
 // descriptors are all taken waits for one to be given back, so that happens only on a stop or where the process has too
 // few in all. The listing of one folder is in TFileScanner_folder.cpp.
@@ -158,11 +160,15 @@ void TFileScanner::walkRoot(
     walk.skipSuffixes = QSet<QString>(ignoreFileTypes.cbegin(), ignoreFileTypes.cend());
 
     QueuedFolder first { root, QFile::encodeName(root) };
+    // An empty root names nothing, not "/".
+    if (!first.nativePath.isEmpty() && !first.nativePath.endsWith('/'))
+        first.nativePath += '/';
     walk.rootPath = first.nativePath;
-    walk.rootLength = first.nativePath.endsWith('/') ? first.nativePath.size() : first.nativePath.size() + 1;
+    walk.rootLength = first.nativePath.size();
     struct stat st;
     if (::stat(first.nativePath.constData(), &st) == 0 && S_ISDIR(st.st_mode)
-        && record.folders.insert({ quint64(st.st_dev), quint64(st.st_ino) }).second) {
+        && !record.holdsIdentity({ quint64(st.st_dev), quint64(st.st_ino) })) {
+        record.folders.emplace(WalkRecord::Identity { quint64(st.st_dev), quint64(st.st_ino) }, first.nativePath);
         first.device = st.st_dev;
         first.inode = st.st_ino;
         record.roots.append({ root, first.device, first.inode });

@@ -31,8 +31,8 @@ public:
 
     // The common settings block: sizes in KB / MB, suffix and ignore lists, hidden filter.
     void setConfig(const QJsonObject &block);
-    // After scanFinished: the roots the last run walked from and the folders it listed, which a removal of its
-    // groups' files checks against.
+    // After scanFinished: the roots the last run walked from and the folders it listed, each under the path it
+    // listed it at, which a removal of its groups' files checks against.
     std::shared_ptr<const WalkRecord> walkRecord() const { return m_record; }
 
     QStringList roots;

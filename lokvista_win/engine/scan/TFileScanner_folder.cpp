@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QScopeGuard>
 
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <exception>
 
@@ -48,8 +50,8 @@ void TFileScanner::processDir(RootWalk &walk, const QueuedFolder &folder, Listin
     listing.device = folder.device;
     listing.inode = folder.inode;
     listing.prefix = folder.path.endsWith(QLatin1Char('/')) ? folder.path : folder.path + QLatin1Char('/');
-    // A buffer of its own for each folder: the folder's chunks share it after the listing has moved on.
-    listing.nativePrefix = folder.nativePath.endsWith('/') ? folder.nativePath : folder.nativePath + '/';
+    // The folder's chunks share its path's bytes with the walk's record after the listing has moved on.
+    listing.nativePrefix = folder.nativePath;
     {
         // However the listing ends: a folder with files handed on gave its descriptor to the walk's folders with
         // the first of them; any other's goes now.
@@ -100,23 +102,34 @@ Fd TFileScanner::openFolder(RootWalk &walk, const QueuedFolder &folder, Descript
 #endif
     constexpr int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
     FolderDescriptors &folders = *walk.folders;
+    const QByteArray &path = folder.nativePath;
     Fd fd;
-    if (folder.nativePath == walk.rootPath) {
+    if (path == walk.rootPath) {
         fd = folders.budget().openSparing(
-            [&folder] { return Fd(::open(folder.nativePath.constData(), flags)); }, share, &stopRequested);
+            [&path] { return Fd(::open(path.constData(), flags)); }, share, &stopRequested);
     } else {
-        const qsizetype slash = folder.nativePath.lastIndexOf('/');
-        const char *name = folder.nativePath.constData() + slash + 1;
-        // Where no parent of it is held, the way from the root, one name at a time without following a link, is
-        // all that vouches for it: beneath the root the cache holds for the readers too.
-        const char *relative = folder.nativePath.constData() + walk.rootLength;
-        fd = folders.budget().openSparing(
-            [&] {
-                const FolderDescriptors::Handle parent = folders.find(folder.nativePath.left(slash + 1));
-                return parent ? Fd(::openat(parent->descriptor(), name, flags | O_NOFOLLOW))
-                              : folders.openBeneathRoot(folder.nativePath.left(walk.rootLength), relative);
-            },
-            share, &stopRequested);
+        // Its name without the closing '/', which would have an open follow a link there. No file system lists a
+        // longer name than NAME_MAX, nor opens one.
+        const qsizetype end = path.size() - 1;
+        const qsizetype slash = path.lastIndexOf('/', end - 1);
+        const qsizetype nameLength = end - slash - 1;
+        char name[NAME_MAX + 1];
+        if (nameLength <= NAME_MAX) {
+            std::memcpy(name, path.constData() + slash + 1, size_t(nameLength));
+            name[nameLength] = '\0';
+            // Where no parent of it is held, the way from the root, one name at a time without following a link,
+            // is all that vouches for it: beneath the root the cache holds for the readers too.
+            fd = folders.budget().openSparing(
+                [&] {
+                    const FolderDescriptors::Handle parent = folders.find(path.left(slash + 1));
+                    return parent ? Fd(::openat(parent->descriptor(), name, flags | O_NOFOLLOW))
+                                  : folders.openBeneathRoot(
+                                      walk.rootPath, path.sliced(walk.rootLength, end - walk.rootLength).constData());
+                },
+                share, &stopRequested);
+        } else {
+            errno = ENAMETOOLONG;
+        }
     }
     if (!fd.isOpen()) {
         const int err = errno;
@@ -179,8 +192,12 @@ bool TFileScanner::takeEntry(RootWalk &walk, const QueuedFolder &folder, Listing
         || !(st.stx_mask & STATX_TYPE))
         return false; // removed meanwhile
     if (S_ISDIR(st.stx_mode)) {
+        // Sized once: the walk's record keeps these bytes to the end of the scan.
+        QByteArray native;
+        native.reserve(listing.nativePrefix.size() + qsizetype(length) + 1);
+        native.append(listing.nativePrefix).append(name, qsizetype(length)).append('/');
         listing.subfolders.push_back(
-            { path(), listing.nativePrefix + name, quint64(makedev(st.stx_dev_major, st.stx_dev_minor)), st.stx_ino });
+            { path(), std::move(native), quint64(makedev(st.stx_dev_major, st.stx_dev_minor)), st.stx_ino });
         return false;
     }
     if (!S_ISREG(st.stx_mode))

@@ -20,7 +20,9 @@
 
 struct TFileScanner::QueuedFolder {
     QString path; // absolute, forward slashes, no trailing slash except for "/"
-    QByteArray nativePath; // the same path as the bytes the file system knows
+    // The same path as the bytes the file system knows, with a closing '/': made once, and shared by the walk's
+    // record and the names of the folder's files.
+    QByteArray nativePath;
     quint64 device = 0; // as its parent's listing (or the root's status) gave them
     quint64 inode = 0;
 };
@@ -32,7 +34,7 @@ struct TFileScanner::Listing {
     // every folder, to size a buffer of its own.
     alignas(alignof(dirent64)) char entries[32768];
     QString prefix; // the folder being listed, with its closing '/'
-    QByteArray nativePrefix; // the same as the file system's bytes; every chunk of the folder shares it
+    QByteArray nativePrefix; // the folder's QueuedFolder::nativePath; every chunk of the folder shares it
     // The folder being listed: its descriptor is the listing's own (with its share of the scan's budget) until a
     // file of it is kept; the walk's folders own it from then on, and the handle keeps it open while it is listed.
     Fd owned;
@@ -56,12 +58,12 @@ struct TFileScanner::Listing {
 
 struct TFileScanner::RootWalk {
     // The scan's record: a folder (by device and inode) is queued only once in a scan, so a bind mount or a
-    // root given twice cannot list a folder twice and no file is ever reported beside itself. Its folders
-    // are guarded by mutex while the root is walked.
+    // root given twice cannot list a folder twice and no file is ever reported beside itself; it is recorded
+    // under the path it was queued at. Its folders are guarded by mutex while the root is walked.
     WalkRecord &record;
     std::shared_ptr<FolderDescriptors> folders; // the run's, given to every chunk
-    QByteArray rootPath; // the root as the file system's bytes, without a closing '/' (but "/")
-    qsizetype rootLength = 0; // of the root's path with its closing '/'
+    QByteArray rootPath; // the root as the file system's bytes, with its closing '/', as QueuedFolder has it
+    qsizetype rootLength = 0; // of rootPath
     int driveType = IDriveProbe::Unknown;
 
     // Filters, copied once per root so the workers read them without locks.
@@ -135,7 +137,8 @@ struct TFileScanner::RootWalk {
         }
     }
 
-    // The subfolders not listed yet in this scan (by device and inode) join the queue; all leave subfolders.
+    // The subfolders not listed yet in this scan (by device and inode) join the queue and the record, under the
+    // path they are queued at; all leave subfolders.
     void queueSubfolders(std::vector<QueuedFolder> &subfolders)
     {
         if (subfolders.empty())
@@ -143,7 +146,9 @@ struct TFileScanner::RootWalk {
         std::lock_guard<std::mutex> lock(mutex);
         int added = 0;
         for (QueuedFolder &subfolder : subfolders) {
-            if (record.folders.insert({ subfolder.device, subfolder.inode }).second) {
+            const WalkRecord::Identity identity { subfolder.device, subfolder.inode };
+            if (!record.holdsIdentity(identity)) {
+                record.folders.emplace(identity, subfolder.nativePath);
                 queue.push_back(std::move(subfolder));
                 ++added;
             }
