@@ -532,8 +532,10 @@ private slots:
             QString way = base;
             for (const QString &name : folder.split('/')) {
                 way += '/' + name;
-                if (filesOnTheWay)
-                    QVERIFY(deeppaths::write(way + "/w", randomBytes(++wayFiles, quint32(wayFiles))));
+                if (filesOnTheWay) {
+                    ++wayFiles;
+                    QVERIFY(deeppaths::write(way + "/w", randomBytes(wayFiles, quint32(wayFiles))));
+                }
             }
         }
         std::sort(expected.begin(), expected.end());

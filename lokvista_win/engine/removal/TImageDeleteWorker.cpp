@@ -9,8 +9,8 @@
 //   1. The group is judged once, against the disk as it is now (RemovalGuard::planGroup): without a real copy
 //      that stays in place, none of its entries goes, and each is reported with the reason.
 //   2. Each item's folder is opened beneath its root without a link on its way (ItemPlace: after a scan, the
-//      chosen folder the walk started from, and only a folder the walk listed; for a project's groups "/", and
-//      only a folder its entries were found in when it was opened).
+//      chosen folder the walk started from, and only the folder the walk listed at the item's folder path; for a
+//      project's groups "/", and only the folder found at that path when the project was opened).
 //   3. Right before the item goes, read through that folder's descriptor, a kept copy must still hold its bytes
 //      (RemovalGuard::verifyFile and verifyFolder; a picture named in its similar-image form needs only a kept
 //      copy that is there), and a folder what was matched; the deleter then acts on the item it checked. A
