@@ -231,7 +231,7 @@ void ResultForm::groupSelectionChanged(const QItemSelection &, const QItemSelect
         all.rows.append(one.second);
     };
     handBack->watch(ticket, pool::mappedReduced<ImageRowsBuilt>(windowWorkPool(), groups, build, join),
-        // The copies the pool read are held here until the rows come back (see pool::fulfil).
+        // The copies the pool read are held here until the rows come back (see pool::detail::fulfil).
         [this, groups](const ImageRowsBuilt &built) { showImageRows(built.rows, built.sections); });
 }
 
@@ -310,7 +310,7 @@ void ResultForm::updateSelectionTotals()
                 sum.second += one.second;
             },
             Totals(0, 0)),
-        // The copy the pool read is held here until the totals come back (see pool::fulfil).
+        // The copy the pool read is held here until the totals come back (see pool::detail::fulfil).
         [this, tasks](const Totals &totals) { showSelectionTotals(totals.first, totals.second); });
 }
 
@@ -396,7 +396,7 @@ void ResultForm::refreshGroupRows(const QStringList &keys)
                 rows.append(TImageModel::buildGroupItem(built.at(i).key, read.at(i)));
             return rows;
         },
-        // The copies the pool read are held here until the rows come back (see pool::fulfil).
+        // The copies the pool read are held here until the rows come back (see pool::detail::fulfil).
         [this, built, read](const QList<GroupItem> &rows) {
             for (qsizetype i = 0; i < rows.size(); ++i) {
                 if (handBack->isCurrent(built.at(i)))

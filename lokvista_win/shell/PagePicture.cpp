@@ -64,17 +64,10 @@ void PagePicture::prefetch(const QStringList &paths)
     }
     if (fresh.isEmpty())
         return;
-    QList<QFutureInterface<QImage>> decodes(fresh.size());
-    for (qsizetype i = 0; i < fresh.size(); ++i) {
-        decodes[i].reportStarted();
-        prefetched().insert(fresh.at(i), decodes[i].future());
-    }
-    pool::detach([fresh, decodes]() mutable {
-        for (qsizetype i = 0; i < fresh.size(); ++i) {
-            auto work = [&] { return decode(fresh.at(i)); };
-            pool::fulfil(decodes[i], work);
-        }
-    });
+    const QList<QFuture<QImage>> decodes
+        = pool::runInTurn(QThreadPool::globalInstance(), fresh, [](const QString &path) { return decode(path); });
+    for (qsizetype i = 0; i < fresh.size(); ++i)
+        prefetched().insert(fresh.at(i), decodes.at(i));
 }
 
 QImage PagePicture::image(const QString &path)

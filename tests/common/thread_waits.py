@@ -3,9 +3,9 @@
 ThreadSanitizer that what the thread wrote is now the waiter's; QThread's own wait is hidden there, so a bare
 wait on one does not compile. This check finds the ways around that: a class or object that is a plain QThread
 (derived, declared, made with new or QThread::create), and a wait called on something named a thread. In the
-program's own tree (lokvista_win) it also finds pool work that bypasses the pool helpers (PoolTasks.h,
+program's own tree (lokvista_win) it also finds pool work that bypasses the pool helpers (pool:: in PoolTasks.h and
 PoolFutures.h), which announce the hand-over of the work and of its result: a QtConcurrent call, and a runnable
-given to a pool's start() directly.
+given to a pool's start() directly. Only PoolTasks.h may make either: every job, PoolFutures.h's too, starts there.
 
     thread_waits.py ROOT...      checks the trees (exit 1 on a finding)
     thread_waits.py --self-test  checks planted files first
@@ -30,7 +30,7 @@ PROGRAM_ONLY = [
 ]
 PROGRAM_TREE = "lokvista_win"
 # Where the pool helpers themselves call QtConcurrent and the pool.
-POOL_HELPERS = ("PoolTasks.h", "PoolFutures.h")
+POOL_HELPERS = ("PoolTasks.h",)
 # The one place that may name QThread's own wait; and the local HTTP server, which the foundation library's tests
 # share (they include nothing of the program): its owner's calls hand over through its own std::mutex instead.
 ALLOWED = ("HandOverThread.h", "LocalHttpServer.cpp")
@@ -74,6 +74,9 @@ def self_test():
         "tried.cpp": "QThreadPool::globalInstance()->tryStart(job);\n",
         "helped.cpp": "pool::Task::start(windowWorkPool(), task);\nauto f = pool::run(threads, work);\n"
                       "timer->start(20);\n#include <QtConcurrent/QtConcurrentRun>\n",
+        # The helpers' own header may; the one built on it may not.
+        "PoolTasks.h": "QtConcurrent::blockingMap(threads, sequence, wrapped);\n",
+        "PoolFutures.h": "QtConcurrent::blockingMap(threads, sequence, wrapped);\n",
     }
     with tempfile.TemporaryDirectory() as root:
         for name, text in planted.items():
@@ -87,7 +90,7 @@ def self_test():
                 planted_file.write(text)
         found = findings_in(root)
     flagged = {os.path.basename(line.split(":", 1)[0]) for line in found}
-    expected = (set(planted) - {"fine.cpp"}) | (set(program) - {"helped.cpp"})
+    expected = (set(planted) - {"fine.cpp"}) | (set(program) - {"helped.cpp", "PoolTasks.h"})
     if flagged != expected:
         print(f"thread_waits: the check flagged {sorted(flagged)}, not {sorted(expected)}")
         return False
