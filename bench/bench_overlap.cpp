@@ -32,11 +32,11 @@
 // folder of the removals. Exit status 1 when a check fails.
 
 #include "GroupRules.h"
-#include "TFileData.h"
 #include "matching/GroupItemAutoSelector.h"
 #include "project/TOpenSaveThread.h"
 #include "removal/RemovalLock.h"
 #include "removal/TImageDeleteWorker.h"
+#include "store/TFileData.h"
 
 #include <QCoreApplication>
 #include <QDir>

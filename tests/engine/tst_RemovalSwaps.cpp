@@ -4,7 +4,6 @@
 // folder is opened, and between the item's check and the act). Nothing outside may be removed, moved or trashed,
 // and nothing that still stands may be reported removed.
 #include "LogLines.h"
-#include "TFileData.h"
 #include "TestChild.h"
 #include "TestTree.h"
 #include "WalkRecordOf.h"
@@ -12,6 +11,7 @@
 #include "removal/RemovalTestHook.h"
 #include "removal/TImageDeleteWorker.h"
 #include "scan/TFileScanner.h"
+#include "store/TFileData.h"
 
 #include <QDirIterator>
 #include <QScopeGuard>

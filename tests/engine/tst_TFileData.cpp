@@ -1,6 +1,6 @@
-#include "GroupStore.h"
 #include "SharedHelpers.h"
-#include "TFileData.h"
+#include "store/GroupStore.h"
+#include "store/TFileData.h"
 
 #include <QFuture>
 #include <QTest>

@@ -11,9 +11,9 @@
 #include "RegularFile.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
-#include "TFileData.h"
 #include "TLogger.h"
 #include "TsanAnnotations.h"
+#include "store/TFileData.h"
 
 #include <QDebug>
 #include <QDir>
