@@ -736,7 +736,7 @@ void TOpenSaveThread::readFolderGroup(const QStringList &folders, const QStringL
             recordFolder(found.own, found.ownIdentity);
             recordFolder(found.parent, found.parentIdentity);
         }
-        opened.dirGroups().insert(key, group.folders);
+        opened.addDirGroup(key, group.folders);
         if (!group.selection.isEmpty())
             opened.setSelection(key, group.selection);
         openedKeys.append(key);
