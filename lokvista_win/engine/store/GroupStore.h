@@ -34,15 +34,15 @@ struct FoundGroups {
     }
 };
 
-// The result store's tables, held compactly: each path once (a walked file by its walk number, whose name the walk's
+// The result store's tables. Every edit that follows a rule over groups (drop a group below two, never select
+// every copy, a selection only while its group stands, ...) goes through the text form: tables() gives the keys
+// concerned as GroupTables, the rule works on that, takeKey() takes it back. So GroupRules, in core/, stays the one
+// home of the rules, shared with the removal and the project's reader and writer, which only see the text form.
+//
+// The tables themselves are held compactly: each path once (a walked file by its walk number, whose name the walk's
 // names hold; any other path as text, its folder's bytes once), a file group its key and a run of references to its
 // paths with a selected bit each. Texts of paths are made only when a caller asks. No lock: TFileData guards
 // the one the program shares, and a project's reader fills one of its own before handing it over.
-//
-// Every edit that follows a rule over groups (drop a group below two, never select every copy, a selection only
-// while its group stands, ...) goes through the text form: tables() gives the keys concerned as GroupTables, the
-// rule works on that, takeKey() takes it back. GroupRules, in core/, thus stays the one home of the rules, shared
-// with the removal and the project's reader and writer, which only ever see the text form; the store only holds.
 //
 // Paths given as text are shared within a group (an entry that names a path the group already holds reuses its
 // reference) but not between groups, and are never given back: a replaced or dropped group leaves its texts
