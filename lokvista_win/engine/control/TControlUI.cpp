@@ -17,11 +17,11 @@
 #include "ConfigKeys.h"
 #include "IMemoryInfo.h"
 #include "SharedConstants.h"
-#include "TFileData.h"
 #include "TLogger.h"
 #include "TsanAnnotations.h"
 #include "module/ImagingLoader.h"
 #include "settings/PxPreferences.h"
+#include "store/TFileData.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>

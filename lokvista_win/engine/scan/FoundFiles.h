@@ -9,10 +9,10 @@
 #include <QString>
 #include <QStringList>
 
-#include "FileNames.h"
 #include "FolderDescriptors.h"
 #include "RegularFile.h"
 #include "TsanAnnotations.h"
+#include "store/FileNames.h"
 
 #include <memory>
 #include <string>
