@@ -15,10 +15,10 @@
 #include "PxPreferencesDialog.h"
 #include "ResultForm.h"
 #include "SharedHelpers.h"
-#include "TFileData.h"
 #include "TLogger.h"
 #include "control/TControlUI.h"
 #include "settings/PxPreferences.h"
+#include "store/TFileData.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -10,7 +10,7 @@
 #include "MainWindow.h"
 #include "ResultForm.h"
 #include "Startup.h"
-#include "TFileData.h"
+#include "store/TFileData.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

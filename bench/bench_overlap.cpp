@@ -31,12 +31,13 @@
 // DIR (default: a new folder under the temporary folder) holds the tree, the trash (as HOME) and the runtime
 // folder of the removals. Exit status 1 when a check fails.
 
+#include "FolderSwaps.h"
 #include "GroupRules.h"
-#include "TFileData.h"
 #include "matching/GroupItemAutoSelector.h"
 #include "project/TOpenSaveThread.h"
 #include "removal/RemovalLock.h"
 #include "removal/TImageDeleteWorker.h"
+#include "store/TFileData.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -459,49 +460,18 @@ int runProjectSwaps(const QString &dir, const Shape &shape, int runs)
     int failed = 0;
     for (int run = 0; run < runs; ++run) {
         QDir(root).removeRecursively();
-        QByteArray groups;
-        QStringList copies;
-        for (int f = 0; f < shape.folders; ++f) {
-            for (int i = 0; i < shape.files; ++i) {
-                const QByteArray bytes = QByteArray::number(f * shape.files + i).repeated(20);
-                const QString kept = QStringLiteral("%1/keep/d%2/f%3.dat").arg(root).arg(f).arg(i);
-                copies << QStringLiteral("%1/d%2/f%3.dat").arg(root).arg(f).arg(i);
-                QDir().mkpath(QFileInfo(kept).path());
-                QDir().mkpath(QFileInfo(copies.last()).path());
-                write(kept, bytes);
-                write(copies.last(), bytes);
-                groups += "<GroupItem key=\"" + QByteArray::number(f * shape.files + i) + "\"><Item selected=\"0\">"
-                    + kept.toUtf8() + "</Item><Item selected=\"1\">" + copies.last().toUtf8() + "</Item></GroupItem>";
-            }
-        }
-        const QString project = dir + "/swaps.dupproj";
-        write(project,
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QuorixLokvista><groups>" + groups
-                + "</groups></QuorixLokvista>\n");
+        const folderswaps::PairsProject pairs
+            = folderswaps::writePairsProject(root, shape.folders, shape.files, dir + "/swaps.dupproj");
+        const QStringList &copies = pairs.copies;
         TFileData::instance()->clear();
         TOpenSaveThread opening;
-        if (!opening.openProject(project) || !opening.join())
+        if (!opening.openProject(pairs.path) || !opening.join())
             return 2;
         TImageDeleteWorker worker(TFileData::instance()->snapshot(), TFileDeleter::RemovePermanently, QString());
         worker.setWalkRecord(TFileData::instance()->walkRecord());
-        std::atomic_bool done { false };
-        std::atomic_int swaps { 0 };
-        std::thread replacer([&] {
-            const QByteArray away = QFile::encodeName(park);
-            for (unsigned n = 0; !done; ++n) {
-                const QByteArray folder = QFile::encodeName(QStringLiteral("%1/d%2").arg(root).arg(n % shape.folders));
-                if (::rename(folder.constData(), away.constData()) != 0)
-                    continue;
-                ::mkdir(folder.constData(), 0700);
-                std::this_thread::sleep_for(std::chrono::microseconds(20));
-                ::rmdir(folder.constData());
-                ::rename(away.constData(), folder.constData());
-                ++swaps;
-            }
-        });
+        folderswaps::FolderSwapper swapper(root, shape.folders, park);
         worker.doDelete();
-        done = true;
-        replacer.join();
+        const int swaps = swapper.stop();
         QSet<QString> refused;
         for (const DeleteResult &failure : worker.failures())
             refused.insert(failure.path);
@@ -515,7 +485,7 @@ int runProjectSwaps(const QString &dir, const Shape &shape, int runs)
         failed += standing > 0 ? 1 : 0;
         std::printf("run %d: %lld files, %d folder swaps: removed %d, refused %lld; reported removed but standing "
                     "%d%s\n",
-            run + 1, static_cast<long long>(copies.size()), swaps.load(), gone, static_cast<long long>(refused.size()),
+            run + 1, static_cast<long long>(copies.size()), swaps, gone, static_cast<long long>(refused.size()),
             standing, standing > 0 ? "  FAILED" : "");
         std::fflush(stdout);
     }

@@ -12,8 +12,8 @@
 // alternating.
 
 #include "RegularFile.h"
-#include "TFileData.h"
 #include "project/TOpenSaveThread.h"
+#include "store/TFileData.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -31,11 +31,11 @@
 #include "QuietImagePlugins.h"
 #include "ResultForm.h"
 #include "SharedHelpers.h"
-#include "TFileData.h"
 #include "TImageListView.h"
 #include "TImageModel.h"
 #include "WindowWorkPool.h"
 #include "matching/GroupItemAutoSelector.h"
+#include "store/TFileData.h"
 
 #include <QApplication>
 #include <QDir>

@@ -16,10 +16,10 @@
 #include "FolderDescriptors.h"
 #include "QuietImagePlugins.h"
 #include "SharedConstants.h"
-#include "TFileData.h"
 #include "TLogger.h"
 #include "control/TControlUI.h"
 #include "settings/PxPreferences.h"
+#include "store/TFileData.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -12,7 +12,7 @@
 #include "ImageCacheManager.h"
 #include "ImageCompareThread.h"
 #include "QuietImagePlugins.h"
-#include "TFileData.h"
+#include "store/TFileData.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

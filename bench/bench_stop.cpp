@@ -16,10 +16,10 @@
 #include "MainWindow.h"
 #include "PrivateFolders.h"
 #include "SharedConstants.h"
-#include "TFileData.h"
 #include "TLogger.h"
 #include "control/TControlUI.h"
 #include "settings/PxPreferences.h"
+#include "store/TFileData.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

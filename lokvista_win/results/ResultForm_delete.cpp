@@ -24,9 +24,9 @@
 #include "HandOverThread.h"
 #include "SharedConstants.h"
 #include "SplitButton.h"
-#include "TFileData.h"
 #include "removal/TImageDeleteWorker.h"
 #include "settings/PxPreferences.h"
+#include "store/TFileData.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -16,8 +16,8 @@
 #include "PoolFutures.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
-#include "TFileData.h"
 #include "WindowWorkPool.h"
+#include "store/TFileData.h"
 
 #include <QDebug>
 #include <QDir>

@@ -8,7 +8,7 @@
 
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
-#include "TFileData.h"
+#include "store/TFileData.h"
 
 #include <QDebug>
 #include <QElapsedTimer>

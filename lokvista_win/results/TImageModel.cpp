@@ -9,8 +9,8 @@
 #include "PoolFutures.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
-#include "TFileData.h"
 #include "pictures/ContentImageReader.h"
+#include "store/TFileData.h"
 
 #include <QFileInfo>
 #include <QIcon>

@@ -2,7 +2,7 @@
 
 #include "GroupEntry.h"
 #include "SharedConstants.h"
-#include "TFileData.h"
+#include "store/TFileData.h"
 
 #include <QAbstractListModel>
 #include <QCache>

@@ -2,7 +2,7 @@
 // rule or a check changed it: written only where they differ, and told to the views at once when many.
 #include "TImageModel.h"
 
-#include "TFileData.h"
+#include "store/TFileData.h"
 
 #include <QSet>
 

@@ -2,9 +2,9 @@
 #include "MainWindow.h"
 
 #include "FailureText.h"
-#include "TFileData.h"
 #include "control/TControlUI.h"
 #include "settings/PxPreferences.h"
+#include "store/TFileData.h"
 #include "ui_MainWindow.h"
 
 #include <QCoreApplication>

@@ -5,10 +5,10 @@
 #include "ResultForm.h"
 #include "ResultWindowOpener.h"
 #include "SharedHelpers.h"
-#include "TFileData.h"
 #include "TPieChart.h"
 #include "control/TControlUI.h"
 #include "settings/PxPreferences.h"
+#include "store/TFileData.h"
 #include "ui_MainWindow.h"
 
 #include <QAction>

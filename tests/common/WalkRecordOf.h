@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WalkRecord.h"
+#include "store/WalkRecord.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -3,7 +3,6 @@
 #include "OpenDescriptors.h"
 #include "SharedHelpers.h"
 #include "SparseFiles.h"
-#include "TFileData.h"
 #include "TestTree.h"
 #include "WalkedFiles.h"
 #include "matching/DuplicateFileFinder.h"
@@ -11,6 +10,7 @@
 #include "matching/Xxh3.h"
 #include "removal/TImageDeleteWorker.h"
 #include "scan/TFileScanner.h"
+#include "store/TFileData.h"
 
 #include <QDateTime>
 #include <QDir>

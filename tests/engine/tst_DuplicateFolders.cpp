@@ -1,7 +1,7 @@
 #include "SharedHelpers.h"
-#include "TFileData.h"
 #include "TestTree.h"
 #include "matching/DuplicateFileFinder.h"
+#include "store/TFileData.h"
 
 #include <QDateTime>
 #include <QDir>

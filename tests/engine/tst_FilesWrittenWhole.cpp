@@ -7,7 +7,7 @@
 #include "FailureText.h"
 #include "WholeFileWriters.h"
 
-#include "TFileData.h"
+#include "store/TFileData.h"
 
 #include <QScopeGuard>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "matching/GroupItemAutoSelector.h"
 
 #include "HandOverThread.h"
-#include "TFileData.h"
 #include "settings/PxPreferences.h"
+#include "store/TFileData.h"
 
 #include <QDateTime>
 #include <QDir>

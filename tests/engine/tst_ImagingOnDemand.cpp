@@ -1,10 +1,10 @@
 #include "LogSink.h"
 #include "PhotoFixture.h"
-#include "TFileData.h"
 #include "TestTree.h"
 #include "control/TControlUI.h"
 #include "module/ImagingLoader.h"
 #include "settings/PxPreferences.h"
+#include "store/TFileData.h"
 
 #include <QDir>
 #include <QFile>

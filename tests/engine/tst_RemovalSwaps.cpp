@@ -3,8 +3,8 @@
 // replaced by an empty folder, at the moments that matter (through the removal's test hooks: before the item's
 // folder is opened, and between the item's check and the act). Nothing outside may be removed, moved or trashed,
 // and nothing that still stands may be reported removed.
+#include "FolderSwaps.h"
 #include "LogLines.h"
-#include "TFileData.h"
 #include "TestChild.h"
 #include "TestTree.h"
 #include "WalkRecordOf.h"
@@ -12,6 +12,7 @@
 #include "removal/RemovalTestHook.h"
 #include "removal/TImageDeleteWorker.h"
 #include "scan/TFileScanner.h"
+#include "store/TFileData.h"
 
 #include <QDirIterator>
 #include <QScopeGuard>
@@ -796,48 +797,22 @@ private slots:
         constexpr int folders = 8;
         constexpr int perFolder = 250;
         makeTrees();
-        QByteArray groups;
-        QStringList copies;
-        for (int f = 0; f < folders; ++f) {
-            for (int i = 0; i < perFolder; ++i) {
-                const QByteArray bytes = QByteArray::number(f * perFolder + i) + " content";
-                const QString name = QStringLiteral("/d%1/f%2.dat").arg(f).arg(i);
-                const QString kept = writeFile(root + "/keep" + name, bytes);
-                copies << writeFile(root + name, bytes);
-                groups += "<GroupItem key=\"" + QByteArray::number(f * perFolder + i) + "\"><Item selected=\"0\">"
-                    + kept.toUtf8() + "</Item><Item selected=\"1\">" + copies.last().toUtf8() + "</Item></GroupItem>";
-            }
-        }
-        const QString project = tree.write("many.dupproj",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QuorixLokvista><groups>" + groups
-                + "</groups></QuorixLokvista>\n");
+        const folderswaps::PairsProject pairs
+            = folderswaps::writePairsProject(root, folders, perFolder, tree.path("many.dupproj"));
         TFileData::instance()->clear();
         TOpenSaveThread opening;
-        QVERIFY(opening.openProject(project) && opening.join(60000));
+        QVERIFY(opening.openProject(pairs.path) && opening.join(60000));
         TImageDeleteWorker worker(TFileData::instance()->snapshot(), method, QString());
         worker.setWalkRecord(TFileData::instance()->walkRecord());
-        std::atomic_bool done { false };
-        std::thread replacer([&] {
-            for (unsigned n = 0; !done; ++n) {
-                const QByteArray folder = QFile::encodeName(root + QStringLiteral("/d%1").arg(n % folders));
-                const QByteArray away = QFile::encodeName(park + "/away");
-                if (::rename(folder.constData(), away.constData()) != 0)
-                    continue;
-                ::mkdir(folder.constData(), 0700);
-                std::this_thread::sleep_for(std::chrono::microseconds(20));
-                ::rmdir(folder.constData());
-                ::rename(away.constData(), folder.constData());
-            }
-        });
+        folderswaps::FolderSwapper swapper(root, folders, park + "/away");
         worker.doDelete();
-        done = true;
-        replacer.join();
+        swapper.stop();
         QSet<QString> refused;
         for (const DeleteResult &failure : worker.failures()) {
             QVERIFY2(failure.errorCode == RemovalCode::FolderMoved, qPrintable(failure.message));
             refused.insert(failure.path);
         }
-        for (const QString &copy : std::as_const(copies))
+        for (const QString &copy : pairs.copies)
             QVERIFY2(QFileInfo::exists(copy) == refused.contains(copy), qPrintable(copy));
         QCOMPARE(worker.removedCount() + int(refused.size()), folders * perFolder);
     }

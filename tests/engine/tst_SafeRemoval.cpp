@@ -1,9 +1,9 @@
-#include "TFileData.h"
 #include "TLogger.h"
 #include "TestTree.h"
 #include "control/TControlUI.h"
 #include "removal/TImageDeleteWorker.h"
 #include "settings/PxPreferences.h"
+#include "store/TFileData.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>

@@ -2,12 +2,12 @@
 // waits for one that a reader, a walker or the cache gives back. No file is lost while the budget lets it be
 // read, a wait that nothing could end does not begin, and a stop ends every wait.
 #include "FolderDescriptors.h"
-#include "TFileData.h"
 #include "TestTree.h"
 #include "WalkedFiles.h"
 #include "matching/DuplicateFileFinder.h"
 #include "scan/FoundFiles.h"
 #include "scan/TFileScanner.h"
+#include "store/TFileData.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>

@@ -1,11 +1,11 @@
 #include "LimitedWrites.h"
 #include "SparseFiles.h"
-#include "TFileData.h"
 #include "TLogger.h"
 #include "TestTree.h"
 #include "control/TControlUI.h"
 #include "removal/TImageDeleteWorker.h"
 #include "settings/PxPreferences.h"
+#include "store/TFileData.h"
 
 #include <QDir>
 #include <QFile>

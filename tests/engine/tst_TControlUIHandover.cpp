@@ -1,9 +1,9 @@
 #include "PhotoFixture.h"
 #include "SharedHelpers.h"
-#include "TFileData.h"
 #include "TLogger.h"
 #include "control/TControlUI.h"
 #include "settings/PxPreferences.h"
+#include "store/TFileData.h"
 
 #include <QDir>
 #include <QFile>

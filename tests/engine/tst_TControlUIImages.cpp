@@ -1,8 +1,8 @@
 #include "PhotoFixture.h"
-#include "TFileData.h"
 #include "TestTree.h"
 #include "control/TControlUI.h"
 #include "settings/PxPreferences.h"
+#include "store/TFileData.h"
 
 #include <QDir>
 #include <QFile>

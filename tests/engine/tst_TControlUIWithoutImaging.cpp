@@ -1,10 +1,10 @@
 #include "ImageFixtures.h"
-#include "TFileData.h"
 #include "TestTree.h"
 #include "control/TControlUI.h"
 #include "module/ImagingLoader.h"
 #include "module/PictureReader.h"
 #include "settings/PxPreferences.h"
+#include "store/TFileData.h"
 
 #include <QDir>
 #include <QSignalSpy>

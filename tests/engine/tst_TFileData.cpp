@@ -1,6 +1,6 @@
-#include "GroupStore.h"
 #include "SharedHelpers.h"
-#include "TFileData.h"
+#include "store/GroupStore.h"
+#include "store/TFileData.h"
 
 #include <QFuture>
 #include <QTest>
@@ -15,7 +15,20 @@ class tst_TFileData : public QObject
 {
     Q_OBJECT
 private:
+    enum Edit { NoEdit, SelectAnother, AppendTyped, RemoveSelected };
     TFileData &store() { return *TFileData::instance(); }
+    static WalkNames walkOf(const QByteArray &folder, const QList<QByteArray> &names)
+    {
+        FileNamesPointer files(new FileNames);
+        files->folder = folder;
+        for (const QByteArray &name : names) {
+            files->names.append(name.constData(), size_t(name.size()));
+            files->ends.push_back(quint32(files->names.size()));
+        }
+        WalkNames walk;
+        walk.add(files);
+        return walk;
+    }
     void fillFixture()
     {
         store().clear();
@@ -421,6 +434,80 @@ private slots:
         QCOMPARE(groups.selection("K"), expected);
         QCOMPARE(groups.tables().selection.value("K"), expected);
         QCOMPARE(groups.tables({ "K" }).selection.value("K"), expected);
+    }
+
+    // As the scan writes the store: the first walk's names, the groups found over them, then the second walk's names
+    // and its groups, numbered from 0 within each walk. "K" is /a/x and /a/z (first walk, /a/z selected when the
+    // first group brings a selection) with /b/q appended (second walk, selected when it brings one); "L" is /b/p
+    // and /b/q without one. Then, maybe, an edit through the text form.
+    void scanWrites_data()
+    {
+        QTest::addColumn<QStringList>("loose"); // K's selection before any group is found; empty for none
+        QTest::addColumn<bool>("firstBrings");
+        QTest::addColumn<bool>("secondBrings");
+        QTest::addColumn<int>("edit");
+        QTest::addColumn<QStringList>("entriesK");
+        QTest::addColumn<QStringList>("selectedK"); // empty: K has no selection entry
+
+        const QStringList walked { "/a/x", "/a/z", "/b/q" };
+        QTest::newRow("appended without a selection")
+            << QStringList() << true << false << int(NoEdit) << walked << QStringList { "/a/z" };
+        QTest::newRow("appended with one, which replaces")
+            << QStringList() << true << true << int(NoEdit) << walked << QStringList { "/b/q" };
+        QTest::newRow("loose selection taken over") << QStringList { "/b/q", "/gone" } << false << false << int(NoEdit)
+                                                    << walked << QStringList { "/b/q", "/gone" };
+        QTest::newRow("loose selection replaced")
+            << QStringList { "/a/x" } << true << false << int(NoEdit) << walked << QStringList { "/a/z" };
+        QTest::newRow("selected afterwards, in the group's order")
+            << QStringList() << true << false << int(SelectAnother) << walked << QStringList { "/a/x", "/a/z" };
+        QTest::newRow("typed path appended afterwards")
+            << QStringList() << true << true << int(AppendTyped) << QStringList { "/a/x", "/a/z", "/b/q", "/t/typed" }
+            << QStringList { "/b/q" };
+        QTest::newRow("selected walked file removed afterwards")
+            << QStringList() << true << false << int(RemoveSelected) << QStringList { "/a/x", "/b/q" } << QStringList();
+    }
+    void scanWrites()
+    {
+        QFETCH(QStringList, loose);
+        QFETCH(bool, firstBrings);
+        QFETCH(bool, secondBrings);
+        QFETCH(int, edit);
+        QFETCH(QStringList, entriesK);
+        QFETCH(QStringList, selectedK);
+        store().clear();
+        if (!loose.isEmpty())
+            store().setSelectedFiles("K", loose);
+
+        FoundGroups first;
+        first.groups.push_back({ "K", 0, 2, firstBrings });
+        first.files = { 0, 2 };
+        first.selected = { false, firstBrings };
+        store().addFound({ &first }, store().addWalkNames(walkOf("/a/", { "x", "y", "z" })));
+        FoundGroups second;
+        second.groups.push_back({ "L", 0, 2, false });
+        second.groups.push_back({ "K", 2, 1, secondBrings });
+        second.files = { 0, 1, 1 };
+        second.selected = { false, false, secondBrings };
+        store().addFound({ &second }, store().addWalkNames(walkOf("/b/", { "p", "q" })));
+
+        if (edit == SelectAnother)
+            QCOMPARE(store().setFileSelected("K", "/a/x", true), 2);
+        else if (edit == AppendTyped)
+            store().addFileGroup("K", { "/t/typed" });
+        else if (edit == RemoveSelected)
+            QVERIFY(store().removeFile("K", "/a/z"));
+
+        const QStringList entriesL { "/b/p", "/b/q" };
+        QCOMPARE(store().groupFiles("K"), entriesK);
+        QCOMPARE(store().groupFiles("L"), entriesL);
+        QCOMPARE(store().selectedFiles("K"), selectedK);
+        const GroupTables tables = store().snapshot();
+        QCOMPARE(tables.fileGroups, (QHash<QString, QStringList> { { "K", entriesK }, { "L", entriesL } }));
+        QHash<QString, QStringList> selection;
+        if (!selectedK.isEmpty())
+            selection.insert("K", selectedK);
+        QCOMPARE(tables.selection, selection);
+        QCOMPARE(store().selectedKeys(), selection.keys());
     }
 
     // Many writers and readers at once, as pool threads of a scan do; run under TSan to see races.

@@ -4,11 +4,11 @@
 #include "ConfigKeys.h"
 #include "LogLines.h"
 #include "SharedHelpers.h"
-#include "TFileData.h"
 #include "TestTree.h"
 #include "WalkedFiles.h"
 #include "matching/DuplicateFileFinder.h"
 #include "scan/TFileScanner.h"
+#include "store/TFileData.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,13 +3,13 @@
 #include "FailureText.h"
 #include "LimitedWrites.h"
 #include "SharedHelpers.h"
-#include "TFileData.h"
 #include "TestTree.h"
 #include "WalkedFiles.h"
 #include "project/ProjectEntryText.h"
 #include "project/ProjectRules.h"
 #include "project/TOpenSaveThread.h"
 #include "removal/TImageDeleteWorker.h"
+#include "store/TFileData.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,9 +7,9 @@
 #include "PictureModule.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
-#include "TFileData.h"
 #include "module/ImagingHost.h"
 #include "module/ImagingLoader.h"
+#include "store/TFileData.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -61,9 +61,9 @@ private slots:
         QTest::addColumn<QString>("standing"); // what holds the new name: "", "file", "link", "folder", "empty"
         QTest::addColumn<int>("expected");
 
-        const int refuse = int(WithoutNoReplace::Refuse);
-        const int hardLink = int(WithoutNoReplace::HardLink);
-        const int reserved = int(WithoutNoReplace::ReservedName);
+        const int refuse = int(RenameFallback::Refuse);
+        const int hardLink = int(RenameFallback::HardLink);
+        const int reserved = int(RenameFallback::ReservedName);
         QTest::newRow("file to a free name") << true << hardLink << false << "" << 0;
         QTest::newRow("file onto a file") << true << hardLink << false << "file" << EEXIST;
         QTest::newRow("file onto a link") << true << reserved << false << "link" << EEXIST;
@@ -111,7 +111,7 @@ private slots:
                 filtered = refuseNoReplace();
             if (filtered)
                 result = renameNoReplace(
-                    fromFolder.get(), "from", toFolder.get(), "name", static_cast<WithoutNoReplace>(fallback));
+                    fromFolder.get(), "from", toFolder.get(), "name", static_cast<RenameFallback>(fallback));
         }).join();
         if (!filtered)
             QSKIP("no seccomp filter can be set here to stand in for a volume without RENAME_NOREPLACE");

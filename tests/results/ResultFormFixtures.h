@@ -4,9 +4,9 @@
 // real files, a window opened and loaded as the user would see it, and an answerer for the boxes and menus it
 // opens, which records what each one said.
 #include "ResultForm.h"
-#include "TFileData.h"
 #include "TestTree.h"
 #include "settings/PxPreferences.h"
+#include "store/TFileData.h"
 
 #include <QAbstractButton>
 #include <QApplication>

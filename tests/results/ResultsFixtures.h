@@ -2,10 +2,10 @@
 
 // Real files for the results tests and the tour: pictures drawn with QPainter, plain files of a given
 // size, and the result store filled with groups over them.
-#include "TFileData.h"
 #include "TImageListView.h"
 #include "TImageModel.h"
 #include "WindowWorkPool.h"
+#include "store/TFileData.h"
 
 #include <QDateTime>
 #include <QDir>

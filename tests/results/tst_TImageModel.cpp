@@ -1,7 +1,7 @@
 #include "ResultsFixtures.h"
 #include "SharedHelpers.h"
-#include "TFileData.h"
 #include "TImageModel.h"
+#include "store/TFileData.h"
 
 #include <QAbstractItemModelTester>
 #include <QIcon>

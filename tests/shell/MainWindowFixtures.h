@@ -5,8 +5,8 @@
 #include "IKeepAwake.h"
 #include "MainWindow.h"
 #include "SharedHelpers.h"
-#include "TFileData.h"
 #include "control/TControlUI.h"
+#include "store/TFileData.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -8,10 +8,10 @@
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "Startup.h"
-#include "TFileData.h"
 #include "Tour.h"
 #include "control/TControlUI.h"
 #include "settings/PxPreferences.h"
+#include "store/TFileData.h"
 
 #include <Mirtavel/IKvLocalizationMgr.h>
 

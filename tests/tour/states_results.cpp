@@ -9,13 +9,13 @@
 #include "LanguageGlobals.h"
 #include "ResultForm.h"
 #include "SharedHelpers.h"
-#include "TFileData.h"
 #include "Tour.h"
 #include "TourLanguage.h"
 #include "Trash.h"
 #include "WalkRecordOf.h"
 #include "removal/RemovalLock.h"
 #include "settings/PxPreferences.h"
+#include "store/TFileData.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -18,10 +18,10 @@
 #include "HandOver.h"
 #include "IMemoryInfo.h"
 #include "SharedConstants.h"
-#include "TFileData.h"
 #include "TLogger.h"
 #include "module/ImagingLoader.h"
 #include "settings/PxPreferences.h"
+#include "store/TFileData.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>

@@ -22,8 +22,8 @@
 #include "SettingValues.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
-#include "TFileData.h"
 #include "TLogger.h"
+#include "store/TFileData.h"
 
 #include <QFileInfo>
 #include <QJsonValue>

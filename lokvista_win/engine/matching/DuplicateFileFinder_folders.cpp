@@ -14,8 +14,8 @@
 #include "PoolTasks.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
-#include "TFileData.h"
 #include "TLogger.h"
+#include "store/TFileData.h"
 
 #include <QCryptographicHash>
 #include <QDir>

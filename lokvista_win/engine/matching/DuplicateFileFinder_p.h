@@ -3,9 +3,9 @@
 
 #include "DuplicateFileFinder.h"
 #include "GroupItemAutoSelector.h"
-#include "GroupStore.h"
 #include "RegularFile.h"
 #include "Xxh3.h"
+#include "store/GroupStore.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

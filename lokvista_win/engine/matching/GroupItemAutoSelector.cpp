@@ -5,9 +5,9 @@
 #include "PoolTasks.h"
 #include "RegularFile.h"
 #include "SharedConstants.h"
-#include "TFileData.h"
 #include "pictures/ContentImageReader.h"
 #include "settings/PxPreferences.h"
+#include "store/TFileData.h"
 
 #include <QDateTime>
 #include <QFileInfo>

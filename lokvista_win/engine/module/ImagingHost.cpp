@@ -1,10 +1,10 @@
 #include "ImagingHost.h"
 
 #include "IMemoryInfo.h"
-#include "TFileData.h"
 #include "TLogger.h"
 #include "matching/GroupItemAutoSelector.h"
 #include "pictures/DecodeBudget.h"
+#include "store/TFileData.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "GroupRules.h"
-#include "GroupStore.h"
 #include "ProjectRules.h"
-#include "WalkRecord.h"
+#include "store/GroupStore.h"
+#include "store/WalkRecord.h"
 
 #include "Fd.h"
 #include "HandOverThread.h"

@@ -3,7 +3,7 @@
 #include "FailureText.h"
 #include "Fd.h"
 #include "RegularFile.h"
-#include "WalkRecord.h"
+#include "store/WalkRecord.h"
 
 #include <QByteArray>
 #include <QString>

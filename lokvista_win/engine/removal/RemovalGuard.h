@@ -4,7 +4,7 @@
 #include "GroupRules.h"
 #include "ItemPlace.h"
 #include "TFileDeleter.h"
-#include "WalkRecord.h"
+#include "store/WalkRecord.h"
 
 #include <QList>
 #include <QString>

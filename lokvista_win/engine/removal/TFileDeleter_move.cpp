@@ -262,8 +262,7 @@ bool deleter::moveChecked(const ItemPlace &place, const FileStatus &checked, con
         }
         // Without RENAME_NOREPLACE a file has a hard link's way; a folder has none.
         err = renameNoReplace(place.folder(), name.constData(), target.get(),
-            numberedName(name, n, isFolder).constData(),
-            isFolder ? WithoutNoReplace::Refuse : WithoutNoReplace::HardLink);
+            numberedName(name, n, isFolder).constData(), isFolder ? RenameFallback::Refuse : RenameFallback::HardLink);
     }
     switch (err) {
     case 0:

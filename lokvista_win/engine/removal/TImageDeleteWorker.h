@@ -5,7 +5,7 @@
 #include "RemovalGuard.h"
 #include "RemovalLock.h"
 #include "TFileDeleter.h"
-#include "WalkRecord.h"
+#include "store/WalkRecord.h"
 
 #include <QHash>
 #include <QList>

@@ -9,10 +9,10 @@
 #include <QString>
 #include <QStringList>
 
-#include "FileNames.h"
 #include "FolderDescriptors.h"
 #include "HandOver.h"
 #include "RegularFile.h"
+#include "store/FileNames.h"
 
 #include <memory>
 #include <string>

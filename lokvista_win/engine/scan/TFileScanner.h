@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FoundFiles.h"
-#include "WalkRecord.h"
+#include "store/WalkRecord.h"
 
 #include "HandOverThread.h"
 #include <QJsonObject>

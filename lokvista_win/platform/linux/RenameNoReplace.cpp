@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int renameNoReplace(int fromFolder, const char *from, int toFolder, const char *to, WithoutNoReplace fallback)
+int renameNoReplace(int fromFolder, const char *from, int toFolder, const char *to, RenameFallback fallback)
 {
     if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
         return 0;
@@ -17,11 +17,11 @@ int renameNoReplace(int fromFolder, const char *from, int toFolder, const char *
     if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP)
         return err;
     switch (fallback) {
-    case WithoutNoReplace::Refuse:
+    case RenameFallback::Refuse:
         return noSafeRename;
-    case WithoutNoReplace::HardLink:
+    case RenameFallback::HardLink:
         break;
-    case WithoutNoReplace::ReservedName: {
+    case RenameFallback::ReservedName: {
         struct stat st;
         if (::fstatat(toFolder, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
             return EEXIST;

@@ -291,7 +291,7 @@ TrashOutcome moveInto(const TrashItem &item, int trash, const QByteArray &record
         // The name was reserved by its info file in this user's own folder, so where the volume refuses
         // RENAME_NOREPLACE a plain rename takes no one's item, unless an orphan left in files/ holds the name.
         err = renameNoReplace(
-            item.folder, item.name.constData(), files.get(), trashname.constData(), WithoutNoReplace::ReservedName);
+            item.folder, item.name.constData(), files.get(), trashname.constData(), RenameFallback::ReservedName);
         if (err == 0) {
             TrashOutcome done;
             done.trashed = true;

@@ -19,7 +19,7 @@ struct FoundGroups {
         QString key; // md5HexUpper of the group's first path, made once, when the group is made
         quint32 first = 0; // in files
         quint32 count = 0;
-        bool selection = false; // the group has a selection entry (an empty one too)
+        bool hasSelection = false; // the group has a selection entry (an empty one too)
     };
     std::vector<Group> groups;
     std::vector<quint32> files;
@@ -34,18 +34,26 @@ struct FoundGroups {
     }
 };
 
-// The result store's tables, held compactly: each path once (a walked file by its walk number, whose name the walk's
+// The result store's tables. Every edit that follows a rule over groups (drop a group below two, never select
+// every copy, a selection only while its group stands, ...) goes through the text form: tables() gives the keys
+// concerned as GroupTables, the rule works on that, takeKey() takes it back. So GroupRules, in core/, stays the one
+// home of the rules, shared with the removal and the project's reader and writer, which only see the text form.
+//
+// The tables themselves are held compactly: each path once (a walked file by its walk number, whose name the walk's
 // names hold; any other path as text, its folder's bytes once), a file group its key and a run of references to its
 // paths with a selected bit each. Texts of paths are made only when a caller asks. No lock: TFileData guards
 // the one the program shares, and a project's reader fills one of its own before handing it over.
 //
-// What the tables mean is the one GroupTables holds (a selection holds plain paths of its group, one key may have a
-// selection and no group, ...): tables() gives that form, takeKey() takes it back, so the rules over groups are
-// GroupRules' alone. A selection is the selected bits of its group's entries, in the group's order (each path once),
-// then any path it holds that no entry of the group names; a key without a file group keeps its selection as text.
-// Every writer keeps this: a key has its group's selection or a loose one, never both, so what a save writes of a
-// key is one selection. A key that gains a group takes its loose selection over, unless what it gains brings a
-// selection of its own, which replaces it.
+// Paths given as text are shared within a group (an entry that names a path the group already holds reuses its
+// reference) but not between groups, and are never given back: a replaced or dropped group leaves its texts
+// behind until clear().
+//
+// Where a selection lives: a key with a file group keeps it as the selected bits of the group's entries (the bit
+// alike on every entry of one path), in the group's order, then in extraSelection the paths it holds that no
+// entry names; a key without one keeps it whole in looseSelection. A key has its group's selection or a loose
+// one, never both: every writer keeps this, so what a save writes of a key is one selection. A key that gains a
+// group takes its loose selection over, unless what it gains brings a selection of its own, which replaces it;
+// a key that loses its group keeps its selection as a loose one.
 class GroupStore
 {
 public:
@@ -79,7 +87,10 @@ public:
     void appendFileGroup(const QString &key, const QStringList &entries);
 
     const QHash<QString, QList<DirGroupEntry>> &dirGroups() const { return dirs; }
-    QHash<QString, QList<DirGroupEntry>> &dirGroups() { return dirs; }
+    // An existing key gets the folders appended; a new key is inserted.
+    void addDirGroup(const QString &key, const QList<DirGroupEntry> &entries);
+    // Keeps only the folder groups whose key is in keep.
+    void retainDirGroups(const QHash<QString, QStringList> &keep);
 
     bool hasSelection(const QString &key) const;
     QStringList selection(const QString &key) const;
@@ -91,7 +102,7 @@ public:
 
 private:
     // One entry of a file group: the path it names, and whether it is that path's similar-image form and at what
-    // percent; the selected bit says whether its path is selected, and is the same on every entry of the path.
+    // percent; the selected bit says whether its path is selected.
     struct Entry {
         quint32 ref;
         quint32 bits; // selectedBit, similarBit, percent << percentShift

@@ -33,19 +33,6 @@ public:
         const qsizetype at = texts.indexOf(text);
         return at < 0 ? -1 : qint64(refs[size_t(at)]);
     }
-    QHash<QString, quint32> toHash() const
-    {
-        if (!table.isEmpty()) {
-            QHash<QString, quint32> hash;
-            for (auto it = table.cbegin(); it != table.cend(); ++it)
-                hash.insert(it.key(), quint32(*it));
-            return hash;
-        }
-        QHash<QString, quint32> hash;
-        for (qsizetype i = 0; i < texts.size(); ++i)
-            hash.insert(texts.at(i), refs[size_t(i)]);
-        return hash;
-    }
 
 private:
     std::vector<quint32> refs;

@@ -60,7 +60,7 @@ void GroupStore::addFound(FoundGroups &&found, quint32 base)
         Group &g = groups_[size_t(slot)];
         const quint32 before = g.count;
         Entry *run = reserveRun(g, before + group.count);
-        if (group.selection)
+        if (group.hasSelection)
             clearSelectionOf(slot, true);
         for (quint32 i = 0; i < group.count; ++i) {
             const quint32 at = group.first + i;
@@ -70,7 +70,7 @@ void GroupStore::addFound(FoundGroups &&found, quint32 base)
         // The key has a group now: a loose selection is either taken over or replaced by the group's own.
         const auto loose = looseSelection.find(key);
         if (loose != looseSelection.end()) {
-            if (!group.selection)
+            if (!group.hasSelection)
                 setSelectionOf(slot, *loose);
             looseSelection.erase(loose);
         }
@@ -179,6 +179,21 @@ void GroupStore::takeKey(const QString &key, const GroupTables &state)
         setSelection(key, selected.value());
     else
         removeSelection(key);
+}
+
+void GroupStore::addDirGroup(const QString &key, const QList<DirGroupEntry> &entries)
+{
+    dirs[key].append(entries);
+}
+
+void GroupStore::retainDirGroups(const QHash<QString, QStringList> &keep)
+{
+    for (auto it = dirs.begin(); it != dirs.end();) {
+        if (keep.contains(it.key()))
+            ++it;
+        else
+            it = dirs.erase(it);
+    }
 }
 
 QStringList GroupStore::entries(const QString &key) const

@@ -56,7 +56,7 @@ void TFileData::addFileGroup(const QString &key, const QStringList &files)
 void TFileData::addDirGroup(const QString &key, const QList<DirGroupEntry> &entries)
 {
     tsan::WriteLocker locker(&lock);
-    store.dirGroups()[key].append(entries);
+    store.addDirGroup(key, entries);
 }
 
 void TFileData::addSimilarGroup(const QString &key, const QStringList &files)
@@ -145,13 +145,7 @@ int TFileData::selectedCount(const QString &key)
 void TFileData::retainDirGroups(const QHash<QString, QStringList> &keep)
 {
     tsan::WriteLocker locker(&lock);
-    QHash<QString, QList<DirGroupEntry>> &dirGroups = store.dirGroups();
-    for (auto it = dirGroups.begin(); it != dirGroups.end();) {
-        if (keep.contains(it.key()))
-            ++it;
-        else
-            it = dirGroups.erase(it);
-    }
+    store.retainDirGroups(keep);
 }
 
 QStringList TFileData::groupFiles(const QString &key)
