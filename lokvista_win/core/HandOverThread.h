@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TsanAnnotations.h"
+#include "HandOver.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -16,7 +16,8 @@
 // join() is the only wait: QThread's own is hidden, so a wait that forgets to announce does not compile.
 // The announcement is made as the thread emits finished, on the thread itself, after run() (and an event loop's
 // last slot) has returned and before a waiter can return: whatever a subclass's run() or a worker object moved
-// onto the thread wrote is covered.
+// onto the thread wrote is covered. It is published under the same key as handBack::endOf, so a join also takes
+// up what a run handed back by its queued end.
 class HandOverThread : public QThread
 {
 public:
@@ -24,7 +25,7 @@ public:
         : QThread(parent)
     {
         connect(
-            this, &QThread::finished, this, [this] { tsan::release(this); }, Qt::DirectConnection);
+            this, &QThread::finished, this, [this] { tsan::release(handBack::keyOf(this)); }, Qt::DirectConnection);
     }
 
     // QThread::wait, then what the thread wrote is the caller's. False when the deadline passed first.
@@ -32,7 +33,7 @@ public:
     {
         const bool ended = QThread::wait(deadline);
         if (ended)
-            tsan::acquire(this);
+            tsan::acquire(handBack::keyOf(this));
         return ended;
     }
     bool join(unsigned long msecs) { return join(QDeadlineTimer(msecs)); }

@@ -57,7 +57,6 @@ std::vector<int> indexRange(int count)
 
 void ImageCompareThread::setConfig(const QJsonObject &config)
 {
-    tsan::acquire(this); // after the last run
     similarityThreshold = float(config.value(ConfigKey::Similar::similarityValue).toDouble(0)) / 100;
     featuresThreshold = float(config.value(ConfigKey::Similar::featuresValue).toDouble(0)) / 100;
     selectedSimilar = config.value(ConfigKey::Similar::selectedSimilar).toBool(false);
@@ -111,8 +110,7 @@ void ImageCompareThread::run()
         splog_d(QStringLiteral("[TImageCompareThread]: Unknown exception."));
         cache->clear();
     }
-    tsan::release(this); // read on the controller's thread after the queued end
-    emit finished(foundCount.load(), foundSize.load());
+    handBack::endOf(this, &ImageCompareThread::finished, foundCount.load(), foundSize.load());
 }
 
 void ImageCompareThread::loadImages(QList<ImageData> &images)

@@ -156,10 +156,19 @@ QImage ImageLoadTask::load() const
     return fitIntoBox(picture, box);
 }
 
+bool ImageLoadTask::publishAndCheck() const
+{
+    // The flag only ever goes from false to true, so a compare-exchange that puts back what it found never loses a
+    // cancel; as a read-modify-write with release order it publishes this task's writes to the model's acquiring
+    // read of the flag, even past a cancel the model makes (an exchange too) in between.
+    bool seen = cancelled->load(std::memory_order_relaxed);
+    while (!cancelled->compare_exchange_weak(seen, seen, std::memory_order_acq_rel, std::memory_order_relaxed)) { }
+    return seen;
+}
+
 void ImageLoadTask::work()
 {
-    if (cancelled->load()) {
-        tsan::release(cancelled.get());
+    if (publishAndCheck()) {
         emit finished(row, true, path, QImage());
         return;
     }
@@ -171,8 +180,7 @@ void ImageLoadTask::work()
     } catch (...) {
         qWarning() << "[ImageLoadTask]: reading failed:" << path;
     }
-    tsan::release(cancelled.get());
-    if (cancelled->load())
+    if (publishAndCheck())
         emit finished(row, true, path, QImage());
     else
         emit finished(row, false, path, picture);

@@ -73,6 +73,8 @@ signals:
 
 private:
     QImage load() const;
+    // Whether the task was cancelled; what it wrote so far is the receiver's once it reads the flag.
+    bool publishAndCheck() const;
 
     const int row;
     const int type;

@@ -85,6 +85,8 @@ public:
             // A hand-back of a run the watcher has already left behind: the running one's own comes later.
             if (watcher->isRunning())
                 return;
+            // Hand-written: the result stays in Qt's own future state, which the watcher's signal reaches without a
+            // copy a type of ours could announce; the pool helpers publish under that state's key.
             tsan::acquire(pool::handOverKey(watcher->future()));
             const std::function<void()> waiting = m_waiting.take(watcher);
             if (m_closing)
@@ -101,6 +103,7 @@ public:
     {
         // The run the watcher leaves behind is freed here: it has ended, and what it wrote is this thread's.
         std::function<void()> begin = [watcher, work] {
+            // Hand-written, as in drive(): the ended run's state is Qt's, reached through the watcher.
             tsan::acquire(pool::handOverKey(watcher->future()));
             watcher->setFuture(pool::run(windowWorkPool(), work));
         };
@@ -128,6 +131,7 @@ private:
             [watcher, wanted = std::move(wanted), deliver = std::move(deliver)]() mutable {
                 watcher->deleteLater();
                 // Taken or dropped, the result goes on this thread: what the work wrote is handed over either way.
+                // Hand-written, as in drive(): the result is in Qt's future state, not in a value of ours.
                 tsan::acquire(pool::handOverKey(watcher->future()));
                 if (wanted() && watcher->future().resultCount() > 0)
                     deliver(watcher->future().takeResult());

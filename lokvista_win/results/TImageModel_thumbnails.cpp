@@ -32,7 +32,8 @@ void TImageModel::requestThumbnail(int row)
     connect(
         task, &ImageLoadTask::finished, this,
         [this, flag](int row, bool cancel, const QString &imagefile, const QImage &image) {
-            tsan::acquire(flag.get());
+            // Takes up what the task wrote before it looked at the flag the last time.
+            flag->load(std::memory_order_acquire);
             handBack(flag, row, cancel, imagefile, image);
         },
         Qt::QueuedConnection);
@@ -43,7 +44,7 @@ void TImageModel::cancelLoadTasksOutside(std::pair<int, int> range)
 {
     for (auto it = loadTasks.begin(); it != loadTasks.end();) {
         if (it.key() < range.first || it.key() > range.second) {
-            it.value()->store(true);
+            it.value()->exchange(true); // never a plain store: see ImageLoadTask::publishAndCheck
             it = loadTasks.erase(it);
         } else {
             ++it;
@@ -54,7 +55,7 @@ void TImageModel::cancelLoadTasksOutside(std::pair<int, int> range)
 void TImageModel::cancelAllLoads()
 {
     for (const CancelFlag &flag : std::as_const(loadTasks))
-        flag->store(true);
+        flag->exchange(true);
     loadTasks.clear();
 }
 

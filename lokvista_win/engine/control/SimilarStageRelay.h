@@ -1,7 +1,7 @@
 #pragma once
 
+#include "HandOver.h"
 #include "ImagingModule.h"
-#include "TsanAnnotations.h"
 
 #include <QObject>
 
@@ -16,8 +16,8 @@ public:
     void progressChanged(int progressType, int progress) override { emit progressReported(progressType, progress); }
     void finished(int count, qlonglong size) override
     {
-        tsan::release(this); // the stage's writes, read on the controller's thread after the queued end
-        emit finishedReported(count, size);
+        // The stage's writes, read on the controller's thread after the queued end.
+        handBack::endOf(this, &SimilarStageRelay::finishedReported, count, size);
     }
 
 signals:

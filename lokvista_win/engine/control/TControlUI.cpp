@@ -15,10 +15,10 @@
 #include "TControlUI.h"
 
 #include "ConfigKeys.h"
+#include "HandOver.h"
 #include "IMemoryInfo.h"
 #include "SharedConstants.h"
 #include "TLogger.h"
-#include "TsanAnnotations.h"
 #include "module/ImagingLoader.h"
 #include "settings/PxPreferences.h"
 #include "store/TFileData.h"
@@ -75,22 +75,24 @@ TControlUI::TControlUI()
     limitThreadHeaps();
     tickTimer->setInterval(1000);
     connect(tickTimer, &QTimer::timeout, this, &TControlUI::updateTimer);
-    connect(&openSaveThread, SIGNAL(openProjectComplated(int, int, qint64)), this,
-        SLOT(openProjectComplated(int, int, qlonglong)));
-    connect(&openSaveThread, SIGNAL(saveComplated(int)), this, SLOT(saveComplated(int)));
+    // A stage's end: its slot runs once what the stage's thread wrote is this thread's.
+    handBack::connectEnd(
+        &openSaveThread, &TOpenSaveThread::openProjectComplated, this, &TControlUI::openProjectComplated);
+    handBack::connectEnd(&openSaveThread, &TOpenSaveThread::saveComplated, this, &TControlUI::saveComplated);
     connect(
         &openSaveThread, SIGNAL(openProjectProcess(double, double)), this, SLOT(openProjectProcess(double, double)));
     // One queued connection each from the same thread: a batch's files are filed before its count is shown,
     // and every batch before scanFinished.
     connect(&fileScanner, &TFileScanner::progressUpdated, this, &TControlUI::updateScanning, Qt::QueuedConnection);
-    connect(&fileScanner, &TFileScanner::scanFinished, this, &TControlUI::scanComplated, Qt::QueuedConnection);
+    handBack::connectEnd(
+        &fileScanner, &TFileScanner::scanFinished, this, &TControlUI::scanComplated, Qt::QueuedConnection);
     connect(&fileScanner, &TFileScanner::filesFound, this, &TControlUI::processFiles, Qt::QueuedConnection);
     connect(&fileScanner, &TFileScanner::firstImageFound, this, &TControlUI::imageFound, Qt::QueuedConnection);
     connect(&duplicateMatcher, &DuplicateFileFinder::progressUpdated, this, &TControlUI::duplicateProcess);
-    connect(&duplicateMatcher, &DuplicateFileFinder::scanFinished, this, &TControlUI::duplicateComplated);
+    handBack::connectEnd(&duplicateMatcher, &DuplicateFileFinder::scanFinished, this, &TControlUI::duplicateComplated);
     connect(&duplicateMatcher, &DuplicateFileFinder::onFindItem, this, &TControlUI::duplicateFindItem);
     connect(&similarRelay, &SimilarStageRelay::progressReported, this, &TControlUI::similarProcess);
-    connect(&similarRelay, &SimilarStageRelay::finishedReported, this, &TControlUI::similarComplaged);
+    handBack::connectEnd(&similarRelay, &SimilarStageRelay::finishedReported, this, &TControlUI::similarComplaged);
     connect(&ImagingLoader::instance(), &ImagingLoader::ready, this, &TControlUI::imagingReady);
 }
 
@@ -251,7 +253,6 @@ DuplicateFileFinder::SizeRuns TControlUI::takeSizeRuns()
 
 void TControlUI::scanComplated()
 {
-    tsan::acquire(&fileScanner);
     TFileData::instance()->setWalkRecord(fileScanner.walkRecord());
     times.walk = elapsedTimer.nsecsElapsed() / 1e9;
     computeWeights();
@@ -285,7 +286,6 @@ void TControlUI::duplicateProcess(int progressType, double value)
 
 void TControlUI::duplicateComplated()
 {
-    tsan::acquire(&duplicateMatcher);
     times.match = duplicateMatcher.matchSeconds;
     times.folders = duplicateMatcher.folderSeconds;
     if (threadStatus == Stoped) {
@@ -378,7 +378,6 @@ void TControlUI::startSimilar()
 
 void TControlUI::similarComplaged(int count, qlonglong size)
 {
-    tsan::acquire(&similarRelay);
     times.similar = (elapsedTimer.nsecsElapsed() - similarStarted) / 1e9;
     if (threadStatus != Stoped) {
         threadStatus = Stoped;
@@ -400,7 +399,6 @@ void TControlUI::saveProject(const QString &path)
 
 void TControlUI::saveComplated(int flag)
 {
-    tsan::acquire(&openSaveThread);
     threadStatus = Stoped;
     // Only a project that is really on disk lets the program close without asking.
     if (flag == 1)
@@ -415,7 +413,6 @@ void TControlUI::openProjectProcess(double cur, double total)
 
 void TControlUI::openProjectComplated(int flag, int files, qlonglong size)
 {
-    tsan::acquire(&openSaveThread);
     threadStatus = Stoped;
     qlonglong scanFiles = 0;
     QString scanTime = QStringLiteral("00:00:00");

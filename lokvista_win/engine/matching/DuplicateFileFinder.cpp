@@ -54,7 +54,6 @@ void DuplicateFileFinder::requestStop()
 
 void DuplicateFileFinder::setConfig(const QJsonObject &block)
 {
-    tsan::acquire(this); // after the last run
     const QJsonValue method = block.value(ConfigKey::Duplicate::scanMethod);
     if (method.isDouble())
         scanMethod = method.toInt();
@@ -75,7 +74,6 @@ void DuplicateFileFinder::setConfig(const QJsonObject &block)
 
 void DuplicateFileFinder::setData(WalkedFiles files, SizeRuns runs)
 {
-    tsan::acquire(this); // after the last run
     walked = std::move(files);
     sizeRuns = std::move(runs);
     // Cleared here, on the controller's thread right before start(), rather than when run begins: a stop
@@ -163,9 +161,8 @@ void DuplicateFileFinder::run()
         QMutexLocker locker(&mutex);
         folderRecords = {};
     }
-    // What this run wrote is read on the controller's thread, through a queued signal TSan cannot see.
-    tsan::release(this);
-    emit scanFinished();
+    // What this run wrote is read on the controller's thread, after the queued end.
+    handBack::endOf(this, &DuplicateFileFinder::scanFinished);
 }
 
 void DuplicateFileFinder::processDuplicates()

@@ -80,7 +80,6 @@ void DuplicateFileFinder::flushPrefetch()
 
 void DuplicateFileFinder::cancelPrefetch()
 {
-    tsan::acquire(this); // after the last run
     prefetchCancelled = true;
     prefetchTasks.wait();
     prefetchBatch.clear();

@@ -34,14 +34,13 @@ bool TOpenSaveThread::isAcceptablePath(const QString &path)
 
 void TOpenSaveThread::reportOpened(int falg, int files, qint64 size)
 {
-    tsan::release(this); // what the job wrote is read on the controller's thread, after the queued signal
-    emit openProjectComplated(falg, files, size);
+    // What the job wrote is read on the controller's thread, after the queued signal.
+    handBack::endOf(this, &TOpenSaveThread::openProjectComplated, falg, files, size);
 }
 
 void TOpenSaveThread::reportSaved(int falg)
 {
-    tsan::release(this);
-    emit saveComplated(falg);
+    handBack::endOf(this, &TOpenSaveThread::saveComplated, falg);
 }
 
 bool TOpenSaveThread::openProject(QString filepath)
@@ -81,7 +80,10 @@ bool TOpenSaveThread::saveProject(QString filepath, qlonglong count, QString tim
 
 QString TOpenSaveThread::saveError() const
 {
-    tsan::acquire(const_cast<TOpenSaveThread *>(this));
+    // Read by the window and by tests after their own wait for the queued saveComplated, which a connectEnd()
+    // slot does not stand in: the failure is spread over members the save writes in several places, no one value
+    // a carrier could hold without reshaping the save.
+    tsan::acquire(handBack::keyOf(this));
     switch (m_saveFailure) {
     case SaveFailure::None:
         break;

@@ -28,7 +28,6 @@
 #include "RegularFile.h"
 #include "SharedConstants.h"
 #include "TLogger.h"
-#include "TsanAnnotations.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -68,6 +67,7 @@ TImageDeleteWorker::TImageDeleteWorker(const QHash<QString, QStringList> &files,
     keys.unite(QSet<QString>(files.keyBegin(), files.keyEnd()));
     keys.unite(QSet<QString>(dirGroups.keyBegin(), dirGroups.keyEnd()));
     m_scope = QStringList(keys.cbegin(), keys.cend());
+    publish();
 }
 
 TImageDeleteWorker::TImageDeleteWorker(const GroupTables &snapshot, int removalMethod, const QString &targetFolder)
@@ -88,15 +88,21 @@ TImageDeleteWorker::TImageDeleteWorker(const GroupTables &snapshot, const QHash<
     selected = onlyKeys(snapshot.selection, m_scope);
     for (auto it = entries.cbegin(); it != entries.cend(); ++it)
         toRemove.insert(it.key(), GroupRules::eachPathOnce(it.value()));
+    publish();
+}
+
+void TImageDeleteWorker::publish()
+{
+    m_outcome = Outcome { files, dirs, selected, m_failures, m_removedPaths, m_lockOutcome, m_lockRefusal };
 }
 
 GroupTables TImageDeleteWorker::result() const
 {
-    tsan::acquire(const_cast<TImageDeleteWorker *>(this));
+    const Outcome &outcome = m_outcome.read();
     GroupTables tables;
-    tables.fileGroups = files;
-    tables.selection = selected;
-    for (auto it = dirs.cbegin(); it != dirs.cend(); ++it) {
+    tables.fileGroups = outcome.files;
+    tables.selection = outcome.selected;
+    for (auto it = outcome.dirs.cbegin(); it != outcome.dirs.cend(); ++it) {
         QList<DirGroupEntry> &left = tables.dirGroups[it.key()];
         for (const DirGroupEntry &entry : folderEntries.value(it.key())) {
             if (it->contains(entry.path))
@@ -113,32 +119,27 @@ QStringList TImageDeleteWorker::scope() const
 
 QList<DeleteResult> TImageDeleteWorker::failures() const
 {
-    tsan::acquire(const_cast<TImageDeleteWorker *>(this));
-    return m_failures;
+    return m_outcome.read().failures;
 }
 
 TImageDeleteWorker::LockOutcome TImageDeleteWorker::lockOutcome() const
 {
-    tsan::acquire(const_cast<TImageDeleteWorker *>(this));
-    return m_lockOutcome;
+    return m_outcome.read().lockOutcome;
 }
 
 DeleteResult TImageDeleteWorker::lockRefusal() const
 {
-    tsan::acquire(const_cast<TImageDeleteWorker *>(this));
-    return m_lockRefusal;
+    return m_outcome.read().lockRefusal;
 }
 
 int TImageDeleteWorker::removedCount() const
 {
-    tsan::acquire(const_cast<TImageDeleteWorker *>(this));
-    return int(m_removedPaths.size());
+    return int(m_outcome.read().removedPaths.size());
 }
 
 QStringList TImageDeleteWorker::removedPaths() const
 {
-    tsan::acquire(const_cast<TImageDeleteWorker *>(this));
-    return m_removedPaths;
+    return m_outcome.read().removedPaths;
 }
 
 void TImageDeleteWorker::doDelete()
@@ -154,7 +155,7 @@ void TImageDeleteWorker::doDelete()
         deleteGroups(run, files, false, counter);
         deleteGroups(run, dirs, true, counter);
     }
-    tsan::release(this); // result() and failures() are read on the receiver's thread
+    publish();
     emit finished(files, dirs, selected);
 }
 

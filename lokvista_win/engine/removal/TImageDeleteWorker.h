@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GroupRules.h"
+#include "HandOver.h"
 #include "RemovalGuard.h"
 #include "RemovalLock.h"
 #include "TFileDeleter.h"
@@ -117,4 +118,18 @@ private:
     QStringList m_removedPaths;
     LockOutcome m_lockOutcome = LockOutcome::NotTried;
     DeleteResult m_lockRefusal;
+
+    // What the getters answer: the tables as given, then as the run left them. The run's thread writes it as it
+    // ends, the receiver reads it after the queued finished.
+    struct Outcome {
+        QHash<QString, QStringList> files;
+        QHash<QString, QStringList> dirs;
+        QHash<QString, QStringList> selected;
+        QList<DeleteResult> failures;
+        QStringList removedPaths;
+        LockOutcome lockOutcome = LockOutcome::NotTried;
+        DeleteResult lockRefusal;
+    };
+    void publish();
+    Carried<Outcome> m_outcome;
 };

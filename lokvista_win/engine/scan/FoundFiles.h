@@ -10,8 +10,8 @@
 #include <QStringList>
 
 #include "FolderDescriptors.h"
+#include "HandOver.h"
 #include "RegularFile.h"
-#include "TsanAnnotations.h"
 #include "store/FileNames.h"
 
 #include <memory>
@@ -192,74 +192,30 @@ private:
 };
 
 // One hand-over of the walk: chunks in walk order. It crosses from the walk's thread to the receiver's in a
-// queued signal, and Qt's event queue orders the two with a lock a ThreadSanitizer build cannot see. So the
-// type announces the hand-over itself: every copy or move publishes what it holds, and every reader (a copy,
-// an accessor, the destructor) takes it up first. That covers each receiver, by value or by reference,
-// without naming one slot; outside a TSan build the announcements are empty.
+// queued signal, and Qt's event queue orders the two with a lock a ThreadSanitizer build cannot see: the chunks
+// travel in a Carried, whose copies and moves announce the hand-over for each receiver, by value or by reference.
 class FoundFiles
 {
 public:
-    FoundFiles() = default;
-    FoundFiles(const FoundFiles &other)
-        : m_chunks(other.chunks())
-        , m_count(other.count())
-    {
-        tsan::release(this);
-    }
-    FoundFiles(FoundFiles &&other) noexcept
-    {
-        tsan::acquire(&other);
-        m_chunks = std::move(other.m_chunks);
-        m_count = std::exchange(other.m_count, 0);
-        tsan::release(&other);
-        tsan::release(this);
-    }
-    FoundFiles &operator=(const FoundFiles &other)
-    {
-        if (this != &other) {
-            tsan::acquire(this);
-            m_chunks = other.chunks();
-            m_count = other.count();
-            tsan::release(this);
-        }
-        return *this;
-    }
-    FoundFiles &operator=(FoundFiles &&other) noexcept
-    {
-        if (this != &other) {
-            tsan::acquire(this);
-            tsan::acquire(&other);
-            m_chunks = std::move(other.m_chunks);
-            m_count = std::exchange(other.m_count, 0);
-            tsan::release(&other);
-            tsan::release(this);
-        }
-        return *this;
-    }
-    ~FoundFiles() { tsan::acquire(this); }
-
-    const QList<FileChunkPointer> &chunks() const
-    {
-        tsan::acquire(const_cast<FoundFiles *>(this));
-        return m_chunks;
-    }
-    qsizetype count() const
-    {
-        tsan::acquire(const_cast<FoundFiles *>(this));
-        return m_count;
-    }
+    const QList<FileChunkPointer> &chunks() const { return m_batch.read().chunks; }
+    qsizetype count() const { return m_batch.read().count; }
     void add(FileChunkPointer chunk)
     {
-        m_count += chunk->count();
-        m_chunks.append(std::move(chunk));
+        m_batch.update([&chunk](Batch &batch) {
+            batch.count += chunk->count();
+            batch.chunks.append(std::move(chunk));
+        });
     }
     // As text and sizes, in order: for callers that want a plain list of a batch.
     QStringList paths() const;
     QList<qlonglong> sizes() const;
 
 private:
-    QList<FileChunkPointer> m_chunks;
-    qsizetype m_count = 0;
+    struct Batch {
+        QList<FileChunkPointer> chunks;
+        qsizetype count = 0;
+    };
+    Carried<Batch> m_batch;
 };
 
 Q_DECLARE_METATYPE(FoundFiles)

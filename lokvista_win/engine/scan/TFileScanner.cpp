@@ -94,7 +94,6 @@ TFileScanner::~TFileScanner()
 
 void TFileScanner::setConfig(const QJsonObject &block)
 {
-    tsan::acquire(this); // after the last run
     minFileSize = sizeInBytes(block.value(ConfigKey::Common::minFileSize).toDouble(0.0), 10);
     maxFileSize = sizeInBytes(block.value(ConfigKey::Common::maxFileSize).toDouble(100000.0), 20);
     skipHiddenSystem = block.value(ConfigKey::Common::ignoreSystemHidden).toBool(true);
@@ -130,8 +129,7 @@ void TFileScanner::run()
     // Nobody reads the files of a stopped walk: its folders are let go now, not when its chunks go.
     if (stopRequested)
         folders->close();
-    tsan::release(this); // read on the controller's thread after the queued end
-    emit scanFinished();
+    handBack::endOf(this, &TFileScanner::scanFinished);
 }
 
 void TFileScanner::walkRoot(

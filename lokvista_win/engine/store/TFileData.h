@@ -111,9 +111,6 @@ public:
 private:
     TFileData() = default;
 
-    using ReadLocker = tsan::ReadLocker;
-    using WriteLocker = tsan::WriteLocker;
-
     // What read gives of each key, under one read lock.
     template <typename Read> auto readEach(const QStringList &keys, Read read);
     QStringList listedEntriesLocked(const QString &key) const;
