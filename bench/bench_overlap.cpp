@@ -33,6 +33,7 @@
 
 #include "FolderSwaps.h"
 #include "GroupRules.h"
+#include "OtherUsersLock.h"
 #include "matching/GroupItemAutoSelector.h"
 #include "project/TOpenSaveThread.h"
 #include "removal/RemovalLock.h"
@@ -283,19 +284,13 @@ QProcessEnvironment environmentOf(const QString &name, const QString &dir)
     return environment;
 }
 
-#if defined(__x86_64__)
-constexpr unsigned nativeArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr unsigned nativeArch = AUDIT_ARCH_AARCH64;
-#endif
-
 // Between fork and exec: from then on every file lock of the process fails with ENOLCK (flock, and fcntl's record
 // locks), as a network volume without a lock service answers; every other call goes through.
 void withoutFileLocks()
 {
     static const sock_filter code[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nativeArch, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, lockfixtures::nativeArch, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flock, 7, 0),
@@ -314,58 +309,6 @@ void withoutFileLocks()
         ::_exit(3);
 }
 
-// A process of another user (nobody) that holds the name of this user's removal lock until the object goes: a
-// child that drops to that user, binds the name and listens. Needs root.
-class OtherUsersLock
-{
-public:
-    OtherUsersLock()
-    {
-        const QByteArray name = RemovalLock::socketName();
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path + 1, name.constData(), std::min(sizeof address.sun_path - 1, size_t(name.size())));
-        const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
-        int ready[2];
-        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(m_stay, O_CLOEXEC) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(m_stay[1]);
-            ::close(ready[0]);
-            const uid_t nobody = 65534;
-            const int holder = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0
-                || ::setresuid(nobody, nobody, nobody) != 0 || holder < 0
-                || ::bind(holder, reinterpret_cast<const sockaddr *>(&address), length) != 0
-                || ::listen(holder, 16) != 0)
-                ::_exit(1);
-            char byte = 1;
-            if (::write(ready[1], &byte, 1) != 1)
-                ::_exit(1);
-            while (::read(m_stay[0], &byte, 1) != 0) { }
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(m_stay[0]);
-        char byte = 0;
-        m_valid = m_pid > 0 && ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
-    }
-    ~OtherUsersLock()
-    {
-        ::close(m_stay[1]);
-        if (m_pid > 0)
-            ::waitpid(m_pid, nullptr, 0);
-    }
-    bool isValid() const { return m_valid; }
-
-private:
-    pid_t m_pid = -1;
-    int m_stay[2] = { -1, -1 };
-    bool m_valid = false;
-};
-
 int runRemovals(const QString &dir, const Shape &shape, int removals, const QString &rules, const QString &method,
     int runs, const Start &start)
 {
@@ -379,9 +322,9 @@ int runRemovals(const QString &dir, const Shape &shape, int removals, const QStr
         QFile::remove(go);
         QList<std::shared_ptr<QProcess>> children;
         QStringList readies;
-        std::unique_ptr<OtherUsersLock> otherUser;
+        std::unique_ptr<lockfixtures::OtherUsersLock> otherUser;
         if (start.otherUser) {
-            otherUser = std::make_unique<OtherUsersLock>();
+            otherUser = std::make_unique<lockfixtures::OtherUsersLock>();
             if (!otherUser->isValid()) {
                 std::fprintf(stderr, "bench_overlap: no process of another user holds the lock's name\n");
                 return 2;

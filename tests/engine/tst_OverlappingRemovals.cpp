@@ -37,6 +37,15 @@ BenchRun runBench(const QString &dir, const QStringList &options)
 #endif
     return run;
 }
+
+// The first run's line of what is left: contents and folder groups without a copy, selected files left, items in
+// the trash, captured in that order.
+QRegularExpressionMatch leftLine(const BenchRun &bench)
+{
+    return QRegularExpression("contents without a copy (\\d+) of 80, folder groups (\\d+) of 4; selected left "
+                              "(\\d+); in the trash (\\d+)")
+        .match(bench.output);
+}
 } // namespace
 
 class tst_OverlappingRemovals : public QObject
@@ -81,9 +90,7 @@ private slots:
         const BenchRun bench
             = runBench(dir.path(), { "--removals", QString::number(removals), "--rules", rules, "--method", method });
         QVERIFY2(bench.ended, qPrintable(bench.output));
-        const QRegularExpressionMatch run = QRegularExpression("contents without a copy (\\d+) of 80, folder groups "
-                                                               "(\\d+) of 4; selected left (\\d+); in the trash (\\d+)")
-                                                .match(bench.output);
+        const QRegularExpressionMatch run = leftLine(bench);
         QVERIFY2(run.hasMatch(), qPrintable(bench.output));
         QCOMPARE(run.captured(1).toInt(), 0);
         QCOMPARE(run.captured(2).toInt(), 0);
@@ -136,9 +143,7 @@ private slots:
         // Every run: the benchmark fails on a content or folder group left without a copy, and says so.
         QVERIFY2(bench.output.contains(QRegularExpression("bench_overlap: 0 of \\d+ runs failed")),
             qPrintable(bench.output));
-        const QRegularExpressionMatch run = QRegularExpression("contents without a copy (\\d+) of 80, folder groups "
-                                                               "(\\d+) of 4; selected left (\\d+); in the trash (\\d+)")
-                                                .match(bench.output);
+        const QRegularExpressionMatch run = leftLine(bench);
         QVERIFY2(run.hasMatch(), qPrintable(bench.output));
         QCOMPARE(run.captured(1).toInt(), 0);
         QCOMPARE(run.captured(2).toInt(), 0);
