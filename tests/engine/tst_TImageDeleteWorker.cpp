@@ -379,6 +379,14 @@ void tst_TImageDeleteWorker::cancelTakesEffectWithinTenEntries()
             Qt::DirectConnection);
     });
 
+    // A wait for the lock is a pause too: where the lock is the user's one, another removal may hold it, and a
+    // cancel already pending is then let in before any entry.
+    if (!m_ownLock && cancelAt == 0 && out.progress.isEmpty()) {
+        for (const QString &path : std::as_const(group))
+            QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(out.files, Table({ { "G", group } }));
+        QSKIP("the removal lock was busy, so the cancel was let in while waiting; nothing was removed");
+    }
     QCOMPARE(out.progress, oneTo(10));
     QStringList left = group;
     left.erase(left.begin() + 1, left.begin() + 11);

@@ -537,8 +537,9 @@ void tst_ResultFormDelete::cancellingABatch()
     int removed = 0;
     for (const QString &path : std::as_const(selected))
         removed += QFileInfo::exists(path) ? 0 : 1;
-    // The cancel is let in at the worker's next pause, after ten more entries at most.
-    QVERIFY2(removed == 10 || removed == 20, qPrintable(QString::number(removed)));
+    // The cancel is let in at the worker's next pause, after ten more entries at most. Where the lock is the
+    // user's one, another removal may hold it, and the wait for it is the first pause: nothing removed.
+    QVERIFY2(removed == 10 || removed == 20 || (!ownLock && removed == 0), qPrintable(QString::number(removed)));
     int stillSelected = 0;
     for (const QStringList &paths : TFileData::instance()->snapshot().selection)
         stillSelected += int(paths.size());
