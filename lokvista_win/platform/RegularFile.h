@@ -16,6 +16,8 @@ struct FileStatus {
     qint64 modifiedNs = 0; // modification time, nanoseconds since the epoch
     int error = 0; // errno when the item could not be read (ENOENT when it is gone)
 
+    // Any length: a path of PATH_MAX bytes or more, which the kernel takes in no single lookup, is looked at
+    // from its folder, reached in steps as beneath reaches it (a link on the way fails with ELOOP or ENOTDIR).
     static FileStatus of(const QString &path);
     // The entry name of the open folder whose descriptor is given.
     static FileStatus at(int folder, const char *name);
@@ -64,7 +66,8 @@ public:
     RegularFile &operator=(const RegularFile &) = delete;
     ~RegularFile() { close(); }
 
-    // False for anything but a regular file (with RefuseLinks also for a link to one); error() says why.
+    // False for anything but a regular file (with RefuseLinks also for a link to one); error() says why. Any
+    // length, as FileStatus::of.
     bool openForReading(const QString &path, Links links = FollowLinks);
     // The same, for the entry name of the open folder whose descriptor is given: the kernel looks up that one
     // name instead of every folder of a path. path() stays empty.

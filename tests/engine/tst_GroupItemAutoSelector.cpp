@@ -1,5 +1,6 @@
 #include "matching/GroupItemAutoSelector.h"
 
+#include "DeepPaths.h"
 #include "HandOverThread.h"
 #include "settings/PxPreferences.h"
 #include "store/TFileData.h"
@@ -94,43 +95,60 @@ private:
     int m_fixture = 0;
 
     // Entries are "name=value": seconds after a fixed time (date rules), WxH or "bad" (resolution
-    // rules), bytes (size rules); "missing" creates nothing. Returns the paths in group order.
+    // rules), bytes (size rules); "missing" creates nothing. A name that starts with "deep:" lies at a path of
+    // 5,000 bytes, which no call by path reaches. Returns the paths in group order.
     QStringList makeGroup(const QStringList &specs, Rule rule)
     {
         const QString folder = m_dir.filePath(QString::number(++m_fixture));
         QDir().mkpath(folder);
-        const QDateTime base(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
         QStringList paths;
         for (const QString &spec : specs) {
-            const QString name = spec.section('=', 0, 0);
+            QString name = spec.section('=', 0, 0);
             const QString value = spec.section('=', 1);
-            const QString path = folder + '/' + name;
+            QString path = folder + '/' + name;
+            if (name.startsWith("deep:")) {
+                name = name.mid(5);
+                path = folder + '/' + deeppaths::folderPart(folder, 5000, name) + '/' + name;
+            }
             paths.append(path);
             if (value == "missing")
                 continue;
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly))
-                qFatal("cannot create %s", qPrintable(path));
+            QByteArray bytes = "x";
+            bool timed = false;
             switch (rule) {
             case GroupItemAutoSelector::SelectHighResolution:
             case GroupItemAutoSelector::SelectLowResolution:
-                if (value == "bad")
-                    file.write("not an image");
-                else
-                    file.write(pngHeader(value.section('x', 0, 0).toUInt(), value.section('x', 1).toUInt()));
+                bytes = value == "bad" ? QByteArray("not an image")
+                                       : pngHeader(value.section('x', 0, 0).toUInt(), value.section('x', 1).toUInt());
                 break;
             case GroupItemAutoSelector::SelectHighQuality:
             case GroupItemAutoSelector::SelectLowQuality:
-                file.write(QByteArray(value.toInt(), 'x'));
+                bytes = QByteArray(value.toInt(), 'x');
                 break;
             default:
-                file.write("x");
-                file.flush(); // the close must not write after the time is set
-                file.setFileTime(base.addSecs(value.toInt()), QFileDevice::FileModificationTime);
+                timed = true;
                 break;
             }
+            if (!deeppaths::write(path, bytes))
+                qFatal("cannot create %s", qPrintable(path));
+            if (timed && !setModified(path, value.toInt()))
+                qFatal("cannot set the time of %s", qPrintable(path));
         }
         return paths;
+    }
+
+    // Seconds after a fixed time, at a path of any length.
+    static bool setModified(const QString &path, int seconds)
+    {
+        const QByteArray native = QFile::encodeName(path);
+        const qsizetype slash = native.lastIndexOf('/');
+        const int folder = deeppaths::openFolder(native.left(slash));
+        const QDateTime base(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
+        const struct timespec times[2] = { { 0, UTIME_OMIT }, { time_t(base.toSecsSinceEpoch() + seconds), 0 } };
+        const bool set = folder >= 0 && ::utimensat(folder, native.constData() + slash + 1, times, 0) == 0;
+        if (folder >= 0)
+            ::close(folder);
+        return set;
     }
 
     static int selectedGroups(const QList<std::pair<QString, QList<QString>>> &groups)
@@ -214,6 +232,21 @@ private slots:
             << large << QStringList({ "gone=missing", "a=10", "b=20" }) << QStringList({ "b" });
         QTest::newRow("low quality, equal keep the first")
             << small << QStringList({ "a=5", "b=5", "c=5" }) << QStringList({ "b", "c" });
+
+        // A copy the walk found beyond a single lookup's reach is judged by its own time, size and pixels: each row
+        // gives another answer where it reads as missing (oldest, no bytes, one pixel).
+        QTest::newRow("newest, the deep one newer")
+            << newest << QStringList({ "a=0", "deep:b=10" }) << QStringList({ "b" });
+        QTest::newRow("oldest, the deep one newer")
+            << oldest << QStringList({ "a=0", "deep:b=10" }) << QStringList({ "a" });
+        QTest::newRow("high quality, the deep one larger")
+            << large << QStringList({ "a=10", "deep:b=20" }) << QStringList({ "b" });
+        QTest::newRow("low quality, the deep one larger")
+            << small << QStringList({ "a=10", "deep:b=20" }) << QStringList({ "a" });
+        QTest::newRow("high res, the deep one larger")
+            << high << QStringList({ "a.png=4x4", "deep:b.png=8x8" }) << QStringList({ "b.png" });
+        QTest::newRow("low res, both deep")
+            << low << QStringList({ "deep:a.png=4x4", "deep:b.png=8x8" }) << QStringList({ "a.png" });
     }
     void keyedRules()
     {

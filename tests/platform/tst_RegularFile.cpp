@@ -1,3 +1,4 @@
+#include "DeepPaths.h"
 #include "Fifo.h"
 #include "FolderEntries.h"
 #include "RegularFile.h"
@@ -111,6 +112,51 @@ private slots:
             QCOMPARE(bytes, opens ? QByteArray("twelve bytes") : QByteArray());
         }
         ::close(folder);
+    }
+
+    // A file the walk found at a path of PATH_MAX bytes or more is looked at and opened by that path too, from its
+    // folder reached in steps; a link on the way is refused there as beneath refuses it.
+    void deepPathsAreReached_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a file") << "file";
+        QTest::newRow("a link on the way") << "link on the way";
+        QTest::newRow("gone") << "gone";
+    }
+
+    void deepPathsAreReached()
+    {
+        QFETCH(QString, kind);
+        const QString real = tree.path("real");
+        const QString part = deeppaths::folderPart(real, 5000, "item");
+        const QString path = (kind == "link on the way" ? tree.path("via") : real) + '/' + part + "/item";
+        const auto removeDeep = qScopeGuard([&] { deeppaths::removeTree(real); });
+        QVERIFY(deeppaths::write(real + '/' + part + "/item", "twelve bytes"));
+        QCOMPARE(::symlink("real", QFile::encodeName(tree.path("via")).constData()), 0);
+        const QString looked = kind == "gone" ? real + '/' + part + "/other" : path;
+
+        const FileStatus status = FileStatus::of(looked);
+        RegularFile file;
+        const bool opened = file.openForReading(looked);
+        QByteArray bytes;
+        if (opened)
+            QVERIFY(file.readAll(bytes, 1024));
+        if (kind == "file") {
+            QCOMPARE(status.kind, FileStatus::File);
+            QCOMPARE(status.size, 12);
+            QVERIFY(opened);
+            QCOMPARE(bytes, QByteArray("twelve bytes"));
+            QVERIFY(file.openedStatus().isSameItem(status));
+        } else if (kind == "gone") {
+            QVERIFY(status.isGone());
+            QVERIFY(!opened);
+            QCOMPARE(file.error(), ENOENT);
+        } else {
+            QCOMPARE(status.kind, FileStatus::Missing);
+            QVERIFY2(status.error == ELOOP || status.error == ENOTDIR, qPrintable(errnoText(status.error)));
+            QVERIFY(!opened);
+            QVERIFY2(file.error() == ELOOP || file.error() == ENOTDIR, qPrintable(file.errorText()));
+        }
     }
 
     void readsAreBoundedAndWhole()

@@ -1,5 +1,6 @@
 #include "RegularFile.h"
 
+#include "Beneath.h"
 #include "WholeFile.h"
 
 #include <QFile>
@@ -32,14 +33,40 @@ FileStatus statusFrom(const struct stat &st)
     status.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return status;
 }
+
+// The kernel takes no path of PATH_MAX bytes or more in one lookup, though a walk finds files far deeper: such
+// an absolute path's folder is opened from the top in steps, by the rules of beneath (no link on the way), and
+// *name points at its last name within path. Opened for lookups only (O_PATH), so a folder that may be searched
+// but not listed serves. None open, with errno, where that fails or path is no absolute path of a file.
+Fd folderOfLongPath(const QByteArray &path, const char **name)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (!path.startsWith('/') || slash == path.size() - 1) {
+        errno = ENAMETOOLONG;
+        return Fd();
+    }
+    *name = path.constData() + slash + 1;
+    Fd top(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!top.isOpen() || slash == 0)
+        return top;
+    return beneath::open(top.get(), path.mid(1, slash - 1).constData(), O_PATH | O_DIRECTORY);
+}
 } // namespace
 
 FileStatus FileStatus::of(const QString &path)
 {
+    const QByteArray encoded = QFile::encodeName(path);
     struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+    if (::lstat(encoded.constData(), &st) != 0) {
         FileStatus missing;
         missing.error = errno;
+        if (missing.error == ENAMETOOLONG) {
+            const char *name = nullptr;
+            const Fd folder = folderOfLongPath(encoded, &name);
+            if (folder.isOpen())
+                return at(folder.get(), name);
+            missing.error = errno;
+        }
         return missing;
     }
     return statusFrom(st);
@@ -120,7 +147,12 @@ void RegularFile::restart(const QString &path)
 bool RegularFile::openForReading(const QString &path, Links links)
 {
     restart(path);
-    return openReadOnly(AT_FDCWD, QFile::encodeName(path).constData(), links);
+    const QByteArray encoded = QFile::encodeName(path);
+    if (openReadOnly(AT_FDCWD, encoded.constData(), links) || m_error != ENAMETOOLONG)
+        return isOpen();
+    const char *name = nullptr;
+    const Fd folder = folderOfLongPath(encoded, &name);
+    return folder.isOpen() ? openReadOnly(folder.get(), name, links) : fail(errno);
 }
 
 bool RegularFile::openAt(int folder, const char *name, Links links)
