@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -424,12 +425,15 @@ TOUR_STATE("results-delete-waiting-de", [](const Tour::Context &ctx) {
     const Tour::Language german(5);
     ResultForm window;
     openLoaded(window);
+    // Without test hooks the lock is the user's one, which a test of the same run may hold a moment.
     RemovalLock other;
-    other.tryTake();
+    for (int i = 0; i < 500 && other.tryTake() != RemovalLock::Held; ++i)
+        Tour::settle(10);
     const QString key = window.imageRows()->shownImages().constFirst().groupKey;
     const QString copy = TFileData::instance()->groupFiles(key).at(1);
     window.onBtnDeletedClick(window.imageRows()->index(window.imageRows()->shownImageRowOf(key, copy), 0));
-    auto *dialog = window.findChild<CustomProgressDialog *>();
+    // The dialog goes with the removal's end, which comes at once should the lock not be held after all.
+    const QPointer<CustomProgressDialog> dialog = window.findChild<CustomProgressDialog *>();
     for (int i = 0; i < 500 && dialog && !dialog->isVisible(); ++i)
         Tour::settle(10);
     Tour::settle(100);

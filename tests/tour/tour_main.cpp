@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <exception>
 
+#include <unistd.h>
+
 namespace
 {
 QString screenText(const QSize &size)
@@ -43,6 +45,9 @@ QByteArray makeSandbox()
     qputenv("XDG_DATA_HOME", root + "/data");
     qputenv("XDG_CACHE_HOME", root + "/cache");
     qputenv("XDG_RUNTIME_DIR", root + "/runtime");
+    // A removal lock of the tour's own where the build has test hooks: a state that holds it must not meet a
+    // test of the same run holding it, nor make one wait.
+    qputenv("LV_TEST_LOCK_SUFFIX", qgetenv("LV_TEST_LOCK_SUFFIX") + "-tour" + QByteArray::number(::getpid()));
     return root;
 }
 
