@@ -8,18 +8,12 @@
 
 #include <cerrno>
 #include <cstddef>
-#include <cstring>
 
-#include <fcntl.h>
-#include <grp.h>
-#include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 // The user's removal lock in tests: a lock of the test program's own, a holder of another user's, and a process in
