@@ -1,5 +1,5 @@
 // The scan controller, on the GUI thread. The signals of one scan, in order:
-//   startScan -> TFileScanner (own thread): filesFound per batch -> processFiles -> fileFound per file (filed
+//   startScan -> TFileScanner (own thread): filesFound per batch -> processFiles -> SizeFiling (each file filed
 //       by size; a size seen twice is handed to the matcher to key ahead), progressUpdated after each batch ->
 //       filesScaningChange, scanFinished -> scanComplated, which hands the size groups to the matcher.
 //   DuplicateFileFinder (own thread and the pool): progressUpdated -> duplicateProcess -> processChange,
@@ -99,9 +99,7 @@ TControlUI::TControlUI()
 void TControlUI::startScan(const QStringList &folders)
 {
     elapsedTimer.start();
-    walked.clear();
-    sizeFiling = {};
-    nextOfSize = {};
+    sizeFiling.clear();
     walkedFiles = 0;
     tickTimer->start();
     elapsedSeconds = 0;
@@ -194,61 +192,16 @@ void TControlUI::updateScanning(int scannedCount)
 void TControlUI::processFile(qlonglong size, QString path, int driveType)
 {
     Q_UNUSED(driveType);
-    fileFound(size, walked.add(FileChunk::ofPath(path, size)));
-}
-
-void TControlUI::fileFound(qint64 size, quint32 number)
-{
-    constexpr quint32 none = 0xffffffffu;
-    nextOfSize.push_back(none);
-    ++walkedFiles;
-    const auto it = sizeFiling.find(size);
-    if (it == sizeFiling.end()) {
-        sizeFiling.insert(size, SizeFiling { number, number, 1 });
-        return;
-    }
-    nextOfSize[it->last] = number;
-    it->last = number;
-    ++it->count;
-    // A size seen twice may hold duplicates: the matcher starts keying those files while the walk goes on.
-    if (threadStatus != Starting)
-        return;
-    if (it->count == 2)
-        duplicateMatcher.prefetch(walked.file(it->first), size);
-    duplicateMatcher.prefetch(walked.file(number), size);
+    sizeFiling.add(FileChunk::ofPath(path, size), threadStatus == Starting);
+    walkedFiles = int(sizeFiling.count());
 }
 
 void TControlUI::processFiles(FoundFiles files, int driveType)
 {
     Q_UNUSED(driveType);
-    for (const FileChunkPointer &chunk : files.chunks()) {
-        const quint32 first = walked.add(chunk);
-        for (qsizetype i = 0; i < chunk->count(); ++i)
-            fileFound(chunk->sizes[size_t(i)], first + quint32(i));
-    }
-}
-
-DuplicateFileFinder::SizeRuns TControlUI::takeSizeRuns()
-{
-    DuplicateFileFinder::SizeRuns runs;
-    size_t filed = 0;
-    for (const SizeFiling &size : std::as_const(sizeFiling))
-        filed += size.count > 1 ? size.count : 0;
-    runs.files.reserve(filed);
-    for (auto it = sizeFiling.cbegin(); it != sizeFiling.cend(); ++it) {
-        if (it->count == 1) {
-            if (similarWanted && walked.file(it->first).isImage())
-                runs.lonePictures.push_back(it->first);
-            continue;
-        }
-        runs.runs.push_back({ it.key(), quint32(runs.files.size()), it->count });
-        quint32 number = it->first;
-        for (quint32 i = 0; i < it->count; ++i, number = nextOfSize[number])
-            runs.files.push_back(number);
-    }
-    sizeFiling = {};
-    nextOfSize = {};
-    return runs;
+    // After a stop the walk's last batches are still filed, but nothing more is keyed ahead.
+    sizeFiling.add(files, threadStatus == Starting);
+    walkedFiles = int(sizeFiling.count());
 }
 
 void TControlUI::scanComplated()
@@ -261,9 +214,7 @@ void TControlUI::scanComplated()
                                "seconds.")
                     .arg(elapsedText()));
         duplicateMatcher.cancelPrefetch();
-        walked.clear();
-        sizeFiling = {};
-        nextOfSize = {};
+        sizeFiling.clear();
         finish();
         return;
     }
@@ -273,8 +224,8 @@ void TControlUI::scanComplated()
                 .arg(elapsedText()));
     duplicateMatcher.flushPrefetch();
     // Handed over, not copied: the controller keeps nothing of the walk's files.
-    DuplicateFileFinder::SizeRuns runs = takeSizeRuns();
-    duplicateMatcher.setData(std::exchange(walked, WalkedFiles {}), std::move(runs));
+    SizeFiling::Filed filed = sizeFiling.take(similarWanted);
+    duplicateMatcher.setData(std::move(filed.files), std::move(filed.runs));
     duplicateMatcher.start(QThread::InheritPriority);
     currentStatus = DuplicateFile;
 }

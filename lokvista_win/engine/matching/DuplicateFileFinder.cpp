@@ -1,7 +1,7 @@
 // Second stage of a scan: duplicate files, on the matcher's own thread.
 //
-// In: the walk's files (WalkedFiles) and their numbers by exact size (setData), with keys the controller had taken
-// ahead (prefetch). Passes, in order:
+// In: the walk's files (WalkedFiles) and their numbers by exact size (setData, from SizeFiling), with keys taken
+// ahead while the walk went on (prefetch). Passes, in order:
 //   1. Files alone in their size drop out; the pictures among them are kept for the similar-image stage.
 //   2. Size runs of two or more, heaviest first, in slices of a fixed size on the global pool (processSizeGroup):
 //      each file gets its key (sampled, whole content or name), read through its folder's descriptor that the walk
