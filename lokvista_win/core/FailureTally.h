@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QMutex>
 #include <QString>
 
+#include <mutex>
 #include <vector>
 
 // Counts the failures of one pass instead of logging each: a pass over all pairs of 10,000 pictures
@@ -23,6 +23,6 @@ private:
         QString firstDetail;
         int count;
     };
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     std::vector<Entry> m_entries;
 };

@@ -1,5 +1,19 @@
 #pragma once
 
+// Which type to use when work or data crosses threads. ThreadSanitizer sees only what it intercepts: the standard
+// primitives (std::mutex, std::shared_mutex, std::condition_variable, atomics) and the announcements these types
+// make. Debian's Qt is not instrumented, so its locks, a QThread's wait, a queued signal and a pool's hand-over of a
+// job order nothing for TSan. tests/common/thread_waits.py refuses Qt's locks in the program and any hand-written
+// announcement outside core/.
+//
+//   a lock                        std::mutex, std::shared_mutex (with std::shared_lock), std::condition_variable
+//   a thread of its own           HandOverThread (HandOverThread.h); join() is its only wait
+//   a value in a queued signal    Carried<T> (below); also a member another thread reads after a queued end
+//   a stage's end                 handBack::endOf / connectEnd (below), or the thread's join()
+//   pool work                     pool:: (PoolTasks.h: every start, work waited for or let go; PoolFutures.h: a
+//                                 result through a QFuture, and acquireFinished for one read through a watcher)
+//   a window's pool work          PoolHandBack (results/): the result on the window's thread while still wanted
+
 #include "TsanAnnotations.h"
 
 #include <QObject>

@@ -48,13 +48,21 @@ template <typename T> T takeResult(QFuture<T> future)
     return future.takeResult();
 }
 
+// What the work of the watcher's future wrote, its result included, is the calling thread's from here on: for a
+// result read where Qt's own future state holds it, which no value of ours could carry (a watcher's finished
+// signal, a watcher given a new future in place of an ended one). The future must have finished.
+template <typename T> void acquireFinished(const QFutureWatcher<T> &watcher)
+{
+    tsan::acquire(handOverKey(watcher.future()));
+}
+
 // A QFutureWatcher for futures of this header. Its future's result, taken or not, may be freed by the watcher's own
 // end, on the watcher's thread: what the work wrote is acquired first.
 template <typename T> class FutureWatcher : public QFutureWatcher<T>
 {
 public:
     using QFutureWatcher<T>::QFutureWatcher;
-    ~FutureWatcher() override { tsan::acquire(handOverKey(this->future())); }
+    ~FutureWatcher() override { acquireFinished(*this); }
 };
 
 namespace detail

@@ -27,7 +27,6 @@
 
 #include <QFileInfo>
 #include <QJsonValue>
-#include <QMutexLocker>
 #include <QScopeGuard>
 #include <QSet>
 
@@ -112,7 +111,7 @@ void DuplicateFileFinder::setData(const QHash<qint64, QList<FileMeta>> &groups)
 void DuplicateFileFinder::run()
 {
     {
-        QMutexLocker locker(&mutex);
+        const std::lock_guard<std::mutex> locker(mutex);
         folderRecords.clear();
         uniqueImages.clear();
     }
@@ -158,7 +157,7 @@ void DuplicateFileFinder::run()
     sizeRuns = SizeRuns {};
     prefetchRun = 0;
     {
-        QMutexLocker locker(&mutex);
+        const std::lock_guard<std::mutex> locker(mutex);
         folderRecords = {};
     }
     // What this run wrote is read on the controller's thread, after the queued end.
@@ -179,7 +178,7 @@ void DuplicateFileFinder::processDuplicates()
     }
     sizeRuns.lonePictures = {};
     {
-        QMutexLocker locker(&mutex);
+        const std::lock_guard<std::mutex> locker(mutex);
         uniqueImages.append(single);
     }
     // Heaviest runs first, so that no long one starts last and keeps the pool waiting.
@@ -207,7 +206,7 @@ void DuplicateFileFinder::processDuplicates()
     {
         // Filled in the order the pool finished the size groups: sorted, the similar-image stage numbers the
         // same images alike every scan.
-        QMutexLocker locker(&mutex);
+        const std::lock_guard<std::mutex> locker(mutex);
         uniqueImages.sort();
     }
     emit progressUpdated(ProgressFileMatching, stopRequested ? 0.0 : 100.0);
@@ -221,7 +220,7 @@ void DuplicateFileFinder::flushItems(WorkItem *begin, WorkItem *end)
     for (WorkItem *item = begin; item != end; ++item)
         found.push_back(&item->groups);
     TFileData::instance()->addFound(found, walkBase);
-    QMutexLocker locker(&mutex);
+    const std::lock_guard<std::mutex> locker(mutex);
     for (WorkItem *item = begin; item != end; ++item) {
         uniqueImages.append(item->images);
         for (const WorkItem::FolderFile &file : std::as_const(item->folderFiles)) {

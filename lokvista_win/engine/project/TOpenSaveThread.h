@@ -6,6 +6,7 @@
 #include "store/WalkRecord.h"
 
 #include "Fd.h"
+#include "HandOver.h"
 #include "HandOverThread.h"
 #include <QByteArray>
 #include <QSet>
@@ -96,12 +97,17 @@ private:
     void publishRecord();
 
     std::atomic_bool cancelRequested { false }; // cleared when an open starts
-    // What the last save failed of: the file (m_saveErrno, 0 where no errno was given), the XML writer's own
-    // refusal of a text, or anything else that ended it.
+    // What the last save failed of: the file (errorNumber, 0 where no errno was given), the XML writer's own
+    // refusal of a text, or anything else that ended it. Written once by the save's thread before its end,
+    // read by the window after it.
     enum class SaveFailure { None, File, Writer, Unforeseen };
-    SaveFailure m_saveFailure = SaveFailure::None;
-    QString m_saveError; // the failure in English, for the log
-    int m_saveErrno = 0;
+    struct SaveOutcome {
+        SaveFailure failure = SaveFailure::None;
+        int errorNumber = 0;
+        QString logText; // the failure in English, for the log
+    };
+    void failSave(const SaveOutcome &outcome);
+    Carried<SaveOutcome> m_saveOutcome;
 
     // One open: the keys and canonical paths already given to a group. A file or key stands in one group
     // only, so two groups can never together select every copy of a file.

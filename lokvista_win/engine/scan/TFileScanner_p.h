@@ -73,7 +73,6 @@ struct TFileScanner::RootWalk {
     QSet<QString> only;
     QSet<QString> skipSuffixes;
 
-    // Standard primitives rather than Qt's, so ThreadSanitizer can check the hand-offs.
     std::mutex mutex; // guards queue, active, done and record.folders
     std::condition_variable wake;
     std::deque<QueuedFolder> queue;

@@ -2,19 +2,18 @@
 
 #include "GroupRules.h"
 #include "GroupStore.h"
-#include "TsanAnnotations.h"
 #include "WalkRecord.h"
 
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
-#include <QReadWriteLock>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <shared_mutex>
 #include <utility>
 #include <vector>
 
@@ -118,5 +117,5 @@ private:
 
     GroupStore store;
     std::shared_ptr<const WalkRecord> walk; // of the last scan
-    QReadWriteLock lock { QReadWriteLock::NonRecursive };
+    std::shared_mutex lock;
 };
