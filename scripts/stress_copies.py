@@ -16,7 +16,8 @@ import sys
 import tempfile
 import time
 
-import test_leftovers
+sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
+import test_leftovers  # noqa: E402
 
 REPORT = re.compile(r"^WARNING: ThreadSanitizer: (.*?)(?: \(pid=\d+\))?$")
 # What differs between two copies of one report: addresses, pids, thread numbers, sizes of the allocations.
