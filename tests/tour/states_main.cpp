@@ -1,7 +1,7 @@
 // The main window: the folder page empty (in three languages), with one folder (also under the pointer) and four
 // folders, a scan under way, a scan stopped in the similar-image stage or at once, a finished scan (also in
-// Japanese, whose "New Scan" is wider than the plus button), no duplicates, and the boxes of the folder rules and
-// of closing.
+// Japanese, whose "New Scan" is wider than the plus button), no duplicates, the note of names a scan left out, and
+// the boxes of the folder rules and of closing.
 #include "IKeepAwake.h"
 #include "LanguageGlobals.h"
 #include "MainWindow.h"
@@ -30,6 +30,10 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -308,6 +312,33 @@ TOUR_STATE(
         return Tour::grab(&scene.window);
     },
     true);
+
+// Two files and a folder whose names are not UTF-8 beside the unique pages: nothing found, and the note of what the
+// scan left out over the window.
+TOUR_STATE("main-names-left-out", [](const Tour::Context &ctx) {
+    Scene scene;
+    const QString tree = makeUniqueTree(ctx.dataDir);
+    const QByteArray root = QFile::encodeName(tree);
+    const QByteArray files[] = { root + "/r\xe9sum\xe9.pdf", root + "/\xff.txt" };
+    const QByteArray folder = root + "/Scans \xe9t\xe9";
+    for (const QByteArray &file : files) {
+        const int fd = ::open(file.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ::mkdir(folder.constData(), 0700);
+    scene.window.addFolder(tree);
+    scene.window.findChild<QPushButton *>(QStringLiteral("btn_scan"))->click();
+    settleInMode(scene.window, MainWindow::ModeFinished);
+    const QImage image = Tour::grabTopLevels();
+    if (QWidget *box = QApplication::activeModalWidget())
+        box->close();
+    // The state's folder is removed by names Qt can say: these go by their bytes.
+    for (const QByteArray &file : files)
+        ::unlink(file.constData());
+    ::rmdir(folder.constData());
+    return image;
+});
 
 TOUR_STATE("main-folder-added-box", [](const Tour::Context &ctx) {
     Scene scene;

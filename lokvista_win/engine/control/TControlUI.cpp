@@ -9,8 +9,9 @@
 //       on; own thread and the pool), through SimilarStageRelay: progressReported -> similarProcess ->
 //       processChange, finishedReported -> similarComplaged. Without the module: similarUnavailable, and the
 //       scan ends. A walk that found no picture ends the stage as an empty run would, without the module.
-//   After the last enabled stage (or a stop): onAllComplate, once. The one-second timer sends onUpdateTimer
-//   while the scan runs. Project opening and saving report through TOpenSaveThread's three signals.
+//   After the last enabled stage (or a stop): onAllComplate, once, with what the walk left out for its names
+//       (namesLeftOut) there to be told. The one-second timer sends onUpdateTimer while the scan runs. Project
+//   opening and saving report through TOpenSaveThread's three signals.
 // Every connection is queued: the stages emit from their own threads, the slots run here.
 #include "TControlUI.h"
 
@@ -101,6 +102,7 @@ void TControlUI::startScan(const QStringList &folders)
     elapsedTimer.start();
     sizeFiling.clear();
     walkedFiles = 0;
+    leftOut = {};
     tickTimer->start();
     elapsedSeconds = 0;
     // The label restarts with the scan, not at its first tick: a scan under a second would leave the last one.
@@ -207,6 +209,7 @@ void TControlUI::processFiles(FoundFiles files, int driveType)
 void TControlUI::scanComplated()
 {
     TFileData::instance()->setWalkRecord(fileScanner.walkRecord());
+    leftOut = fileScanner.namesLeftOut();
     times.walk = elapsedTimer.nsecsElapsed() / 1e9;
     computeWeights();
     if (threadStatus == Stoped) {
@@ -437,6 +440,12 @@ void TControlUI::finish()
                         .arg(files)
                         .arg(DescriptorBudget::descriptorLimit()));
         }
+    }
+    if (leftOut.any()) {
+        splog_d(QStringLiteral("[TControlUI]: Left out because their names are not valid UTF-8: %1 files and %2 "
+                               "folders.")
+                    .arg(leftOut.files)
+                    .arg(leftOut.folders));
     }
     tickTimer->stop();
     threadStatus = Stoped;

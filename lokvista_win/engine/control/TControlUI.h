@@ -63,6 +63,8 @@ public:
         return it == stageProgress.end() ? 0.0 : it->second.value;
     }
     int scannedFileCount() const { return walkedFiles; }
+    // What the walk of the last scan left out because its name is not valid UTF-8; zero until its walk has ended.
+    TFileScanner::NamesLeftOut namesLeftOut() const { return leftOut; }
     StageTimes stageTimes() const { return times; }
 
     // Project reader and writer; the shell calls openProject on it directly.
@@ -130,6 +132,7 @@ private:
     SizeFiling sizeFiling { [this](const FilePath &file, qint64 size) { duplicateMatcher.prefetch(file, size); } };
     bool similarWanted = false; // of this scan: pictures alone in their size are kept for it
     int walkedFiles = 0;
+    TFileScanner::NamesLeftOut leftOut;
     CurrentStatus currentStatus = static_cast<CurrentStatus>(0);
     int resultCount = 0;
     qint64 resultSize = 0;

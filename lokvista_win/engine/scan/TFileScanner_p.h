@@ -168,6 +168,16 @@ struct TFileScanner::RootWalk {
     // False when no ignored path has this length: a name need not become a path to be checked.
     bool mayIgnore(qsizetype pathLength) const { return hasIgnores && ignoreLengths.contains(int(pathLength)); }
 
+    // Whether a file of this name passes the suffix lists (true when neither is in force).
+    bool keepsSuffixOf(const QString &name) const
+    {
+        if (only.isEmpty() && skipSuffixes.isEmpty())
+            return true;
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString suffix = dot < 0 ? QString() : name.mid(dot + 1).toLower();
+        return (only.isEmpty() || only.contains(suffix)) && !skipSuffixes.contains(suffix);
+    }
+
     bool isIgnored(const QString &path) const
     {
         if (!ignoreLengths.contains(path.size()))

@@ -586,6 +586,14 @@
         <source>The language could not be saved in %1: %2. The choice holds for this run only.</source>
         <translation>Die Sprache konnte nicht in %1 gespeichert werden: %2. Die Auswahl gilt nur bis zum Beenden des Programms.</translation>
     </message>
+    <message>
+        <source>Files left out because their names are not valid UTF-8: %1</source>
+        <translation>Ausgelassene Dateien, weil ihr Name kein gültiges UTF-8 ist: %1</translation>
+    </message>
+    <message>
+        <source>Folders left out with everything in them, because their names are not valid UTF-8: %1</source>
+        <translation>Ausgelassene Ordner samt Inhalt, weil ihr Name kein gültiges UTF-8 ist: %1</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>

@@ -586,6 +586,14 @@
         <source>The language could not be saved in %1: %2. The choice holds for this run only.</source>
         <translation>No se pudo guardar el idioma en %1: %2. La elección solo se aplica hasta que se cierre el programa.</translation>
     </message>
+    <message>
+        <source>Files left out because their names are not valid UTF-8: %1</source>
+        <translation>Archivos omitidos porque su nombre no es UTF-8 válido: %1</translation>
+    </message>
+    <message>
+        <source>Folders left out with everything in them, because their names are not valid UTF-8: %1</source>
+        <translation>Carpetas omitidas con todo su contenido, porque su nombre no es UTF-8 válido: %1</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>

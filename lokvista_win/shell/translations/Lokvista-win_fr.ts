@@ -586,6 +586,14 @@
         <source>The language could not be saved in %1: %2. The choice holds for this run only.</source>
         <translation>Impossible d&apos;enregistrer la langue dans %1 : %2. Ce choix ne vaut que jusqu&apos;à la fermeture du programme.</translation>
     </message>
+    <message>
+        <source>Files left out because their names are not valid UTF-8: %1</source>
+        <translation>Fichiers ignorés parce que leur nom n&apos;est pas en UTF-8 valide : %1</translation>
+    </message>
+    <message>
+        <source>Folders left out with everything in them, because their names are not valid UTF-8: %1</source>
+        <translation>Dossiers ignorés avec tout leur contenu, parce que leur nom n&apos;est pas en UTF-8 valide : %1</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>

@@ -586,6 +586,14 @@
         <source>The language could not be saved in %1: %2. The choice holds for this run only.</source>
         <translation>Impossibile salvare la lingua in %1: %2. La scelta vale solo fino alla chiusura del programma.</translation>
     </message>
+    <message>
+        <source>Files left out because their names are not valid UTF-8: %1</source>
+        <translation>File esclusi perché il loro nome non è UTF-8 valido: %1</translation>
+    </message>
+    <message>
+        <source>Folders left out with everything in them, because their names are not valid UTF-8: %1</source>
+        <translation>Cartelle escluse con tutto il loro contenuto, perché il loro nome non è UTF-8 valido: %1</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>

@@ -586,6 +586,14 @@
         <source>The language could not be saved in %1: %2. The choice holds for this run only.</source>
         <translation>言語を %1 に保存できませんでした: %2。この選択はプログラムを終了するまで有効です。</translation>
     </message>
+    <message>
+        <source>Files left out because their names are not valid UTF-8: %1</source>
+        <translation>名前が有効な UTF-8 ではないため除外したファイル: %1</translation>
+    </message>
+    <message>
+        <source>Folders left out with everything in them, because their names are not valid UTF-8: %1</source>
+        <translation>名前が有効な UTF-8 ではないため、中身ごと除外したフォルダー: %1</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>

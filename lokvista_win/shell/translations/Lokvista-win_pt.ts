@@ -586,6 +586,14 @@
         <source>The language could not be saved in %1: %2. The choice holds for this run only.</source>
         <translation>Não foi possível salvar o idioma em %1: %2. A escolha vale apenas até o programa ser fechado.</translation>
     </message>
+    <message>
+        <source>Files left out because their names are not valid UTF-8: %1</source>
+        <translation>Arquivos deixados de fora porque os nomes não são UTF-8 válido: %1</translation>
+    </message>
+    <message>
+        <source>Folders left out with everything in them, because their names are not valid UTF-8: %1</source>
+        <translation>Pastas deixadas de fora com todo o seu conteúdo, porque os nomes não são UTF-8 válido: %1</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>
