@@ -74,7 +74,7 @@ struct TFileScanner::RootWalk {
     QSet<QString> skipSuffixes;
 
     // Standard primitives rather than Qt's, so ThreadSanitizer can check the hand-offs.
-    std::mutex mutex; // guards queue, active, done and record.folders
+    std::mutex mutex; // guards queue, active, done and record
     std::condition_variable wake;
     std::deque<QueuedFolder> queue;
     int active = 0;
@@ -146,9 +146,7 @@ struct TFileScanner::RootWalk {
         std::lock_guard<std::mutex> lock(mutex);
         int added = 0;
         for (QueuedFolder &subfolder : subfolders) {
-            const WalkRecord::Identity identity { subfolder.device, subfolder.inode };
-            if (!record.holdsIdentity(identity)) {
-                record.folders.emplace(identity, subfolder.nativePath);
+            if (record.addWalked(subfolder.nativePath, { subfolder.device, subfolder.inode })) {
                 queue.push_back(std::move(subfolder));
                 ++added;
             }
