@@ -6,6 +6,7 @@
 #include <QModelIndex>
 #include <QModelIndexList>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,7 @@ class IKvProductMeta;
 }
 
 class CListViewDelegate;
+struct ProjectLeftOut;
 class QAction;
 class QMenu;
 class QStandardItemModel;
@@ -139,6 +141,8 @@ private:
     bool openProjectFile(const QString &path);
     // A project that could not be read: the box naming it, then back to an empty folder page.
     void projectOpenFailed(const QString &path);
+    // What an opened project left out, by cause, over the window that shows what it opened; nothing when none.
+    void tellLeftOut(const ProjectLeftOut &leftOut);
     bool newScan();
     // The one question about results that were neither saved nor opened from a project: true when they may
     // go (nothing to ask, "No", or "Yes" and the project is really saved); beforeSave runs once "Yes" is
@@ -183,6 +187,7 @@ private:
     QAction *m_actAbout = nullptr;
     QAction *m_actNew = nullptr;
     bool m_resultWindowOpen = false;
+    QPointer<QWidget> m_resultWindow; // while m_resultWindowOpen
     // What the controller's last save reported (1 saved); -1 while none has arrived.
     int m_lastSaveFlag = -1;
     QMenu *m_languageMenu = nullptr;

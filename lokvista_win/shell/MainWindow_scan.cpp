@@ -242,6 +242,7 @@ void MainWindow::showResultWindow()
     hide();
     ResultForm *form = openResultWindow();
     connect(form, &ResultForm::updateWindows, this, &MainWindow::onResultWindowClose);
+    m_resultWindow = form;
     m_resultWindowOpen = true;
 }
 
