@@ -255,16 +255,17 @@ private:
             QTest::newRow("move") << int(TFileDeleter::MoveToFolder);
     }
 
-    // A row per method, the move into a folder too, for either value of a flag: its column, and the rows' names.
-    static void flagAndMethodRows(const char *column, const char *on, const char *off)
+    // A row per method, the move into a folder too, for each value of column, each with the name its rows get.
+    template <typename Value>
+    static void methodRowsFor(const char *column, const QList<std::pair<Value, const char *>> &values)
     {
-        QTest::addColumn<bool>(column);
+        QTest::addColumn<Value>(column);
         QTest::addColumn<int>("method");
         const std::pair<int, const char *> methods[] = { { TFileDeleter::MoveToTrash, "trash" },
             { TFileDeleter::RemovePermanently, "for good" }, { TFileDeleter::MoveToFolder, "move" } };
-        for (const bool flag : { false, true }) {
+        for (const auto &[value, valueName] : values) {
             for (const auto &[method, name] : methods)
-                QTest::addRow("%s, %s", flag ? on : off, name) << flag << method;
+                QTest::addRow("%s, %s", valueName, name) << value << method;
         }
     }
 
@@ -524,7 +525,7 @@ private slots:
     // item goes from the folder listed at a or is refused as moved; none that stands is reported removed.
     void exchangedWhileRemoving_data()
     {
-        flagAndMethodRows("project", "project", "scan");
+        methodRowsFor<bool>("project", { { false, "scan" }, { true, "project" } });
     }
     void exchangedWhileRemoving()
     {
@@ -790,17 +791,20 @@ private slots:
     }
 
     // Not timed: a project of 2,000 pairs (keep/ and a/, a/ selected; half of a/ copied into c/) opened while a/
-    // and c/ trade places every 50 µs, and once more after it, then removed. The open keeps the first folder it
-    // found at a/ and leaves out entries found in the other one there, so nothing the removal reports removed
-    // still stands; with nothing moved, every selected file goes.
+    // and c/ trade places every 50 µs, and once more after it, so that a/ holds the folder it began with or the
+    // other one, then removed. The open keeps the first folder it found at a/ and leaves out entries found in the
+    // other one there, so nothing the removal reports removed still stands; with nothing moved, every selected
+    // file goes.
     void projectOpenedWhileFoldersTrade_data()
     {
-        flagAndMethodRows("trading", "trading", "nothing moved");
+        methodRowsFor<QString>(
+            "ends", { { "", "nothing moved" }, { "in place", "a/ ends in place" }, { "traded", "a/ ends traded" } });
     }
     void projectOpenedWhileFoldersTrade()
     {
-        QFETCH(bool, trading);
+        QFETCH(QString, ends);
         QFETCH(int, method);
+        const bool trading = !ends.isEmpty();
         constexpr int pairs = 2000;
         makeTrees();
         target = tree.path("target");
@@ -818,7 +822,7 @@ private slots:
             QVERIFY(opening.openProject(project.path) && opening.join(120000));
             trades = trader ? trader->stop() : 0;
         }
-        if (trading)
+        if (trading && (folderswaps::inodeOf(project.a) == a) == (ends == "traded"))
             QVERIFY(folderswaps::exchangeFolders(project.a, project.c));
         const auto snapshot = TFileData::instance()->snapshot();
         QSet<QString> asked;

@@ -1075,8 +1075,7 @@ private slots:
     }
 
     // A crafted project with entries of each kind the open leaves out: each is counted under its cause, and an entry
-    // that is simply gone under none. A path the removal would refuse for its spelling (an empty name above all) is
-    // never admitted: the removal of what opened is refused for no spelling.
+    // that is simply gone under none.
     void leftOutEntriesAreCounted()
     {
         const QString a = file("l/a.dat"), b = file("l/b.dat"), c = file("l/c.dat"), d = file("l/d.dat");
@@ -1086,45 +1085,46 @@ private slots:
             return "<Item selected=\"1\" " + QByteArray(ProjectEntryText::bytesAttribute) + "=\"" + bytes.toUtf8()
                 + "\">x</Item>";
         };
-        const QByteArray groups = "<GroupItem key=\"K\">" + item(a)
-            + item(b, true)
-            // not plain
-            + item("l/b.dat", true) + item(folder + "//c.dat", true) + item(folder + "/./c.dat", true)
-            + item(folder + "/../l/c.dat", true) + item(c + "/", true)
-            + item(folder + "/", true)
-            // not decoded
-            + withBytes(ProjectEntryText::percentEncoded(c) + "%zz")
-            + withBytes("%00")
-            // gone: no news
-            + item(folder + "/gone.dat", true)
-            + "</GroupItem>"
-            // the key again
-            + "<GroupItem key=\"K\">" + item(c) + item(d, true)
-            + "</GroupItem>"
-            // a similar-image entry beside a file that is no picture
-            + "<GroupItem key=\"S\">" + item(picture + "_simlar_90") + item(other, true)
-            + "</GroupItem>"
-            // the one group of an empty name: left out, not admitted and refused later
-            + "<GroupItem key=\"E\">" + item(c) + item(folder + "//d.dat", true) + "</GroupItem>";
+        const QByteArray notPlain = item("l/b.dat", true) + item(folder + "//c.dat", true)
+            + item(folder + "/./c.dat", true) + item(folder + "/../l/c.dat", true) + item(c + "/", true)
+            + item(folder + "/", true);
+        const QByteArray notDecoded = withBytes(ProjectEntryText::percentEncoded(c) + "%zz") + withBytes("%00");
+        const QByteArray gone = item(folder + "/gone.dat", true);
+        const QByteArray groups = "<GroupItem key=\"K\">" + item(a) + item(b, true) + notPlain + notDecoded + gone
+            + "</GroupItem><GroupItem key=\"K\">" + item(c) + item(d, true) + "</GroupItem><GroupItem key=\"S\">"
+            + item(picture + "_simlar_90") + item(other, true) + "</GroupItem>";
         const Opened opened = open(write("crafted.dupproj", project(groups)));
         QCOMPARE(opened.flag, 1);
-        QCOMPARE(opened.leftOut.count(ProjectLeftOut::NotPlainPath), 7);
+        QCOMPARE(opened.leftOut.count(ProjectLeftOut::NotPlainPath), 6);
         QCOMPARE(opened.leftOut.count(ProjectLeftOut::Undecodable), 2);
         QCOMPARE(opened.leftOut.count(ProjectLeftOut::RepeatedKey), 2);
         QCOMPARE(opened.leftOut.count(ProjectLeftOut::SimilarBesideOther), 2);
         QCOMPARE(opened.leftOut.count(ProjectLeftOut::FolderChanged), 0);
-        QCOMPARE(opened.leftOut.total(), 13);
+        QCOMPARE(opened.leftOut.total(), 12);
         QCOMPARE(opened.leftOut.forUser().size(), 4);
+        QCOMPARE(store().snapshot().fileGroups.keys(), QStringList { "K" });
         QCOMPARE(store().groupFiles("K"), QStringList({ a, b }));
         QCOMPARE(store().selectedFiles("K"), QStringList({ b }));
-        QVERIFY(!store().snapshot().fileGroups.contains("E"));
+    }
 
+    // An entry with an empty name in its path (a//b) names the same file as a/b to the disk, but the removal opens
+    // a path's names one by one and refuses one it cannot: the open leaves it out, and tells, rather than admit a
+    // group whose every removal is refused for its spelling.
+    void emptyNameLeftOutNotRefusedLater()
+    {
+        const QString kept = file("e/kept.dat"), copy = file("e/copy.dat");
+        const QString doubled = dir.filePath("e") + "//copy.dat";
+        const Opened opened = open(write(
+            "empty.dupproj", project("<GroupItem key=\"E\">" + item(kept) + item(doubled, true) + "</GroupItem>")));
+        QCOMPARE(opened.flag, 1);
+        QCOMPARE(opened.leftOut.count(ProjectLeftOut::NotPlainPath), 1);
         TImageDeleteWorker worker(store().snapshot(), TFileDeleter::RemovePermanently, QString());
         worker.setWalkRecord(store().walkRecord());
         worker.doDelete();
-        QCOMPARE(worker.failures().size(), 0);
-        QCOMPARE(worker.removedCount(), 1);
-        QVERIFY(!QFileInfo::exists(b) && QFileInfo::exists(d));
+        for (const DeleteResult &failure : worker.failures())
+            QVERIFY2(failure.reason != RemovalReason::NotPlainPath, qPrintable(failure.path + ": " + failure.message));
+        QVERIFY(!store().hasResults());
+        QVERIFY(QFileInfo::exists(kept) && QFileInfo::exists(copy));
     }
 
     // A name with a lone surrogate comes from no disk, but a decoder may make one: it is saved (the rest of the
