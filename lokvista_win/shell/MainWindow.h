@@ -21,6 +21,7 @@ class IKvProductMeta;
 }
 
 class CListViewDelegate;
+struct ProjectLeftOut;
 class QAction;
 class QMenu;
 class QStandardItemModel;
@@ -140,6 +141,8 @@ private:
     bool openProjectFile(const QString &path);
     // A project that could not be read: the box naming it, then back to an empty folder page.
     void projectOpenFailed(const QString &path);
+    // What an opened project left out, by cause, over the window that shows what it opened; nothing when none.
+    void tellLeftOut(const ProjectLeftOut &leftOut);
     bool newScan();
     // The one question about results that were neither saved nor opened from a project: true when they may
     // go (nothing to ask, "No", or "Yes" and the project is really saved); beforeSave runs once "Yes" is

@@ -453,6 +453,51 @@ TOUR_STATE("project-open-failed", [](const Tour::Context &ctx) {
 
 namespace
 {
+// A project opened for real that leaves entries out (a relative path, one with an empty name, bytes that do not
+// decode, a group under a key used before): the results window shows what it opened, the box over it what it left
+// out and why. Both are closed again.
+QImage projectLeftOutNotice(const Tour::Context &ctx)
+{
+    Scene scene;
+    const QString tree = makeDuplicatesTree(ctx.dataDir);
+    const auto item = [](const QString &text, bool selected = false) {
+        return "<Item selected=\"" + QByteArray(selected ? "1" : "0") + "\">" + text.toHtmlEscaped().toUtf8()
+            + "</Item>";
+    };
+    const QString path = ctx.dataDir + QStringLiteral("/Scans/documents.dupproj");
+    Tour::writeFile(path,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QuorixLokvista fileCount=\"6\" scanTime=\"00:00:04\"><groups>"
+        "<GroupItem key=\"R\">"
+            + item(tree + "/report.pdf") + item(tree + "/Backup/report.pdf", true)
+            + item(tree + "/Mail//report (1).pdf", true) + item("Documents/Mail/report (1).pdf", true)
+            + "<Item selected=\"1\" percentEncodedPath=\"%00\">x</Item></GroupItem><GroupItem key=\"S\">"
+            + item(tree + "/Music/song.mp3") + item(tree + "/Backup/song.mp3", true)
+            + "</GroupItem><GroupItem key=\"S\">" + item(tree + "/notes.txt") + item(tree + "/report.pdf")
+            + "</GroupItem></groups></QuorixLokvista>\n");
+    TControlUI *controller = TControlUI::instance();
+    scene.window.setScanMode(MainWindow::ModeOpeningProject);
+    if (controller->openSaveThread.openProject(path))
+        controller->threadStatus = TControlUI::Starting;
+    settleInMode(scene.window, MainWindow::ModeFinished);
+    Tour::settle(300);
+    const QImage image = Tour::grabTopLevels();
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top != &scene.window && top->isVisible() && qobject_cast<QMessageBox *>(top))
+            top->close();
+    }
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top != &scene.window && top->isVisible())
+            top->close();
+    }
+    Tour::settle(100);
+    return image;
+}
+} // namespace
+
+TOUR_STATE("project-opened-left-out", projectLeftOutNotice);
+
+namespace
+{
 QImage abnormalExitNotice(int language)
 {
     PxPreferences::instance()->ignoreListPreferences->deleteException = 1;

@@ -370,10 +370,12 @@ void TControlUI::openProjectComplated(int flag, int files, qlonglong size)
     threadStatus = Stoped;
     qlonglong scanFiles = 0;
     QString scanTime = QStringLiteral("00:00:00");
+    projectLeftOut = {};
     if (flag == 1) {
         projectPath = openSaveThread.openPath;
         scanFiles = openSaveThread.fileCount;
         scanTime = openSaveThread.scanTime;
+        projectLeftOut = openSaveThread.leftOut;
     }
     emit onOpenProjectComplated(flag, files, size, scanFiles, scanTime);
 }

@@ -72,6 +72,8 @@ public:
     ThreadStatus threadStatus = Stoped;
     // The project of the results on show; empty when they were neither saved nor opened.
     QString projectPath;
+    // What the last open of a project left out of its groups, by cause; empty after any other end of an open.
+    ProjectLeftOut projectLeftOut;
 
 signals:
     void onUpdateTimer(QString time);

@@ -11,25 +11,12 @@
 #include "store/TFileData.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QXmlStreamWriter>
 
 #include <exception>
 #include <utility>
-
-bool TOpenSaveThread::isAcceptablePath(const QString &path)
-{
-    if (path.isEmpty() || !QDir::isAbsolutePath(path) || path.contains(QChar(0)))
-        return false;
-    const QStringList parts = path.split(QLatin1Char('/'));
-    for (const QString &part : parts) {
-        if (part == QLatin1String(".") || part == QLatin1String(".."))
-            return false;
-    }
-    return true;
-}
 
 void TOpenSaveThread::reportOpened(int falg, int files, qint64 size)
 {
@@ -52,6 +39,7 @@ bool TOpenSaveThread::openProject(QString filepath)
     openPath = filepath;
     openedFiles = 0;
     openedSize = 0;
+    leftOut = {};
     cancelRequested = false;
     // A FIFO or device named like a project would block the reader or never end: only a regular file opens.
     if (!RegularFile(filepath).isOpen()) {

@@ -167,8 +167,7 @@ void TFileScanner::walkRoot(
     walk.rootLength = first.nativePath.size();
     struct stat st;
     if (::stat(first.nativePath.constData(), &st) == 0 && S_ISDIR(st.st_mode)
-        && !record.holdsIdentity({ quint64(st.st_dev), quint64(st.st_ino) })) {
-        record.folders.emplace(WalkRecord::Identity { quint64(st.st_dev), quint64(st.st_ino) }, first.nativePath);
+        && record.addWalked(first.nativePath, { quint64(st.st_dev), quint64(st.st_ino) })) {
         first.device = st.st_dev;
         first.inode = st.st_ino;
         record.roots.append({ root, first.device, first.inode });

@@ -73,7 +73,7 @@ struct TFileScanner::RootWalk {
     QSet<QString> only;
     QSet<QString> skipSuffixes;
 
-    std::mutex mutex; // guards queue, active, done and record.folders
+    std::mutex mutex; // guards queue, active, done and record
     std::condition_variable wake;
     std::deque<QueuedFolder> queue;
     int active = 0;
@@ -145,9 +145,7 @@ struct TFileScanner::RootWalk {
         std::lock_guard<std::mutex> lock(mutex);
         int added = 0;
         for (QueuedFolder &subfolder : subfolders) {
-            const WalkRecord::Identity identity { subfolder.device, subfolder.inode };
-            if (!record.holdsIdentity(identity)) {
-                record.folders.emplace(identity, subfolder.nativePath);
+            if (record.addWalked(subfolder.nativePath, { subfolder.device, subfolder.inode })) {
                 queue.push_back(std::move(subfolder));
                 ++added;
             }
