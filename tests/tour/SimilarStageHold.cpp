@@ -29,12 +29,11 @@ QString reportText(int progressType, int progress)
 class Gate
 {
 public:
-    void arm(int loadingPercent)
+    void arm()
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_armed = true;
         m_closed = false;
-        m_share = loadingPercent;
         m_lastReport = QStringLiteral("none");
     }
 
@@ -53,7 +52,9 @@ public:
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_lastReport = ended ? QStringLiteral("the stage ended") : reportText(progressType, progress);
-        if (m_armed && (ended || progressType > ProgressImageLoading || progress >= m_share))
+        // The reading pass's last report comes from the stage's thread once the pass is over; every other report of
+        // a pass may come from a pool thread in the middle of it.
+        if (m_armed && (ended || (progressType == ProgressImageLoading && progress == 100)))
             m_closed = true;
         if (!m_closed)
             return;
@@ -79,7 +80,6 @@ private:
     std::condition_variable m_opened;
     bool m_armed = false;
     bool m_closed = false;
-    int m_share = 0;
     int m_waiting = 0;
     QString m_lastReport;
 };
@@ -162,9 +162,9 @@ ImagingModule *gatedModuleFor(IImagingHost *host, int version)
 
 namespace Tour
 {
-SimilarStageHold::SimilarStageHold(int loadingPercent)
+SimilarStageHold::SimilarStageHold()
 {
-    gate().arm(loadingPercent);
+    gate().arm();
 }
 
 SimilarStageHold::~SimilarStageHold()

@@ -296,25 +296,26 @@ TOUR_STATE(
     },
     true);
 
-// Stop pressed while the similar-image stage reads the photos: the ring keeps the share the scan had
-// reached, the duplicate found before is there to show. The stage is held from its first report past a tenth
-// of the photos until Stop asks it to end, so the press always meets a running scan, however fast the machine.
+// Stop pressed in the similar-image stage: the ring keeps the share the scan had reached, the duplicate found
+// before is there to show. The stage is held once it has read the photos, before it compares them, until Stop asks
+// it to end, so the press always meets a running scan, however fast the machine.
 TOUR_STATE("main-stopped-similar", [](const Tour::Context &ctx) {
     Scene scene;
     MainWindow &window = scene.window;
     TControlUI *controller = TControlUI::instance();
     window.addFolder(makePhotosTree(ctx.dataDir, 300));
-    const Tour::SimilarStageHold hold(10);
+    const Tour::SimilarStageHold hold;
     window.findChild<QPushButton *>(QStringLiteral("btn_scan"))->click();
     const auto atTheMoment = [&] {
         return window.scanMode() == MainWindow::ModeScanning && controller->currentStage() == TControlUI::SimilarFile
-            && controller->stageValue(ProgressImageLoading) >= 10 && hold.holding();
+            && controller->stageValue(ProgressImageLoading) == 100 && hold.holding();
     };
-    // The held report reaches the window queued; a scan that ended (or runs without the stage) never will.
+    // The report of the photos read reaches the window queued; a scan that ended (or runs without the stage) never
+    // gets there.
     Tour::waitUntil([&] { return atTheMoment() || window.scanMode() != MainWindow::ModeScanning; }, 120000);
     if (!atTheMoment()) {
-        Tour::fail(QStringLiteral("Stop was to meet the similar-image stage held past 10 % of the photos read; saw %1, "
-                                  "the stage %2, its last report: %3")
+        Tour::fail(QStringLiteral("Stop was to meet the similar-image stage held with its photos read; saw %1, the "
+                                  "stage %2, its last report: %3")
                        .arg(seen(window), hold.holding() ? "held" : "not held", hold.lastReport()));
         return QImage();
     }

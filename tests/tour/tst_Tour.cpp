@@ -181,7 +181,7 @@ void tst_Tour::aStateThatMissesItsMomentFails()
     QCOMPARE(tour.exitStatus(), QProcess::NormalExit);
     QCOMPARE(tour.exitCode(), 1);
     const QString told = failures(errors);
-    QVERIFY2(told.startsWith("tour: main-stopped-similar failed: Stop was to meet the similar-image stage"),
+    QVERIFY2(told.startsWith("tour: main-stopped-similar failed: Stop was to meet the similar-image stage held"),
         qPrintable(told));
     QVERIFY2(told.contains("saw the window "), qPrintable(told));
     QVERIFY(!QFile::exists(out + "/main-stopped-similar.png"));
