@@ -1,8 +1,8 @@
 #pragma once
 
-// The raw hand-over annotations, for the types of core/ alone (HandOver.h, HandOverThread.h, PoolTasks.h,
-// PoolFutures.h), which carry every hand-over that Debian's uninstrumented Qt makes where ThreadSanitizer cannot
-// see it (see the table atop HandOver.h). Outside a TSan build they are empty and cost nothing.
+// The raw hand-over announcements to ThreadSanitizer, for core/'s hand-over types alone; empty outside a TSan build.
+// Those types (HandOver.h, HandOverThread.h, PoolTasks.h, PoolFutures.h) carry every hand-over that Debian's
+// uninstrumented Qt makes where TSan cannot see it (see the table atop HandOver.h).
 
 #if defined(__SANITIZE_THREAD__) && __has_include(<sanitizer/tsan_interface.h>)
 #include <sanitizer/tsan_interface.h>

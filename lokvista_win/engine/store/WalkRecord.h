@@ -10,16 +10,16 @@
 #include <memory>
 #include <unordered_set>
 
-// What a scan's walk vouches for, published when the walk ends and kept beside the groups: a removal acts only
-// below a root the walk started from, and only in the folder the walk listed at the item's folder path, still the
-// same item of the file system (device and inode). Groups opened from a project carry the like, made as the project
-// is opened: "/" as their one root, and each folder its entries were found in (a folder group's folders too) under
-// the path it was found at.
+// The roots and folders (path -> device, inode) a walk listed; filled by one thread at a time, then shared read-only.
+// A removal acts only below a root the walk started from, and only in the folder the walk listed at the item's
+// folder path, still the same item of the file system. Published when the walk ends and kept beside the groups.
+// Groups opened from a project carry the like, made as the project is opened: "/" as their one root, and each
+// folder its entries were found in (a folder group's folders too) under the path it was found at.
 //
-// Within one record a folder path stands for one folder: the first identity added at a path is the one, and no
-// later one is added there (a project's entry found in another folder at that path is left out of the open). So an
-// item counts as gone only when it is missing from the very folder it was found in. The table changes only
-// through the doors below, one for the walk and one for a project's reader.
+// Invariant: within one record a folder path stands for one folder; the first identity added at a path is the one,
+// and no later one is added there (a project's entry found in another folder at that path is left out of the open).
+// So an item counts as gone only when it is missing from the very folder it was found in. Only addWalked (the
+// walk's) and addSeen (a project reader's, addFoldersOf's too) add to the table.
 class WalkRecord
 {
 public:
@@ -76,7 +76,7 @@ public:
             addSeen(it.key(), it.value());
     }
 
-    // Whether identity is the folder recorded at folder (a path as the doors take it).
+    // Whether identity is the folder recorded at folder (a path as addWalked and addSeen take it).
     bool holds(QByteArrayView folder, Identity identity) const
     {
         // A key that borrows the bytes: asking copies nothing.
