@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -107,6 +108,10 @@ private:
     {
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible())
+            return;
+        // A removal's progress is no question to answer: it ends by itself, and while it waits for another
+        // removal of the run (tests share one lock) closing it would cancel the removal under test.
+        if (qobject_cast<QProgressDialog *>(modal))
             return;
         if (auto *box = qobject_cast<QMessageBox *>(modal))
             seen << box->text();
