@@ -405,7 +405,7 @@ void ResultForm::refreshGroupRows(const QStringList &keys)
         });
 }
 
-void ResultForm::batchLeft(const GroupTables &result, const QStringList &scope, int rememberedRow)
+void ResultForm::dropRowsThatLeft(const GroupTables &result, const QStringList &scope)
 {
     // The entries each worked-on group still has; a group missing here left altogether. A file row stays while
     // the entry it was built from does: a similar row by the path its entry names, any other by the entry
@@ -424,6 +424,11 @@ void ResultForm::batchLeft(const GroupTables &result, const QStringList &scope, 
         const auto it = kept.constFind(item.groupKey);
         return it != kept.cend() && !(item.isSimilar ? it->second : it->first).contains(item.path);
     });
+}
+
+void ResultForm::batchLeft(const GroupTables &result, const QStringList &scope, int rememberedRow)
+{
+    dropRowsThatLeft(result, scope);
     imageModel->refreshCheckStates();
     rebuildSections();
     // Every row, not only those of the groups worked on: a file removed may be the first of another group too.
