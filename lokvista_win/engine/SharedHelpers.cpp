@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QSettings>
 
+#include <cerrno>
 #include <cmath>
 
 #include <sys/stat.h>
@@ -139,6 +140,43 @@ void folderEntryStats(const QString &folder, qint64 *totalSize, int *count)
 void folderEntryStats(int descriptor, qint64 *totalSize, int *count)
 {
     addUpEntries(FolderEntries(descriptor, FolderEntries::WithStatus), totalSize, count);
+}
+
+qint64 millisecondsOf(qint64 nanoseconds)
+{
+    constexpr qint64 perMs = 1000000;
+    return nanoseconds >= 0 ? nanoseconds / perMs : -((-nanoseconds + perMs - 1) / perMs);
+}
+
+ItemFacts itemFactsOf(const QString &path)
+{
+    ItemFacts facts;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        facts.kind = S_ISREG(st.st_mode) ? ItemFacts::File : S_ISDIR(st.st_mode) ? ItemFacts::Folder : ItemFacts::Other;
+        facts.size = st.st_size;
+        facts.modifiedMs = millisecondsOf(qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+        return facts;
+    }
+    if (errno != ENAMETOOLONG)
+        return facts;
+    const FileStatus deep = FileStatus::of(path);
+    switch (deep.kind) {
+    case FileStatus::File:
+        facts.kind = ItemFacts::File;
+        break;
+    case FileStatus::Folder:
+        facts.kind = ItemFacts::Folder;
+        break;
+    case FileStatus::Other:
+        facts.kind = ItemFacts::Other;
+        break;
+    default:
+        return facts;
+    }
+    facts.size = deep.size;
+    facts.modifiedMs = millisecondsOf(deep.modifiedNs);
+    return facts;
 }
 
 const QList<LanguageInfo> &languageTable()

@@ -41,10 +41,11 @@ std::pair<int, qint64> resultform::selectionSizeOf(const QStringList &paths)
 {
     qint64 size = 0;
     for (const QString &path : paths) {
-        const QFileInfo info(path);
-        if (info.isFile()) {
-            size += info.size();
-        } else if (info.isDir()) {
+        // At any depth: QFileInfo calls a path of PATH_MAX bytes or more missing, which would free nothing.
+        const ItemFacts facts = itemFactsOf(path);
+        if (facts.kind == ItemFacts::File) {
+            size += facts.size;
+        } else if (facts.kind == ItemFacts::Folder) {
             const QFileInfoList files = QDir(path).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
             for (const QFileInfo &file : files)
                 size += file.size();

@@ -2,6 +2,7 @@
 // loading, the opener's placement, check boxes, rules under a show filter, categories, search, sort, the
 // similarity slider, hide and ignore, the totals, the overview's legend, the view modes with the preview, and
 // the incomplete-scan notice. Removals are in tst_ResultFormDelete, the reveal in tst_ResultFormReveal.
+#include "DeepPaths.h"
 #include "ImageFixtures.h"
 #include "ResultFormFixtures.h"
 #include "ResultsFixtures.h"
@@ -22,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSemaphore>
@@ -33,6 +35,7 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace formfixtures;
@@ -85,6 +88,7 @@ private slots:
     void searchKeepsTheSort();
     void previewOfAFifoNeverWaits();
     void overviewLegend();
+    void filesPastALookupsReach();
     void viewModesAndPreview();
     void falsePicturesShowQuietly();
     void archivesShowQuietly();
@@ -615,6 +619,41 @@ void tst_ResultForm::olderTotalsNeverReplaceNewer()
     QCOMPARE(totals.count(), 1);
     QCOMPARE(labelText(*window, "lab_select"), QString("1"));
     QVERIFY(child<QPushButton>(*window, "btn_delete")->isEnabled());
+}
+
+// A walk reaches files at paths of 4,096 bytes or more, which no single lookup takes: the window reads their sizes
+// and dates from the files themselves, for the rows, the group, the overview and what will be freed.
+void tst_ResultForm::filesPastALookupsReach()
+{
+    const QString top = at("deep");
+    const auto removeTree = qScopeGuard([&top] { deeppaths::removeTree(top); });
+    const QString folder = top + '/' + deeppaths::folderPart(top, 4300, "b.dat");
+    const QStringList copies { folder + "/a.dat", folder + "/b.dat" };
+    for (const QString &path : copies)
+        QVERIFY(deeppaths::write(path, QByteArray(5000, 'd')));
+    QVERIFY(QFile::encodeName(copies.at(1)).size() >= 4300);
+    const QDateTime time(QDate(2024, 5, 6), QTime(7, 8, 9));
+    const int fd = deeppaths::openFolder(QFile::encodeName(folder));
+    QVERIFY(fd >= 0);
+    const timespec times[2] = { { time.toSecsSinceEpoch(), 0 }, { time.toSecsSinceEpoch(), 0 } };
+    const bool timed = ::utimensat(fd, "a.dat", times, 0) == 0 && ::utimensat(fd, "b.dat", times, 0) == 0;
+    ::close(fd);
+    QVERIFY(timed);
+    fillStore({ { "DEEP", copies } }, { { "DEEP", { copies.at(1) } } });
+
+    const auto window = openLoaded();
+    QVERIFY(window);
+    QCOMPARE(labelText(*window, "lab_size"), formatFileSize(5000));
+    QCOMPARE(window->groupRows()->groupItemOf("DEEP").size, 10000);
+    QCOMPARE(window->imageRows()->rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        const QModelIndex index = window->imageRows()->index(row, 0);
+        QCOMPARE(index.data(TImageModel::SizeTextRole).toString(), formatFileSize(5000));
+        QCOMPARE(index.data(TImageModel::DateRole).toString(), QString("2024/05/06 07:08:09"));
+    }
+    QTest::mouseClick(child<QPushButton>(*window, "btn_over"), Qt::LeftButton);
+    QTRY_COMPARE(labelText(*window, "lab_all_num"), QString("2"));
+    QCOMPARE(labelText(*window, "lab_all_size"), formatFileSize(10000));
 }
 
 void tst_ResultForm::overviewLegend()
