@@ -1,5 +1,7 @@
 #include "SharedHelpers.h"
 
+#include "Beneath.h"
+#include "Fd.h"
 #include "FolderEntries.h"
 #include "IDriveProbe.h"
 #include "IVolumeList.h"
@@ -15,6 +17,7 @@
 #include <cerrno>
 #include <cmath>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,7 +137,22 @@ void addUpEntries(const FolderEntries &listing, qint64 *totalSize, int *count)
 
 void folderEntryStats(const QString &folder, qint64 *totalSize, int *count)
 {
-    addUpEntries(FolderEntries(folder), totalSize, count);
+    const FolderEntries listing(folder);
+    const QByteArray path = QFile::encodeName(folder);
+    if (listing.isListed() || listing.error() != ENAMETOOLONG || !beneath::isPlainPath(path)) {
+        addUpEntries(listing, totalSize, count);
+        return;
+    }
+    // A walk reaches folders far deeper than one lookup takes: such a folder is reached from the top in steps, no
+    // link on the way, and only its own name followed, as the path itself would have been.
+    const Fd parent = beneath::openFolderOf(path, O_PATH);
+    const Fd itself(parent.isOpen()
+            ? ::openat(parent.get(), path.constData() + path.lastIndexOf('/') + 1, O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+            : -1);
+    if (itself.isOpen())
+        folderEntryStats(itself.get(), totalSize, count);
+    else
+        addUpEntries(listing, totalSize, count);
 }
 
 void folderEntryStats(int descriptor, qint64 *totalSize, int *count)

@@ -21,7 +21,8 @@ void collectParentFolders(QString path, QStringList &out);
 // Finds or creates folderName on another fixed volume than path's, never on one that may be taken away
 // (IDriveProbe::isRemovable); replaces path on success.
 bool findFallbackFolder(QString &path, const QString &folderName);
-// Count and total size of the plain, visible files directly inside folder.
+// Count and total size of the plain, visible files directly inside folder, at any depth (reached as itemFactsOf
+// reaches one). Reads the disk.
 void folderEntryStats(const QString &folder, qint64 *totalSize, int *count);
 // The same of the folder open at descriptor (which stays the caller's; a path descriptor will do): that very folder,
 // whatever its path names by now.

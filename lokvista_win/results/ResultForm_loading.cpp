@@ -20,8 +20,6 @@
 #include "store/TFileData.h"
 
 #include <QDebug>
-#include <QDir>
-#include <QFileInfo>
 #include <QPixmap>
 #include <QSet>
 
@@ -46,9 +44,11 @@ std::pair<int, qint64> resultform::selectionSizeOf(const QStringList &paths)
         if (facts.kind == ItemFacts::File) {
             size += facts.size;
         } else if (facts.kind == ItemFacts::Folder) {
-            const QFileInfoList files = QDir(path).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
-            for (const QFileInfo &file : files)
-                size += file.size();
+            // Its visible plain files, at any depth too: a link in it frees nothing.
+            qint64 folderSize = 0;
+            int files = 0;
+            folderEntryStats(path, &folderSize, &files);
+            size += folderSize;
         }
     }
     return { int(paths.size()), size };

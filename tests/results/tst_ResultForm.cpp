@@ -88,6 +88,7 @@ private slots:
     void searchKeepsTheSort();
     void previewOfAFifoNeverWaits();
     void overviewLegend();
+    void filesPastALookupsReach_data();
     void filesPastALookupsReach();
     void viewModesAndPreview();
     void falsePicturesShowQuietly();
@@ -622,38 +623,62 @@ void tst_ResultForm::olderTotalsNeverReplaceNewer()
 }
 
 // A walk reaches files at paths of 4,096 bytes or more, which no single lookup takes: the window reads their sizes
-// and dates from the files themselves, for the rows, the group, the overview and what will be freed.
+// and dates from the files themselves, for the rows, the group, the overview and what will be freed; a folder's
+// files likewise.
+void tst_ResultForm::filesPastALookupsReach_data()
+{
+    QTest::addColumn<bool>("folders");
+    QTest::newRow("files") << false;
+    QTest::newRow("folders") << true;
+}
+
 void tst_ResultForm::filesPastALookupsReach()
 {
+    QFETCH(bool, folders);
     const QString top = at("deep");
     const auto removeTree = qScopeGuard([&top] { deeppaths::removeTree(top); });
-    const QString folder = top + '/' + deeppaths::folderPart(top, 4300, "b.dat");
-    const QStringList copies { folder + "/a.dat", folder + "/b.dat" };
-    for (const QString &path : copies)
+    const QString folder = top + '/' + deeppaths::folderPart(top, 4300, "b/b.dat");
+    const QString suffix = folders ? "" : ".dat";
+    const QStringList copies { folder + "/a" + suffix, folder + "/b" + suffix };
+    // Each copy: a file, or a folder of two.
+    QStringList files;
+    for (const QString &copy : copies)
+        files << (folders ? QStringList { copy + "/a.dat", copy + "/b.dat" } : QStringList { copy });
+    const qint64 copySize = 5000 * (folders ? 2 : 1);
+    for (const QString &path : files)
         QVERIFY(deeppaths::write(path, QByteArray(5000, 'd')));
-    QVERIFY(QFile::encodeName(copies.at(1)).size() >= 4300);
+    QVERIFY(QFile::encodeName(copies.at(0)).size() > 4096);
     const QDateTime time(QDate(2024, 5, 6), QTime(7, 8, 9));
     const int fd = deeppaths::openFolder(QFile::encodeName(folder));
     QVERIFY(fd >= 0);
     const timespec times[2] = { { time.toSecsSinceEpoch(), 0 }, { time.toSecsSinceEpoch(), 0 } };
-    const bool timed = ::utimensat(fd, "a.dat", times, 0) == 0 && ::utimensat(fd, "b.dat", times, 0) == 0;
+    const QByteArray a = QFile::encodeName("a" + suffix), b = QFile::encodeName("b" + suffix);
+    const bool timed = ::utimensat(fd, a.constData(), times, 0) == 0 && ::utimensat(fd, b.constData(), times, 0) == 0;
     ::close(fd);
     QVERIFY(timed);
-    fillStore({ { "DEEP", copies } }, { { "DEEP", { copies.at(1) } } });
+    if (folders) {
+        TFileData::instance()->clear();
+        TFileData::instance()->addDirGroup(
+            "DEEP", { DirGroupEntry { copies.at(0), 2, copySize }, DirGroupEntry { copies.at(1), 2, copySize } });
+        TFileData::instance()->setSelectedFiles("DEEP", { copies.at(1) });
+    } else {
+        fillStore({ { "DEEP", copies } }, { { "DEEP", { copies.at(1) } } });
+    }
 
     const auto window = openLoaded();
     QVERIFY(window);
-    QCOMPARE(labelText(*window, "lab_size"), formatFileSize(5000));
-    QCOMPARE(window->groupRows()->groupItemOf("DEEP").size, 10000);
+    QCOMPARE(labelText(*window, "lab_size"), formatFileSize(copySize));
+    QCOMPARE(window->groupRows()->groupItemOf("DEEP").size, 2 * copySize);
     QCOMPARE(window->imageRows()->rowCount(), 2);
     for (int row = 0; row < 2; ++row) {
         const QModelIndex index = window->imageRows()->index(row, 0);
-        QCOMPARE(index.data(TImageModel::SizeTextRole).toString(), formatFileSize(5000));
+        if (!folders)
+            QCOMPARE(index.data(TImageModel::SizeTextRole).toString(), formatFileSize(5000));
         QCOMPARE(index.data(TImageModel::DateRole).toString(), QString("2024/05/06 07:08:09"));
     }
     QTest::mouseClick(child<QPushButton>(*window, "btn_over"), Qt::LeftButton);
-    QTRY_COMPARE(labelText(*window, "lab_all_num"), QString("2"));
-    QCOMPARE(labelText(*window, "lab_all_size"), formatFileSize(10000));
+    QTRY_COMPARE(labelText(*window, "lab_all_num"), QString::number(files.size()));
+    QCOMPARE(labelText(*window, "lab_all_size"), formatFileSize(2 * copySize));
 }
 
 void tst_ResultForm::overviewLegend()
