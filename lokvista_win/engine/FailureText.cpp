@@ -43,6 +43,8 @@ const Sentence sentences[] = {
         QT_TRANSLATE_NOOP("FailureText",
             "No copy of it would be left: the copy that is kept no longer has the size of the one to be removed."),
         0 },
+    { RemovalReason::KeptCopyOtherUser, RemovalCode::NoKeptCopy,
+        QT_TRANSLATE_NOOP("FailureText", "The copy that is kept belongs to another user (user id %1)."), 1 },
     { RemovalReason::KeptFolderMoved, RemovalCode::KeptNotReached,
         QT_TRANSLATE_NOOP("FailureText",
             "No copy of it is sure to be left: the folder of the copy that is kept was removed, moved or replaced "

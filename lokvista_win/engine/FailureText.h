@@ -23,7 +23,7 @@ enum Code : qint32 {
     NotAFolder = 3,
     MoveFailed = 6,
     OtherFailure = 9,
-    // No real copy of the group would stay in place.
+    // No real copy of the group would stay in place, or none that only the user (or root) can change.
     NoKeptCopy = 10,
     // The item does not hold the bytes of the copy that is kept (or no longer does), or changed since it was
     // checked.
@@ -61,6 +61,9 @@ enum class RemovalReason {
     KeptCopyNotFolder,
     KeptCopyNotFile,
     KeptCopyOtherSize,
+    // Another user than the remover, root or the removed item's owner owns the copy that is kept, and may rewrite
+    // or remove it once the item is gone: %1 that user's id.
+    KeptCopyOtherUser,
     // The copy that is kept cannot be reached where it was found, so whether it stands is not known.
     KeptFolderMoved,
     KeptThroughLink,

@@ -1,5 +1,7 @@
 #include "SharedHelpers.h"
 
+#include "Beneath.h"
+#include "Fd.h"
 #include "FolderEntries.h"
 #include "IDriveProbe.h"
 #include "IVolumeList.h"
@@ -12,8 +14,10 @@
 #include <QProcess>
 #include <QSettings>
 
+#include <cerrno>
 #include <cmath>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,12 +137,64 @@ void addUpEntries(const FolderEntries &listing, qint64 *totalSize, int *count)
 
 void folderEntryStats(const QString &folder, qint64 *totalSize, int *count)
 {
-    addUpEntries(FolderEntries(folder), totalSize, count);
+    const FolderEntries listing(folder);
+    const QByteArray path = QFile::encodeName(folder);
+    if (listing.isListed() || listing.error() != ENAMETOOLONG || !beneath::isPlainPath(path)) {
+        addUpEntries(listing, totalSize, count);
+        return;
+    }
+    // A walk reaches folders far deeper than one lookup takes: such a folder is reached from the top in steps, no
+    // link on the way, and only its own name followed, as the path itself would have been.
+    const Fd parent = beneath::openFolderOf(path, O_PATH);
+    const Fd itself(parent.isOpen()
+            ? ::openat(parent.get(), path.constData() + path.lastIndexOf('/') + 1, O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+            : -1);
+    if (itself.isOpen())
+        folderEntryStats(itself.get(), totalSize, count);
+    else
+        addUpEntries(listing, totalSize, count);
 }
 
 void folderEntryStats(int descriptor, qint64 *totalSize, int *count)
 {
     addUpEntries(FolderEntries(descriptor, FolderEntries::WithStatus), totalSize, count);
+}
+
+qint64 millisecondsOf(qint64 nanoseconds)
+{
+    constexpr qint64 perMs = 1000000;
+    return nanoseconds >= 0 ? nanoseconds / perMs : -((-nanoseconds + perMs - 1) / perMs);
+}
+
+ItemFacts itemFactsOf(const QString &path)
+{
+    ItemFacts facts;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        facts.kind = S_ISREG(st.st_mode) ? ItemFacts::File : S_ISDIR(st.st_mode) ? ItemFacts::Folder : ItemFacts::Other;
+        facts.size = st.st_size;
+        facts.modifiedMs = millisecondsOf(qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+        return facts;
+    }
+    if (errno != ENAMETOOLONG)
+        return facts;
+    const FileStatus deep = FileStatus::of(path);
+    switch (deep.kind) {
+    case FileStatus::File:
+        facts.kind = ItemFacts::File;
+        break;
+    case FileStatus::Folder:
+        facts.kind = ItemFacts::Folder;
+        break;
+    case FileStatus::Other:
+        facts.kind = ItemFacts::Other;
+        break;
+    default:
+        return facts;
+    }
+    facts.size = deep.size;
+    facts.modifiedMs = millisecondsOf(deep.modifiedNs);
+    return facts;
 }
 
 const QList<LanguageInfo> &languageTable()

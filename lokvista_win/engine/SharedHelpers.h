@@ -21,11 +21,26 @@ void collectParentFolders(QString path, QStringList &out);
 // Finds or creates folderName on another fixed volume than path's, never on one that may be taken away
 // (IDriveProbe::isRemovable); replaces path on success.
 bool findFallbackFolder(QString &path, const QString &folderName);
-// Count and total size of the plain, visible files directly inside folder.
+// Count and total size of the plain, visible files directly inside folder, at any depth (reached as itemFactsOf
+// reaches one). Reads the disk.
 void folderEntryStats(const QString &folder, qint64 *totalSize, int *count);
 // The same of the folder open at descriptor (which stays the caller's; a path descriptor will do): that very folder,
 // whatever its path names by now.
 void folderEntryStats(int descriptor, qint64 *totalSize, int *count);
+// What a path names, looked at by path as QFileInfo looks (a link is followed): whether anything stands there and
+// what, its size and its modification time. A path of PATH_MAX (4,096) bytes or more, which QFileInfo calls
+// missing though a walk reaches it, is looked at from its folder, opened from the top in steps without a link on the
+// way (a link in its place is not followed, and counts as missing). Reads the disk: never on the GUI thread.
+struct ItemFacts {
+    enum Kind { Missing, File, Folder, Other };
+    Kind kind = Missing;
+    qint64 size = 0;
+    qint64 modifiedMs = 0; // milliseconds since the epoch; 0 where it is missing
+    bool exists() const { return kind != Missing; }
+};
+ItemFacts itemFactsOf(const QString &path);
+// Nanoseconds since the epoch as milliseconds, rounded down as a time's are, before 1970 too.
+qint64 millisecondsOf(qint64 nanoseconds);
 // The user's private runtime folder ($XDG_RUNTIME_DIR: a folder of this user's alone, mode 0700, writable); empty
 // where there is none. Never a folder other users can read, such as /dev/shm.
 QString privateRuntimeFolder();

@@ -14,6 +14,10 @@ struct FileStatus {
     quint64 device = 0;
     quint64 inode = 0;
     qint64 modifiedNs = 0; // modification time, nanoseconds since the epoch
+    // The user id that owns it: who, besides root, may change its bytes or its mode. (uid_t)-1, which names no
+    // user, when nothing was read.
+    static constexpr quint32 noOwner = quint32(-1);
+    quint32 owner = noOwner;
     int error = 0; // errno when the item could not be read (ENOENT when it is gone)
 
     // Any length: a path of PATH_MAX bytes or more, which the kernel takes in no single lookup, is looked at

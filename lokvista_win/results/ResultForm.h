@@ -190,6 +190,9 @@ private:
     // After a batch's hand-back: the rows of what left, the rows of the groups it changed; the list stays
     // where it was, with its choice.
     void batchLeft(const GroupTables &result, const QStringList &scope, int rememberedRow);
+    // The file rows of the groups in scope whose entries a removal's hand-back no longer holds: removed, or found
+    // gone (a kept copy another removal took); every row of a group that left.
+    void dropRowsThatLeft(const GroupTables &result, const QStringList &scope);
 
     // Selection (ResultForm_selection.cpp).
     void loadAllData(int type);

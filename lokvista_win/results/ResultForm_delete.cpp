@@ -414,7 +414,9 @@ void ResultForm::showDeleteOutcome(
                             .arg(removed.size())
                             .arg(failures.size()));
         imageModel->refreshCheckStates();
-        entriesLeft(run.key, removed, run.rememberedRow);
+        // What left the group: the files removed, and those the removal found gone.
+        dropRowsThatLeft(result, scope);
+        entriesLeft(run.key, {}, run.rememberedRow);
         if (!failures.isEmpty()) {
             reportFeatureUsage(featureDeletedFailed,
                 QStringLiteral("Successfully deleted %1 files, failed to delete %2 files.")
@@ -427,9 +429,11 @@ void ResultForm::showDeleteOutcome(
     }
     case DeleteKind::Single: {
         const QString path = run.asked.value(0);
+        // The file, when it went, and the copies the removal found gone leave the list, whatever became of it.
+        dropRowsThatLeft(result, scope);
+        entriesLeft(run.key, {}, run.rememberedRow);
         if (run.removedPaths.contains(path)) {
             removalPreferences()->appendIgnorePaths({ path });
-            entriesLeft(run.key, { path }, run.rememberedRow);
             resultform::log(QStringLiteral("Successfully deleted file: [%1].").arg(path));
         } else if (!failures.isEmpty()) {
             warn(tr("Delete Failed"),

@@ -20,8 +20,6 @@
 #include "store/TFileData.h"
 
 #include <QDebug>
-#include <QDir>
-#include <QFileInfo>
 #include <QPixmap>
 #include <QSet>
 
@@ -41,13 +39,16 @@ std::pair<int, qint64> resultform::selectionSizeOf(const QStringList &paths)
 {
     qint64 size = 0;
     for (const QString &path : paths) {
-        const QFileInfo info(path);
-        if (info.isFile()) {
-            size += info.size();
-        } else if (info.isDir()) {
-            const QFileInfoList files = QDir(path).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
-            for (const QFileInfo &file : files)
-                size += file.size();
+        // At any depth: QFileInfo calls a path of PATH_MAX bytes or more missing, which would free nothing.
+        const ItemFacts facts = itemFactsOf(path);
+        if (facts.kind == ItemFacts::File) {
+            size += facts.size;
+        } else if (facts.kind == ItemFacts::Folder) {
+            // Its visible plain files, at any depth too: a link in it frees nothing.
+            qint64 folderSize = 0;
+            int files = 0;
+            folderEntryStats(path, &folderSize, &files);
+            size += folderSize;
         }
     }
     return { int(paths.size()), size };
@@ -405,7 +406,7 @@ void ResultForm::refreshGroupRows(const QStringList &keys)
         });
 }
 
-void ResultForm::batchLeft(const GroupTables &result, const QStringList &scope, int rememberedRow)
+void ResultForm::dropRowsThatLeft(const GroupTables &result, const QStringList &scope)
 {
     // The entries each worked-on group still has; a group missing here left altogether. A file row stays while
     // the entry it was built from does: a similar row by the path its entry names, any other by the entry
@@ -424,6 +425,11 @@ void ResultForm::batchLeft(const GroupTables &result, const QStringList &scope, 
         const auto it = kept.constFind(item.groupKey);
         return it != kept.cend() && !(item.isSimilar ? it->second : it->first).contains(item.path);
     });
+}
+
+void ResultForm::batchLeft(const GroupTables &result, const QStringList &scope, int rememberedRow)
+{
+    dropRowsThatLeft(result, scope);
     imageModel->refreshCheckStates();
     rebuildSections();
     // Every row, not only those of the groups worked on: a file removed may be the first of another group too.

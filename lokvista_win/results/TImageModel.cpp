@@ -12,6 +12,7 @@
 #include "pictures/ContentImageReader.h"
 #include "store/TFileData.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QIcon>
 #include <QSet>
@@ -50,12 +51,14 @@ int compareGroups(const GroupItem &a, const GroupItem &b, TImageModel::SortRole 
     return 0;
 }
 
+// Sizes and times are read by itemFactsOf, which reaches a file at any depth: QFileInfo calls a path of PATH_MAX
+// bytes or more missing, and the row would show "0 B", no date, and count nothing in the totals.
 QString dateTextOf(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    const ItemFacts facts = itemFactsOf(path);
+    if (!facts.exists())
         return QString();
-    return info.lastModified().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    return QDateTime::fromMSecsSinceEpoch(facts.modifiedMs).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
 }
 
 // Header only; a FIFO named like a picture is no regular file and is never opened. A file that is no picture by
@@ -247,16 +250,16 @@ GroupItem TImageModel::buildGroupItem(const QString &key, const TFileData::Group
         return item;
     const QString path = GroupEntry::resolve(facts.first);
     item.firstIsItself = path == facts.first && GroupEntry::parse(facts.first).similar;
-    const QFileInfo info(path);
-    if (!info.exists()) {
+    const ItemFacts first = itemFactsOf(path);
+    if (!first.exists()) {
         item.type = CategoryOther;
         item.size = 0;
-    } else if (info.isDir()) {
+    } else if (first.kind == ItemFacts::Folder) {
         item.type = CategoryFolder;
         item.size = facts.folderSize;
     } else {
-        item.type = fileCategoryOfSuffix(info.suffix());
-        item.size = info.size() * item.fileCount;
+        item.type = fileCategoryOfSuffix(QFileInfo(path).suffix());
+        item.size = first.size * item.fileCount;
     }
     return item;
 }
@@ -466,8 +469,8 @@ void TImageModel::removeGroupFile(const QString &key, const QString &path)
     // The row shows its first entry, so when that one left, the next one takes its place.
     const QString first = GroupEntry::resolve(facts.first);
     changed.firstIsItself = first == facts.first && GroupEntry::parse(first).similar;
-    const QFileInfo info(first);
-    changed.size = info.isFile() ? info.size() * changed.fileCount : 0;
+    const ItemFacts firstFacts = itemFactsOf(first);
+    changed.size = firstFacts.kind == ItemFacts::File ? firstFacts.size * changed.fileCount : 0;
     shownGroupItems[row] = changed;
     const int full = groupRowOf(key);
     if (full >= 0)
@@ -488,9 +491,8 @@ ImageItem TImageModel::buildImageItem(
     // A real file named like "x.jpg_simlar_5" is a file of its own, not a 5 % match.
     if (item.isSimilar)
         item.similarity = GroupEntry::parse(entry).percent;
-    const QFileInfo info(item.path);
-    item.fileName = info.fileName();
-    item.size = info.size();
+    item.fileName = QFileInfo(item.path).fileName();
+    item.size = itemFactsOf(item.path).size;
     item.selected = selectedPaths.contains(item.path);
     return item;
 }

@@ -12,21 +12,22 @@
 
 namespace
 {
-int categoryOf(const QFileInfo &info)
+// Read by itemFactsOf, which reaches an item at any depth: QFileInfo calls a path of PATH_MAX bytes or more missing.
+int categoryOf(const QString &path, const ItemFacts &facts)
 {
-    return info.isDir() ? int(CategoryFolder) : fileCategoryOfSuffix(info.suffix());
+    return facts.kind == ItemFacts::Folder ? int(CategoryFolder) : fileCategoryOfSuffix(QFileInfo(path).suffix());
 }
 
 // Files and bytes one entry stands for: itself, or the plain files directly in a folder.
-std::pair<int, qint64> filesOf(const QFileInfo &info)
+std::pair<int, qint64> filesOf(const QString &path, const ItemFacts &facts)
 {
-    if (!info.exists())
+    if (!facts.exists())
         return { 0, 0 };
-    if (!info.isDir())
-        return { 1, info.size() };
+    if (facts.kind != ItemFacts::Folder)
+        return { 1, facts.size };
     qint64 size = 0;
     int count = 0;
-    folderEntryStats(info.filePath(), &size, &count);
+    folderEntryStats(path, &size, &count);
     return { count, size };
 }
 
@@ -100,15 +101,16 @@ StatResult TPieChart::countGroup(const QStringList &entries)
         else
             plain.append(entry);
     }
-    const QFileInfo representative(plain.isEmpty() ? similar.first() : plain.first());
-    const std::pair<int, qint64> one = plain.isEmpty() ? std::pair<int, qint64>(0, 0) : filesOf(representative);
-    add(result, categoryOf(representative), one.first * int(plain.size()), one.second * plain.size());
+    const QString &representative = plain.isEmpty() ? similar.first() : plain.first();
+    const ItemFacts facts = itemFactsOf(representative);
+    const std::pair<int, qint64> one = plain.isEmpty() ? std::pair<int, qint64>(0, 0) : filesOf(representative, facts);
+    add(result, categoryOf(representative, facts), one.first * int(plain.size()), one.second * plain.size());
     for (const QString &path : std::as_const(similar)) {
-        const QFileInfo info(path);
-        if (!info.exists())
+        const ItemFacts item = itemFactsOf(path);
+        if (!item.exists())
             continue;
-        const std::pair<int, qint64> files = filesOf(info);
-        add(result, categoryOf(info), files.first, files.second);
+        const std::pair<int, qint64> files = filesOf(path, item);
+        add(result, categoryOf(path, item), files.first, files.second);
     }
     return result;
 }

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
 
 #include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The current test function (and data row) run again by the test program in a child process, for what a
@@ -75,5 +79,35 @@ inline ChildRun runAsNobody(const char *role, const QProcessEnvironment &extra =
             || ::setresuid(nobody, nobody, nobody) != 0)
             ::_exit(cannotDrop);
     });
+}
+
+// Runs the current test function again in a child: as root, as an unprivileged user whose temporary, home, data,
+// settings and runtime folders are its own (extra adds to its environment); where the test does not run as root, as
+// itself. The current test fails with the child's output where the child failed, and skips where no process can
+// become that user.
+inline void runUnprivileged(const char *role, const QProcessEnvironment &extra = QProcessEnvironment())
+{
+    if (::geteuid() != 0) {
+        const ChildRun child = run(role, extra);
+        QVERIFY2(child.exitCode == 0, child.output.constData());
+        return;
+    }
+    QTemporaryDir base(QDir::rootPath() + "tmp/lokvista-unprivileged-XXXXXX");
+    QVERIFY(base.isValid());
+    QCOMPARE(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+    QProcessEnvironment environment = extra;
+    const std::pair<const char *, const char *> folders[] = { { "TMPDIR", "tmp" }, { "HOME", "home" },
+        { "XDG_DATA_HOME", "data" }, { "XDG_CONFIG_HOME", "config" }, { "XDG_RUNTIME_DIR", "runtime" } };
+    for (const auto &[variable, name] : folders) {
+        const QString folder = base.filePath(QLatin1String(name));
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), nobody, nobody), 0);
+        environment.insert(QLatin1String(variable), folder);
+    }
+    const ChildRun child = runAsNobody(role, environment);
+    if (child.exitCode == cannotDrop)
+        QSKIP("the test cannot run a process as an unprivileged user here");
+    QVERIFY2(child.exitCode == 0, child.output.constData());
 }
 } // namespace testchild

@@ -5,6 +5,7 @@
 // and nothing that still stands may be reported removed.
 #include "FolderSwaps.h"
 #include "LogLines.h"
+#include "ProjectFiles.h"
 #include "TestChild.h"
 #include "TestTree.h"
 #include "WalkRecordOf.h"
@@ -130,22 +131,7 @@ private:
     }
     bool openedAsProject(const Table &groups, const Table &selection)
     {
-        QByteArray items;
-        for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
-            items += "<GroupItem key=\"" + group.key().toUtf8() + "\">";
-            for (const QString &entry : group.value()) {
-                items += "<Item selected=\"" + QByteArray(selection.value(group.key()).contains(entry) ? "1" : "0")
-                    + "\">" + entry.toHtmlEscaped().toUtf8() + "</Item>";
-            }
-            items += "</GroupItem>";
-        }
-        const QString file = tree.write("group.dupproj",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QuorixLokvista><groups>" + items
-                + "</groups></QuorixLokvista>\n");
-        TFileData::instance()->clear();
-        TOpenSaveThread thread;
-        QSignalSpy opened(&thread, &TOpenSaveThread::openProjectComplated);
-        return thread.openProject(file) && thread.join(30000) && opened.count() == 1 && opened.at(0).at(0).toInt() == 1;
+        return projectfiles::openAsProject(tree.path("group.dupproj"), groups, selection);
     }
 
     // What the walk of folder vouches for, from a real walk.
@@ -267,34 +253,6 @@ private:
             for (const auto &[method, name] : methods)
                 QTest::addRow("%s, %s", valueName, name) << value << method;
         }
-    }
-
-    // Runs the current test function again in a child: as root, as an unprivileged user whose temporary, home,
-    // data, settings and runtime folders are its own.
-    static void runUnprivileged(const char *role)
-    {
-        if (::geteuid() != 0) {
-            const testchild::ChildRun run = testchild::run(role);
-            QVERIFY2(run.exitCode == 0, run.output.constData());
-            return;
-        }
-        QTemporaryDir base(QDir::rootPath() + "tmp/lokvista-unprivileged-XXXXXX");
-        QVERIFY(base.isValid());
-        QCOMPARE(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
-        QProcessEnvironment environment;
-        const std::pair<const char *, const char *> folders[] = { { "TMPDIR", "tmp" }, { "HOME", "home" },
-            { "XDG_DATA_HOME", "data" }, { "XDG_CONFIG_HOME", "config" }, { "XDG_RUNTIME_DIR", "runtime" } };
-        for (const auto &[variable, name] : folders) {
-            const QString folder = base.filePath(QLatin1String(name));
-            QVERIFY(QDir().mkpath(folder));
-            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
-            QCOMPARE(::chown(QFile::encodeName(folder).constData(), testchild::nobody, testchild::nobody), 0);
-            environment.insert(QLatin1String(variable), folder);
-        }
-        const testchild::ChildRun run = testchild::runAsNobody(role, environment);
-        if (run.exitCode == testchild::cannotDrop)
-            QSKIP("the test cannot run a process as an unprivileged user here");
-        QVERIFY2(run.exitCode == 0, run.output.constData());
     }
 
     void permissionLostCase(int method, bool folderGroup)
@@ -578,7 +536,7 @@ private slots:
             permissionLostCase(method, folderGroup);
             return;
         }
-        runUnprivileged(role);
+        testchild::runUnprivileged(role);
 #endif
     }
 
@@ -603,7 +561,7 @@ private slots:
         QFETCH(bool, byPath);
         const char *role = "LV_WITHOUT_OPENAT2_CHILD";
         if (!testchild::inChild(role)) {
-            runUnprivileged(role);
+            testchild::runUnprivileged(role);
             return;
         }
         QVERIFY2(refuseOpenat2(), std::strerror(errno));
@@ -669,7 +627,7 @@ private slots:
         QFETCH(int, method);
         const char *role = "LV_UNLISTED_FOLDER_CHILD";
         if (!testchild::inChild(role)) {
-            runUnprivileged(role);
+            testchild::runUnprivileged(role);
             return;
         }
         makeTrees();

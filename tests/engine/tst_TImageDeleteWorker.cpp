@@ -1,6 +1,8 @@
 #include "GroupEntry.h"
 #include "HandOverThread.h"
+#include "ProjectFiles.h"
 #include "RemovalLockFixtures.h"
+#include "TestChild.h"
 #include "TestTree.h"
 #include "WalkRecordOf.h"
 #include "removal/RemovalLock.h"
@@ -158,6 +160,8 @@ private slots:
     void keptCopyMustBeReal_data();
     void keptCopyMustBeReal();
     void hardLinkOfTheKeptCopyIsRefusedAlone();
+    void keptCopyOfAnotherUser_data();
+    void keptCopyOfAnotherUser();
     void waitsForAnotherRemoval_data();
     void waitsForAnotherRemoval();
     void lockThatCannotBeTakenRemovesNothing_data();
@@ -505,7 +509,9 @@ void tst_TImageDeleteWorker::keptCopyMustBeReal()
             continue;
         }
         QCOMPARE(out.selected, Table({ { "K", selection } }));
-        QCOMPARE(folderGroup ? out.dirs.value("K") : out.files.value("K"), QStringList({ kept, copy }));
+        // A kept copy found gone leaves the group as a removed one does: one copy left is no group.
+        QCOMPARE(folderGroup ? out.dirs.value("K") : out.files.value("K"),
+            change == "gone" ? QStringList() : QStringList({ kept, copy }));
         QCOMPARE(out.failures.size(), 1);
         QCOMPARE(out.failures.constFirst().path, copy);
         // The hard link is the copy that is kept, under the removed entry's name: that entry alone is refused.
@@ -664,6 +670,135 @@ void tst_TImageDeleteWorker::hardLinkOfTheKeptCopyIsRefusedAlone()
     QVERIFY(!QFileInfo::exists(copy));
     QCOMPARE(out.selected, Table({ { "K", { hard } } }));
     QCOMPARE(out.files.value("K"), QStringList({ kept, hard }));
+}
+
+// Another local user copies the user's readable file into a shared sticky folder and back-dates it, so "newest"
+// selects the user's own: removing it would leave the content only in a file that user may rewrite. A kept copy is
+// relied on only while its owner is the remover, root or the removed item's own owner; a kept folder, and each file
+// in it, alike. Run as root with the files given to other users, and as nobody in a child where the remover's own
+// user matters; groups of a scan and of a project.
+void tst_TImageDeleteWorker::keptCopyOfAnotherUser_data()
+{
+    QTest::addColumn<QString>("source"); // "scan" or "project"
+    QTest::addColumn<bool>("folders");
+    QTest::addColumn<bool>("asNobody"); // the remover: nobody, else root
+    QTest::addColumn<uint>("keptOwner"); // of the kept copy (a kept folder)
+    QTest::addColumn<uint>("keptFilesOwner"); // of the files in a kept folder
+    QTest::addColumn<int>("secondKeptOwner"); // of a second kept copy; -1: none
+    QTest::addColumn<uint>("removedOwner");
+    QTest::addColumn<QString>("refusedFor"); // the user id the refusal names; empty where the copy goes
+
+    const uint other = testchild::nobody;
+    const uint third = 12345;
+    QTest::newRow("scan, another user's copy") << "scan" << false << false << other << 0u << -1 << third << "65534";
+    QTest::newRow("project, another user's copy")
+        << "project" << false << false << other << 0u << -1 << third << "65534";
+    QTest::newRow("scan, root's copy") << "scan" << false << false << 0u << 0u << -1 << third << "";
+    QTest::newRow("scan, the removed file's owner's copy")
+        << "scan" << false << false << other << 0u << -1 << other << "";
+    QTest::newRow("scan, another user's copy beside root's")
+        << "scan" << false << false << other << 0u << 0 << third << "";
+    QTest::newRow("folders, another user's folder")
+        << "scan" << true << false << other << other << -1 << third << "65534";
+    QTest::newRow("folders, root's folder of another user's files")
+        << "scan" << true << false << 0u << other << -1 << third << "65534";
+    QTest::newRow("as a user, another user's copy") << "scan" << false << true << third << 0u << -1 << other << "12345";
+    QTest::newRow("as a user, from a project, another user's copy")
+        << "project" << false << true << third << 0u << -1 << other << "12345";
+    QTest::newRow("as a user, the user's own copy") << "scan" << false << true << other << 0u << -1 << third << "";
+    QTest::newRow("as a user, root's copy") << "project" << false << true << 0u << 0u << -1 << other << "";
+}
+
+void tst_TImageDeleteWorker::keptCopyOfAnotherUser()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, folders);
+    QFETCH(bool, asNobody);
+    QFETCH(uint, keptOwner);
+    QFETCH(uint, keptFilesOwner);
+    QFETCH(int, secondKeptOwner);
+    QFETCH(uint, removedOwner);
+    QFETCH(QString, refusedFor);
+    const char *const role = "LV_KEPT_OWNER_CHILD";
+    const bool child = testchild::inChild(role);
+    if (!child && ::geteuid() != 0)
+        QSKIP("needs root, to give files to other users");
+    // mine/ the remover's folder, shared/ a sticky folder every user may write, vault/ root's; where every user
+    // reaches them.
+    QTemporaryDir reachable(QDir::rootPath() + "tmp/lokvista-owners-XXXXXX");
+    const QString base = child ? qEnvironmentVariable("LV_KEPT_OWNER_BASE") : reachable.path();
+    const QString name = folders ? "trip" : "photo.jpg";
+    const QString removed = base + "/mine/" + name;
+    const QStringList kept { base + "/shared/" + name, base + "/vault/" + name };
+    const QByteArray bytes(3000, 'p');
+    if (!child) {
+        const auto own = [](const QString &path, uint owner) {
+            return ::chown(QFile::encodeName(path).constData(), owner, owner) == 0;
+        };
+        const auto make = [&](const QString &path, uint owner, uint filesOwner) {
+            if (!folders)
+                return !writeFile(path, bytes).isEmpty() && own(path, owner);
+            bool made = true;
+            for (const char *file : { "/a.jpg", "/b.jpg" })
+                made = made && !writeFile(path + file, bytes).isEmpty() && own(path + file, filesOwner);
+            return made && own(path, owner);
+        };
+        QVERIFY(make(removed, removedOwner, removedOwner));
+        QVERIFY(make(kept.at(0), keptOwner, folders ? keptFilesOwner : keptOwner));
+        if (secondKeptOwner >= 0)
+            QVERIFY(make(kept.at(1), uint(secondKeptOwner), uint(secondKeptOwner)));
+        QVERIFY(QDir().mkpath(base + "/vault"));
+        QCOMPARE(::chmod(QFile::encodeName(base + "/shared").constData(), 01777), 0);
+        QCOMPARE(::chmod(QFile::encodeName(base).constData(), 0755), 0);
+        if (asNobody) {
+            QVERIFY(own(base + "/mine", testchild::nobody));
+            QProcessEnvironment environment;
+            environment.insert("LV_KEPT_OWNER_BASE", base);
+            testchild::runUnprivileged(role, environment);
+            QCOMPARE(QFileInfo::exists(removed), !refusedFor.isEmpty());
+            return;
+        }
+    }
+
+    QStringList group { kept.at(0), removed };
+    if (secondKeptOwner >= 0)
+        group.insert(1, kept.at(1)); // after the other user's, which is passed over
+    const Table selection { { "K", { removed } } };
+    std::unique_ptr<TImageDeleteWorker> worker;
+    if (source == "project") {
+        QVERIFY(projectfiles::openAsProject(m_work + "/group.dupproj", { { "K", group } }, selection));
+        worker = std::make_unique<TImageDeleteWorker>(
+            TFileData::instance()->snapshot(), TFileDeleter::RemovePermanently, QString());
+        worker->setWalkRecord(TFileData::instance()->walkRecord());
+    } else {
+        QHash<QString, QList<DirGroupEntry>> dirGroups;
+        for (const QString &path : std::as_const(group))
+            dirGroups["K"].append(DirGroupEntry { path, 2, 2 * bytes.size() });
+        worker = std::make_unique<TImageDeleteWorker>(folders ? Table() : Table { { "K", group } },
+            folders ? dirGroups : QHash<QString, QList<DirGroupEntry>>(), selection, TFileDeleter::RemovePermanently,
+            QString());
+        worker->setWalkRecord(walkRecordOf({ base }));
+    }
+    worker->doDelete();
+    for (const QString &path : std::as_const(group)) {
+        if (path != removed)
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+    }
+    QCOMPARE(QFileInfo::exists(removed), !refusedFor.isEmpty());
+    if (refusedFor.isEmpty()) {
+        QVERIFY(worker->failures().isEmpty());
+        return;
+    }
+    QCOMPARE(folders ? QFileInfo::exists(removed + "/a.jpg") : readFile(removed) == bytes, true);
+    QCOMPARE(worker->failures().size(), 1);
+    const DeleteResult &failure = worker->failures().constFirst();
+    QCOMPARE(failure.path, removed);
+    QCOMPARE(failure.reason, RemovalReason::KeptCopyOtherUser);
+    QCOMPARE(failure.errorCode, int(RemovalCode::NoKeptCopy));
+    QCOMPARE(failure.values, QStringList { refusedFor });
+    QVERIFY2(failure.message.endsWith("The copy that is kept belongs to another user (user id " + refusedFor + ")."),
+        qPrintable(failure.message));
+    QCOMPARE(worker->result().selection, selection);
 }
 
 // The results window removes one group, or one file of a group, through a worker given just that part of a

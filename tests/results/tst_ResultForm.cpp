@@ -2,6 +2,7 @@
 // loading, the opener's placement, check boxes, rules under a show filter, categories, search, sort, the
 // similarity slider, hide and ignore, the totals, the overview's legend, the view modes with the preview, and
 // the incomplete-scan notice. Removals are in tst_ResultFormDelete, the reveal in tst_ResultFormReveal.
+#include "DeepPaths.h"
 #include "ImageFixtures.h"
 #include "ResultFormFixtures.h"
 #include "ResultsFixtures.h"
@@ -22,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSemaphore>
@@ -33,6 +35,7 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace formfixtures;
@@ -85,6 +88,8 @@ private slots:
     void searchKeepsTheSort();
     void previewOfAFifoNeverWaits();
     void overviewLegend();
+    void filesPastALookupsReach_data();
+    void filesPastALookupsReach();
     void viewModesAndPreview();
     void falsePicturesShowQuietly();
     void archivesShowQuietly();
@@ -615,6 +620,65 @@ void tst_ResultForm::olderTotalsNeverReplaceNewer()
     QCOMPARE(totals.count(), 1);
     QCOMPARE(labelText(*window, "lab_select"), QString("1"));
     QVERIFY(child<QPushButton>(*window, "btn_delete")->isEnabled());
+}
+
+// A walk reaches files at paths of 4,096 bytes or more, which no single lookup takes: the window reads their sizes
+// and dates from the files themselves, for the rows, the group, the overview and what will be freed; a folder's
+// files likewise.
+void tst_ResultForm::filesPastALookupsReach_data()
+{
+    QTest::addColumn<bool>("folders");
+    QTest::newRow("files") << false;
+    QTest::newRow("folders") << true;
+}
+
+void tst_ResultForm::filesPastALookupsReach()
+{
+    QFETCH(bool, folders);
+    const QString top = at("deep");
+    const auto removeTree = qScopeGuard([&top] { deeppaths::removeTree(top); });
+    const QString folder = top + '/' + deeppaths::folderPart(top, 4300, "b/b.dat");
+    const QString suffix = folders ? "" : ".dat";
+    const QStringList copies { folder + "/a" + suffix, folder + "/b" + suffix };
+    // Each copy: a file, or a folder of two.
+    QStringList files;
+    for (const QString &copy : copies)
+        files << (folders ? QStringList { copy + "/a.dat", copy + "/b.dat" } : QStringList { copy });
+    const qint64 copySize = 5000 * (folders ? 2 : 1);
+    for (const QString &path : files)
+        QVERIFY(deeppaths::write(path, QByteArray(5000, 'd')));
+    QVERIFY(QFile::encodeName(copies.at(0)).size() > 4096);
+    const QDateTime time(QDate(2024, 5, 6), QTime(7, 8, 9));
+    const int fd = deeppaths::openFolder(QFile::encodeName(folder));
+    QVERIFY(fd >= 0);
+    const timespec times[2] = { { time.toSecsSinceEpoch(), 0 }, { time.toSecsSinceEpoch(), 0 } };
+    const QByteArray a = QFile::encodeName("a" + suffix), b = QFile::encodeName("b" + suffix);
+    const bool timed = ::utimensat(fd, a.constData(), times, 0) == 0 && ::utimensat(fd, b.constData(), times, 0) == 0;
+    ::close(fd);
+    QVERIFY(timed);
+    if (folders) {
+        TFileData::instance()->clear();
+        TFileData::instance()->addDirGroup(
+            "DEEP", { DirGroupEntry { copies.at(0), 2, copySize }, DirGroupEntry { copies.at(1), 2, copySize } });
+        TFileData::instance()->setSelectedFiles("DEEP", { copies.at(1) });
+    } else {
+        fillStore({ { "DEEP", copies } }, { { "DEEP", { copies.at(1) } } });
+    }
+
+    const auto window = openLoaded();
+    QVERIFY(window);
+    QCOMPARE(labelText(*window, "lab_size"), formatFileSize(copySize));
+    QCOMPARE(window->groupRows()->groupItemOf("DEEP").size, 2 * copySize);
+    QCOMPARE(window->imageRows()->rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        const QModelIndex index = window->imageRows()->index(row, 0);
+        if (!folders)
+            QCOMPARE(index.data(TImageModel::SizeTextRole).toString(), formatFileSize(5000));
+        QCOMPARE(index.data(TImageModel::DateRole).toString(), QString("2024/05/06 07:08:09"));
+    }
+    QTest::mouseClick(child<QPushButton>(*window, "btn_over"), Qt::LeftButton);
+    QTRY_COMPARE(labelText(*window, "lab_all_num"), QString::number(files.size()));
+    QCOMPARE(labelText(*window, "lab_all_size"), formatFileSize(2 * copySize));
 }
 
 void tst_ResultForm::overviewLegend()

@@ -163,6 +163,8 @@ private slots:
     void lastCopyCases_data();
     void lastCopyCases();
     void folderGroupThatLostOneFolder();
+    void copiesFoundGoneLeaveTheList_data();
+    void copiesFoundGoneLeaveTheList();
     void moveToFolderWithoutAFolder();
     void choosingAMethodSwitchesBeforeAsking();
     void realNamesThatLookSimilar();
@@ -1193,7 +1195,9 @@ void tst_ResultFormDelete::lastCopyCases()
 
     QVERIFY(QFileInfo(selected).exists());
     QCOMPARE(readFile(vault), QByteArray(700, 'v'));
-    QCOMPARE(TFileData::instance()->selectedFiles("F"), QStringList({ selected }));
+    // A kept copy that vanished leaves the group, and the one copy left is no group.
+    QCOMPARE(TFileData::instance()->selectedFiles("F"),
+        what.contains("vanished") ? QStringList() : QStringList({ selected }));
     const Seen &box = answers.seen.last();
     QCOMPARE(box.title, QString("Delete Failed"));
     if (path == "item")
@@ -1230,6 +1234,70 @@ void tst_ResultFormDelete::folderGroupThatLostOneFolder()
     QVERIFY(!tables.selection.contains("TRIP"));
     QTRY_VERIFY(window->isLoaded());
     QCOMPARE(window->groupRows()->groupItemOf("TRIP").fileCount, 2);
+}
+
+// Another window removed from the same tree meanwhile, keeping other copies: this one's kept copy and one of its
+// selected copies are gone. What the removal finds gone leaves the group and the list as a removed copy does; the
+// copies refused stay, and a group left with fewer than two entries leaves.
+void tst_ResultFormDelete::copiesFoundGoneLeaveTheList_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("left"); // the group's folders afterwards; none: the group left
+    // The batch and the group's removal ask for every selected copy: with no kept copy left, two and three are
+    // refused. An item's asks for two alone, which goes beside three.
+    QTest::newRow("batch") << "batch" << QStringList { "two", "three" };
+    QTest::newRow("group") << "group" << QStringList { "two", "three" };
+    QTest::newRow("item") << "item" << QStringList();
+}
+
+void tst_ResultFormDelete::copiesFoundGoneLeaveTheList()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, left);
+    const QStringList four = copies("f.dat", { "keep", "one", "two", "three" });
+    const QStringList other = copies("o.dat", { "a", "b" });
+    QHash<QString, QStringList> selection { { "F", four.mid(1) } };
+    if (path == "batch")
+        selection.insert("O", { other.at(1) });
+    fillStore({ { "F", four }, { "O", other } }, selection);
+    setMethod(PxIgnoreListPreferences::removePermanently);
+    const auto window = openLoaded();
+    QVERIFY(window);
+    QCOMPARE(window->groupRows()->groupItemOf("F").fileCount, 4);
+    QVERIFY(QFile::remove(four.at(0)) && QFile::remove(four.at(1)));
+
+    Answerer answers;
+    if (path != "item") {
+        answers.button(QMessageBox::Yes);
+        answers.button(QMessageBox::Ok);
+    }
+    QVERIFY(applied(*window, [&] {
+        if (path == "item")
+            window->onBtnDeletedClick(fileRow(*window, "F", four.at(2)));
+        else
+            QTest::mouseClick(child<QPushButton>(*window, "btn_delete"), Qt::LeftButton);
+    }));
+    QTRY_VERIFY(answers.done());
+    if (path != "item")
+        QVERIFY2(answers.seen.last().details.contains(four.at(2)
+                     + ": No copy of it would be left: the copy that is "
+                       "kept is gone."),
+            qPrintable(answers.seen.last().details));
+
+    QStringList expected;
+    for (const QString &folder : std::as_const(left))
+        expected << at(folder + "/f.dat");
+    QCOMPARE(TFileData::instance()->groupFiles("F"), expected);
+    QCOMPARE(TFileData::instance()->selectedFiles("F"), expected);
+    if (left.isEmpty()) {
+        QTRY_VERIFY(window->groupRows()->shownGroupRowOf("F") < 0);
+    } else {
+        QTRY_COMPARE(window->groupRows()->groupItemOf("F").fileCount, 2);
+        QCOMPARE(window->groupRows()->groupItemOf("F").selectedCount, 2);
+    }
+    // The grid: no row of a copy that is gone, one of each that stands.
+    for (const QString &copy : four)
+        QCOMPARE(fileRow(*window, "F", copy).isValid(), expected.contains(copy));
 }
 
 void tst_ResultFormDelete::moveToFolderWithoutAFolder()

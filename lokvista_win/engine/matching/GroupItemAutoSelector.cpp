@@ -5,12 +5,10 @@
 #include "PoolTasks.h"
 #include "RegularFile.h"
 #include "SharedConstants.h"
+#include "SharedHelpers.h"
 #include "pictures/ContentImageReader.h"
 #include "settings/PxPreferences.h"
 #include "store/TFileData.h"
-
-#include <QDateTime>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <functional>
@@ -27,28 +25,15 @@ constexpr qint64 invalidTime = std::numeric_limits<qint64>::min();
 // The key from a time read with the file: milliseconds, rounded down as a time's are.
 qint64 modifiedKey(qint64 modifiedNs)
 {
-    constexpr qint64 perMs = 1000000;
-    return modifiedNs >= 0 ? modifiedNs / perMs : -((-modifiedNs + perMs - 1) / perMs);
+    return millisecondsOf(modifiedNs);
 }
 
-// QFileInfo looks at no path of PATH_MAX bytes or more, though a walk finds files far deeper: a regular file it
-// cannot see is looked at once more, from its folder opened in steps.
-FileStatus deepFile(const QString &path)
-{
-    const FileStatus status = FileStatus::of(path);
-    return status.kind == FileStatus::File ? status : FileStatus();
-}
-
-// Invalid times share one key that orders before every valid time.
+// Invalid times share one key that orders before every valid time. By path at any depth (itemFactsOf): a walk finds
+// files far deeper than QFileInfo looks.
 qint64 modifiedKey(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        const FileStatus deep = deepFile(path);
-        return deep.kind == FileStatus::File ? modifiedKey(deep.modifiedNs) : invalidTime;
-    }
-    const QDateTime modified = info.lastModified();
-    return modified.isValid() ? modified.toMSecsSinceEpoch() : invalidTime;
+    const ItemFacts facts = itemFactsOf(path);
+    return facts.exists() ? facts.modifiedMs : invalidTime;
 }
 
 // The header only; an unreadable image is -1 x -1, i.e. one pixel, and so is a file that is no picture by its
@@ -63,8 +48,7 @@ qint64 pixelKey(const QString &path)
 
 qint64 sizeKey(const QString &path)
 {
-    const QFileInfo info(path);
-    return info.exists() ? info.size() : deepFile(path).size;
+    return itemFactsOf(path).size;
 }
 
 QStringList without(const QStringList &list, const QString &kept)

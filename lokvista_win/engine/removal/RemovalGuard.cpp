@@ -58,6 +58,16 @@ namespace
         return {};
     }
 
+    // Whether a removal may rely on kept, a copy that stays, while removed goes: only while no one but the remover,
+    // root or removed's own owner can change it. A copy of another user's (one taken of a readable file into a
+    // shared folder, say) would hold the content alone afterwards, and that user could rewrite or remove it.
+    Refusal ownerProblem(const FileStatus &kept, const FileStatus &removed)
+    {
+        if (kept.owner == 0 || kept.owner == ::geteuid() || kept.owner == removed.owner)
+            return {};
+        return Refusal(RemovalReason::KeptCopyOtherUser, QStringList { QString::number(kept.owner) });
+    }
+
     bool isKept(const FileStatus &item, const GroupPlan &plan)
     {
         for (const FileStatus &kept : plan.keptItems) {
@@ -101,6 +111,8 @@ GroupPlan planGroup(const QStringList &group, const QStringList &removing, Group
         const ItemPlace place = ItemPlace::ofKeptCopy(path, run);
         const FileStatus status = place.isOpen() ? place.entry() : FileStatus();
         Refusal problem = place.isOpen() ? entryProblem(status, kind) : placeProblem(place);
+        if (status.isGone())
+            plan.goneEntries.append(entry);
         if (!problem.refuses() && kind == FileGroup && plain && !removedSizes.isEmpty()
             && !removedSizes.contains(status.size))
             problem = RemovalReason::KeptCopyOtherSize;
@@ -166,19 +178,21 @@ namespace
         for (const QString &kept : plan.keptCopies) {
             RegularFile copy;
             Refusal problem = openKept(kept, run, copy);
-            if (!problem.refuses() && !copy.openedStatus().isSameItem(target))
-                return {};
             if (!problem.refuses())
-                problem = RemovalReason::SameItemAsKept;
+                problem = copy.openedStatus().isSameItem(target) ? Refusal(RemovalReason::SameItemAsKept)
+                                                                 : ownerProblem(copy.openedStatus(), target);
+            if (!problem.refuses())
+                return {};
             if (!firstProblem.refuses())
                 firstProblem = problem;
         }
         return firstProblem.refuses() ? firstProblem : Refusal(RemovalReason::KeptGone);
     }
 
-    // The first of candidates (each opened by open, which refuses with why it cannot be) with file's bytes:
-    // nothing refused, or the most telling cause: Cancelled, then the first that could not be opened or read,
-    // then how the bytes differ. A candidate that is file itself is no copy of it. sameItem: the cause for that one.
+    // The first of candidates (each opened by open, which refuses with why it cannot be) with file's bytes that
+    // the removal may rely on (ownerProblem): nothing refused, or the most telling cause: Cancelled, then the first
+    // that could not be opened or read or holds the bytes for another user, then how the bytes differ. A candidate
+    // that is file itself is no copy of it. sameItem: the cause for that one.
     // "No longer" is said only where sizes show a change: the scan matched a group's files at one size, so a copy
     // of another size now means one of the two changed since; bytes that differ at the same size may never have
     // matched, since a sampled scan reads a few blocks of them (the store keeps no time, and the scan's method
@@ -198,7 +212,11 @@ namespace
             if (!problem.refuses()) {
                 switch (compareFiles(file, copy, cancel)) {
                 case Comparison::Same:
-                    return {};
+                    // Compared first: the owner is named only of a copy that holds the bytes.
+                    problem = ownerProblem(copy.openedStatus(), self);
+                    if (!problem.refuses())
+                        return {};
+                    break;
                 case Comparison::Stopped:
                     return RemovalReason::Cancelled;
                 case Comparison::Unreadable:
@@ -244,17 +262,18 @@ Refusal verifyFile(
 
 namespace
 {
-    // Whether every file of the removed folder has one with its bytes in the kept folder.
-    Comparison folderFound(int folder, const FolderEntries &removed, int keptFolder, const std::atomic_bool *cancel)
+    // Whether every file of the removed folder has one with its bytes in the kept folder, each the removal may rely
+    // on: nothing refused, Cancelled, or why the first file found none (another user's copy of its bytes named).
+    Refusal folderFound(int folder, const FolderEntries &removed, int keptFolder, const std::atomic_bool *cancel)
     {
         const FolderEntries keptFiles(keptFolder, FolderEntries::WithStatus);
         if (!keptFiles.isListed())
-            return Comparison::Unreadable;
+            return Refusal(RemovalReason::Unreadable, keptFiles.error());
         // Every entry of removed is a plain file here: the removal refused any other.
         for (const FolderEntry &entry : removed.entries()) {
             RegularFile file;
             if (!file.openAt(folder, entry.name.constData(), RegularFile::RefuseLinks))
-                return Comparison::Unreadable;
+                return Refusal(RemovalReason::Unreadable, file.error());
             // The file of the same name first, then any other of the same size.
             QList<QByteArray> candidates;
             for (const FolderEntry &other : keptFiles.entries()) {
@@ -273,9 +292,9 @@ namespace
             // A file that is a hard link of the kept folder's file is that copy: its content stays either way.
             const Refusal found = firstEqual(file, candidates, open, RemovalReason::None, cancel);
             if (found.refuses())
-                return found.reason == RemovalReason::Cancelled ? Comparison::Stopped : Comparison::Different;
+                return found;
         }
-        return Comparison::Same;
+        return {};
     }
 } // namespace
 
@@ -286,32 +305,59 @@ Refusal verifyFolder(int folder, const FolderEntries &listing, const GroupPlan &
     const FileStatus self = FileStatus::ofDescriptor(folder);
     if (isKept(self, plan))
         return RemovalReason::SameItemAsKept;
-    bool someStands = false;
+    // The kept folder is the copy as much as the files in it: its owner can take any of them out.
+    bool someDiffers = false;
+    Refusal otherUsers;
     Refusal firstProblem;
     for (const QString &kept : plan.keptCopies) {
         Refusal problem;
         const Fd opened = openKeptFolder(kept, run, &problem);
         if (opened.isOpen()) {
-            const int keptFolder = opened.get();
-            if (FileStatus::ofDescriptor(keptFolder).isSameItem(self)) {
+            const FileStatus keptFolder = FileStatus::ofDescriptor(opened.get());
+            if (keptFolder.isSameItem(self)) {
                 problem = RemovalReason::SameItemAsKept;
             } else {
-                someStands = true;
-                switch (folderFound(folder, listing, keptFolder, run.cancel)) {
-                case Comparison::Same:
+                Refusal found = folderFound(folder, listing, opened.get(), run.cancel);
+                if (!found.refuses())
+                    found = ownerProblem(keptFolder, self);
+                if (!found.refuses())
                     return {};
-                case Comparison::Stopped:
-                    return RemovalReason::Cancelled;
-                default:
-                    break;
+                if (found.reason == RemovalReason::Cancelled)
+                    return found;
+                // A folder with the files' bytes that only another user holds is the most telling cause; one
+                // whose files differ comes next.
+                if (found.reason == RemovalReason::KeptCopyOtherUser) {
+                    if (!otherUsers.refuses())
+                        otherUsers = found;
+                } else {
+                    someDiffers = true;
                 }
+                continue;
             }
         }
         if (!firstProblem.refuses())
             firstProblem = problem;
     }
-    if (someStands)
+    if (otherUsers.refuses())
+        return otherUsers;
+    if (someDiffers)
         return RemovalReason::FolderFileDiffers;
     return firstProblem.refuses() ? firstProblem : Refusal(RemovalReason::KeptGone);
+}
+
+bool isGone(const QString &path, RemovalRun &run)
+{
+    const ItemPlace place = ItemPlace::ofKeptCopy(path, run);
+    return place.isOpen() && place.entry().isGone();
+}
+
+QStringList goneEntries(const QStringList &group, const QStringList &removing, RemovalRun &run)
+{
+    QStringList gone;
+    for (const QString &entry : group) {
+        if (!goes(entry, removing) && isGone(GroupEntry::resolve(entry), run))
+            gone.append(entry);
+    }
+    return gone;
 }
 } // namespace RemovalGuard

@@ -33,6 +33,8 @@ struct GroupPlan {
     QStringList keptCopies;
     QList<FileStatus> keptItems;
     int plainKeptCount = 0; // how many of keptCopies are plain copies
+    // The entries that stay whose item the plan found gone from the very folder it was found in.
+    QStringList goneEntries;
 };
 
 // The last real copy: the group may lose `removing` (plain paths, as a selection holds them) only while an
@@ -51,12 +53,22 @@ GroupPlan planGroup(const QStringList &group, const QStringList &removing, Group
 // block, up to the first difference), each kept copy opened beneath its own root without a link on its way, as
 // the file was. Only a picture by isImageFile may go without that: when an entry names it in its similar-image
 // form (a different picture by design), or no plain copy is kept, a kept copy must still be there. Nothing is
-// checked when the whole group goes. Refuses nothing when the file may go. The run's cancel stops a comparison
-// between blocks, and the file then stays.
+// checked when the whole group goes. A kept copy is relied on only while its owner is the remover (the effective
+// user), root, or the file's own owner: one that another user owns is passed over, and with no other it refuses,
+// naming that user. Refuses nothing when the file may go. The run's cancel stops a comparison between blocks, and
+// the file then stays.
 Refusal verifyFile(
     const RegularFile &file, const QString &path, bool similarForm, const GroupPlan &plan, RemovalRun &run);
 // Right before a folder of a folder group goes, from the listing the removal made of its own descriptor (which
 // holds only visible plain files by then): it must be no kept folder itself, and each of its files must have one
-// with the same bytes in a kept folder, the file of the same name first.
+// with the same bytes in a kept folder, the file of the same name first. By the owner rule of verifyFile, the kept
+// folder is judged against the removed folder and each kept file against the removed file whose bytes it holds.
 Refusal verifyFolder(int folder, const FolderEntries &listing, const GroupPlan &plan, RemovalRun &run);
+// Whether the item at path is missing from the very folder the run's record holds it was found in (any folder
+// without a record): gone, not merely unreachable. What the removal found so leaves its group as a removed item
+// does.
+bool isGone(const QString &path, RemovalRun &run);
+// The entries of group that stay while removing goes and are gone so, looked at now: what a plan found of them may
+// have changed by the time an item was checked.
+QStringList goneEntries(const QStringList &group, const QStringList &removing, RemovalRun &run);
 } // namespace RemovalGuard

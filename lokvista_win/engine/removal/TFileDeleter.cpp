@@ -58,14 +58,6 @@ bool isValidMethod(int method)
     return method >= TFileDeleter::MoveToTrash && method <= TFileDeleter::MoveToFolder;
 }
 
-DeleteResult removed(const QString &path)
-{
-    DeleteResult result;
-    result.path = path;
-    result.success = true;
-    return result;
-}
-
 // The failure's cause in English, as the log and the message give it: the refusal's own sentence, the system's
 // words, or both.
 QString causeOf(const deleter::Failure &why)
@@ -120,7 +112,7 @@ bool stillThere(const ItemPlace &place, const FileStatus &checked, const QString
     case FileStatus::Same:
         return true;
     case FileStatus::Gone:
-        *outcome = removed(place.path());
+        *outcome = DeleteResult::removed(place.path());
         break;
     case FileStatus::Replaced:
         *outcome = refused(place.path(), sentence, RemovalReason::ItemChanged);
@@ -137,7 +129,7 @@ DeleteResult toTrash(const ItemPlace &place, const FileStatus &checked, const QS
     const TrashOutcome outcome = Trash::moveToTrash(
         TrashItem { place.folder(), QByteArray(place.name()), place.nativePath(), checked.device, checked.inode });
     if (outcome.trashed)
-        return removed(place.path());
+        return DeleteResult::removed(place.path());
     if (outcome.changed || outcome.systemError == ENOENT) {
         DeleteResult now;
         if (!stillThere(place, checked, sentence, &now))
@@ -157,7 +149,7 @@ DeleteResult intoFolder(const ItemPlace &place, const FileStatus &checked, const
 {
     deleter::Failure why;
     if (deleter::moveChecked(place, checked, source, targetFolder, &why))
-        return removed(place.path());
+        return DeleteResult::removed(place.path());
     splog_d(QStringLiteral("[TFileDeleter]: Move failed. reason: %1 file: %2. target: %3")
                 .arg(causeOf(why), place.path(), targetFolder));
     DeleteResult result = failure(place.path(), sentence, why);
@@ -176,7 +168,7 @@ DeleteResult removeFileNow(const ItemPlace &place, const FileStatus &checked)
         if (!stillThere(place, checked, fileFailedText, &outcome))
             return outcome;
         if (::unlinkat(place.folder(), place.name(), 0) == 0 || errno == ENOENT)
-            return removed(place.path());
+            return DeleteResult::removed(place.path());
         err = errno;
     }
     deleter::Failure why;
@@ -208,7 +200,7 @@ DeleteResult removeFolderNow(
     if (!stillThere(place, checked, folderFailedText, &outcome))
         return outcome;
     if (::unlinkat(place.folder(), place.name(), AT_REMOVEDIR) == 0)
-        return removed(place.path());
+        return DeleteResult::removed(place.path());
     const int err = errno;
     // A folder left with a file the system would not remove is not empty: that file's refusal is the reason.
     const int cause = (err == ENOTEMPTY || err == EEXIST) && fileError != 0 ? fileError : err;
@@ -250,7 +242,7 @@ DeleteResult TFileDeleter::removeFile(const ItemPlace &place, const RemovalRun &
     switch (listed.kind) {
     case FileStatus::Missing:
         if (listed.isGone())
-            return removed(path); // gone from the very folder it was found in
+            return DeleteResult::removed(path); // gone from the very folder it was found in
         return refused(path, sentence, Refusal(RemovalReason::StateNotKnown, listed.error));
     case FileStatus::Link:
         return refused(path, sentence, RemovalReason::ThroughLink);
@@ -268,7 +260,7 @@ DeleteResult TFileDeleter::removeFile(const ItemPlace &place, const RemovalRun &
     if (check || method == MoveToFolder) {
         if (!file.openAt(place.folder(), place.name(), RegularFile::RefuseLinks)) {
             if (file.error() == ENOENT)
-                return removed(path);
+                return DeleteResult::removed(path);
             if (file.isNotRegular())
                 return place.entry().kind == FileStatus::Link ? refused(path, sentence, RemovalReason::ThroughLink)
                                                               : wrongKind(path, false);
@@ -304,7 +296,7 @@ Fd openFolderAt(const ItemPlace &place, const QString &sentence, DeleteResult *o
     const int err = errno;
     const FileStatus now = place.entry();
     if (now.isGone())
-        *outcome = removed(place.path());
+        *outcome = DeleteResult::removed(place.path());
     else if (now.kind == FileStatus::Missing)
         *outcome = refused(place.path(), sentence, Refusal(RemovalReason::StateNotKnown, now.error));
     else if (now.kind == FileStatus::Link)

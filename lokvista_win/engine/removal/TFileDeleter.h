@@ -34,6 +34,14 @@ struct DeleteResult {
     RemovalReason reason = RemovalReason::None;
     QStringList values;
 
+    // The item is gone: removed, or found gone from the very folder it was found in.
+    static DeleteResult removed(const QString &path)
+    {
+        DeleteResult result;
+        result.path = path;
+        result.success = true;
+        return result;
+    }
     // A refusal without an errno: its English sentence is the message.
     static DeleteResult refusal(const QString &path, RemovalReason reason, const QStringList &values = {})
     {

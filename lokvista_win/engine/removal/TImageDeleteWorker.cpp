@@ -7,18 +7,20 @@
 // be made) ends the run with nothing done and one reason for it: never a removal without the lock. Then, holding
 // it to the end, the file groups, then the folder groups, key by key:
 //   1. The group is judged once, against the disk as it is now (RemovalGuard::planGroup): without a real copy
-//      that stays in place, none of its entries goes, and each is reported with the reason.
+//      that stays in place, none of its entries goes, and each is reported with the reason (one already gone from
+//      its folder counts as removed).
 //   2. Each item's folder is opened beneath its root without a link on its way (ItemPlace: after a scan, the
 //      chosen folder the walk started from, and only the folder the walk listed at the item's folder path; for a
 //      project's groups "/", and only the folder found at that path when the project was opened).
 //   3. Right before the item goes, read through that folder's descriptor, a kept copy must still hold its bytes
 //      (RemovalGuard::verifyFile and verifyFolder; a picture named in its similar-image form needs only a kept
-//      copy that is there), and a folder what was matched; the deleter then acts on the item it checked. A
-//      refused item stays.
+//      copy that is there), and a folder what was matched; only a kept copy that nobody but the remover, root or
+//      the item's owner can change counts. The deleter then acts on the item it checked. A refused item stays.
 //   4. Each entry in turn: a plain entry of the group is removed itself, a plain path whose group holds its
 //      similar-image forms has the file of those forms removed; the file pass removes only files and the
 //      folder pass only folders. A failed entry stays in its group and stays selected.
-//   5. The key's selection loses what was removed; a group left below two entries leaves its table.
+//   5. The key's selection loses what was removed; entries the removal found gone from the very folder they were
+//      found in (a kept copy another removal took) leave with it; a group left below two entries leaves its table.
 // One progress value per entry; pending events (a cancel) are let in after every tenth.
 #include "TImageDeleteWorker.h"
 
@@ -238,16 +240,28 @@ void TImageDeleteWorker::deleteGroups(RemovalRun &run, QHash<QString, QStringLis
                                 : QString(),
                             group.join(QLatin1Char(';'))));
         }
+        const auto remove = [&](const QString &path, bool similarForm) {
+            return removeItem(run, plan, key, path, folders, similarForm);
+        };
+        // A refused group loses nothing; an item of it already gone leaves it as a removed one does.
+        const auto lookOnly = [&](const QString &path, bool) {
+            return RemovalGuard::isGone(path, run) ? DeleteResult::removed(path) : groupRefusal;
+        };
         QSet<QString> deleted;
+        bool keptWentSince = false;
         for (const QString &entry : sel) {
             if (cancelled)
                 break;
             try {
-                const DeleteResult result = refused ? groupRefusal : deleteEntry(run, plan, key, entry, group, folders);
-                if (result.success)
+                const DeleteResult result
+                    = refused ? deleteEntry(entry, group, lookOnly) : deleteEntry(entry, group, remove);
+                if (result.success) {
                     deleted.insert(entry);
-                else
+                } else {
                     fail(entry, result);
+                    keptWentSince = keptWentSince || result.reason == RemovalReason::KeptGone
+                        || result.reason == RemovalReason::KeptCopyGone;
+                }
             } catch (const std::exception &e) {
                 splog_d(QStringLiteral("[TImageDeleteWorker]: Deletion failed. reason: %1. file: %2")
                             .arg(QString::fromLocal8Bit(e.what()), entry));
@@ -266,6 +280,14 @@ void TImageDeleteWorker::deleteGroups(RemovalRun &run, QHash<QString, QStringLis
             if (deleted.contains(entry))
                 m_removedPaths.append(entry);
         }
+        // The copies it keeps that the removal found gone leave the group as well, or the window would go on
+        // listing them (and counting the group as a group of copies). A refusal that says a kept copy went after
+        // the plan looked asks again.
+        const QStringList gone = keptWentSince ? RemovalGuard::goneEntries(group, sel, run) : plan.goneEntries;
+        for (const QString &entry : gone) {
+            group.removeAll(entry);
+            deleted.insert(GroupEntry::resolve(entry));
+        }
         GroupRules::unselect(selected, key, [&deleted](const QString &path) { return deleted.contains(path); });
         // The selection keeps what failed even when the group leaves the table: the results window counts the
         // groups still selected as failures; TFileData::applyRemoval drops the selection of a group that is gone.
@@ -273,11 +295,10 @@ void TImageDeleteWorker::deleteGroups(RemovalRun &run, QHash<QString, QStringLis
     }
 }
 
-DeleteResult TImageDeleteWorker::deleteEntry(RemovalRun &run, const RemovalGuard::GroupPlan &plan, const QString &key,
-    const QString &entry, QStringList &group, bool folders)
+DeleteResult TImageDeleteWorker::deleteEntry(const QString &entry, QStringList &group, const ItemAct &act)
 {
     if (group.contains(entry)) {
-        const DeleteResult result = removeItem(run, plan, key, entry, folders, false);
+        const DeleteResult result = act(entry, false);
         if (result.success)
             group.removeAll(entry);
         return result;
@@ -302,7 +323,7 @@ DeleteResult TImageDeleteWorker::deleteEntry(RemovalRun &run, const RemovalGuard
             ++i;
             continue;
         }
-        DeleteResult result = removeItem(run, plan, key, real, folders, true);
+        DeleteResult result = act(real, true);
         if (result.success) {
             removed = true;
             group.removeAt(i);
@@ -311,12 +332,7 @@ DeleteResult TImageDeleteWorker::deleteEntry(RemovalRun &run, const RemovalGuard
             ++i;
         }
     }
-    if (removed) {
-        outcome = DeleteResult {};
-        outcome.path = entry;
-        outcome.success = true;
-    }
-    return outcome;
+    return removed ? DeleteResult::removed(entry) : outcome;
 }
 
 // Each pass removes only items of its own kind: a folder that now stands where a file was matched (or a file

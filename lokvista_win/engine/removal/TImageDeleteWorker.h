@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // Removes selected entries of groups on a thread of its own, whether a batch, one group or one entry: the file
@@ -95,9 +96,11 @@ private:
     LockOutcome waitForLock(RemovalLock &lock);
     void refuseForLock(const RemovalLock &lock, RemovalLock::State state);
     void deleteGroups(RemovalRun &run, QHash<QString, QStringList> &table, bool folders, int &counter);
-    // The entry's removal from group (success when any item of it went), or why nothing of it went.
-    DeleteResult deleteEntry(RemovalRun &run, const RemovalGuard::GroupPlan &plan, const QString &key,
-        const QString &entry, QStringList &group, bool folders);
+    // What is done to one item of an entry, by its real path: its removal, or for a refused group a look whether
+    // it is gone.
+    using ItemAct = std::function<DeleteResult(const QString &path, bool similarForm)>;
+    // The entry's items, each through act, leave group where act succeeds (success when any did), or why none did.
+    static DeleteResult deleteEntry(const QString &entry, QStringList &group, const ItemAct &act);
     DeleteResult removeItem(RemovalRun &run, const RemovalGuard::GroupPlan &plan, const QString &key,
         const QString &path, bool folders, bool similarForm);
     const DirGroupEntry *folderEntry(const QString &key, const QString &path) const;

@@ -30,6 +30,7 @@ FileStatus statusFrom(const struct stat &st)
     status.size = st.st_size;
     status.device = st.st_dev;
     status.inode = st.st_ino;
+    status.owner = st.st_uid;
     status.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return status;
 }

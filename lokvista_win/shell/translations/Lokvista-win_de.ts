@@ -258,6 +258,10 @@
         <source>Nothing was removed: the removal lock %1 cannot be taken.</source>
         <translation>Es wurde nichts entfernt: Die Entfernungssperre %1 lässt sich nicht belegen.</translation>
     </message>
+    <message>
+        <source>The copy that is kept belongs to another user (user id %1).</source>
+        <translation>Die behaltene Kopie gehört einem anderen Benutzer (Benutzer-ID %1).</translation>
+    </message>
 </context>
 <context>
     <name>GLanguage</name>

@@ -258,6 +258,10 @@
         <source>Nothing was removed: the removal lock %1 cannot be taken.</source>
         <translation>No se eliminó nada: no se puede obtener el bloqueo de eliminación %1.</translation>
     </message>
+    <message>
+        <source>The copy that is kept belongs to another user (user id %1).</source>
+        <translation>La copia que se conserva pertenece a otro usuario (ID de usuario %1).</translation>
+    </message>
 </context>
 <context>
     <name>GLanguage</name>

@@ -258,6 +258,10 @@
         <source>Nothing was removed: the removal lock %1 cannot be taken.</source>
         <translation>Rien n&apos;a été supprimé : le verrou de suppression %1 ne peut pas être pris.</translation>
     </message>
+    <message>
+        <source>The copy that is kept belongs to another user (user id %1).</source>
+        <translation>La copie conservée appartient à un autre utilisateur (identifiant d&apos;utilisateur %1).</translation>
+    </message>
 </context>
 <context>
     <name>GLanguage</name>

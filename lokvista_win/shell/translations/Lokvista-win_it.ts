@@ -258,6 +258,10 @@
         <source>Nothing was removed: the removal lock %1 cannot be taken.</source>
         <translation>Non è stato rimosso nulla: impossibile acquisire il blocco di rimozione %1.</translation>
     </message>
+    <message>
+        <source>The copy that is kept belongs to another user (user id %1).</source>
+        <translation>La copia conservata appartiene a un altro utente (ID utente %1).</translation>
+    </message>
 </context>
 <context>
     <name>GLanguage</name>

@@ -258,6 +258,10 @@
         <source>Nothing was removed: the removal lock %1 cannot be taken.</source>
         <translation>何も削除されませんでした: 削除ロック %1 を取得できません。</translation>
     </message>
+    <message>
+        <source>The copy that is kept belongs to another user (user id %1).</source>
+        <translation>残すコピーは別のユーザー (ユーザー ID %1) のものです。</translation>
+    </message>
 </context>
 <context>
     <name>GLanguage</name>

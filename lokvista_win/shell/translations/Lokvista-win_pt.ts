@@ -258,6 +258,10 @@
         <source>Nothing was removed: the removal lock %1 cannot be taken.</source>
         <translation>Nada foi removido: não é possível obter a trava de remoção %1.</translation>
     </message>
+    <message>
+        <source>The copy that is kept belongs to another user (user id %1).</source>
+        <translation>A cópia mantida pertence a outro usuário (ID de usuário %1).</translation>
+    </message>
 </context>
 <context>
     <name>GLanguage</name>
