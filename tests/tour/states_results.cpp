@@ -4,6 +4,7 @@
 // words fill the category buttons; a similar group of transparent icons in the grid and the preview. Over real files in
 // the state's folder; the store is cleared after each state.
 #include "../results/ResultsFixtures.h"
+#include "BoundName.h"
 #include "CustomProgressDialog.h"
 #include "ImageCacheManager.h"
 #include "LanguageGlobals.h"
@@ -416,19 +417,17 @@ TOUR_STATE("results-deleting", [](const Tour::Context &ctx) {
     return image;
 });
 
-// Another removal of the user's runs (another window of the program): removing a copy waits for it, and its
-// progress dialog, shown at once, says so in the user's language; Cancel ends the wait.
-TOUR_STATE("results-delete-waiting-de", [](const Tour::Context &ctx) {
+namespace
+{
+// Removing a copy while the lock is held: its progress dialog, shown at once, says what it waits for, in the
+// user's language, once told (after settleMs); Cancel ends the wait.
+QImage grabWaiting(const Tour::Context &ctx, int settleMs)
+{
     const Fixture fixture(ctx.dataDir);
     const PreferencesKept kept;
     kept.prefs->RemovealMethod = PxIgnoreListPreferences::moveToTrash;
-    const Tour::Language german(5);
     ResultForm window;
     openLoaded(window);
-    // Without test hooks the lock is the user's one, which a test of the same run may hold a moment.
-    RemovalLock other;
-    for (int i = 0; i < 500 && other.tryTake() != RemovalLock::Held; ++i)
-        Tour::settle(10);
     const QString key = window.imageRows()->shownImages().constFirst().groupKey;
     const QString copy = TFileData::instance()->groupFiles(key).at(1);
     window.onBtnDeletedClick(window.imageRows()->index(window.imageRows()->shownImageRowOf(key, copy), 0));
@@ -436,13 +435,34 @@ TOUR_STATE("results-delete-waiting-de", [](const Tour::Context &ctx) {
     const QPointer<CustomProgressDialog> dialog = window.findChild<CustomProgressDialog *>();
     for (int i = 0; i < 500 && dialog && !dialog->isVisible(); ++i)
         Tour::settle(10);
-    Tour::settle(100);
+    for (int i = 0; i < settleMs / 10; ++i)
+        Tour::settle(10);
     const QImage image = Tour::grabTopLevels();
     if (dialog)
         dialog->onCancelClicked();
     for (int i = 0; i < 500 && window.isDeleting(); ++i)
         Tour::settle(10);
     return image;
+}
+} // namespace
+
+// Another removal runs (another window of the program): the dialog names its user and process.
+TOUR_STATE("results-delete-waiting-de", [](const Tour::Context &ctx) {
+    const Tour::Language german(5);
+    // Without test hooks the lock is the computer's one, which a test of the same run may hold a moment.
+    RemovalLock other;
+    for (int i = 0; i < 500 && other.tryTake() != RemovalLock::Held; ++i)
+        Tour::settle(10);
+    return grabWaiting(ctx, 300);
+});
+
+// A socket that is no removal holds the lock's name (bound, not listening): once that has lasted, the dialog says
+// so, with the name and its owner.
+TOUR_STATE("results-delete-not-a-removal", [](const Tour::Context &ctx) {
+    Fd squatter;
+    for (int i = 0; i < 500 && !(squatter = bindAbstractName(RemovalLock::socketName())).isOpen(); ++i)
+        Tour::settle(10);
+    return grabWaiting(ctx, RemovalLock::notARemovalAfterMs + 600);
 });
 
 TOUR_STATE("results-delete-failed", [](const Tour::Context &ctx) {
