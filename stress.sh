@@ -7,7 +7,7 @@
 # while no core is ever idle: a loop of the lowest priority on each (BUSY=0 leaves them out) takes what the tests
 # leave, so a thread that wakes finds its core taken, as on a machine doing other work. A race ThreadSanitizer can see
 # shows only when threads meet in the wrong order, which a quiet machine seldom makes. It prints each failing test
-# and each ThreadSanitizer report, and exits non-zero on any. `taskset -c 0,1 ./stress.sh` is a two-core machine.
+# and each ThreadSanitizer report, and each process a test left running (ended), and exits non-zero on any. `taskset -c 0,1 ./stress.sh` is a two-core machine.
 # ROUNDS, COPIES and LABELS change (a)'s and (b)'s rounds, (b)'s copies and (b)'s labels.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -44,12 +44,14 @@ echo "stress: $CORES cores, ctest -j $JOBS, $COPIES copies at once, $ROUNDS roun
 failed=0
 for round in $(seq "$ROUNDS"); do
     log="$SANDBOX/ctest-$round.log"
+    mark="LV_TEST_RUN=$SANDBOX/round-$round"
     (
         lv_test_sandbox "$SANDBOX/round-$round"
         export KV_SHM_SUFFIX="stress$$r$round"
         cd "$BUILD_DIR"
-        ctest --output-on-failure -j "$JOBS" -L 'core|engine|imaging|platform' >"$log" 2>&1
+        env "$mark" ctest --output-on-failure -j "$JOBS" -L 'core|engine|imaging|platform' >"$log" 2>&1
     ) || true
+    lv_test_leftovers "$mark" || failed=1
     summary=$(grep -E '^[0-9]+% tests passed' "$log" || echo "no summary: ctest did not end")
     echo "ctest round $round: $summary"
     if ! grep -qE '^100% tests passed' "$log"; then

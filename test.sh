@@ -3,7 +3,8 @@
 # SANITIZER=thread builds with ThreadSanitizer instead (in build-tsan); SANITIZER=none makes a plain Release
 # build without the program's or the libraries' test hooks (in build-rel), as users get it. Extra arguments go
 # to ctest, e.g. `SANITIZER=thread ./test.sh -L 'engine|platform'`.
-# Tests get a private HOME and XDG folders, so the user's settings, trash and logs are never touched.
+# Tests get a private HOME and XDG folders, so the user's settings, trash and logs are never touched, and no
+# message bus but one a test starts itself; a process a test left running is named and ended, and fails the run.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -53,4 +54,9 @@ lv_test_options "$PWD"
 export KV_SHM_SUFFIX=${KV_SHM_SUFFIX:-run$$}
 
 cd "$BUILD_DIR"
-ctest --output-on-failure -j "$JOBS" "$@"
+# Every process the tests start carries the run's mark: none outlives the run unnoticed.
+mark="LV_TEST_RUN=$SANDBOX"
+status=0
+env "$mark" ctest --output-on-failure -j "$JOBS" "$@" || status=$?
+lv_test_leftovers "$mark" || status=1
+exit $status

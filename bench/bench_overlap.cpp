@@ -156,12 +156,12 @@ std::shared_ptr<const WalkRecord> recordOf(const QString &root)
     struct stat st;
     ::stat(QFile::encodeName(root).constData(), &st);
     record->roots.append({ root, quint64(st.st_dev), quint64(st.st_ino) });
-    record->addFolder(QFile::encodeName(root) + '/', { quint64(st.st_dev), quint64(st.st_ino) });
+    record->addWalked(QFile::encodeName(root) + '/', { quint64(st.st_dev), quint64(st.st_ino) });
     QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QByteArray folder = QFile::encodeName(it.next());
         ::stat(folder.constData(), &st);
-        record->addFolder(folder + '/', { quint64(st.st_dev), quint64(st.st_ino) });
+        record->addWalked(folder + '/', { quint64(st.st_dev), quint64(st.st_ino) });
     }
     return record;
 }

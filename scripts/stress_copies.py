@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Starts each test of the given labels many times at once, each copy in a sandbox of its own, for some rounds,
-and prints every copy that failed and every ThreadSanitizer report. Exits 1 on any.
+and prints every copy that failed, every ThreadSanitizer report and every process the copies left running (which
+it ends). Exits 1 on any.
 
 Run by stress.sh with the environment test.sh gives tests (lv_test_options); usage:
     stress_copies.py BUILD_DIR LABELS COPIES ROUNDS
@@ -14,6 +15,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
+import test_leftovers  # noqa: E402
 
 REPORT = re.compile(r"^WARNING: ThreadSanitizer: (.*?)(?: \(pid=\d+\))?$")
 # What differs between two copies of one report: addresses, pids, thread numbers, sizes of the allocations.
@@ -170,6 +174,12 @@ def main():
                 if not reports and not failures_in(text):
                     for line in text.splitlines()[-15:]:
                         print(f"    {line}")
+            leftovers = test_leftovers.left_behind(f"LV_TEST_LOCK_SUFFIX=stress{stamp}r{round_no}c*")
+            if leftovers:
+                failed += 1
+                for pid, command in leftovers:
+                    print(f"FAILED {test['name']} round {round_no}: left pid {pid} running: {command}", flush=True)
+                test_leftovers.end(leftovers)
             print(f"round {round_no}: {test['name']} x{copies}: {copies - bad} passed, {bad} failed "
                   f"({time.monotonic() - begun:.0f} s)", flush=True)
     for entry in unique_reports.values():

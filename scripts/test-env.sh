@@ -2,7 +2,11 @@
 # private HOME with its XDG folders and temporary folder, so a test never touches the user's settings, trash
 # or logs, nor another run's, and gives it a removal lock of its own (read by builds with test hooks only: in a
 # build without them every removal of a test takes the computer's one lock, and a test that holds it skips); the
-# sanitizers' options are the project's own.
+# sanitizers' options are the project's own, and no test reaches a message bus it did not start itself.
+# lv_test_leftovers NAME=VALUE ends (and names) every process still running whose environment holds it: what the
+# tests of a run started and left behind.
+LV_TEST_SCRIPTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
 lv_test_sandbox()
 {
     local sandbox=$1
@@ -32,4 +36,18 @@ lv_test_options()
     # Debian's Qt is not built with ThreadSanitizer: its own internals are suppressed, never our code. A QProcess
     # child may start a thread between fork and exec, which TSan would otherwise refuse.
     export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$source_dir/tests/tsan.supp:ignore_noninstrumented_modules=1:die_after_fork=0:second_deadlock_stack=1}
+    # Whatever the caller has: a desktop's session bus is not the tests' to talk to, and without an address
+    # libdbus starts a bus itself (dbus-launch, forked from a threaded test, where the child may never reach its
+    # exec and the test waits for ever). Nothing can listen below a file, so a connection to these fails at once.
+    # The tests that need a bus get one of their own (dbus-run-session, tests/CMakeLists.txt), which sets its
+    # address over this one.
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null/lokvista-tests-have-no-session-bus
+    export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/dev/null/lokvista-tests-have-no-system-bus
+    # Qt's accessibility bridge would go straight to the desktop's accessibility bus.
+    unset AT_SPI_BUS_ADDRESS
+}
+
+lv_test_leftovers()
+{
+    python3 "$LV_TEST_SCRIPTS/test_leftovers.py" "$1"
 }

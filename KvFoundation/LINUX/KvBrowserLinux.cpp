@@ -1,6 +1,7 @@
 #include "KvBrowserLinux.h"
 
 #include "KvProcTable.h"
+#include "KvSystemFiles.h"
 
 #include <Mirtavel/IKvFileProvider.h>
 #include <Mirtavel/IKvLogConfig.h>
@@ -9,7 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace Mirtavel
@@ -55,7 +56,9 @@ namespace
     // The value of key in group of a desktop-entry style file; "" when absent.
     std::string entryValue(const std::string &path, const std::string &group, const std::string &key)
     {
-        std::ifstream file(path);
+        std::string text;
+        KvReadSmallFile(path, &text, 1024 * 1024);
+        std::istringstream file(text);
         std::string line;
         bool inGroup = false;
         while (std::getline(file, line)) {

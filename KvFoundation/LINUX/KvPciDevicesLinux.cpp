@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -48,9 +47,10 @@ namespace
     void nameDevices(const std::string &database, std::vector<KvPciDisplayDevice> *devices,
         const std::vector<std::pair<long, long>> &ids)
     {
-        std::ifstream file(database);
-        if (!file)
+        std::string text;
+        if (!KvReadSmallFile(database, &text, 16 * 1024 * 1024))
             return;
+        std::istringstream file(text);
         // Only the names of the ids asked for are kept: the database lists tens of thousands.
         std::map<long, std::string> vendors;
         std::map<std::pair<long, long>, std::string> names;

@@ -2,6 +2,7 @@
 
 #include "KvPosixFile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 
@@ -21,10 +22,21 @@ bool KvReadSmallFile(const std::string &path, std::string *text, size_t limit)
     KvPosixFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (!file.valid())
         return false;
-    text->assign(limit, '\0');
-    size_t got = 0;
-    const int error = KvReadFully(file.fd(), text->data(), limit, &got);
-    text->resize(got);
-    return error == 0;
+    // In steps, so that a generous limit costs nothing for a small file.
+    constexpr size_t step = 64 * 1024;
+    text->clear();
+    while (text->size() < limit) {
+        const size_t before = text->size();
+        const size_t wanted = std::min(step, limit - before);
+        text->resize(before + wanted);
+        size_t got = 0;
+        const int error = KvReadFully(file.fd(), text->data() + before, wanted, &got);
+        text->resize(before + got);
+        if (error != 0)
+            return false;
+        if (got < wanted)
+            break;
+    }
+    return true;
 }
 } // namespace Mirtavel

@@ -10,6 +10,7 @@ namespace Mirtavel
 std::string KvSystemRoot();
 
 // The whole of a small file, at most limit bytes (sysfs and /proc files report no size). False when it
-// cannot be opened or read.
+// cannot be opened or read. Opened close-on-exec, as every file of the library: a stream of the standard library
+// (std::ifstream) opens without it, and a process started meanwhile on another thread would get the descriptor.
 bool KvReadSmallFile(const std::string &path, std::string *text, size_t limit = 64 * 1024);
 } // namespace Mirtavel

@@ -2,10 +2,10 @@
 
 #include <QLatin1String>
 
-// The key names of the three settings blocks that the preferences hand to the scan stages as JSON
-// (Px*Preferences::toJson) and that each stage reads in its setConfig: spelled once here, so a writer and
-// its reader cannot drift apart. Some differ from the names in "preferences.cfg" and stay so:
-// "IgnoreSystemHidden" is the stored "HideSystemFile", "duplicateSelectHint" the stored "selectDuplicate".
+// Constant key names of the three JSON settings blocks the preferences hand to the scan stages; any thread.
+// Spelled once here, so a writer (Px*Preferences::toJson) and its reader (each stage's setConfig) cannot drift
+// apart. Some differ from the names in "preferences.cfg" and stay so: "IgnoreSystemHidden" is the stored
+// "HideSystemFile", "duplicateSelectHint" the stored "selectDuplicate".
 namespace ConfigKey
 {
 // PxIgnoreListPreferences -> TFileScanner.

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-// What all picture reads of the process may hold at once, and the share of it one read takes. The budget
-// counts bytes: the bytes a read holds of its file (a whole file read into memory, a PNG cleaned in place)
-// and its decoded pixels, each pixel counted as the 4 bytes of an 8-bit pixel with alpha (BGRA, ARGB32), the
-// widest form the decoders here hand out. A read takes its share once, before it reads: a thread holding a
-// share never takes a second, which could wait for its own. The program's DecodeBudget keeps the count; the
+// Pure functions, any thread: the bytes all picture reads of the process may hold at once, and one read's share.
+// The budget counts the bytes a read holds of its file (a whole file read into memory, a PNG cleaned in place) and
+// its decoded pixels, each pixel counted as the 4 bytes of an 8-bit pixel with alpha (BGRA, ARGB32), the widest
+// form the decoders here hand out. A read takes its share once, before it reads: a thread holding a share never
+// takes a second, which could wait for its own. The program's DecodeBudget keeps the count (thread-safe); the
 // picture module takes its shares through its host.
 namespace DecodeShare
 {

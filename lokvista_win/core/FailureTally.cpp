@@ -2,13 +2,11 @@
 
 #include "LogSink.h"
 
-#include <QMutexLocker>
-
 #include <cstring>
 
 void FailureTally::note(const char *reason, const QString &detail)
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> locker(m_mutex);
     for (Entry &entry : m_entries) {
         if (entry.reason == reason || std::strcmp(entry.reason, reason) == 0) {
             ++entry.count;
@@ -22,7 +20,7 @@ void FailureTally::flush(const QString &tag)
 {
     std::vector<Entry> entries;
     {
-        QMutexLocker locker(&m_mutex);
+        const std::lock_guard<std::mutex> locker(m_mutex);
         entries.swap(m_entries);
     }
     for (const Entry &entry : entries) {
@@ -35,7 +33,7 @@ void FailureTally::flush(const QString &tag)
 
 int FailureTally::total() const
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> locker(m_mutex);
     int sum = 0;
     for (const Entry &entry : m_entries)
         sum += entry.count;

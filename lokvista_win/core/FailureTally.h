@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QMutex>
 #include <QString>
 
+#include <mutex>
 #include <vector>
 
-// Counts the failures of one pass instead of logging each: a pass over all pairs of 10,000 pictures
-// may fail millions of times for one reason, and a line per failure once filled the log with gigabytes.
-// Any thread; flush() logs one line per reason with its count and the first failure's detail.
+// Thread-safe count of one pass's failures by reason; flush() logs one line per reason and starts empty again.
+// Counted, not logged one by one: a pass over all pairs of 10,000 pictures may fail millions of times for one
+// reason, and a line per failure once filled the log with gigabytes.
 class FailureTally
 {
 public:
@@ -23,6 +23,6 @@ private:
         QString firstDetail;
         int count;
     };
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     std::vector<Entry> m_entries;
 };

@@ -3,9 +3,9 @@
 #include <QLatin1String>
 #include <QString>
 
-// An entry of a group as the store holds it: a plain path, or a similar-image entry, the path followed by
-// similarSuffix, an underscore and the similarity percent ("/p/a.jpg_simlar_87"), so that one file can stand
-// in several groups. Every reader of an entry decodes it here, and every writer makes it here.
+// Reads and makes a group's entries; pure text functions, any thread (only resolve() reads the disk).
+// An entry is a plain path, or a similar-image entry, the path followed by similarSuffix, an underscore and the
+// percent ("/p/a.jpg_simlar_87"), so one file can stand in several groups; every reader and writer comes here.
 namespace GroupEntry
 {
 // Spelled as project files have always stored it.

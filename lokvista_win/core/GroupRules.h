@@ -15,8 +15,8 @@ struct DirGroupEntry {
     qint64 totalSize = 0;
 };
 
-// The store's three tables: TFileData::snapshot() copies them under one lock, and applyRemoval() takes
-// back what a removal or a project opening made of such a copy.
+// The store's three tables as text: a plain copy its holder owns (no lock), made by TFileData::snapshot().
+// applyRemoval() takes back what a removal or a project opening made of such a copy.
 struct GroupTables {
     QHash<QString, QStringList> fileGroups; // key -> entries of a duplicate or similar-image group
     QHash<QString, QList<DirGroupEntry>> dirGroups; // key -> folders of a duplicate-folder group
@@ -29,11 +29,11 @@ struct GroupTables {
     QHash<QString, QStringList> mergedGroups() const;
 };
 
-// The rules that keep groups and selections sound, in one place: every writer of groups or selections
-// calls these instead of coding them again. Pure functions over the tables; nothing here reads the disk.
+// Pure functions over tables the caller owns (no lock, no disk): the one home of the rules over groups and selections.
+// Every writer of groups or selections calls these instead of coding them again.
 namespace GroupRules
 {
-// Each path once, at its first place: a path named twice would be counted, and removed, twice.
+// Each path once, at its first position: a path named twice would be counted, and removed, twice.
 QStringList eachPathOnce(const QStringList &paths);
 
 // Every entry of a non-empty group is selected, itself or through the real path of its similar-image form:
@@ -56,7 +56,7 @@ template <typename Entry> bool keepGroup(QHash<QString, QList<Entry>> &groups, c
     return false;
 }
 
-// What a removal, an ignored group or a project opening made of the keys in scope takes their place. Its three
+// What a removal, an ignored group or a project opening made of the keys in scope replaces them. Its three
 // callers, through TFileData::applyRemoval: the results window after each removal (the worker's result and
 // scope), the results window when the user ignores a group (an empty result: the key leaves every table), and
 // TOpenSaveThread when a project opens (the keys it read). Each table takes the key's group from result where it

@@ -1,5 +1,19 @@
 #pragma once
 
+// Which type to use when work or data crosses threads. ThreadSanitizer sees only what it intercepts: the standard
+// primitives (std::mutex, std::shared_mutex, std::condition_variable, atomics) and the announcements these types
+// make. Debian's Qt is not instrumented, so its locks, a QThread's wait, a queued signal and a pool's hand-over of a
+// job order nothing for TSan. tests/common/thread_waits.py refuses Qt's locks in the program and any hand-written
+// announcement outside core/.
+//
+//   a lock                        std::mutex, std::shared_mutex (with std::shared_lock), std::condition_variable
+//   a thread of its own           HandOverThread (HandOverThread.h); join() is its only wait
+//   a value in a queued signal    Carried<T> (below); also a member another thread reads after a queued end
+//   a stage's end                 handBack::endOf / connectEnd (below), or the thread's join()
+//   pool work                     pool:: (PoolTasks.h: every start, work waited for or let go; PoolFutures.h: a
+//                                 result through a QFuture, and acquireFinished for one read through a watcher)
+//   a window's pool work          PoolHandBack (results/): the result on the window's thread while still wanted
+
 #include "TsanAnnotations.h"
 
 #include <QObject>
@@ -8,12 +22,12 @@
 #include <type_traits>
 #include <utility>
 
-// A value that crosses threads in a way ThreadSanitizer cannot see (Debian's Qt is not instrumented): in a queued
-// signal, whose argument Qt copies on the sending thread and the slot reads on the receiving one, or in a member
-// that another thread reads after a queued end. Every way in publishes what the carrier holds (construction from
-// the value, copy, move, assignment, update) and every way out takes it up first (read, take, and the destructor,
-// which frees what another thread may have written). The value cannot be reached otherwise, so a hand-over that
-// forgets to announce itself does not compile. Outside a TSan build it is the bare value.
+// Owns a value handed between threads in an order TSan cannot see, and tells TSan; not a lock: one thread at a time.
+// That order is a queued signal (Qt copies the argument on the sending thread, the slot reads it on the receiving
+// one) or a queued end after which another thread reads a member. Every write publishes (construction, copy, move,
+// assignment, update) and every read takes up first (read, take, and the destructor, which frees what another
+// thread may have written). Nothing else reaches the value, so a hand-over that forgets to announce itself does not
+// compile. Outside a TSan build it is the bare value.
 template <typename T> class Carried
 {
 public:
@@ -92,8 +106,8 @@ private:
     T m_value;
 };
 
-// The end of a thread's work told by a queued signal, after which the receiver reads what the work wrote (a
-// stage's results, a worker's outcome, its settings the controller writes again). endOf() emits the signal
+// A thread's end as a queued signal, after which the receiver owns what the sender's thread wrote (endOf, connectEnd).
+// That is a stage's results, a worker's outcome, its settings the controller writes again. endOf() emits the signal
 // after publishing the sender's writes; a slot connected with connectEnd() takes them up before it runs, and so
 // does a HandOverThread's join(). Both name the sender the same way, so the pair cannot drift apart.
 namespace handBack

@@ -8,10 +8,10 @@
 #include <memory>
 #include <utility>
 
-// Every thread of the program and its tests: a QThread whose end hands what it wrote to whoever waited for it,
-// in an order ThreadSanitizer sees. Debian's Qt is not instrumented, so after a plain QThread::wait() TSan knows
-// of no order between the thread's last writes and the owner's reads (the owner's destructor freeing what the
-// walk filled, say), and reports a race whenever the two happen to run close together, as on a loaded machine.
+// The QThread of every thread of the program and its tests: after join() returns, what it wrote is the caller's.
+// Debian's Qt is not instrumented, so after a plain QThread::wait() ThreadSanitizer knows of no order between the
+// thread's last writes and the owner's reads (the owner's destructor freeing what the walk filled, say), and reports
+// a race whenever the two happen to run close together, as on a loaded machine.
 //
 // join() is the only wait: QThread's own is hidden, so a wait that forgets to announce does not compile.
 // The announcement is made as the thread emits finished, on the thread itself, after run() (and an event loop's

@@ -8,14 +8,14 @@
 
 #include <memory>
 
-// What the program needs of pictures, and what the picture module needs of the program. The module (the
-// decoders, the comparison data and the similar-image stage, with the large libraries they link) is a shared
-// library of its own that ImagingLoader loads at first use; nothing here names a type of those libraries.
+// What the program and the picture module need of each other. The module (the decoders, the comparison
+// data and the similar-image stage, with the large libraries they link) is a shared library of its own that
+// ImagingLoader loads at first use; nothing here names a type of those libraries.
 
-// The program's side, handed to the module when it is made. The module has no way to the program's own
-// objects (the engine's symbols are hidden, and its copies of the core and the platform layer are its own), so
-// every shared state it needs goes through here: the log, the result store, the selection rules, the one
-// budget of bytes that picture reads hold and the memory the platform says is free. Any thread.
+// The program's services to the module, thread-safe; the program owns it and hands it to the module when made.
+// The module cannot reach the program's own objects (the engine's symbols are hidden, and its copies of the core
+// and the platform layer are its own), so every shared state it needs goes through here: the log, the result
+// store, the selection rules, the one budget of bytes that picture reads hold and the memory the platform says is free.
 class IImagingHost
 {
 public:
@@ -43,12 +43,13 @@ protected:
     ~IImagingHost() = default;
 };
 
+// The similar-image stage: the controller's thread only; it reports through its listener from its own threads.
 // The third stage of a scan: similar images among the duplicate groups' heads and the images without
-// duplicates, written with their selection into the result store. Made, configured, started and stopped on
-// the controller's thread; it reports through its listener from its own threads.
+// duplicates, written with their selection into the result store.
 class ISimilarStage
 {
 public:
+    // Called on the stage's own threads: thread-safe, and alive as long as the stage.
     class Listener
     {
     public:
@@ -72,7 +73,7 @@ public:
     virtual bool wait(int msecs) = 0;
 };
 
-// The module's services. Lives as long as the process: the module is never unloaded.
+// The module's services, thread-safe; owned by the module, which lives as long as the process (never unloaded).
 class ImagingModule
 {
 public:

@@ -11,6 +11,7 @@ std::atomic<ILogSink *> currentSink { nullptr };
 // Lines being handed to a sink now; a sink that goes away waits until none is left.
 std::atomic<int> linesInFlight { 0 };
 
+// Counts one line in linesInFlight while it lives; any thread.
 class LineInFlight
 {
 public:

@@ -6,9 +6,9 @@
 
 template <class S> class ReleasedSink;
 
-// Where the log lines of this copy of the core go. The program installs its daily log file (TLogger); the
-// picture module, a library with a core of its own, installs one that hands its lines to the program's host.
-// Until a sink is installed, and after it is released, the process's default drops every line.
+// Where this copy of the core's log lines go; write() must be thread-safe, and the installer owns the sink.
+// The program installs its daily log file (TLogger); the picture module, a library with a core of its own,
+// installs one that hands its lines to the program's host. With no sink installed every line is dropped.
 class ILogSink
 {
 public:
@@ -37,9 +37,9 @@ void releaseLogSink(ILogSink *sink);
 // One log line, simplified to a single line; any thread. Dropped when no sink is installed.
 void splog_d(const QString &text);
 
-// The only way to make a sink S (an ILogSink). Threads may still log while static destructors run, so a sink
-// is released before any of its members goes: that is done here, in the most-derived destructor (final), whose
-// body runs before S's destructor and its members'. A release in a base class destructor would come after them.
+// The only way to make a sink S (an ILogSink): its destructor uninstalls it and waits until no thread is inside.
+// Threads may still log while static destructors run, so the release comes in the most-derived destructor (final),
+// whose body runs before S's destructor and its members'; one in a base class destructor would come after them.
 template <class S> class ReleasedSink final : public S
 {
     static_assert(std::is_base_of_v<ILogSink, S>, "a log sink derives from ILogSink");

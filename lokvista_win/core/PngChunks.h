@@ -3,11 +3,11 @@
 #include <QByteArray>
 #include <QSize>
 
-// The chunk layer of a PNG file (the signature, then per chunk its length, type, data and CRC), read on
-// bytes alone, so that no decoder is handed a file that makes libpng print on standard error: libpng reports
-// a damaged file, a colour profile it does not like and chunks past its limits there, under OpenCV and under
-// Qt alike, and neither lets a caller ask it to keep quiet. Neither sets limits of its own, so libpng's
-// built-in ones below are the ones that hold.
+// Pure functions over a PNG's chunk layer (no disk, any thread): check it and drop what libpng would complain of.
+// The chunk layer is the signature, then per chunk its length, type, data and CRC. No decoder is handed a file
+// that makes libpng print on standard error: it reports a damaged file, a colour profile it does not like and
+// chunks past its limits there, under OpenCV and under Qt alike, and neither lets a caller ask it to keep quiet.
+// Neither sets limits of its own, so libpng's built-in ones below are the ones that hold.
 namespace pngchunks
 {
 // The widest and tallest picture libpng reads.

@@ -5,15 +5,15 @@
 
 class RegularFile;
 
-// A user's PNG as the program's decoders get it: only from memory, and only once PngChunks has cleaned it,
-// since libpng reports what it dislikes on standard error and no decoder here lets a caller keep it quiet.
-// Every reader of PNG files asks here, so each file gets one answer wherever it is read:
+// One read of a user's PNG, one thread: returns its bytes cleaned by PngChunks, or why no decoder gets it.
+// Decoders get a PNG only from memory and cleaned, since libpng reports what it dislikes on standard error and no
+// decoder here lets a caller keep it quiet. Every reader of PNG files asks here, so each file gets one answer:
 // - a head libpng refuses (no IHDR first, sides outside 1 to 1,000,000), a damaged chunk layer, or bytes
 //   that cannot be read: no decoder sees it;
 // - more than maxBytes, or no memory for them: too large to hold, left to what the reader does by name;
 // - else its bytes, cleaned where they were read.
 // Holding the bytes costs heldBytes(), which the reader takes from the decode budget together with the
-// picture's pixels, as one share, before read(). One object per read, on any thread.
+// picture's pixels, as one share, before read(). The file is the caller's and must outlive this object.
 class PngFile
 {
 public:

@@ -16,12 +16,11 @@
 #include <utility>
 #include <vector>
 
-// Pool work whose result comes back through a QFuture, as QtConcurrent's run and mappedReduced give it, with both
-// hand-overs told to ThreadSanitizer. QtConcurrent builds its task (a copy of the work and what it captured, its own
-// counters) on the caller's thread and starts it through Qt's pool, where TSan does not look, so every read of that
-// task on a pool thread is a race to TSan. Here the pool gets the work through pool::detail::startJob (PoolTasks.h),
-// and a result is released under its future's key once stored: whoever takes it with takeResult() sees all the work
-// wrote.
+// Pool work whose result returns through a QFuture; any thread may start it, and takeResult() brings all it wrote.
+// As QtConcurrent's run and mappedReduced, with both hand-overs told to ThreadSanitizer. QtConcurrent builds its task
+// (a copy of the work and what it captured, its own counters) on the caller's thread and starts it through Qt's
+// pool, where TSan cannot see, so every read of that task on a pool thread is a race to TSan. Here the pool gets the
+// work through pool::detail::startJob (PoolTasks.h), and a result is released under its future's key once stored.
 //
 // The result is handed back through Qt's QFutureInterface, which Qt does not document, because QPromise cannot do
 // one thing the hand-back needs: finish its future without holding a typed reference to it (see detail::fulfil).
@@ -48,13 +47,21 @@ template <typename T> T takeResult(QFuture<T> future)
     return future.takeResult();
 }
 
-// A QFutureWatcher for futures of this header. Its future's result, taken or not, may be freed by the watcher's own
-// end, on the watcher's thread: what the work wrote is acquired first.
+// What the work of the watcher's future wrote, its result included, is the calling thread's from here on: for a
+// result read where Qt's own future state holds it, which no value of ours could carry (a watcher's finished
+// signal, a watcher given a new future in place of an ended one). The future must have finished.
+template <typename T> void acquireFinished(const QFutureWatcher<T> &watcher)
+{
+    tsan::acquire(handOverKey(watcher.future()));
+}
+
+// A QFutureWatcher for this header's futures (one thread); its destructor first acquires what the work wrote.
+// Its future's result, taken or not, may be freed by the watcher's own end, on the watcher's thread.
 template <typename T> class FutureWatcher : public QFutureWatcher<T>
 {
 public:
     using QFutureWatcher<T>::QFutureWatcher;
-    ~FutureWatcher() override { tsan::acquire(handOverKey(this->future())); }
+    ~FutureWatcher() override { acquireFinished(*this); }
 };
 
 namespace detail

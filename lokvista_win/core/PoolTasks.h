@@ -19,19 +19,18 @@
 #include <utility>
 #include <vector>
 
-// The pool's home, with PoolFutures.h on top of it. Debian's Qt hands a job to a pool thread, and waits for it,
-// where ThreadSanitizer does not look, so all pool work goes through pool::, which tells TSan of each hand-over.
-// Here: the start every job goes through (detail::startJob, Task::start), the project's map-reduce, and the work that
-// hands back no future: work the caller waits for (blockingMap, blockingMappedReduced, TaskGroup), where what the
-// caller wrote before is seen by the work and what the work wrote is seen once the wait is over, and work nobody
-// waits for (detach, Task). PoolFutures.h adds the work whose result comes back through a QFuture. Outside a TSan
-// build the announcements cost nothing.
+// All pool work starts here (any thread), each hand-over told to ThreadSanitizer; PoolFutures.h builds on it.
+// Debian's Qt hands a job to a pool thread, and waits for it, where TSan cannot see. Here: the start every job goes
+// through (detail::startJob, Task::start), the project's map-reduce, and the work that returns no future: work the
+// caller waits for (blockingMap, blockingMappedReduced, TaskGroup), where what the caller wrote before is seen by the
+// work and what the work wrote is seen once the wait is over, and work nobody waits for (detach, Task). PoolFutures.h
+// adds the work whose result comes back through a QFuture. Outside a TSan build the announcements cost nothing.
 namespace pool
 {
 namespace detail
 {
     // Starts function on threads. The pool is given nothing but the job's address, which it copies where TSan
-    // does not look; the job itself is handed over by release and acquire on that address.
+    // cannot see; the job itself is handed over by release and acquire on that address.
     inline void startJob(QThreadPool *threads, std::function<void()> function)
     {
         auto *job = new std::function<void()>(std::move(function));
@@ -167,8 +166,8 @@ Result blockingMappedReduced(
     return detail::mapReduce(threads, sequence, map, reduce, std::move(initial), nullptr);
 }
 
-// Tasks of their own on a pool, waited for as a whole. The counting uses std::mutex, which TSan sees, so what a
-// task wrote is seen after wait().
+// Owns a set of pool tasks, thread-safe; wait() and the destructor return once all have ended, with all they wrote.
+// The counting uses std::mutex, which TSan sees through.
 class TaskGroup
 {
 public:
@@ -213,8 +212,7 @@ inline void detach(std::function<void()> function, QThreadPool *threads = QThrea
     detail::startJob(threads, std::move(function));
 }
 
-// A QRunnable of our own on a pool. start() hands it over: what its constructor and the caller wrote before is seen
-// by work(), and so by its destructor when the pool deletes it on the pool's thread.
+// A QRunnable the pool owns and deletes once run; work() and its destructor see all written before start().
 class Task : public QRunnable
 {
 public:

@@ -1,8 +1,8 @@
 #pragma once
 
-// The numbers of the scan method, selection, comparison and removal settings as "preferences.cfg" stores them and the
-// scan stages and the deleter read them. The preferences' own enums take their values from here, so the matcher, the
-// picture module and the deleter read the settings without the preferences' classes.
+// Constants: the numbers "preferences.cfg" stores for the scan method, selection, comparison and removal settings.
+// The preferences' own enums take their values from here, so the matcher, the picture module and the deleter read
+// the settings without the preferences' classes.
 namespace SettingValue
 {
 // What makes two files of one size duplicates: their content, their name, or every byte even of large files.

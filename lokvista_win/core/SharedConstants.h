@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-// Program-wide constants; built before main() and never changed, so any thread reads them without a lock.
+// Program-wide constants, built before main() and never changed: thread-safe to read without a lock.
 
 extern const QString appVersion;
 extern const QString appBrand;

@@ -4,7 +4,6 @@
 #include "ImagingHostAccess.h"
 #include "LogSink.h"
 #include "RegularFile.h"
-#include "TsanAnnotations.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -17,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -114,7 +114,7 @@ void ImageCacheManager::setMaxCache()
 
     QString folder;
     {
-        tsan::ReadLocker locker(&lock);
+        const std::shared_lock<std::shared_mutex> locker(lock);
         folder = cacheDir;
     }
     qint64 freeDisk = oneGiB;
@@ -134,7 +134,7 @@ void ImageCacheManager::setMaxCache()
 
 void ImageCacheManager::setLimits(qint64 maxMemoryBytes, qint64 maxDiskBytes)
 {
-    tsan::WriteLocker locker(&lock);
+    const std::lock_guard<std::shared_mutex> locker(lock);
     diskFull = false;
     maxMemoryUsage = maxMemoryBytes;
     maxDiskUsage = maxDiskBytes;
@@ -146,7 +146,7 @@ void ImageCacheManager::setLimits(qint64 maxMemoryBytes, qint64 maxDiskBytes)
 bool ImageCacheManager::insert(const QString &path, const cv::Mat &image)
 {
     try {
-        tsan::WriteLocker locker(&lock);
+        std::unique_lock<std::shared_mutex> locker(lock);
         if (memoryCache.contains(path))
             return true;
         const qint64 n = matBytes(image);
@@ -177,7 +177,7 @@ bool ImageCacheManager::writeToDisk(const QString &path, const cv::Mat &image)
 {
     QString folder;
     {
-        tsan::ReadLocker locker(&lock);
+        const std::shared_lock<std::shared_mutex> locker(lock);
         if (diskFull)
             return false;
         folder = cacheDir;
@@ -191,7 +191,7 @@ bool ImageCacheManager::writeToDisk(const QString &path, const cv::Mat &image)
 
     const qint64 n = matBytes(image) + headerBytes;
     {
-        tsan::WriteLocker locker(&lock);
+        const std::lock_guard<std::shared_mutex> locker(lock);
         if (diskUsage + n > maxDiskUsage) {
             diskFull = true;
             if (diskFullLogBudget-- > 0)
@@ -201,7 +201,7 @@ bool ImageCacheManager::writeToDisk(const QString &path, const cv::Mat &image)
         diskUsage += n; // reserved before writing, so concurrent writers never overshoot the limit
     }
     auto giveBack = [&] {
-        tsan::WriteLocker locker(&lock);
+        const std::lock_guard<std::shared_mutex> locker(lock);
         diskUsage -= n;
     };
 
@@ -243,7 +243,7 @@ bool ImageCacheManager::writeToDisk(const QString &path, const cv::Mat &image)
 bool ImageCacheManager::get(const QString &path, cv::Mat &out)
 {
     {
-        tsan::ReadLocker locker(&lock);
+        const std::shared_lock<std::shared_mutex> locker(lock);
         const auto it = memoryCache.constFind(path);
         if (it != memoryCache.constEnd()) {
             out = it.value().clone();
@@ -256,7 +256,7 @@ bool ImageCacheManager::get(const QString &path, cv::Mat &out)
 bool ImageCacheManager::take(const QString &path, cv::Mat &out)
 {
     {
-        tsan::WriteLocker locker(&lock);
+        const std::lock_guard<std::shared_mutex> locker(lock);
         const auto it = memoryCache.find(path);
         if (it != memoryCache.end()) {
             out = it.value();
@@ -271,7 +271,7 @@ bool ImageCacheManager::take(const QString &path, cv::Mat &out)
 void ImageCacheManager::takeFromMemory(const QStringList &paths, std::vector<cv::Mat> &out)
 {
     out.assign(size_t(paths.size()), cv::Mat());
-    tsan::WriteLocker locker(&lock);
+    const std::lock_guard<std::shared_mutex> locker(lock);
     for (qsizetype i = 0; i < paths.size(); ++i) {
         if (paths.at(i).isEmpty())
             continue;
@@ -288,7 +288,7 @@ bool ImageCacheManager::readFromDisk(const QString &path, cv::Mat &out) const
 {
     QString folder;
     {
-        tsan::ReadLocker locker(&lock);
+        const std::shared_lock<std::shared_mutex> locker(lock);
         folder = cacheDir;
     }
     if (folder.isEmpty())
@@ -343,7 +343,7 @@ QString ImageCacheManager::cacheFilePath(const QString &path) const
 
 void ImageCacheManager::clear()
 {
-    tsan::WriteLocker locker(&lock);
+    const std::lock_guard<std::shared_mutex> locker(lock);
     memoryCache.clear();
     memoryUsage = 0;
     removeCacheFiles();
@@ -367,36 +367,36 @@ void ImageCacheManager::removeCacheFiles()
 
 bool ImageCacheManager::isDiskCacheFull() const
 {
-    tsan::ReadLocker locker(&lock);
+    const std::shared_lock<std::shared_mutex> locker(lock);
     return diskFull;
 }
 
 qint64 ImageCacheManager::memoryUsageBytes() const
 {
-    tsan::ReadLocker locker(&lock);
+    const std::shared_lock<std::shared_mutex> locker(lock);
     return memoryUsage;
 }
 
 qint64 ImageCacheManager::diskUsageBytes() const
 {
-    tsan::ReadLocker locker(&lock);
+    const std::shared_lock<std::shared_mutex> locker(lock);
     return diskUsage;
 }
 
 qint64 ImageCacheManager::memoryLimitBytes() const
 {
-    tsan::ReadLocker locker(&lock);
+    const std::shared_lock<std::shared_mutex> locker(lock);
     return maxMemoryUsage;
 }
 
 qint64 ImageCacheManager::diskLimitBytes() const
 {
-    tsan::ReadLocker locker(&lock);
+    const std::shared_lock<std::shared_mutex> locker(lock);
     return maxDiskUsage;
 }
 
 QString ImageCacheManager::cacheDirectory() const
 {
-    tsan::ReadLocker locker(&lock);
+    const std::shared_lock<std::shared_mutex> locker(lock);
     return cacheDir;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QHash>
-#include <QReadWriteLock>
 #include <QString>
 #include <QStringList>
 
 #include <opencv2/core/mat.hpp>
 
+#include <shared_mutex>
 #include <vector>
 
 // Comparison data (perceptual hash or histogram) of one similar-image run, between its loading and its
@@ -63,7 +63,7 @@ private:
     qint64 diskUsage = 0;
     qint64 maxDiskUsage = 0;
     QString cacheDir;
-    mutable QReadWriteLock lock;
+    mutable std::shared_mutex lock;
     bool diskFull = false;
     int memoryFullLogBudget = 5;
     int diskFullLogBudget = 5;

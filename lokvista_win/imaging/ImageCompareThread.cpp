@@ -26,7 +26,6 @@
 #include "SharedConstants.h"
 
 #include <QHash>
-#include <QMutexLocker>
 #include <QThreadPool>
 
 #include <opencv2/core.hpp>
@@ -36,6 +35,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <mutex>
 #include <numeric>
 
 namespace
@@ -137,7 +137,7 @@ void ImageCompareThread::loadImages(QList<ImageData> &images)
     splog_d(QStringLiteral("[TImageCompareThread]: Start loading image data, number of images [%1]...").arg(count));
 
     std::atomic<int> loadedCount { 0 };
-    QMutex progressMutex;
+    std::mutex progressMutex;
     QElapsedTimer progressTimer;
     progressTimer.start();
     ImageData *records = images.data();
@@ -160,7 +160,7 @@ void ImageCompareThread::loadImages(QList<ImageData> &images)
             record.groupKey = headKeys.at(i);
         const int done = ++loadedCount;
         if (done % 10 == 0) {
-            QMutexLocker locker(&progressMutex);
+            const std::lock_guard<std::mutex> locker(progressMutex);
             if (progressTimer.elapsed() >= 101) {
                 emit progressChanged(ProgressImageLoading, int(qint64(done) * 100 / count));
                 progressTimer.restart();

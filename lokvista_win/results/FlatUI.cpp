@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QMutex>
 #include <QProgressBar>
 #include <QSlider>
 #include <QSpinBox>
@@ -11,15 +10,16 @@
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 
 namespace
 {
 // Read without the lock on every call, so it must be atomic; written only under creationLock().
 std::atomic<FlatUI *> currentInstance { nullptr };
 
-QMutex &creationLock()
+std::mutex &creationLock()
 {
-    static QMutex lock;
+    static std::mutex lock;
     return lock;
 }
 } // namespace
@@ -43,7 +43,7 @@ FlatUI *FlatUI::instance()
     FlatUI *self = currentInstance.load(std::memory_order_acquire);
     if (self)
         return self;
-    QMutexLocker locker(&creationLock());
+    const std::lock_guard<std::mutex> locker(creationLock());
     self = currentInstance.load(std::memory_order_relaxed);
     if (!self) {
         self = new FlatUI;
@@ -54,7 +54,7 @@ FlatUI *FlatUI::instance()
 
 void FlatUI::deleteInstance()
 {
-    QMutexLocker locker(&creationLock());
+    const std::lock_guard<std::mutex> locker(creationLock());
     delete currentInstance.exchange(nullptr, std::memory_order_acq_rel);
 }
 

@@ -85,9 +85,7 @@ public:
             // A hand-back of a run the watcher has already left behind: the running one's own comes later.
             if (watcher->isRunning())
                 return;
-            // Hand-written: the result stays in Qt's own future state, which the watcher's signal reaches without a
-            // copy a type of ours could announce; the pool helpers publish under that state's key.
-            tsan::acquire(pool::handOverKey(watcher->future()));
+            pool::acquireFinished(*watcher);
             const std::function<void()> waiting = m_waiting.take(watcher);
             if (m_closing)
                 return;
@@ -103,8 +101,7 @@ public:
     {
         // The run the watcher leaves behind is freed here: it has ended, and what it wrote is this thread's.
         std::function<void()> begin = [watcher, work] {
-            // Hand-written, as in drive(): the ended run's state is Qt's, reached through the watcher.
-            tsan::acquire(pool::handOverKey(watcher->future()));
+            pool::acquireFinished(*watcher);
             watcher->setFuture(pool::run(windowWorkPool(), work));
         };
         if (watcher->isRunning()) {
@@ -131,8 +128,7 @@ private:
             [watcher, wanted = std::move(wanted), deliver = std::move(deliver)]() mutable {
                 watcher->deleteLater();
                 // Taken or dropped, the result goes on this thread: what the work wrote is handed over either way.
-                // Hand-written, as in drive(): the result is in Qt's future state, not in a value of ours.
-                tsan::acquire(pool::handOverKey(watcher->future()));
+                pool::acquireFinished(*watcher);
                 if (wanted() && watcher->future().resultCount() > 0)
                     deliver(watcher->future().takeResult());
             });

@@ -6,6 +6,7 @@
 #include <QModelIndex>
 #include <QModelIndexList>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,7 @@ class IKvProductMeta;
 }
 
 class CListViewDelegate;
+struct ProjectLeftOut;
 class QAction;
 class QMenu;
 class QStandardItemModel;
@@ -139,6 +141,8 @@ private:
     bool openProjectFile(const QString &path);
     // A project that could not be read: the box naming it, then back to an empty folder page.
     void projectOpenFailed(const QString &path);
+    // What an opened project left out, by cause, over the window that shows what it opened; nothing when none.
+    void tellLeftOut(const ProjectLeftOut &leftOut);
     bool newScan();
     // The one question about results that were neither saved nor opened from a project: true when they may
     // go (nothing to ask, "No", or "Yes" and the project is really saved); beforeSave runs once "Yes" is
@@ -149,6 +153,9 @@ private:
     bool discardResults();
     // Back to the empty folder page, as after a new scan.
     void resetToFolderPage();
+    // At a scan's end, over whichever window shows its outcome: the files and folders its walk left out because
+    // their names are not valid UTF-8, when there are any.
+    void tellNamesLeftOut();
     void checkAbnormalExit();
     PxPreferencesDialog &preferencesDialog();
     // True only when the project file is really on disk; a failed write is reported in a box.
@@ -183,6 +190,8 @@ private:
     QAction *m_actAbout = nullptr;
     QAction *m_actNew = nullptr;
     bool m_resultWindowOpen = false;
+    // The results window this one opened, while it exists.
+    QPointer<QWidget> m_resultWindow;
     // What the controller's last save reported (1 saved); -1 while none has arrived.
     int m_lastSaveFlag = -1;
     QMenu *m_languageMenu = nullptr;

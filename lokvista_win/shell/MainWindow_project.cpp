@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -145,6 +146,23 @@ void MainWindow::onProjectOpenComplated(int flag, int files, qlonglong size, qlo
         ui->btn_scan->setEnabled(false);
     }
     onProcessChange(100.0);
+    tellLeftOut(controller->projectLeftOut);
+}
+
+void MainWindow::tellLeftOut(const ProjectLeftOut &leftOut)
+{
+    if (leftOut.isEmpty())
+        return;
+    // Opened over the results (or the page that says there are none) without waiting: they are what the user came
+    // to see, and the box is read beside them.
+    QWidget *over = m_resultWindowOpen && m_resultWindow ? m_resultWindow.data() : this;
+    auto *box = new QMessageBox(QMessageBox::Information, tr("Open File"),
+        tr("The project was opened without %1 of its entries:").arg(QLocale().toString(leftOut.total())) + "\n\n"
+            + QStringLiteral("\u2022 ") + leftOut.forUser().join(QStringLiteral("\n\u2022 ")),
+        QMessageBox::Ok, over);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 bool MainWindow::newScan()

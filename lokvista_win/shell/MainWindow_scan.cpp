@@ -222,7 +222,29 @@ void MainWindow::allThreadComplate()
         showResultWindow();
         m_autoShowResults = false;
     }
+    tellNamesLeftOut();
     store->dumpCounts();
+}
+
+void MainWindow::tellNamesLeftOut()
+{
+    const TFileScanner::NamesLeftOut left = TControlUI::instance()->namesLeftOut();
+    if (!left.any())
+        return;
+    QStringList lines;
+    if (left.files > 0)
+        lines << tr("Files left out because their names are not valid UTF-8: %1").arg(left.files);
+    if (left.folders > 0) {
+        lines << tr("Folders left out with everything in them, because their names are not valid UTF-8: %1")
+                     .arg(left.folders);
+    }
+    // The results window hides this one when it opens by itself: the note goes over what the user sees.
+    QWidget *over = m_resultWindowOpen && m_resultWindow ? m_resultWindow.data() : this;
+    auto *box
+        = new QMessageBox(QMessageBox::Information, tr("Note"), lines.join(QLatin1Char('\n')), QMessageBox::Ok, over);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void MainWindow::updateStatistics()
@@ -242,6 +264,7 @@ void MainWindow::showResultWindow()
     hide();
     ResultForm *form = openResultWindow();
     connect(form, &ResultForm::updateWindows, this, &MainWindow::onResultWindowClose);
+    m_resultWindow = form;
     m_resultWindowOpen = true;
 }
 

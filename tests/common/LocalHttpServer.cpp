@@ -98,7 +98,7 @@ public:
     {
     }
 
-    // A standard mutex rather than QMutex, so thread checkers see the server's locking.
+    // A standard mutex, as the program's locks are (core/HandOver.h says why).
     mutable std::mutex mutex;
     std::atomic<quint16> port { 0 };
     QHash<QByteArray, Response> routes;

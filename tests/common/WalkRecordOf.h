@@ -21,7 +21,7 @@ inline std::shared_ptr<const WalkRecord> walkRecordOf(const QStringList &roots)
         };
         const QByteArray path = QFile::encodeName(folder);
         if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode))
-            record->addFolder(path.endsWith('/') ? path : path + '/', { quint64(st.st_dev), quint64(st.st_ino) });
+            record->addWalked(path.endsWith('/') ? path : path + '/', { quint64(st.st_dev), quint64(st.st_ino) });
         return st;
     };
     for (const QString &root : roots) {

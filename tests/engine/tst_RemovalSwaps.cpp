@@ -8,6 +8,7 @@
 #include "TestChild.h"
 #include "TestTree.h"
 #include "WalkRecordOf.h"
+#include "project/ProjectLeftOut.h"
 #include "project/TOpenSaveThread.h"
 #include "removal/RemovalTestHook.h"
 #include "removal/TImageDeleteWorker.h"
@@ -79,9 +80,7 @@ QStringList contents(const QString &folder)
 // Exchanges two names at once: each is always one or the other, never missing.
 bool exchange(const QString &a, const QString &b)
 {
-    return ::renameat2(
-               AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD, QFile::encodeName(b).constData(), RENAME_EXCHANGE)
-        == 0;
+    return folderswaps::exchangeFolders(a, b);
 }
 
 // From now on the kernel refuses openat2 to every thread of this process, as a sandbox's filter does (and as an
@@ -254,6 +253,20 @@ private:
         QTest::newRow("for good") << int(TFileDeleter::RemovePermanently);
         if (withMove)
             QTest::newRow("move") << int(TFileDeleter::MoveToFolder);
+    }
+
+    // A row per method, the move into a folder too, for each value of column, each with the name its rows get.
+    template <typename Value>
+    static void methodRowsFor(const char *column, const QList<std::pair<Value, const char *>> &values)
+    {
+        QTest::addColumn<Value>(column);
+        QTest::addColumn<int>("method");
+        const std::pair<int, const char *> methods[] = { { TFileDeleter::MoveToTrash, "trash" },
+            { TFileDeleter::RemovePermanently, "for good" }, { TFileDeleter::MoveToFolder, "move" } };
+        for (const auto &[value, valueName] : values) {
+            for (const auto &[method, name] : methods)
+                QTest::addRow("%s, %s", valueName, name) << value << method;
+        }
     }
 
     // Runs the current test function again in a child: as root, as an unprivileged user whose temporary, home,
@@ -512,14 +525,7 @@ private slots:
     // item goes from the folder listed at a or is refused as moved; none that stands is reported removed.
     void exchangedWhileRemoving_data()
     {
-        QTest::addColumn<bool>("project");
-        QTest::addColumn<int>("method");
-        const std::pair<int, const char *> methods[] = { { TFileDeleter::MoveToTrash, "trash" },
-            { TFileDeleter::RemovePermanently, "for good" }, { TFileDeleter::MoveToFolder, "move" } };
-        for (const bool project : { false, true }) {
-            for (const auto &[method, name] : methods)
-                QTest::addRow("%s, %s", project ? "project" : "scan", name) << project << method;
-        }
+        methodRowsFor<bool>("project", { { false, "scan" }, { true, "project" } });
     }
     void exchangedWhileRemoving()
     {
@@ -781,6 +787,113 @@ private slots:
                 : method == TFileDeleter::MoveToFolder ? int(QDir(target).entryList(QDir::Files).size())
                                                        : worker.removedCount();
             QCOMPARE(landed, worker.removedCount());
+        }
+    }
+
+    // Not timed: a project of 2,000 pairs (keep/ and a/, a/ selected; half of a/ copied into c/) opened while a/
+    // and c/ trade places every 50 µs, and once more after it, so that a/ holds the folder it began with or the
+    // other one, then removed. The open keeps the first folder it found at a/ and leaves out entries found in the
+    // other one there, so nothing the removal reports removed still stands; with nothing moved, every selected
+    // file goes.
+    void projectOpenedWhileFoldersTrade_data()
+    {
+        methodRowsFor<QString>(
+            "ends", { { "", "nothing moved" }, { "in place", "a/ ends in place" }, { "traded", "a/ ends traded" } });
+    }
+    void projectOpenedWhileFoldersTrade()
+    {
+        QFETCH(QString, ends);
+        QFETCH(int, method);
+        const bool trading = !ends.isEmpty();
+        constexpr int pairs = 2000;
+        makeTrees();
+        target = tree.path("target");
+        const folderswaps::TradeProject project
+            = folderswaps::writeTradeProject(root, pairs, tree.path("trade.dupproj"));
+        const ino_t a = folderswaps::inodeOf(project.a);
+        TFileData::instance()->clear();
+        TOpenSaveThread opening;
+        int trades = 0;
+        {
+            std::unique_ptr<folderswaps::FolderTrader> trader;
+            if (trading)
+                trader
+                    = std::make_unique<folderswaps::FolderTrader>(project.a, project.c, std::chrono::microseconds(50));
+            QVERIFY(opening.openProject(project.path) && opening.join(120000));
+            trades = trader ? trader->stop() : 0;
+        }
+        if (trading && (folderswaps::inodeOf(project.a) == a) == (ends == "traded"))
+            QVERIFY(folderswaps::exchangeFolders(project.a, project.c));
+        const auto snapshot = TFileData::instance()->snapshot();
+        QSet<QString> asked;
+        for (const QStringList &selected : std::as_const(snapshot.selection))
+            asked.unite(QSet<QString>(selected.cbegin(), selected.cend()));
+        TImageDeleteWorker worker(snapshot, method, target);
+        worker.setWalkRecord(TFileData::instance()->walkRecord());
+        worker.doDelete();
+        if (folderswaps::inodeOf(project.a) != a)
+            QVERIFY(folderswaps::exchangeFolders(project.a, project.c));
+        QStringList refused;
+        for (const DeleteResult &failure : worker.failures()) {
+            QVERIFY2(failure.reason == RemovalReason::FolderMoved, qPrintable(failure.path + ": " + failure.message));
+            refused << failure.path;
+        }
+        const int standing = folderswaps::reportedRemovedYetStanding(project, asked, refused);
+        QVERIFY2(standing == 0,
+            qPrintable(QStringLiteral("%1 of %2 reported removed stand (%3 trades, %4 left out)")
+                           .arg(standing)
+                           .arg(pairs)
+                           .arg(trades)
+                           .arg(opening.leftOut.count(ProjectLeftOut::FolderChanged))));
+        for (const QString &kept : project.kept)
+            QVERIFY2(QFileInfo::exists(kept), qPrintable(kept));
+        if (!trading) {
+            QCOMPARE(opening.leftOut.total(), 0);
+            QCOMPARE(asked.size(), pairs);
+            QCOMPARE(worker.removedCount(), pairs);
+            for (const QString &copy : project.copies)
+                QVERIFY2(!QFileInfo::exists(copy), qPrintable(copy));
+        }
+    }
+
+    // Two projects opened into one store without clearing it, a/ replaced by another folder in between: the second
+    // finds another folder at a/ than the first did, so its entries there are left out and told, and the first
+    // project's copies are refused as moved, not taken for removed because they are missing from the new a/.
+    void projectsMergedAcrossAReplacedFolder()
+    {
+        makeTrees();
+        constexpr int pairs = 50;
+        const folderswaps::TradeProject first = folderswaps::writeTradeProject(root, pairs, tree.path("p1.dupproj"));
+        TFileData::instance()->clear();
+        const auto openInto = [](const QString &path, ProjectLeftOut *leftOut) {
+            TOpenSaveThread opening;
+            const bool done = opening.openProject(path) && opening.join(60000);
+            *leftOut = opening.leftOut;
+            return done;
+        };
+        ProjectLeftOut leftOut;
+        QVERIFY(openInto(first.path, &leftOut));
+        QCOMPARE(leftOut.total(), 0);
+        QVERIFY(QDir().rename(first.a, root + "/a-old"));
+        const folderswaps::TradeProject second
+            = folderswaps::writeTradeProject(root + "/second", pairs, tree.path("p2.dupproj"), "g");
+        QVERIFY(QDir().rename(second.a, first.a));
+        QByteArray text = readFile(second.path);
+        text.replace(QFile::encodeName(second.a + '/'), QFile::encodeName(first.a + '/'));
+        writeFile(second.path, text);
+        QVERIFY(openInto(second.path, &leftOut));
+        QCOMPARE(leftOut.count(ProjectLeftOut::FolderChanged), pairs);
+
+        TImageDeleteWorker worker(TFileData::instance()->snapshot(), TFileDeleter::RemovePermanently, QString());
+        worker.setWalkRecord(TFileData::instance()->walkRecord());
+        worker.doDelete();
+        QCOMPARE(worker.removedCount(), 0);
+        QCOMPARE(worker.failures().size(), pairs);
+        for (const DeleteResult &failure : worker.failures())
+            QVERIFY2(failure.reason == RemovalReason::FolderMoved, qPrintable(failure.path + ": " + failure.message));
+        for (int i = 0; i < pairs; ++i) {
+            QVERIFY(QFileInfo::exists(root + QStringLiteral("/a-old/f%1.dat").arg(i)));
+            QVERIFY(QFileInfo::exists(first.a + QStringLiteral("/g%1.dat").arg(i)));
         }
     }
 

@@ -424,7 +424,7 @@ void tst_TFileScanner::namesThatAreNotUtf8()
     }
     // QTemporaryDir cannot remove what it cannot name.
     const auto cleanup = qScopeGuard([r] {
-        for (const char *name : { "/\xff\xfe.bin", "/\xfe\xff.bin", "/bad\xff/inside.jpg" })
+        for (const char *name : { "/\xff\xfe.bin", "/\xfe\xff.bin", "/bad\xff/inside.jpg", "/pipe\xff" })
             ::unlink((r + name).constData());
         ::rmdir((r + "/bad\xff").constData());
     });
@@ -432,6 +432,8 @@ void tst_TFileScanner::namesThatAreNotUtf8()
     const int fd = ::open((r + "/bad\xff/inside.jpg").constData(), O_CREAT | O_WRONLY, 0600);
     QVERIFY(fd >= 0);
     ::close(fd);
+    // Never reported whatever its name: not counted as left out for it.
+    QCOMPARE(::mkfifo((r + "/pipe\xff").constData(), 0600), 0);
 
     TFileScanner scanner;
     scanner.setConfig({});
@@ -439,6 +441,9 @@ void tst_TFileScanner::namesThatAreNotUtf8()
     const Report report = walk(scanner, dir.path());
     QVERIFY2(report.duplicates.isEmpty(), qPrintable(report.duplicates.join(',')));
     QCOMPARE(keysOf(report), (QSet<QString> { replacement, QString::fromUtf8("caf\xc3\xa9.jpg") }));
+    // The user is told what the results cannot hold: two files, and a folder with whatever it holds.
+    QCOMPARE(scanner.namesLeftOut().files, 2);
+    QCOMPARE(scanner.namesLeftOut().folders, 1);
 
     QFile log(m_home.filePath(
         QStringLiteral("Log/log_%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))));
@@ -446,7 +451,7 @@ void tst_TFileScanner::namesThatAreNotUtf8()
     const QByteArray text = log.readAll();
     QCOMPARE(
         text.count(QByteArray("[TFileScanner]: skipped an entry whose name is not valid UTF-8 in: ") + r.constData()),
-        3);
+        4);
 }
 
 void tst_TFileScanner::signalOrderOverTwoRoots()

@@ -6,6 +6,7 @@
 #include "TestTree.h"
 #include "WalkedFiles.h"
 #include "project/ProjectEntryText.h"
+#include "project/ProjectLeftOut.h"
 #include "project/ProjectRules.h"
 #include "project/TOpenSaveThread.h"
 #include "removal/TImageDeleteWorker.h"
@@ -64,6 +65,7 @@ private:
         qint64 size = 0;
         qint64 fileCount = 0;
         QString scanTime;
+        ProjectLeftOut leftOut;
     };
     Opened open(const QString &path)
     {
@@ -78,6 +80,7 @@ private:
         result.size = spy.at(0).at(2).toLongLong();
         result.fileCount = thread.fileCount;
         result.scanTime = thread.scanTime;
+        result.leftOut = thread.leftOut;
         return result;
     }
     static QByteArray project(const QByteArray &groups, const QByteArray &rootAttributes = "")
@@ -735,6 +738,62 @@ private slots:
         QVERIFY(store().snapshot().selection.isEmpty());
     }
 
+    // A token of the file (a comment, an element with its attributes, a text) of exactly maxTokenBytes bytes is read,
+    // one byte more is refused, in whatever characters and wherever it starts: also just before a chunk of the
+    // file ends, where the reader had fed a whole chunk more before it looked. Two UTF-16 units or one, a
+    // character of four bytes or of two: what counts is bytes.
+    void tokenCapInBytes_data()
+    {
+        QTest::addColumn<QByteArray>("kind"); // "comment", "attribute" or "text"
+        QTest::addColumn<QString>("character"); // what fills it, as far as it goes (then ASCII)
+        QTest::addColumn<int>("start"); // its first byte in the file
+        QTest::addColumn<bool>("mark"); // the file begins with UTF-8's byte order mark
+        QTest::newRow("comment") << QByteArray("comment") << "c" << 200 << false;
+        QTest::newRow("comment after the mark") << QByteArray("comment") << "c" << 200 << true;
+        QTest::newRow("comment of two-byte characters, before a chunk ends")
+            << QByteArray("comment") << QString("\u00e9") << 65530 << false;
+        QTest::newRow("comment of four-byte characters")
+            << QByteArray("comment") << QString("\U0001D11E") << 30000 << false;
+        QTest::newRow("attribute of three-byte characters, before a chunk ends")
+            << QByteArray("attribute") << QString("\u65e5") << 65530 << false;
+        QTest::newRow("text, before a chunk ends") << QByteArray("text") << "t" << 65530 << false;
+    }
+    void tokenCapInBytes()
+    {
+        QFETCH(QByteArray, kind);
+        QFETCH(QString, character);
+        QFETCH(int, start);
+        QFETCH(bool, mark);
+        const qint64 cap = TOpenSaveThread::maxTokenBytes;
+        const QByteArray head = QByteArray(mark ? "\xEF\xBB\xBF" : "")
+            + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QuorixLokvista><groups>";
+        // A comment before it puts its first byte at start.
+        const qsizetype fill = start - head.size() - 7;
+        QVERIFY(fill >= 0);
+        const QByteArray before = head + "<!--" + QByteArray(fill, 'f') + "-->";
+        QCOMPARE(before.size(), start);
+        for (const qint64 length : { cap, cap + 1 }) {
+            const QByteArray opening = kind == "comment" ? "<!--"
+                : kind == "attribute"                    ? "<x a=\""
+                                                         : "<GroupItem key=\"K\"><Item>/";
+            const QByteArray close = kind == "comment" ? "-->" : kind == "attribute" ? "\">" : "";
+            // The text's token begins after its element's.
+            const qsizetype tokenStart = kind == "text" ? opening.size() - 1 : 0;
+            QByteArray body;
+            const QByteArray one = character.toUtf8();
+            const qint64 bodyBytes = length - (opening.size() - tokenStart) - close.size();
+            while (body.size() + one.size() <= bodyBytes)
+                body += one;
+            body += QByteArray(bodyBytes - body.size(), 'a');
+            const QByteArray token = opening.mid(tokenStart) + body + close;
+            QCOMPARE(token.size(), length);
+            const QByteArray after = kind == "attribute" ? "</x>" : kind == "text" ? "</Item></GroupItem>" : "";
+            const QByteArray content
+                = before + opening.left(tokenStart) + token + after + "</groups></QuorixLokvista>\n";
+            QCOMPARE(open(write("token.dupproj", content)).flag, length <= cap ? 1 : 0);
+        }
+    }
+
     void onlyRegularFilesAreOpened()
     {
         const QString fifo = dir.filePath("pipe.dupproj");
@@ -828,7 +887,7 @@ private slots:
         QCOMPARE(record->roots.constFirst().inode, slash.inode);
         for (const QString &folder : { dir.filePath("r/one"), dir.filePath("r/two"), f1, f2, dir.filePath("r/d") })
             QVERIFY2(record->holds(QFile::encodeName(folder) + '/', identity(folder)), qPrintable(folder));
-        QCOMPARE(record->folders.size(), size_t(5));
+        QCOMPARE(record->folderCount(), 5);
         QVERIFY(!record->holdsIdentity(identity(dir.filePath("r/other"))));
         // Each under its own path alone.
         QVERIFY(!record->holds(QFile::encodeName(dir.filePath("r/two/")), identity(dir.filePath("r/one"))));
@@ -1007,9 +1066,65 @@ private slots:
         };
         const QByteArray groups = "<GroupItem key=\"K\">" + item(a) + withBytes(ProjectEntryText::percentEncoded(b), "")
             + withBytes(bytes, d) + "</GroupItem>";
-        QCOMPARE(open(write("bytes.dupproj", project(groups))).flag, 1);
+        const Opened opened = open(write("bytes.dupproj", project(groups)));
+        QCOMPARE(opened.flag, 1);
         QCOMPARE(store().groupFiles("K"), comesBack ? QStringList({ a, b, c }) : QStringList({ a, b }));
         QCOMPARE(store().selectedFiles("K"), comesBack ? QStringList({ b, c }) : QStringList({ b }));
+        QCOMPARE(opened.leftOut.count(ProjectLeftOut::Undecodable), comesBack ? 0 : 1);
+        QCOMPARE(opened.leftOut.total(), comesBack ? 0 : 1);
+    }
+
+    // A crafted project with entries of each kind the open leaves out: each is counted under its cause, and an entry
+    // that is simply gone under none.
+    void leftOutEntriesAreCounted()
+    {
+        const QString a = file("l/a.dat"), b = file("l/b.dat"), c = file("l/c.dat"), d = file("l/d.dat");
+        const QString picture = file("l/p.jpg", "picture"), other = file("l/p.txt", "picture");
+        const QString folder = dir.filePath("l");
+        const auto withBytes = [](const QString &bytes) {
+            return "<Item selected=\"1\" " + QByteArray(ProjectEntryText::bytesAttribute) + "=\"" + bytes.toUtf8()
+                + "\">x</Item>";
+        };
+        const QByteArray notPlain = item("l/b.dat", true) + item(folder + "//c.dat", true)
+            + item(folder + "/./c.dat", true) + item(folder + "/../l/c.dat", true) + item(c + "/", true)
+            + item(folder + "/", true);
+        const QByteArray notDecoded = withBytes(ProjectEntryText::percentEncoded(c) + "%zz") + withBytes("%00");
+        const QByteArray gone = item(folder + "/gone.dat", true);
+        const QByteArray groups = "<GroupItem key=\"K\">" + item(a) + item(b, true) + notPlain + notDecoded + gone
+            + "</GroupItem><GroupItem key=\"K\">" + item(c) + item(d, true) + "</GroupItem><GroupItem key=\"S\">"
+            + item(picture + "_simlar_90") + item(other, true) + "</GroupItem>";
+        const Opened opened = open(write("crafted.dupproj", project(groups)));
+        QCOMPARE(opened.flag, 1);
+        QCOMPARE(opened.leftOut.count(ProjectLeftOut::NotPlainPath), 6);
+        QCOMPARE(opened.leftOut.count(ProjectLeftOut::Undecodable), 2);
+        QCOMPARE(opened.leftOut.count(ProjectLeftOut::RepeatedKey), 2);
+        QCOMPARE(opened.leftOut.count(ProjectLeftOut::SimilarBesideOther), 2);
+        QCOMPARE(opened.leftOut.count(ProjectLeftOut::FolderChanged), 0);
+        QCOMPARE(opened.leftOut.total(), 12);
+        QCOMPARE(opened.leftOut.forUser().size(), 4);
+        QCOMPARE(store().snapshot().fileGroups.keys(), QStringList { "K" });
+        QCOMPARE(store().groupFiles("K"), QStringList({ a, b }));
+        QCOMPARE(store().selectedFiles("K"), QStringList({ b }));
+    }
+
+    // An entry with an empty name in its path (a//b) names the same file as a/b to the disk, but the removal opens
+    // a path's names one by one and refuses one it cannot: the open leaves it out, and tells, rather than admit a
+    // group whose every removal is refused for its spelling.
+    void emptyNameLeftOutNotRefusedLater()
+    {
+        const QString kept = file("e/kept.dat"), copy = file("e/copy.dat");
+        const QString doubled = dir.filePath("e") + "//copy.dat";
+        const Opened opened = open(write(
+            "empty.dupproj", project("<GroupItem key=\"E\">" + item(kept) + item(doubled, true) + "</GroupItem>")));
+        QCOMPARE(opened.flag, 1);
+        QCOMPARE(opened.leftOut.count(ProjectLeftOut::NotPlainPath), 1);
+        TImageDeleteWorker worker(store().snapshot(), TFileDeleter::RemovePermanently, QString());
+        worker.setWalkRecord(store().walkRecord());
+        worker.doDelete();
+        for (const DeleteResult &failure : worker.failures())
+            QVERIFY2(failure.reason != RemovalReason::NotPlainPath, qPrintable(failure.path + ": " + failure.message));
+        QVERIFY(!store().hasResults());
+        QVERIFY(QFileInfo::exists(kept) && QFileInfo::exists(copy));
     }
 
     // A name with a lone surrogate comes from no disk, but a decoder may make one: it is saved (the rest of the

@@ -78,7 +78,10 @@ private slots:
 
         QCOMPARE(bytesOf(beneath::open(root.get(), relative.constData(), O_RDONLY)), QByteArray("deep bytes"));
         QVERIFY(sameItem(beneath::openFolder(root.get(), QFile::encodeName(folderPart).constData()), folder));
-        QVERIFY(sameItem(beneath::openFolderFromTop(QFile::encodeName(folder).constData()), folder));
+        QVERIFY(sameItem(beneath::openFolderOf(QFile::encodeName(folder + "/f"), O_RDONLY | O_NONBLOCK), folder));
+        QVERIFY(sameItem(
+            beneath::openFolderOf(QFile::encodeName(folder + "/f"), O_PATH, root.get(), QFile::encodeName(base).size()),
+            folder));
         QVERIFY(!beneath::linkOnTheWay(root.get(), QFile::encodeName(folderPart).constData()));
 
         // Past the last step, a name that is gone is gone, as the removal reads ENOENT.
@@ -133,13 +136,68 @@ private slots:
             errno = 0;
             QVERIFY(!beneath::openFolder(root.get(), folderRelative.constData()).isOpen());
             QVERIFY2(errno == ELOOP || errno == ENOTDIR, qPrintable(QString::number(errno)));
+            // The folder of the item, from the top and below base: a link told from a file.
             errno = 0;
-            QVERIFY(!beneath::openFolderFromTop(QByteArray(QFile::encodeName(base) + '/' + folderRelative).constData())
-                         .isOpen());
-            QVERIFY2(errno == ELOOP || errno == ENOTDIR, qPrintable(QString::number(errno)));
+            const QByteArray absolute = QFile::encodeName(base) + '/' + relative;
+            QVERIFY(!beneath::openFolderOf(absolute, O_RDONLY | O_NONBLOCK).isOpen());
+            QCOMPARE(errno, link ? ELOOP : ENOTDIR);
+            errno = 0;
+            QVERIFY(!beneath::openFolderOf(absolute, O_PATH, root.get(), QFile::encodeName(base).size()).isOpen());
+            QCOMPARE(errno, link ? ELOOP : ENOTDIR);
             // What tells the two apart where both fail with ENOTDIR.
             QCOMPARE(beneath::linkOnTheWay(root.get(), folderRelative.constData()), link);
         }
+    }
+
+    // The one rule of a path's spelling that the project reader admits by and the removal refuses by.
+    void plainPaths_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("plain") << QByteArray("/a/b") << true;
+        QTest::newRow("names of dots and more") << QByteArray("/.a/..b/...") << true;
+        QTest::newRow("right below the top") << QByteArray("/a") << true;
+        QTest::newRow("the top itself") << QByteArray("/") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("relative") << QByteArray("a/b") << false;
+        QTest::newRow("doubled slash") << QByteArray("/a//b") << false;
+        QTest::newRow("doubled at the top") << QByteArray("//a") << false;
+        QTest::newRow("closing slash") << QByteArray("/a/b/") << false;
+        QTest::newRow("a dot") << QByteArray("/a/./b") << false;
+        QTest::newRow("a closing dot") << QByteArray("/a/.") << false;
+        QTest::newRow("two dots") << QByteArray("/a/../b") << false;
+        QTest::newRow("closing two dots") << QByteArray("/..") << false;
+        QTest::newRow("a NUL byte") << QByteArray("/a\0b", 5) << false;
+    }
+    void plainPaths()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(bool, plain);
+        QCOMPARE(beneath::isPlainPath(path), plain);
+        // A path that is not plain is never opened, whatever lies there: "/a/./b" would be "/a/b".
+        if (!plain) {
+            errno = 0;
+            QVERIFY(!beneath::openFolderOf(path, O_PATH).isOpen());
+            QCOMPARE(errno, EINVAL);
+        }
+    }
+
+    // Below a root, the path's first bytes must be that root's own path: the folder of an item right in it is the
+    // root itself, and a path that only starts with the same letters is refused.
+    void folderBelowARoot()
+    {
+        QVERIFY(QDir(base).mkpath("r/s"));
+        const QByteArray r = QFile::encodeName(base + "/r");
+        const Fd root(::open(r.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        QVERIFY(root.isOpen());
+        QVERIFY(sameItem(beneath::openFolderOf(r + "/item", O_PATH, root.get(), r.size()), base + "/r"));
+        QVERIFY(sameItem(beneath::openFolderOf(r + "/s/item", O_PATH, root.get(), r.size()), base + "/r/s"));
+        errno = 0;
+        QVERIFY(!beneath::openFolderOf(r + "s/item", O_PATH, root.get(), r.size()).isOpen());
+        QCOMPARE(errno, EINVAL);
+        errno = 0;
+        QVERIFY(!beneath::openFolderOf(r, O_PATH, root.get(), r.size()).isOpen());
+        QCOMPARE(errno, EINVAL);
     }
 };
 

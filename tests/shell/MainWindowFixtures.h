@@ -4,6 +4,7 @@
 // modal boxes and dialogs the window opens, access to the form's widgets, and a clean controller and store.
 #include "IKeepAwake.h"
 #include "MainWindow.h"
+#include "ResultForm.h"
 #include "SharedHelpers.h"
 #include "control/TControlUI.h"
 #include "store/TFileData.h"
@@ -16,6 +17,9 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -144,5 +148,27 @@ inline void resetProgram()
     QCoreApplication::processEvents();
     TFileData::instance()->clear();
     controller->projectPath.clear();
+}
+
+// The results window the main window opened, when one is shown.
+inline ResultForm *shownResults()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *form = qobject_cast<ResultForm *>(top);
+        if (form && form->isVisible())
+            return form;
+    }
+    return nullptr;
+}
+
+// The window shown with one folder added, scanned from the Scan button to the scan's end; false when the scan did
+// not end within a minute.
+inline bool scanFolder(MainWindow &window, const QString &folder)
+{
+    window.show();
+    window.addFolder(folder);
+    QSignalSpy done(TControlUI::instance(), &TControlUI::onAllComplate);
+    QTest::mouseClick(child<QPushButton>(window, "btn_scan"), Qt::LeftButton);
+    return done.wait(60000);
 }
 } // namespace mainwindowfixtures

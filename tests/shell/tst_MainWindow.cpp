@@ -31,6 +31,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace mainwindowfixtures;
 
 class tst_MainWindow : public QObject
@@ -54,6 +58,8 @@ private slots:
     void scanToTheEnd();
     void stopDuringScan_data();
     void stopDuringScan();
+    void namesLeftOutAreTold_data();
+    void namesLeftOutAreTold();
     void resultsWindowAndBack();
     void closePaths_data();
     void closePaths();
@@ -81,17 +87,6 @@ QString text(const MainWindow &window, const char *name)
     if (auto *button = window.findChild<QPushButton *>(QLatin1String(name)))
         return button->text();
     return child<QLabel>(window, name)->text();
-}
-
-// The results window the main window opened, when one is shown.
-ResultForm *shownResults()
-{
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        auto *form = qobject_cast<ResultForm *>(top);
-        if (form && form->isVisible())
-            return form;
-    }
-    return nullptr;
 }
 
 // Counts the times a widget is shown.
@@ -508,6 +503,77 @@ void tst_MainWindow::stopDuringScan()
     QVERIFY(window.autoShowResults());
 }
 
+void tst_MainWindow::namesLeftOutAreTold_data()
+{
+    QTest::addColumn<bool>("duplicates");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QStringList>("lines");
+
+    const QString files = QStringLiteral("Files left out because their names are not valid UTF-8: 2");
+    const QString folders
+        = QStringLiteral("Folders left out with everything in them, because their names are not valid UTF-8: 1");
+    QTest::newRow("over the results window") << true << 2 << false << QStringList { files };
+    QTest::newRow("over the no-duplicates page") << false << 2 << true << QStringList { files, folders };
+    QTest::newRow("none left out: nothing told") << true << 0 << false << QStringList {};
+}
+
+// Files whose names no text can hold are never in the results; the scan's end says how many there were, over
+// the window that shows its outcome.
+void tst_MainWindow::namesLeftOutAreTold()
+{
+    QFETCH(bool, duplicates);
+    QFETCH(int, files);
+    QFETCH(bool, folder);
+    QFETCH(QStringList, lines);
+    PxPreferences::instance()->generalPreferences->hasSimilar = false;
+    const auto restore = qScopeGuard([] { PxPreferences::instance()->generalPreferences->hasSimilar = true; });
+
+    QTemporaryDir tree;
+    writeFile(tree.filePath("one/report.pdf"), QByteArray(4096, 'r'));
+    writeFile(tree.filePath("two/report.pdf"), duplicates ? QByteArray(4096, 'r') : QByteArray(4096, 'x'));
+    const QByteArray root = QFile::encodeName(tree.path());
+    const QList<QByteArray> names
+        = QList<QByteArray> { root + "/one/r\xe9sum\xe9.pdf", root + "/two/\xff.txt" }.mid(0, files);
+    // QTemporaryDir cannot remove what it cannot name.
+    const auto cleanup = qScopeGuard([&] {
+        for (const QByteArray &name : names)
+            ::unlink(name.constData());
+        ::unlink((root + "/bad\xff/inside.txt").constData());
+        ::rmdir((root + "/bad\xff").constData());
+    });
+    for (const QByteArray &name : names) {
+        const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "bytes", 5), ssize_t(5));
+        ::close(fd);
+    }
+    if (folder) {
+        QCOMPARE(::mkdir((root + "/bad\xff").constData(), 0700), 0);
+        const int fd = ::open((root + "/bad\xff/inside.txt").constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+
+    MainWindow window(QStringList { "QuorixLokvista" });
+    QVERIFY(scanFolder(window, tree.path()));
+    QWidget *over = duplicates ? static_cast<QWidget *>(shownResults()) : &window;
+    QVERIFY(over && over->isVisible());
+
+    QList<QMessageBox *> boxes;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(top); box && box->isVisible())
+            boxes << box;
+    }
+    QCOMPARE(boxes.size(), lines.isEmpty() ? 0 : 1);
+    if (lines.isEmpty())
+        return;
+    QMessageBox *box = boxes.constFirst();
+    QCOMPARE(box->text().split(QLatin1Char('\n')), lines);
+    QCOMPARE(box->parentWidget(), over);
+    box->close();
+}
+
 void tst_MainWindow::resultsWindowAndBack()
 {
     // The window deletes the preferences singleton when it goes: the restore asks for the one then.
@@ -525,11 +591,7 @@ void tst_MainWindow::resultsWindowAndBack()
     }
 
     MainWindow window(QStringList { "QuorixLokvista" });
-    window.show();
-    window.addFolder(tree.path());
-    QSignalSpy done(TControlUI::instance(), &TControlUI::onAllComplate);
-    QTest::mouseClick(child<QPushButton>(window, "btn_scan"), Qt::LeftButton);
-    QVERIFY(done.wait(60000));
+    QVERIFY(scanFolder(window, tree.path()));
     QPointer<ResultForm> form = shownResults();
     QVERIFY(form);
     QTRY_VERIFY_WITH_TIMEOUT(form->isLoaded(), 20000);

@@ -49,6 +49,8 @@ private slots:
     void commandLineProject();
     void unreadableProject_data();
     void unreadableProject();
+    void leftOutEntriesAreTold_data();
+    void leftOutEntriesAreTold();
     void newScanAfterSave();
     void openingProgress();
 
@@ -334,6 +336,64 @@ void tst_MainWindowProjects::commandLineProject()
     QVERIFY(std::any_of(tops.cbegin(), tops.cend(),
         [](QWidget *w) { return w->isVisible() && QLatin1String(w->metaObject()->className()) == "ResultForm"; }));
     QCOMPARE(label(window, "lab_findNumber"), QStringLiteral("4"));
+}
+
+void tst_MainWindowProjects::leftOutEntriesAreTold_data()
+{
+    QTest::addColumn<bool>("results"); // a group of the project opens
+    QTest::newRow("beside the results") << true;
+    QTest::newRow("with nothing found") << false;
+}
+
+// A project that leaves entries out opens all the same, and a box over the window that shows what it opened says
+// how many and why, one line per cause, without holding the window up.
+void tst_MainWindowProjects::leftOutEntriesAreTold()
+{
+    QFETCH(bool, results);
+    const QString a = m_files.filePath("told/a.txt"), b = m_files.filePath("told/b.txt");
+    for (const QString &path : { a, b }) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("same bytes") == 10);
+    }
+    const auto item = [](const QString &text, bool selected = false) {
+        return "<Item selected=\"" + QByteArray(selected ? "1" : "0") + "\">" + text.toUtf8() + "</Item>";
+    };
+    const QByteArray good = results ? item(a) + item(b, true) : item(a);
+    const QString path = m_files.filePath("told.dupproj");
+    QFile project(path);
+    QVERIFY(project.open(QIODevice::WriteOnly));
+    project.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QuorixLokvista><groups><GroupItem key=\"K\">" + good
+        + item("told/b.txt", true) + item(QFileInfo(b).path() + "//b.txt", true)
+        + "<Item selected=\"1\" percentEncodedPath=\"%00\">x</Item></GroupItem><GroupItem key=\"K\">" + item(a)
+        + item(b) + "</GroupItem></groups></QuorixLokvista>\n");
+    project.close();
+
+    MainWindow window(QStringList { "QuorixLokvista", path });
+    QVERIFY(waitForOpen(window));
+    QCOMPARE(window.scanMode(), 4);
+    QCOMPARE(window.resultWindowOpen(), results);
+    QMessageBox *box = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&box] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *found = qobject_cast<QMessageBox *>(top); found && found->isVisible())
+                    box = found;
+            }
+            return box != nullptr;
+        },
+        5000));
+    QVERIFY(box->parentWidget());
+    QCOMPARE(QLatin1String(box->parentWidget()->metaObject()->className()),
+        QLatin1String(results ? "ResultForm" : "MainWindow"));
+    const QStringList lines = box->text().split('\n');
+    QCOMPARE(lines.value(0), QStringLiteral("The project was opened without 5 of its entries:"));
+    QCOMPARE(lines.mid(2),
+        QStringList({ "\u2022 its path in the file does not decode (a bad percent code, a NUL byte or text that is "
+                      "not UTF-8): 1",
+            "\u2022 its path is not a plain absolute path (relative, or with an empty, \".\" or \"..\" part): 2",
+            "\u2022 its group repeats the key of an earlier group: 2" }));
+    box->close();
 }
 
 void tst_MainWindowProjects::unreadableProject_data()

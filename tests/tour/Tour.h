@@ -38,6 +38,22 @@ QDateTime fixedTime();
 // Writes a file with the fixed time (or the given one); parents are made.
 void writeFile(const QString &path, const QByteArray &bytes, const QDateTime &time = fixedTime());
 
+// A state that cannot reach the moment its picture shows fails instead of acting on a window in another state:
+// what it saw goes to the runner, which names the state, writes no picture and counts it failed. The first
+// failure of a state is the one told; the state returns as soon as it can (its picture is not used).
+void fail(const QString &what);
+bool failed();
+
+// Lets events run until done() holds (true), for at most ms milliseconds, or until the state has failed
+// (false). done() is asked between turns of the loop, never in the middle of one.
+bool waitUntil(const std::function<bool()> &done, int ms);
+
+// Runs a state and closes what it left open, watched: a modal box or menu that holds the state in an event loop
+// of its own (nothing of the state ran for a few seconds) is answered (its escape button, else rejected or
+// closed) and the state fails with the box's title and text; a state still running after some minutes ends the
+// tour with its name. The picture, or a null one with why set.
+QImage render(const State &state, const Context &context, QString *why);
+
 // Shows the widget, lets it lay out and paint, and grabs it at its own size. Widgets that open menus or
 // boxes grab those through grabTopLevel instead.
 QImage grab(QWidget *widget);

@@ -1,12 +1,13 @@
 // The main window: the folder page empty (in three languages), with one folder (also under the pointer) and four
 // folders, a scan under way, a scan stopped in the similar-image stage or at once, a finished scan (also in
-// Japanese, whose "New Scan" is wider than the plus button), no duplicates, and the boxes of the folder rules and
-// of closing.
+// Japanese, whose "New Scan" is wider than the plus button), no duplicates, the note of names a scan left out, and
+// the boxes of the folder rules and of closing.
 #include "IKeepAwake.h"
 #include "LanguageGlobals.h"
 #include "MainWindow.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
+#include "SimilarStageHold.h"
 #include "Startup.h"
 #include "Tour.h"
 #include "control/TControlUI.h"
@@ -30,6 +31,10 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -129,28 +134,64 @@ QString makeUniqueTree(const QString &root)
     return tree;
 }
 
-// Lets the real scan run until the window is in the mode (for 30 s at the most), and a little more.
-void settleInMode(MainWindow &window, int mode)
+QString modeName(int mode)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (window.scanMode() != mode && clock.elapsed() < 30000)
-        Tour::settle(20);
-    Tour::settle(100);
+    switch (mode) {
+    case MainWindow::ModeIdle:
+        return QStringLiteral("at its folders");
+    case MainWindow::ModeScanning:
+        return QStringLiteral("scanning");
+    case MainWindow::ModeFinished:
+        return QStringLiteral("finished");
+    case MainWindow::ModeOpeningProject:
+        return QStringLiteral("opening a project");
+    default:
+        return QStringLiteral("in mode %1").arg(mode);
+    }
 }
 
-// Adds the folder, presses Scan and lets the real scan run to its end. A results window that opened by
-// itself is closed again, which brings the main window back.
-void scanToTheEnd(MainWindow &window, const QString &folder)
+// What a state saw of the window and the scan, for its failure.
+QString seen(const MainWindow &window)
 {
-    window.addFolder(folder);
-    window.findChild<QPushButton *>(QStringLiteral("btn_scan"))->click();
-    settleInMode(window, MainWindow::ModeFinished);
+    const TControlUI *controller = TControlUI::instance();
+    return QStringLiteral("the window %1, the scan in stage %2 with %3 % of the photos read")
+        .arg(modeName(window.scanMode()))
+        .arg(controller->currentStage())
+        .arg(controller->stageValue(ProgressImageLoading));
+}
+
+// Lets the real scan run until the window is in the mode, and a little more; the state fails should that not
+// come within two minutes.
+bool settleInMode(MainWindow &window, int mode)
+{
+    if (!Tour::waitUntil([&window, mode] { return window.scanMode() == mode; }, 120000)) {
+        Tour::fail(QStringLiteral("waited two minutes for the window %1, saw %2").arg(modeName(mode), seen(window)));
+        return false;
+    }
+    Tour::settle(100);
+    return true;
+}
+
+// Closes the windows beside the main one (a results window that opened by itself), which brings it back.
+void closeOthers(MainWindow &window)
+{
     for (QWidget *other : QApplication::topLevelWidgets()) {
         if (other != &window && other->isVisible())
             other->close();
     }
     Tour::settle(100);
+}
+
+// Adds the folder, presses Scan and lets the real scan run to its end. A results window that opened by
+// itself is closed again.
+bool scanToTheEnd(MainWindow &window, const QString &folder)
+{
+    window.addFolder(folder);
+    window.findChild<QPushButton *>(QStringLiteral("btn_scan"))->click();
+    if (!settleInMode(window, MainWindow::ModeFinished))
+        return false;
+    closeOthers(window);
+    return true;
 }
 
 // Photos of coloured shapes, each of its own, and one of them twice: the duplicate gives the scan a
@@ -201,7 +242,8 @@ QImage emptyWindow(int language)
 QImage finishedScan(const Tour::Context &ctx, int language)
 {
     Scene scene(language);
-    scanToTheEnd(scene.window, makeDuplicatesTree(ctx.dataDir));
+    if (!scanToTheEnd(scene.window, makeDuplicatesTree(ctx.dataDir)))
+        return QImage();
     return Tour::grab(&scene.window);
 }
 } // namespace
@@ -258,42 +300,59 @@ TOUR_STATE(
     },
     true);
 
-// Stop pressed while the similar-image stage reads the photos: the ring keeps the share the scan had
-// reached, the duplicate found before is there to show.
+// Stop pressed in the similar-image stage: the ring keeps the share the scan had reached, the duplicate found
+// before is there to show. The stage is held once it has read the photos, before it compares them, until Stop asks
+// it to end, so the press always meets a running scan, however fast the machine.
 TOUR_STATE("main-stopped-similar", [](const Tour::Context &ctx) {
     Scene scene;
     MainWindow &window = scene.window;
-    window.addFolder(makePhotosTree(ctx.dataDir, 300));
-    window.findChild<QPushButton *>(QStringLiteral("btn_scan"))->click();
     TControlUI *controller = TControlUI::instance();
-    QElapsedTimer clock;
-    clock.start();
-    while (
-        !(controller->currentStage() == TControlUI::SimilarFile && controller->stageValue(ProgressImageLoading) >= 10)
-        && window.scanMode() == MainWindow::ModeScanning && clock.elapsed() < 60000)
-        Tour::settle(5);
+    window.addFolder(makePhotosTree(ctx.dataDir, 300));
+    const Tour::SimilarStageHold hold;
+    window.findChild<QPushButton *>(QStringLiteral("btn_scan"))->click();
+    const auto atTheMoment = [&] {
+        return window.scanMode() == MainWindow::ModeScanning && controller->currentStage() == TControlUI::SimilarFile
+            && controller->stageValue(ProgressImageLoading) == 100 && hold.holding();
+    };
+    // The report of the photos read reaches the window queued; a scan that ended (or runs without the stage) never
+    // gets there.
+    Tour::waitUntil([&] { return atTheMoment() || window.scanMode() != MainWindow::ModeScanning; }, 120000);
+    if (!atTheMoment()) {
+        Tour::fail(QStringLiteral("Stop was to meet the similar-image stage held with its photos read; saw %1, the "
+                                  "stage %2, its last report: %3")
+                       .arg(seen(window), hold.holding() ? "held" : "not held", hold.lastReport()));
+        return QImage();
+    }
+    bool ended = false;
+    const QObject endWatch;
+    QObject::connect(controller, &TControlUI::onAllComplate, &endWatch, [&ended] { ended = true; });
     window.findChild<QPushButton *>(QStringLiteral("btn_add"))->click();
-    while (window.scanMode() != MainWindow::ModeFinished && clock.elapsed() < 60000)
-        Tour::settle(20);
-    Tour::settle(100);
-    for (QWidget *other : QApplication::topLevelWidgets()) {
-        if (other != &window && other->isVisible())
-            other->close();
+    // The stopped stage's end comes queued; with it the window shows what was found and opens the results.
+    if (!Tour::waitUntil([&ended] { return ended; }, 120000)) {
+        Tour::fail(QStringLiteral("the stopped scan never ended; saw %1").arg(seen(window)));
+        return QImage();
     }
     Tour::settle(100);
+    closeOthers(window);
     return Tour::grab(&window);
 });
 
 // Stop pressed at once: nothing was found yet, so the window is back at the folders it was about to scan
-// (the one below another chosen folder was dropped when the scan started), ready for Scan again.
+// (the one below another chosen folder was dropped when the scan started), ready for Scan again. Both presses
+// come before the scan's threads can report anything: its end arrives queued.
 TOUR_STATE("main-stopped-at-once", [](const Tour::Context &ctx) {
     Scene scene;
     MainWindow &window = scene.window;
     for (const QString &folder : makeFolders(ctx.dataDir, { "Documents", "Pictures/2024", "Pictures" }))
         window.addFolder(folder);
     window.findChild<QPushButton *>(QStringLiteral("btn_scan"))->click();
+    if (window.scanMode() != MainWindow::ModeScanning) {
+        Tour::fail(QStringLiteral("Stop was to meet the scan just started; saw %1").arg(seen(window)));
+        return QImage();
+    }
     window.findChild<QPushButton *>(QStringLiteral("btn_add"))->click();
-    settleInMode(window, MainWindow::ModeIdle);
+    if (!settleInMode(window, MainWindow::ModeIdle))
+        return QImage();
     return Tour::grab(&window);
 });
 
@@ -304,10 +363,38 @@ TOUR_STATE(
     "main-no-duplicates",
     [](const Tour::Context &ctx) {
         Scene scene;
-        scanToTheEnd(scene.window, makeUniqueTree(ctx.dataDir));
+        if (!scanToTheEnd(scene.window, makeUniqueTree(ctx.dataDir)))
+            return QImage();
         return Tour::grab(&scene.window);
     },
     true);
+
+// Two files and a folder whose names are not UTF-8 beside the unique pages: nothing found, and the note of what the
+// scan left out over the window.
+TOUR_STATE("main-names-left-out", [](const Tour::Context &ctx) {
+    Scene scene;
+    const QString tree = makeUniqueTree(ctx.dataDir);
+    const QByteArray root = QFile::encodeName(tree);
+    const QByteArray files[] = { root + "/r\xe9sum\xe9.pdf", root + "/\xff.txt" };
+    const QByteArray folder = root + "/Scans \xe9t\xe9";
+    for (const QByteArray &file : files) {
+        const int fd = ::open(file.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ::mkdir(folder.constData(), 0700);
+    scene.window.addFolder(tree);
+    scene.window.findChild<QPushButton *>(QStringLiteral("btn_scan"))->click();
+    settleInMode(scene.window, MainWindow::ModeFinished);
+    const QImage image = Tour::grabTopLevels();
+    if (QWidget *box = QApplication::activeModalWidget())
+        box->close();
+    // The state's folder is removed by names Qt can say: these go by their bytes.
+    for (const QByteArray &file : files)
+        ::unlink(file.constData());
+    ::rmdir(folder.constData());
+    return image;
+});
 
 TOUR_STATE("main-folder-added-box", [](const Tour::Context &ctx) {
     Scene scene;
@@ -325,7 +412,8 @@ TOUR_STATE("main-system-disk-box", [](const Tour::Context &) {
 
 TOUR_STATE("main-close-question", [](const Tour::Context &ctx) {
     Scene scene;
-    scanToTheEnd(scene.window, makeDuplicatesTree(ctx.dataDir));
+    if (!scanToTheEnd(scene.window, makeDuplicatesTree(ctx.dataDir)))
+        return QImage();
     // Unsaved results: closing asks first; the box is closed again (Cancel), so the window stays.
     return grabWithBox(scene.window, [&] { scene.window.close(); });
 });
@@ -422,6 +510,51 @@ TOUR_STATE("project-open-failed", [](const Tour::Context &ctx) {
 
 namespace
 {
+// A project opened for real that leaves entries out (a relative path, one with an empty name, bytes that do not
+// decode, a group under a key used before): the results window shows what it opened, the box over it what it left
+// out and why. Both are closed again.
+QImage projectLeftOutNotice(const Tour::Context &ctx)
+{
+    Scene scene;
+    const QString tree = makeDuplicatesTree(ctx.dataDir);
+    const auto item = [](const QString &text, bool selected = false) {
+        return "<Item selected=\"" + QByteArray(selected ? "1" : "0") + "\">" + text.toHtmlEscaped().toUtf8()
+            + "</Item>";
+    };
+    const QString path = ctx.dataDir + QStringLiteral("/Scans/documents.dupproj");
+    Tour::writeFile(path,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QuorixLokvista fileCount=\"6\" scanTime=\"00:00:04\"><groups>"
+        "<GroupItem key=\"R\">"
+            + item(tree + "/report.pdf") + item(tree + "/Backup/report.pdf", true)
+            + item(tree + "/Mail//report (1).pdf", true) + item("Documents/Mail/report (1).pdf", true)
+            + "<Item selected=\"1\" percentEncodedPath=\"%00\">x</Item></GroupItem><GroupItem key=\"S\">"
+            + item(tree + "/Music/song.mp3") + item(tree + "/Backup/song.mp3", true)
+            + "</GroupItem><GroupItem key=\"S\">" + item(tree + "/notes.txt") + item(tree + "/report.pdf")
+            + "</GroupItem></groups></QuorixLokvista>\n");
+    TControlUI *controller = TControlUI::instance();
+    scene.window.setScanMode(MainWindow::ModeOpeningProject);
+    if (controller->openSaveThread.openProject(path))
+        controller->threadStatus = TControlUI::Starting;
+    settleInMode(scene.window, MainWindow::ModeFinished);
+    Tour::settle(300);
+    const QImage image = Tour::grabTopLevels();
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top != &scene.window && top->isVisible() && qobject_cast<QMessageBox *>(top))
+            top->close();
+    }
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top != &scene.window && top->isVisible())
+            top->close();
+    }
+    Tour::settle(100);
+    return image;
+}
+} // namespace
+
+TOUR_STATE("project-opened-left-out", projectLeftOutNotice);
+
+namespace
+{
 QImage abnormalExitNotice(int language)
 {
     PxPreferences::instance()->ignoreListPreferences->deleteException = 1;
@@ -452,7 +585,8 @@ TOUR_STATE("abnormal-exit-notice-ja", [](const Tour::Context &) { return abnorma
 
 TOUR_STATE("main-finished-de", [](const Tour::Context &ctx) {
     Scene scene;
-    scanToTheEnd(scene.window, makeDuplicatesTree(ctx.dataDir));
+    if (!scanToTheEnd(scene.window, makeDuplicatesTree(ctx.dataDir)))
+        return QImage();
     for (QAction *action : scene.window.languageMenu()->actions()) {
         if (action->text() == QStringLiteral("Deutsch"))
             action->trigger();

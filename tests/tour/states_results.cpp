@@ -35,7 +35,10 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
+
+#include <unistd.h>
 
 namespace
 {
@@ -385,43 +388,65 @@ TOUR_STATE("results-deleting", [](const Tour::Context &ctx) {
     ResultForm window;
     openLoaded(window);
 
-    // Something of the worker's thread that waits while the picture is taken, posted before the thread
-    // starts, so the worker meets it at its first pause for events.
-    QSemaphore entered;
+    // Something of the worker's thread that holds it while the picture is taken, posted as the removal starts, so
+    // the worker meets it at its first pause for events: on its tenth entry, or while it waits for the user's
+    // removal lock, which a removal of another process may hold a moment where the build has no lock of the
+    // tour's own. There the hold is let go and another one posted, until one meets the removal itself.
+    std::atomic<int> entered { 0 };
+    std::atomic<bool> letGo { false };
     QSemaphore release;
-    QObject *holder = nullptr;
-    QObject::connect(&window, &ResultForm::deletionStarting, &window, [&] {
-        holder = new QObject;
-        holder->moveToThread(window.findChild<QThread *>());
+    QObject holder;
+    const auto postHold = [&] {
         QMetaObject::invokeMethod(
-            holder,
+            &holder,
             [&] {
-                entered.release();
+                // Once its removal has returned the thread runs only its own event loop, whose end the window
+                // waits for: nothing to hold there.
+                if (letGo || QThread::currentThread()->loopLevel() > 0)
+                    return;
+                ++entered;
                 release.acquire();
             },
             Qt::QueuedConnection);
+    };
+    QObject::connect(&window, &ResultForm::deletionStarting, &window, [&] {
+        holder.moveToThread(window.findChild<QThread *>());
+        postHold();
     });
-    QImage image;
-    QTimer::singleShot(0, &window, [&] {
-        entered.acquire();
-        for (int i = 0; i < 40; ++i) {
-            Tour::settle(10);
-        }
-        image = Tour::grabTopLevels();
-        release.release();
-    });
+    const QString deleting = QCoreApplication::translate("CustomProgressDialog", "Deleting, please wait...");
+    const auto dialog = [&window] { return window.findChild<CustomProgressDialog *>(); };
     child<QPushButton>(window, "btn_delete")->click();
-    for (int i = 0; i < 500 && window.isDeleting(); ++i)
-        Tour::settle(10);
-    delete holder;
+    QImage image;
+    for (int held = 1; image.isNull(); ++held) {
+        Tour::waitUntil([&] { return entered == held || !window.isDeleting(); }, 120000);
+        if (entered != held) {
+            Tour::fail(QStringLiteral("the removal was to be held while it deleted; it %1 after %2 holds")
+                           .arg(window.isDeleting() ? "was not held again" : "ended")
+                           .arg(held - 1));
+            break;
+        }
+        // The dialog shows what the worker sent before it was held.
+        Tour::settle(400);
+        if (Tour::failed())
+            break;
+        if (window.isDeleting() && dialog() && dialog()->isVisible() && dialog()->labelText() == deleting)
+            image = Tour::grabTopLevels();
+        else
+            postHold();
+        release.release();
+    }
+    // At most one hold waits, or is about to: none holds the removal from here on.
+    letGo = true;
+    release.release();
+    Tour::waitUntil([&window] { return !window.isDeleting(); }, 120000);
     return image;
 });
 
 namespace
 {
-// Removing a copy while the lock is held: its progress dialog, shown at once, says what it waits for, in the
-// user's language, once told (after settleMs); Cancel ends the wait.
-QImage grabWaiting(const Tour::Context &ctx, int settleMs)
+// Removing a copy while the lock's name is held (by the caller): its progress dialog, shown at once, says what it
+// waits for, in the user's language; the picture is taken once it says one of told, and Cancel ends the wait.
+QImage grabWaiting(const Tour::Context &ctx, const QStringList &told)
 {
     const Fixture fixture(ctx.dataDir);
     const PreferencesKept kept;
@@ -431,38 +456,69 @@ QImage grabWaiting(const Tour::Context &ctx, int settleMs)
     const QString key = window.imageRows()->shownImages().constFirst().groupKey;
     const QString copy = TFileData::instance()->groupFiles(key).at(1);
     window.onBtnDeletedClick(window.imageRows()->index(window.imageRows()->shownImageRowOf(key, copy), 0));
-    // The dialog goes with the removal's end, which comes at once should the lock not be held after all.
+    // The dialog goes with the removal's end: the removal may not end while the name is held here.
     const QPointer<CustomProgressDialog> dialog = window.findChild<CustomProgressDialog *>();
-    for (int i = 0; i < 500 && dialog && !dialog->isVisible(); ++i)
-        Tour::settle(10);
-    for (int i = 0; i < settleMs / 10; ++i)
-        Tour::settle(10);
+    const auto atTheMoment = [&] {
+        return window.isDeleting() && dialog && dialog->isVisible() && told.contains(dialog->labelText());
+    };
+    Tour::waitUntil([&] { return atTheMoment() || !window.isDeleting(); }, 120000);
+    Tour::settle(100);
+    if (!atTheMoment()) {
+        Tour::fail(QStringLiteral("Cancel was to meet the removal waiting for the lock, its dialog saying \"%1\"; saw "
+                                  "the removal %2, its dialog %3")
+                       .arg(told.join(QStringLiteral("\" or \"")), window.isDeleting() ? "running" : "ended",
+                           !dialog                   ? QStringLiteral("gone")
+                               : dialog->isVisible() ? "showing \"" + dialog->labelText() + "\""
+                                                     : QStringLiteral("hidden")));
+        return QImage();
+    }
     const QImage image = Tour::grabTopLevels();
-    if (dialog)
-        dialog->onCancelClicked();
-    for (int i = 0; i < 500 && window.isDeleting(); ++i)
-        Tour::settle(10);
+    dialog->onCancelClicked();
+    Tour::waitUntil([&window] { return !window.isDeleting(); }, 120000);
     return image;
+}
+
+QString progressText(const char *source)
+{
+    return QCoreApplication::translate("CustomProgressDialog", source);
 }
 } // namespace
 
 // Another removal runs (another window of the program): the dialog names its user and process.
 TOUR_STATE("results-delete-waiting-de", [](const Tour::Context &ctx) {
     const Tour::Language german(5);
-    // Without test hooks the lock is the computer's one, which a test of the same run may hold a moment.
+    // Without test hooks the lock is the computer's one, which a test of the same run may hold a while.
     RemovalLock other;
-    for (int i = 0; i < 500 && other.tryTake() != RemovalLock::Held; ++i)
-        Tour::settle(10);
-    return grabWaiting(ctx, 300);
+    RemovalLock::State taken = RemovalLock::Busy;
+    Tour::waitUntil([&] { return (taken = other.tryTake()) != RemovalLock::Busy; }, 120000);
+    if (taken != RemovalLock::Held) {
+        Tour::fail(QStringLiteral("the removal was to wait for the tour's hold of the removal lock, which the tour "
+                                  "could not take (state %1 of RemovalLock)")
+                       .arg(taken));
+        return QImage();
+    }
+    return grabWaiting(ctx,
+        { progressText("Waiting for the removal of user id %1 (process %2) to finish...")
+                .arg(QString::number(::geteuid()), QString::number(::getpid())) });
 });
 
 // A socket that is no removal holds the lock's name (bound, not listening): once that has lasted, the dialog says
-// so, with the name and its owner.
+// so, with the name and its owner where the system tells it.
 TOUR_STATE("results-delete-not-a-removal", [](const Tour::Context &ctx) {
     Fd squatter;
-    for (int i = 0; i < 500 && !(squatter = bindAbstractName(RemovalLock::socketName())).isOpen(); ++i)
-        Tour::settle(10);
-    return grabWaiting(ctx, RemovalLock::notARemovalAfterMs + 600);
+    Tour::waitUntil([&] { return (squatter = bindAbstractName(RemovalLock::socketName())).isOpen(); }, 120000);
+    if (!squatter.isOpen()) {
+        Tour::fail(QStringLiteral("the tour could not bind the removal lock's name %1").arg(RemovalLock::displayName()));
+        return QImage();
+    }
+    const QString name = RemovalLock::displayName();
+    return grabWaiting(ctx,
+        { progressText("The removal lock %1 is held by a socket of user id %2 that does not listen: it is not a "
+                       "removal of this program. Waiting for it to let go...")
+                .arg(name, QString::number(::geteuid())),
+            progressText("The removal lock %1 is held by a socket that does not listen: it is not a removal of "
+                         "this program. Waiting for it to let go...")
+                .arg(name) });
 });
 
 TOUR_STATE("results-delete-failed", [](const Tour::Context &ctx) {

@@ -40,9 +40,11 @@ QWidget *shown(const char *name)
     return nullptr;
 }
 
+// The window the service shows next; the state fails should it not come.
 QWidget *waitFor(const char *name)
 {
-    LocalHttpServer::waitUntil([name] { return shown(name) != nullptr; }, 10000);
+    if (!Tour::waitUntil([name] { return shown(name) != nullptr; }, 60000))
+        Tour::fail(QStringLiteral("waited a minute for the window %1").arg(QLatin1String(name)));
     return shown(name);
 }
 
@@ -174,7 +176,12 @@ void addStates(const QString &language)
         if (!progress)
             return QImage();
         const QPointer<QProgressBar> bar = progress->findChild<QProgressBar *>("progressBar");
-        LocalHttpServer::waitUntil([bar] { return bar && bar->value() == 42; }, 10000);
+        // The server stops sending at 42 %: the bar gets there and stays.
+        if (!Tour::waitUntil([bar] { return bar && bar->value() == 42; }, 60000)) {
+            Tour::fail(QStringLiteral("the download's bar was to stand at 42 %, stood at %1")
+                           .arg(bar ? QString::number(bar->value()) : QStringLiteral("none")));
+            return QImage();
+        }
         QImage image = Tour::grab(progress);
         click(progressWindow, "cancelBtn");
         return image;
@@ -235,7 +242,6 @@ void addStates(const QString &language)
         IKvUpdatesService::Shared()->BeginUpdatesWnd(nullptr);
         click(infoWindow, "pushButtonInstall");
         click(messageBox, "btn1");
-        LocalHttpServer::waitUntil([] { return shown(messageBox) != nullptr; }, 10000);
         return grabShown(messageBox);
     });
 }

@@ -6,6 +6,7 @@
 //   lokvista_tour --out DIR --screen WxH      the states that need a screen of that size
 //
 // Each run gets a private HOME and XDG folders, so fixtures never touch the user's settings or trash.
+#include "SimilarStageHold.h"
 #include "Tour.h"
 
 #include <QApplication>
@@ -16,7 +17,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 
 #include <unistd.h>
 
@@ -49,15 +49,6 @@ QByteArray makeSandbox()
     // test of the same run holding it, nor make one wait.
     qputenv("LV_TEST_LOCK_SUFFIX", qgetenv("LV_TEST_LOCK_SUFFIX") + "-tour" + QByteArray::number(::getpid()));
     return root;
-}
-
-void closeLeftovers()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->isVisible())
-            w->close();
-    }
-    Tour::settle(10);
 }
 } // namespace
 
@@ -108,22 +99,23 @@ int main(int argc, char **argv)
     int failed = 0;
     {
         QApplication app(argc, argv);
+        Tour::useHeldSimilarStage();
         QDir().mkpath(outDir);
         const QRegularExpression filter(only.isEmpty() ? QStringLiteral(".*") : only);
         for (const Tour::State &state : Tour::states()) {
             if (screenText(state.screen) != screen || (scale2 && !state.hidpi) || !filter.match(state.name).hasMatch())
                 continue;
             const QString file = outDir + QLatin1Char('/') + state.name + (scale2 ? "@2x" : "") + ".png";
+            QString why;
             QImage image;
-            try {
+            {
                 QTemporaryDir data(QString::fromLocal8Bit(sandbox) + "/state.XXXXXX");
-                image = state.render(Tour::Context { data.path() });
-            } catch (const std::exception &e) {
-                std::fprintf(stderr, "tour: %s threw: %s\n", qPrintable(state.name), e.what());
+                image = Tour::render(state, Tour::Context { data.path() }, &why);
             }
-            closeLeftovers();
-            if (image.isNull() || !image.save(file)) {
-                std::fprintf(stderr, "tour: %s failed\n", qPrintable(state.name));
+            if (why.isEmpty() && !image.save(file))
+                why = QStringLiteral("cannot write ") + file;
+            if (!why.isEmpty()) {
+                std::fprintf(stderr, "tour: %s failed: %s\n", qPrintable(state.name), qPrintable(why));
                 ++failed;
                 continue;
             }

@@ -1,5 +1,6 @@
 // Runs the whole tour offscreen, as scripts/screenshots.sh does under Xvfb, so no state can rot.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,12 +10,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstdio>
+
+#include <signal.h>
+#include <unistd.h>
+
 class tst_Tour : public QObject
 {
     Q_OBJECT
 
 private slots:
     void everyStateRenders();
+    void aStateThatMissesItsMomentFails();
 
 private:
     struct Listed {
@@ -27,6 +35,20 @@ private:
     QString offscreenPlatform(const QString &screen, const QString &folder);
     void run(const QStringList &args, const QString &platform);
 };
+
+namespace
+{
+// The tour's own lines about states that failed, for a failure's message; all it wrote goes to the log as well.
+QString failures(const QByteArray &errors)
+{
+    QStringList lines;
+    for (const QByteArray &line : errors.split('\n')) {
+        if (line.startsWith("tour: "))
+            lines << QString::fromLocal8Bit(line);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+} // namespace
 
 QList<tst_Tour::Listed> tst_Tour::listStates()
 {
@@ -67,10 +89,13 @@ void tst_Tour::run(const QStringList &args, const QString &platform)
     env.insert("QT_HASH_SEED", "0");
     env.insert("TZ", "UTC");
     tour.setProcessEnvironment(env);
-    tour.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     tour.start(QStringLiteral(LV_TOUR), args);
-    QVERIFY2(tour.waitForFinished(900000), qPrintable(args.join(' ')));
-    QVERIFY2(tour.exitStatus() == QProcess::NormalExit && tour.exitCode() == 0, qPrintable(args.join(' ')));
+    const bool ended = tour.waitForFinished(900000);
+    const QByteArray errors = tour.readAllStandardError();
+    std::fwrite(errors.constData(), 1, size_t(errors.size()), stderr);
+    QVERIFY2(ended, qPrintable(args.join(' ') + QStringLiteral(": still running after 15 minutes")));
+    QVERIFY2(tour.exitStatus() == QProcess::NormalExit && tour.exitCode() == 0,
+        qPrintable(args.join(' ') + QLatin1Char('\n') + failures(errors)));
 }
 
 void tst_Tour::everyStateRenders()
@@ -120,6 +145,48 @@ void tst_Tour::everyStateRenders()
             QCOMPARE(image.size(), twin.size() * 2);
         }
     }
+}
+
+// A scan that ends before the state's moment (here: the similar-image stage never runs, as the picture module
+// cannot be loaded) fails the state in seconds, naming it and what it saw, and clicks nothing on: no question of
+// unsaved results waits for an answer, the tour ends and leaves no process behind.
+void tst_Tour::aStateThatMissesItsMomentFails()
+{
+#ifndef LV_TEST_HOOKS
+    QSKIP("needs the test hooks: the picture module is taken from the folder LV_IMAGING_DIR names only there");
+#else
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString noModule = scratch.filePath("no-module");
+    const QString out = scratch.filePath("out");
+    QVERIFY(QDir().mkpath(noModule));
+
+    QProcess tour;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("LV_IMAGING_DIR", noModule);
+    tour.setProcessEnvironment(env);
+    // A group of its own, so whatever it started can be looked for after it ended.
+    tour.setChildProcessModifier([] { ::setpgid(0, 0); });
+    QElapsedTimer clock;
+    clock.start();
+    tour.start(QStringLiteral(LV_TOUR), { "--out", out, "--only", "^main-stopped-similar$" });
+    QVERIFY(tour.waitForStarted());
+    const qint64 group = tour.processId();
+    const bool ended = tour.waitForFinished(120000);
+    const QByteArray errors = tour.readAllStandardError();
+    std::fwrite(errors.constData(), 1, size_t(errors.size()), stderr);
+    QVERIFY2(ended, "the state still ran after two minutes");
+    QVERIFY2(clock.elapsed() < 60000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
+    QCOMPARE(tour.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tour.exitCode(), 1);
+    const QString told = failures(errors);
+    QVERIFY2(told.startsWith("tour: main-stopped-similar failed: Stop was to meet the similar-image stage held"),
+        qPrintable(told));
+    QVERIFY2(told.contains("saw the window "), qPrintable(told));
+    QVERIFY(!QFile::exists(out + "/main-stopped-similar.png"));
+    QVERIFY2(::kill(-pid_t(group), 0) == -1 && errno == ESRCH, "a process of the tour is left");
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_Tour)

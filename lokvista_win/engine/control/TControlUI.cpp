@@ -1,5 +1,5 @@
 // The scan controller, on the GUI thread. The signals of one scan, in order:
-//   startScan -> TFileScanner (own thread): filesFound per batch -> processFiles -> fileFound per file (filed
+//   startScan -> TFileScanner (own thread): filesFound per batch -> processFiles -> SizeFiling (each file filed
 //       by size; a size seen twice is handed to the matcher to key ahead), progressUpdated after each batch ->
 //       filesScaningChange, scanFinished -> scanComplated, which hands the size groups to the matcher.
 //   DuplicateFileFinder (own thread and the pool): progressUpdated -> duplicateProcess -> processChange,
@@ -9,8 +9,9 @@
 //       on; own thread and the pool), through SimilarStageRelay: progressReported -> similarProcess ->
 //       processChange, finishedReported -> similarComplaged. Without the module: similarUnavailable, and the
 //       scan ends. A walk that found no picture ends the stage as an empty run would, without the module.
-//   After the last enabled stage (or a stop): onAllComplate, once. The one-second timer sends onUpdateTimer
-//   while the scan runs. Project opening and saving report through TOpenSaveThread's three signals.
+//   After the last enabled stage (or a stop): onAllComplate, once, with what the walk left out for its names
+//       (namesLeftOut) there to be told. The one-second timer sends onUpdateTimer while the scan runs. Project
+//   opening and saving report through TOpenSaveThread's three signals.
 // Every connection is queued: the stages emit from their own threads, the slots run here.
 #include "TControlUI.h"
 
@@ -99,10 +100,9 @@ TControlUI::TControlUI()
 void TControlUI::startScan(const QStringList &folders)
 {
     elapsedTimer.start();
-    walked.clear();
-    sizeFiling = {};
-    nextOfSize = {};
+    sizeFiling.clear();
     walkedFiles = 0;
+    leftOut = {};
     tickTimer->start();
     elapsedSeconds = 0;
     // The label restarts with the scan, not at its first tick: a scan under a second would leave the last one.
@@ -194,66 +194,22 @@ void TControlUI::updateScanning(int scannedCount)
 void TControlUI::processFile(qlonglong size, QString path, int driveType)
 {
     Q_UNUSED(driveType);
-    fileFound(size, walked.add(FileChunk::ofPath(path, size)));
-}
-
-void TControlUI::fileFound(qint64 size, quint32 number)
-{
-    constexpr quint32 none = 0xffffffffu;
-    nextOfSize.push_back(none);
-    ++walkedFiles;
-    const auto it = sizeFiling.find(size);
-    if (it == sizeFiling.end()) {
-        sizeFiling.insert(size, SizeFiling { number, number, 1 });
-        return;
-    }
-    nextOfSize[it->last] = number;
-    it->last = number;
-    ++it->count;
-    // A size seen twice may hold duplicates: the matcher starts keying those files while the walk goes on.
-    if (threadStatus != Starting)
-        return;
-    if (it->count == 2)
-        duplicateMatcher.prefetch(walked.file(it->first), size);
-    duplicateMatcher.prefetch(walked.file(number), size);
+    sizeFiling.add(FileChunk::ofPath(path, size), threadStatus == Starting);
+    walkedFiles = int(sizeFiling.count());
 }
 
 void TControlUI::processFiles(FoundFiles files, int driveType)
 {
     Q_UNUSED(driveType);
-    for (const FileChunkPointer &chunk : files.chunks()) {
-        const quint32 first = walked.add(chunk);
-        for (qsizetype i = 0; i < chunk->count(); ++i)
-            fileFound(chunk->sizes[size_t(i)], first + quint32(i));
-    }
-}
-
-DuplicateFileFinder::SizeRuns TControlUI::takeSizeRuns()
-{
-    DuplicateFileFinder::SizeRuns runs;
-    size_t filed = 0;
-    for (const SizeFiling &size : std::as_const(sizeFiling))
-        filed += size.count > 1 ? size.count : 0;
-    runs.files.reserve(filed);
-    for (auto it = sizeFiling.cbegin(); it != sizeFiling.cend(); ++it) {
-        if (it->count == 1) {
-            if (similarWanted && walked.file(it->first).isImage())
-                runs.lonePictures.push_back(it->first);
-            continue;
-        }
-        runs.runs.push_back({ it.key(), quint32(runs.files.size()), it->count });
-        quint32 number = it->first;
-        for (quint32 i = 0; i < it->count; ++i, number = nextOfSize[number])
-            runs.files.push_back(number);
-    }
-    sizeFiling = {};
-    nextOfSize = {};
-    return runs;
+    // After a stop the walk's last batches are still filed, but nothing more is keyed ahead.
+    sizeFiling.add(files, threadStatus == Starting);
+    walkedFiles = int(sizeFiling.count());
 }
 
 void TControlUI::scanComplated()
 {
     TFileData::instance()->setWalkRecord(fileScanner.walkRecord());
+    leftOut = fileScanner.namesLeftOut();
     times.walk = elapsedTimer.nsecsElapsed() / 1e9;
     computeWeights();
     if (threadStatus == Stoped) {
@@ -261,9 +217,7 @@ void TControlUI::scanComplated()
                                "seconds.")
                     .arg(elapsedText()));
         duplicateMatcher.cancelPrefetch();
-        walked.clear();
-        sizeFiling = {};
-        nextOfSize = {};
+        sizeFiling.clear();
         finish();
         return;
     }
@@ -273,8 +227,8 @@ void TControlUI::scanComplated()
                 .arg(elapsedText()));
     duplicateMatcher.flushPrefetch();
     // Handed over, not copied: the controller keeps nothing of the walk's files.
-    DuplicateFileFinder::SizeRuns runs = takeSizeRuns();
-    duplicateMatcher.setData(std::exchange(walked, WalkedFiles {}), std::move(runs));
+    SizeFiling::Filed filed = sizeFiling.take(similarWanted);
+    duplicateMatcher.setData(std::move(filed.files), std::move(filed.runs));
     duplicateMatcher.start(QThread::InheritPriority);
     currentStatus = DuplicateFile;
 }
@@ -416,10 +370,12 @@ void TControlUI::openProjectComplated(int flag, int files, qlonglong size)
     threadStatus = Stoped;
     qlonglong scanFiles = 0;
     QString scanTime = QStringLiteral("00:00:00");
+    projectLeftOut = {};
     if (flag == 1) {
         projectPath = openSaveThread.openPath;
         scanFiles = openSaveThread.fileCount;
         scanTime = openSaveThread.scanTime;
+        projectLeftOut = openSaveThread.leftOut;
     }
     emit onOpenProjectComplated(flag, files, size, scanFiles, scanTime);
 }
@@ -486,6 +442,12 @@ void TControlUI::finish()
                         .arg(files)
                         .arg(DescriptorBudget::descriptorLimit()));
         }
+    }
+    if (leftOut.any()) {
+        splog_d(QStringLiteral("[TControlUI]: Left out because their names are not valid UTF-8: %1 files and %2 "
+                               "folders.")
+                    .arg(leftOut.files)
+                    .arg(leftOut.folders));
     }
     tickTimer->stop();
     threadStatus = Stoped;

@@ -3,11 +3,11 @@
 #include "ImagingModule.h"
 #include "SimilarStageRelay.h"
 #include "matching/DuplicateFileFinder.h"
+#include "matching/SizeFiling.h"
 #include "project/TOpenSaveThread.h"
 #include "scan/TFileScanner.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -15,12 +15,11 @@
 
 #include <map>
 #include <memory>
-#include <vector>
 
 class QTimer;
 
-// The scan controller: owns the stages of a scan, runs them one after another, files the walk's results
-// by size, turns the stages' reports into one percentage and tells the shell through its signals.
+// The scan controller: owns the stages of a scan, runs them one after another, has the walk's results filed
+// by size for the matcher, turns the stages' reports into one percentage and tells the shell through its signals.
 // Lives on the GUI thread, where every slot and public operation runs; created once, never deleted.
 class TControlUI : public QObject
 {
@@ -64,6 +63,8 @@ public:
         return it == stageProgress.end() ? 0.0 : it->second.value;
     }
     int scannedFileCount() const { return walkedFiles; }
+    // What the walk of the last scan left out because its name is not valid UTF-8; zero until its walk has ended.
+    TFileScanner::NamesLeftOut namesLeftOut() const { return leftOut; }
     StageTimes stageTimes() const { return times; }
 
     // Project reader and writer; the shell calls openProject on it directly.
@@ -71,6 +72,8 @@ public:
     ThreadStatus threadStatus = Stoped;
     // The project of the results on show; empty when they were neither saved nor opened.
     QString projectPath;
+    // What the last open of a project left out of its groups, by cause; empty after any other end of an open.
+    ProjectLeftOut projectLeftOut;
 
 signals:
     void onUpdateTimer(QString time);
@@ -106,12 +109,6 @@ public slots:
 private:
     TControlUI();
 
-    // Files one walked file (its number in walked) under its size; a size seen twice goes to the matcher to key
-    // ahead.
-    void fileFound(qint64 size, quint32 number);
-    // The walk's files by size, as the matcher takes them; the filing goes.
-    DuplicateFileFinder::SizeRuns takeSizeRuns();
-
     void computeWeights();
     void updateProgress(int stage, double value);
     void finish();
@@ -132,18 +129,12 @@ private:
     bool similarWaiting = false;
     // The walk of this scan has found a picture.
     bool imageSeen = false;
-    // The walk's files as they arrive, numbered; and filed by size: the first and last file of each size and how
-    // many it has, each file linked to the next of its size (4 bytes a file, where a list per size cost 40).
-    WalkedFiles walked;
-    struct SizeFiling {
-        quint32 first = 0;
-        quint32 last = 0;
-        quint32 count = 0;
-    };
-    QHash<qint64, SizeFiling> sizeFiling;
-    std::vector<quint32> nextOfSize;
+    // The walk's files as they arrive, filed by size; a size seen twice goes to the matcher to key ahead while
+    // the walk goes on.
+    SizeFiling sizeFiling { [this](const FilePath &file, qint64 size) { duplicateMatcher.prefetch(file, size); } };
     bool similarWanted = false; // of this scan: pictures alone in their size are kept for it
     int walkedFiles = 0;
+    TFileScanner::NamesLeftOut leftOut;
     CurrentStatus currentStatus = static_cast<CurrentStatus>(0);
     int resultCount = 0;
     qint64 resultSize = 0;

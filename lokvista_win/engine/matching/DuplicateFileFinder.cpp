@@ -1,7 +1,7 @@
 // Second stage of a scan: duplicate files, on the matcher's own thread.
 //
-// In: the walk's files (WalkedFiles) and their numbers by exact size (setData), with keys the controller had taken
-// ahead (prefetch). Passes, in order:
+// In: the walk's files (WalkedFiles) and their numbers by exact size (setData, from SizeFiling), with keys taken
+// ahead while the walk went on (prefetch). Passes, in order:
 //   1. Files alone in their size drop out; the pictures among them are kept for the similar-image stage.
 //   2. Size runs of two or more, heaviest first, in slices of a fixed size on the global pool (processSizeGroup):
 //      each file gets its key (sampled, whole content or name), read through its folder's descriptor that the walk
@@ -27,7 +27,6 @@
 
 #include <QFileInfo>
 #include <QJsonValue>
-#include <QMutexLocker>
 #include <QScopeGuard>
 #include <QSet>
 
@@ -112,7 +111,7 @@ void DuplicateFileFinder::setData(const QHash<qint64, QList<FileMeta>> &groups)
 void DuplicateFileFinder::run()
 {
     {
-        QMutexLocker locker(&mutex);
+        const std::lock_guard<std::mutex> locker(mutex);
         folderRecords.clear();
         uniqueImages.clear();
     }
@@ -158,7 +157,7 @@ void DuplicateFileFinder::run()
     sizeRuns = SizeRuns {};
     prefetchRun = 0;
     {
-        QMutexLocker locker(&mutex);
+        const std::lock_guard<std::mutex> locker(mutex);
         folderRecords = {};
     }
     // What this run wrote is read on the controller's thread, after the queued end.
@@ -179,7 +178,7 @@ void DuplicateFileFinder::processDuplicates()
     }
     sizeRuns.lonePictures = {};
     {
-        QMutexLocker locker(&mutex);
+        const std::lock_guard<std::mutex> locker(mutex);
         uniqueImages.append(single);
     }
     // Heaviest runs first, so that no long one starts last and keeps the pool waiting.
@@ -207,7 +206,7 @@ void DuplicateFileFinder::processDuplicates()
     {
         // Filled in the order the pool finished the size groups: sorted, the similar-image stage numbers the
         // same images alike every scan.
-        QMutexLocker locker(&mutex);
+        const std::lock_guard<std::mutex> locker(mutex);
         uniqueImages.sort();
     }
     emit progressUpdated(ProgressFileMatching, stopRequested ? 0.0 : 100.0);
@@ -221,7 +220,7 @@ void DuplicateFileFinder::flushItems(WorkItem *begin, WorkItem *end)
     for (WorkItem *item = begin; item != end; ++item)
         found.push_back(&item->groups);
     TFileData::instance()->addFound(found, walkBase);
-    QMutexLocker locker(&mutex);
+    const std::lock_guard<std::mutex> locker(mutex);
     for (WorkItem *item = begin; item != end; ++item) {
         uniqueImages.append(item->images);
         for (const WorkItem::FolderFile &file : std::as_const(item->folderFiles)) {

@@ -13,7 +13,6 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 
@@ -184,7 +183,7 @@ private:
     quint32 walkBase = 0; // of the walk's names in the store
     bool collectImages = true;
     QHash<QString, FolderRecord> folderRecords;
-    QMutex mutex;
+    std::mutex mutex;
     std::atomic_int foundCount { 0 };
     std::atomic<qint64> foundSize { 0 };
     int scanMethod = 0;

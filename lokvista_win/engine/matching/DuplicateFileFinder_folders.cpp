@@ -19,7 +19,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QMutexLocker>
 #include <QSet>
 
 #include <algorithm>
@@ -30,7 +29,7 @@ void DuplicateFileFinder::processDirectories()
 {
     QStringList folders;
     {
-        QMutexLocker locker(&mutex);
+        const std::lock_guard<std::mutex> locker(mutex);
         folders = folderRecords.keys();
         folderSignatures.clear();
     }
@@ -105,7 +104,7 @@ void DuplicateFileFinder::signFolder(const QString &folder)
     ++foldersSigned;
     FolderRecord record;
     {
-        QMutexLocker locker(&mutex);
+        const std::lock_guard<std::mutex> locker(mutex);
         record = folderRecords.value(folder);
     }
     // The whole folder is what a folder group removes: a hidden file or a subfolder that is not one of
@@ -128,7 +127,7 @@ void DuplicateFileFinder::signFolder(const QString &folder)
         md5.addData(key);
     const QByteArray signature = md5.result().toHex();
     {
-        QMutexLocker locker(&mutex);
+        const std::lock_guard<std::mutex> locker(mutex);
         folderSignatures[signature].append(folder);
     }
     emit progressUpdated(ProgressFolderMatching, foldersSigned.load() * 100.0 / folderTotal);

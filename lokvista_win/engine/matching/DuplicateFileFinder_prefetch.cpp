@@ -1,5 +1,5 @@
-// Keying ahead: while the walk goes on, the controller hands over each size group that has a second file,
-// and the keys of its files are computed on the global pool, so matching finds most of them ready.
+// Keying ahead: while the walk goes on, the size filing (SizeFiling) hands over each file of a size that has a
+// second file, and the keys of its files are computed on the global pool, so matching finds most of them ready.
 #include "DuplicateFileFinder_p.h"
 
 #include "PoolTasks.h"

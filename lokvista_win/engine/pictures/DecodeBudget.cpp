@@ -5,7 +5,6 @@
 
 namespace
 {
-// Standard primitives, not Qt's: ThreadSanitizer sees through them (Debian's Qt is not instrumented).
 std::mutex budgetMutex;
 std::condition_variable budgetFreed;
 qint64 budgetHeld = 0;

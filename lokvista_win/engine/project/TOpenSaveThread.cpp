@@ -8,29 +8,15 @@
 #include "RegularFile.h"
 #include "SharedConstants.h"
 #include "TLogger.h"
-#include "TsanAnnotations.h"
 #include "store/TFileData.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QXmlStreamWriter>
 
 #include <exception>
 #include <utility>
-
-bool TOpenSaveThread::isAcceptablePath(const QString &path)
-{
-    if (path.isEmpty() || !QDir::isAbsolutePath(path) || path.contains(QChar(0)))
-        return false;
-    const QStringList parts = path.split(QLatin1Char('/'));
-    for (const QString &part : parts) {
-        if (part == QLatin1String(".") || part == QLatin1String(".."))
-            return false;
-    }
-    return true;
-}
 
 void TOpenSaveThread::reportOpened(int falg, int files, qint64 size)
 {
@@ -53,6 +39,7 @@ bool TOpenSaveThread::openProject(QString filepath)
     openPath = filepath;
     openedFiles = 0;
     openedSize = 0;
+    leftOut = {};
     cancelRequested = false;
     // A FIFO or device named like a project would block the reader or never end: only a regular file opens.
     if (!RegularFile(filepath).isOpen()) {
@@ -66,9 +53,7 @@ bool TOpenSaveThread::openProject(QString filepath)
 bool TOpenSaveThread::saveProject(QString filepath, qlonglong count, QString time)
 {
     join();
-    m_saveFailure = SaveFailure::None;
-    m_saveError.clear();
-    m_saveErrno = 0;
+    m_saveOutcome = SaveOutcome {};
     saveMode = true;
     openMode = false;
     savePath = filepath;
@@ -81,14 +66,13 @@ bool TOpenSaveThread::saveProject(QString filepath, qlonglong count, QString tim
 QString TOpenSaveThread::saveError() const
 {
     // Read by the window and by tests after their own wait for the queued saveComplated, which a connectEnd()
-    // slot does not stand in: the failure is spread over members the save writes in several places, no one value
-    // a carrier could hold without reshaping the save.
-    tsan::acquire(handBack::keyOf(this));
-    switch (m_saveFailure) {
+    // slot does not stand in: the outcome is carried instead.
+    const SaveOutcome &outcome = m_saveOutcome.read();
+    switch (outcome.failure) {
     case SaveFailure::None:
         break;
     case SaveFailure::File:
-        return failureText::forUser(m_saveErrno); // for 0 too, a sentence that says no cause was found
+        return failureText::forUser(outcome.errorNumber); // for 0 too, a sentence that says no cause was found
     case SaveFailure::Writer:
         return tr("the results hold text that a project file cannot store");
     case SaveFailure::Unforeseen:
@@ -97,8 +81,20 @@ QString TOpenSaveThread::saveError() const
     return {};
 }
 
+void TOpenSaveThread::failSave(const SaveOutcome &outcome)
+{
+    m_saveOutcome = outcome;
+    reportSaved(0);
+}
+
 void TOpenSaveThread::run()
 {
+    const auto failed = [this](const QString &what) {
+        if (openMode)
+            reportOpened(0, 0, 0);
+        else
+            failSave({ SaveFailure::Unforeseen, 0, what });
+    };
     try {
         if (openMode) {
             splog_d(QStringLiteral("run()"));
@@ -108,21 +104,10 @@ void TOpenSaveThread::run()
         }
     } catch (const std::exception &e) {
         splog_d(QStringLiteral("[TOpenSaveThread]: std::exception: [%1].").arg(QString::fromUtf8(e.what())));
-        m_saveError = QString::fromUtf8(e.what());
-        if (openMode) {
-            reportOpened(0, 0, 0);
-        } else {
-            m_saveFailure = SaveFailure::Unforeseen;
-            reportSaved(0);
-        }
+        failed(QString::fromUtf8(e.what()));
     } catch (...) {
         splog_d(QStringLiteral("[TOpenSaveThread]: Unknown exception."));
-        if (openMode) {
-            reportOpened(0, 0, 0);
-        } else {
-            m_saveFailure = SaveFailure::Unforeseen;
-            reportSaved(0);
-        }
+        failed(QString());
     }
 }
 
@@ -132,12 +117,10 @@ void TOpenSaveThread::saveDocument()
     // previous project as it was; the writer keeps the system's error number for the box.
     CheckedSave file(savePath, CheckedSave::documentMode);
     if (!file.open(QIODevice::WriteOnly)) {
-        m_saveFailure = SaveFailure::File;
-        m_saveErrno = file.error();
-        m_saveError = file.errorText();
+        const SaveOutcome failure { SaveFailure::File, file.error(), file.errorText() };
         qDebug() << "Failed to WriteOnly.";
-        splog_d(QStringLiteral("Failed to WriteOnly! file=%1, error=%2").arg(savePath, m_saveError));
-        reportSaved(0);
+        splog_d(QStringLiteral("Failed to WriteOnly! file=%1, error=%2").arg(savePath, failure.logText));
+        failSave(failure);
         return;
     }
     QXmlStreamWriter writer(&file);
@@ -156,20 +139,19 @@ void TOpenSaveThread::saveDocument()
     const bool writerRefused = writer.hasError() && file.error() == 0;
     if (writer.hasError() || !file.commit()) {
         file.cancelWriting();
-        m_saveFailure = writerRefused ? SaveFailure::Writer : SaveFailure::File;
-        m_saveErrno = file.error();
-        m_saveError = writerRefused ? QStringLiteral("the XML writer refused a text") : file.errorText();
+        SaveOutcome failure { writerRefused ? SaveFailure::Writer : SaveFailure::File, file.error(),
+            writerRefused ? QStringLiteral("the XML writer refused a text") : file.errorText() };
         // As the settings box does: a write without an error number, or cut short, is explained by the state of
         // the folder where it can be (a full volume reads as no space).
-        if (!writerRefused && (m_saveErrno == 0 || m_saveErrno == wholefile::writtenShort)) {
+        if (!writerRefused && (failure.errorNumber == 0 || failure.errorNumber == wholefile::writtenShort)) {
             const int state
                 = failureText::folderStateError(QFileInfo(savePath).absolutePath(), 2 * file.bytesWritten() + 4096);
             if (state != 0)
-                m_saveErrno = state;
+                failure.errorNumber = state;
         }
-        qDebug() << "Failed to write project." << m_saveError;
-        splog_d(QStringLiteral("Failed to write project! file=%1, error=%2").arg(savePath, m_saveError));
-        reportSaved(0);
+        qDebug() << "Failed to write project." << failure.logText;
+        splog_d(QStringLiteral("Failed to write project! file=%1, error=%2").arg(savePath, failure.logText));
+        failSave(failure);
         return;
     }
     reportSaved(1);

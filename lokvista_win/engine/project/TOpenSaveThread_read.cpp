@@ -16,6 +16,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringConverter>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -49,7 +50,19 @@ bool TOpenSaveThread::openDocument()
     placedPaths = {};
     opened.clear();
     openedKeys.clear();
+    leftOut = {};
+    // Groups of an earlier scan or project that the store still holds keep what vouched for them, and their
+    // folders stand first: an entry of this project found in another folder at one of their paths is left out
+    // as it is read, as one found in another folder than this open found there before.
     openedRecord = std::make_shared<WalkRecord>();
+    earlierRecord = TFileData::instance()->walkRecord();
+    if (earlierRecord) {
+        for (const WalkRecord::Root &root : earlierRecord->roots) {
+            if (root.path != QLatin1String("/")) // the one "/" is this record's own
+                openedRecord->roots.append(root);
+        }
+        openedRecord->addFoldersOf(*earlierRecord);
+    }
     top = Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     const FileStatus slash = FileStatus::ofDescriptor(top.get());
     if (slash.kind == FileStatus::Folder)
@@ -62,12 +75,20 @@ bool TOpenSaveThread::openDocument()
         // their place in the store, every other key stays as it was.
         publishRecord();
         TFileData::instance()->applyOpened(std::move(opened), openedKeys);
+        if (!leftOut.isEmpty()) {
+            splog_d(QStringLiteral("[TOpenSaveThread]: %1 entries left out of file=%2: %3")
+                        .arg(leftOut.total())
+                        .arg(openPath, leftOut.english().join(QStringLiteral("; "))));
+        }
+    } else {
+        leftOut = {};
     }
     usedKeys = {};
     placedPaths = {};
     opened.clear();
     openedKeys = {};
     openedRecord.reset();
+    earlierRecord.reset();
     top.reset();
     // What the reading made and let go of stays in this thread's heap, which the results window does not use.
     returnFreedMemory();
@@ -99,8 +120,13 @@ struct TOpenSaveThread::ReadState {
     QXmlStreamReader reader;
     std::vector<char> buffer;
     qint64 total = 0; // the file's size when opened, for the progress
-    qint64 offset = 0;
-    qint64 sinceToken = 0;
+    qint64 offset = 0; // bytes fed to the reader
+    // The bytes fed from the end of the last token on, from pendingAt (those before it are let go at the next
+    // feed), and the reader's character offset there: where the next token ends in bytes is counted from them.
+    QByteArray pending;
+    qsizetype pendingAt = 0;
+    qint64 tokenEnd = 0; // in the file's bytes
+    qint64 tokenEndCharacter = 0;
     bool allFed = false;
     bool rootSeen = false;
     int depth = 0;
@@ -112,8 +138,7 @@ struct TOpenSaveThread::ReadState {
     QString text;
     QString itemSelected;
     std::optional<QString> itemBytes; // the Item's percent-encoded bytes, where it has them: they stand for its text
-    QStringList texts;
-    QStringList selected;
+    SavedEntries entries;
     QStringList emptyGroupKeys; // "GroupItem" elements one level deeper: judged once their parent ends
     int lastPermille = -1;
 };
@@ -121,14 +146,17 @@ struct TOpenSaveThread::ReadState {
 namespace
 {
 constexpr qint64 chunkBytes = 64 * 1024;
+// What the reader may need to see past a token's end before it returns the token (a character or two).
+constexpr qint64 lookAheadBytes = 16;
+constexpr char utf8Mark[] = "\xEF\xBB\xBF";
 } // namespace
 
 TOpenSaveThread::ReadOutcome TOpenSaveThread::readStream(const RegularFile &file, qint64 total, QString *reason)
 {
     // The file is fed to the reader a chunk at a time and each group is judged as soon as its end is read,
     // so memory holds one chunk and one group besides what is kept; time is linear in the file. A token
-    // the reader cannot finish within a bounded number of bytes is refused: it would hold the bytes, and
-    // the reader checks each attribute against every earlier one of its element.
+    // longer than maxTokenBytes is refused, and the reader is never fed much more of one: it would hold the
+    // bytes, and it checks each attribute against every earlier one of its element.
     ReadState state;
     state.buffer.resize(chunkBytes);
     state.total = total;
@@ -141,8 +169,19 @@ TOpenSaveThread::ReadOutcome TOpenSaveThread::readStream(const RegularFile &file
                 return *end;
             continue;
         }
-        state.sinceToken = 0;
+        if (const std::optional<ReadOutcome> end = tokenRead(state, token, reason))
+            return *end;
         switch (token) {
+        case QXmlStreamReader::StartDocument: {
+            // Token lengths are counted in UTF-8, the one encoding a project is written in.
+            const QStringView declared = state.reader.documentEncoding();
+            if (!declared.isEmpty()
+                && QStringConverter::encodingForName(declared.toLatin1().constData()) != QStringConverter::Utf8) {
+                *reason = QStringLiteral("text in %1, not UTF-8").arg(declared);
+                return ReadOutcome::Refused;
+            }
+            break;
+        }
         case QXmlStreamReader::DTD:
             *reason = QStringLiteral("document type declaration");
             return ReadOutcome::Refused;
@@ -180,9 +219,11 @@ std::optional<TOpenSaveThread::ReadOutcome> TOpenSaveThread::feedChunk(
         return refuse(state.reader.errorString());
     if (!state.rootSeen && state.offset >= rootWindowBytes)
         return refuse(QStringLiteral("no root element within the first %1 bytes").arg(rootWindowBytes));
-    if (state.sinceToken > maxTokenBytes)
+    // Every byte fed since the last token ended belongs to the token under way, or to the reader's look past it.
+    const qint64 room = state.tokenEnd + maxTokenBytes + lookAheadBytes - state.offset;
+    if (room <= 0)
         return refuse(QStringLiteral("a token longer than %1 bytes").arg(maxTokenBytes));
-    const qint64 got = file.readAt(state.buffer.data(), chunkBytes, state.offset);
+    const qint64 got = file.readAt(state.buffer.data(), std::min(chunkBytes, room), state.offset);
     if (got < 0)
         return refuse(file.errorText());
     if (got == 0 || state.offset + got > maxProjectBytes) {
@@ -191,13 +232,64 @@ std::optional<TOpenSaveThread::ReadOutcome> TOpenSaveThread::feedChunk(
             return std::nullopt;
         return refuse(QStringLiteral("the file grew past %1 bytes").arg(maxProjectBytes));
     }
-    state.reader.addData(QByteArray(state.buffer.data(), int(got)));
+    const QByteArray chunk(state.buffer.data(), qsizetype(got));
+    if (state.offset == 0) {
+        // As the reader decodes the first bytes: a mark of UTF-16 or UTF-32 there would make every count below wrong.
+        const std::optional<QStringConverter::Encoding> encoding
+            = QStringConverter::encodingForData(chunk, char16_t('<'));
+        if (encoding && *encoding != QStringConverter::Utf8)
+            return refuse(QStringLiteral("text that is not UTF-8"));
+    }
+    state.reader.addData(chunk);
+    state.pending.remove(0, state.pendingAt);
+    state.pendingAt = 0;
+    state.pending.append(chunk);
+    if (state.offset == 0 && chunk.startsWith(utf8Mark)) {
+        // The mark decodes to no character: the first token begins after it.
+        state.pendingAt = 3;
+        state.tokenEnd = 3;
+    }
     state.offset += got;
-    state.sinceToken += got;
     const int permille = state.total > 0 ? int(std::min<qint64>(1000, state.offset * 1000 / state.total)) : 1000;
     if (permille != state.lastPermille) {
         state.lastPermille = permille;
         emit openProjectProcess(double(permille), 1000.0);
+    }
+    return std::nullopt;
+}
+
+std::optional<TOpenSaveThread::ReadOutcome> TOpenSaveThread::tokenRead(
+    ReadState &state, QXmlStreamReader::TokenType token, QString *reason)
+{
+    // The reader tells where it stands in characters (UTF-16 units of the decoded text), the cap is in bytes: the
+    // token's bytes are walked to its end. In UTF-8 each character begins with a byte that is no continuation
+    // byte, and one of four bytes is two units. The reader stands past some tokens when it gives them: past the
+    // '<' that ends a text, and in the root's first characters when the file has no declaration. Those belong
+    // to the next token.
+    const bool declared = token != QXmlStreamReader::StartDocument || !state.reader.documentVersion().isEmpty();
+    const qint64 characters = declared ? state.reader.characterOffset() - state.tokenEndCharacter : 0;
+    const char *bytes = state.pending.constData();
+    qsizetype at = state.pendingAt;
+    qint64 units = 0;
+    for (; at < state.pending.size(); ++at) {
+        const uchar byte = uchar(bytes[at]);
+        if ((byte & 0xC0) == 0x80)
+            continue; // of the character before
+        if (units >= characters)
+            break;
+        units += byte >= 0xF0 ? 2 : 1;
+    }
+    if (token == QXmlStreamReader::Characters && at > state.pendingAt && bytes[at - 1] == '<') {
+        --at;
+        --units;
+    }
+    const qint64 length = at - state.pendingAt;
+    state.pendingAt = at;
+    state.tokenEnd += length;
+    state.tokenEndCharacter += units;
+    if (length > maxTokenBytes) {
+        *reason = QStringLiteral("a token longer than %1 bytes").arg(maxTokenBytes);
+        return ReadOutcome::Refused;
     }
     return std::nullopt;
 }
@@ -229,8 +321,7 @@ std::optional<TOpenSaveThread::ReadOutcome> TOpenSaveThread::startElement(ReadSt
         if (state.depth == state.groupsDepth + 1) {
             state.inGroup = true;
             state.key = groupKey;
-            state.texts.clear();
-            state.selected.clear();
+            state.entries = {};
         } else {
             state.emptyGroupKeys.append(groupKey);
         }
@@ -252,27 +343,31 @@ bool TOpenSaveThread::endElement(ReadState &state)
 {
     const auto readEmptyGroups = [&] {
         for (const QString &emptyKey : std::as_const(state.emptyGroupKeys))
-            readGroup(emptyKey, {}, {});
+            readGroup(emptyKey, {});
         state.emptyGroupKeys.clear();
     };
     if (state.inItem && state.depth == state.groupsDepth + 2) {
         state.inItem = false;
+        bool decoded = true;
         if (state.itemBytes) {
-            // Bytes that name no file the scan could have found drop the entry, as one no longer there; the rest of
-            // the project stands.
+            // Bytes that name no file the scan could have found leave the entry out; the rest of the project
+            // stands. It keeps its place in the group, as one no longer there does: a copy left unselected that
+            // went still counts as gone when the selection is judged.
             const std::optional<QString> entry = ProjectEntryText::fromPercentEncoded(*state.itemBytes);
-            if (!entry)
+            decoded = entry.has_value();
+            if (!decoded)
                 splog_d(QStringLiteral("[TOpenSaveThread]: entry dropped, its bytes do not decode: %1")
                             .arg(state.itemBytes->left(200)));
-            state.texts.append(entry.value_or(QString()));
+            state.entries.texts.append(entry.value_or(QString()));
         } else {
-            state.texts.append(state.text);
+            state.entries.texts.append(state.text);
         }
-        state.selected.append(state.itemSelected);
+        state.entries.selected.append(state.itemSelected);
+        state.entries.decoded.append(decoded);
     } else if (state.depth == state.groupsDepth + 1 && state.groupsDepth > 0) {
         if (state.inGroup) {
             state.inGroup = false;
-            readGroup(state.key, state.texts, state.selected);
+            readGroup(state.key, state.entries);
             if (cancelRequested.load(std::memory_order_relaxed))
                 return false;
         }
@@ -295,10 +390,11 @@ bool TOpenSaveThread::endElement(ReadState &state)
 struct TOpenSaveThread::EntryLook {
     FileStatus entry; // Missing where nothing usable stands there (or the path was refused)
     QString identity; // ProjectRules::identityOf; empty where entry is Missing
-    QByteArray name; // the entry's name in its folder; "" for "/" itself
-    // The entry's own path (bytes, without doubled or closing slashes), and the folder it was found in: its path
-    // (bytes, with a closing '/') and identity; both empty where the way led through a link, and for "/" itself.
+    QByteArray name; // the entry's name in its folder
+    // The entry's own path (bytes), where it was found; empty where the way led through a link.
     QByteArray path;
+    // The folder it was looked for in, also where it is missing there: its path (bytes, with a closing '/') and
+    // identity; empty where the way led through a link.
     QByteArray folder;
     WalkRecord::Identity folderIdentity;
 };
@@ -308,7 +404,7 @@ void (*TOpenSaveThread::testAfterEntryLook)(const QString &path) = nullptr;
 TOpenSaveThread::EntryLook TOpenSaveThread::lookAt(const QString &path, Fd *folder) const
 {
     EntryLook look;
-    if (isAcceptablePath(path) && top.isOpen()) {
+    if (top.isOpen()) {
         look = lookBeneathTop(path, folder);
         if (look.identity.isEmpty() && look.entry.kind == FileStatus::Link) {
             const QString real = QFileInfo(path).canonicalFilePath();
@@ -328,35 +424,13 @@ TOpenSaveThread::EntryLook TOpenSaveThread::lookAt(const QString &path, Fd *fold
     return look;
 }
 
-// The look itself; with kind Link and no identity where a link stands on the way or in the entry's place.
+// The look itself; with kind Link and no identity where a link stands on the way or in the entry's place. Only a
+// plain path is looked at, by the rule the removal opens it by.
 TOpenSaveThread::EntryLook TOpenSaveThread::lookBeneathTop(const QString &path, Fd *folder) const
 {
     EntryLook look;
-    // The path's names, without the empty ones of a doubled or closing slash: the folder's below "/", and the
-    // entry's own.
     const QByteArray native = QFile::encodeName(path);
-    QByteArray relative;
-    relative.reserve(native.size());
-    qsizetype nameAt = -1;
-    qsizetype nameEnd = -1;
-    for (qsizetype at = 0; at < native.size();) {
-        if (native.at(at) == '/') {
-            ++at;
-            continue;
-        }
-        qsizetype end = native.indexOf('/', at);
-        if (end < 0)
-            end = native.size();
-        if (nameAt >= 0) {
-            if (!relative.isEmpty())
-                relative += '/';
-            relative.append(native.constData() + nameAt, nameEnd - nameAt);
-        }
-        nameAt = at;
-        nameEnd = end;
-        at = end;
-    }
-    Fd opened = beneath::open(top.get(), relative.constData(), O_PATH | O_DIRECTORY);
+    Fd opened = beneath::openFolderOf(native, O_PATH, top.get());
     if (!opened.isOpen()) {
         // ELOOP, ENOTDIR: a link (or a file) on the way; anything else leaves nothing usable.
         if (errno == ELOOP || errno == ENOTDIR)
@@ -366,61 +440,66 @@ TOpenSaveThread::EntryLook TOpenSaveThread::lookBeneathTop(const QString &path, 
     const FileStatus where = FileStatus::ofDescriptor(opened.get());
     if (where.kind != FileStatus::Folder)
         return look;
-    if (nameAt < 0) {
-        look.entry = where; // "/" itself
-        look.identity = ProjectRules::identityOf(where.device, where.inode, QByteArrayView());
-    } else {
-        look.name = native.sliced(nameAt, nameEnd - nameAt);
-        look.entry = FileStatus::at(opened.get(), look.name.constData());
-        if (look.entry.kind == FileStatus::Missing || look.entry.kind == FileStatus::Link)
-            return look;
-        // A closing slash names a folder: anything else there is not what the path names.
-        if (native.endsWith('/') && look.entry.kind != FileStatus::Folder) {
-            look.entry = FileStatus();
-            return look;
-        }
-        look.identity = ProjectRules::identityOf(where.device, where.inode, look.name);
-        look.folder.reserve(relative.size() + 2);
-        look.folder.append('/').append(relative);
-        if (!relative.isEmpty())
-            look.folder.append('/');
-        look.path = look.folder + look.name;
-        look.folderIdentity = { where.device, where.inode };
-    }
+    const qsizetype nameAt = native.lastIndexOf('/') + 1;
+    look.folder = native.first(nameAt);
+    look.folderIdentity = { where.device, where.inode };
+    look.name = native.sliced(nameAt);
+    look.entry = FileStatus::at(opened.get(), look.name.constData());
+    if (look.entry.kind == FileStatus::Missing || look.entry.kind == FileStatus::Link)
+        return look;
+    look.identity = ProjectRules::identityOf(where.device, where.inode, look.name);
+    look.path = native;
     if (folder)
         *folder = std::move(opened);
     return look;
 }
 
-void TOpenSaveThread::readGroup(const QString &key, const QStringList &texts, const QStringList &selected)
+bool TOpenSaveThread::isReadable(const SavedEntries &entries, int index, const QString &path)
+{
+    if (!entries.decoded.at(index)) {
+        leftOut.add(ProjectLeftOut::Undecodable);
+        return false;
+    }
+    // What the removal would refuse for its spelling alone is not admitted either: it is left out and told.
+    if (!beneath::isPlainPath(QFile::encodeName(path))) {
+        splog_d(QStringLiteral("[TOpenSaveThread]: entry dropped, its path is not plain: %1").arg(path.left(200)));
+        leftOut.add(ProjectLeftOut::NotPlainPath);
+        return false;
+    }
+    return true;
+}
+
+void TOpenSaveThread::readGroup(const QString &key, const SavedEntries &entries)
 {
     // A folder group is judged by its last existing item, as it was saved.
     bool folderGroup = false;
-    for (int i = texts.size() - 1; i >= 0; --i) {
-        const EntryLook look = lookAt(GroupEntry::resolve(texts.at(i)));
+    for (qsizetype i = entries.texts.size() - 1; i >= 0; --i) {
+        if (!entries.decoded.at(i))
+            continue;
+        const EntryLook look = lookAt(GroupEntry::resolve(entries.texts.at(i)));
         if (!look.identity.isEmpty()) {
             folderGroup = look.entry.kind == FileStatus::Folder;
             break;
         }
     }
     if (folderGroup)
-        readFolderGroup(texts, selected);
+        readFolderGroup(entries);
     else
-        readFileGroup(key, texts, selected);
+        readFileGroup(key, entries);
 }
 
-void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts, const QStringList &selected)
+void TOpenSaveThread::readFileGroup(const QString &key, const SavedEntries &entries)
 {
+    const QStringList &texts = entries.texts;
     // A second group under a key would be appended to the first, and both selections kept together.
     if (usedKeys.contains(key)) {
         splog_d(QStringLiteral("[TOpenSaveThread]: group key used twice, later group skipped: %1").arg(key));
+        leftOut.add(ProjectLeftOut::RepeatedKey, texts.size());
         return;
     }
     usedKeys.insert(key);
 
     QList<ProjectRules::FileEntryFacts> facts;
-    std::vector<std::pair<QByteArray, WalkRecord::Identity>> foundIn; // of each entry, as its look found it
-    foundIn.reserve(size_t(texts.size()));
     for (int i = 0; i < texts.size(); ++i) {
         // Each entry asks the disk: a group of many entries must not hold up a cancel.
         if (cancelRequested.load(std::memory_order_relaxed))
@@ -428,13 +507,16 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
         ProjectRules::FileEntryFacts entry;
         entry.text = texts.at(i);
         entry.path = GroupEntry::resolve(entry.text);
-        entry.selected = selected.at(i) == QLatin1String("1");
-        const EntryLook look = lookAt(entry.path);
-        entry.identity = look.identity;
-        entry.isDir = look.entry.kind == FileStatus::Folder;
-        entry.size = entry.identity.isEmpty() || entry.isDir ? 0 : look.entry.size;
+        entry.selected = entries.selected.at(i) == QLatin1String("1");
+        if (isReadable(entries, i, entry.path)) {
+            const EntryLook look = lookAt(entry.path);
+            if (recordFolder(look.folder, look.folderIdentity)) {
+                entry.identity = look.identity;
+                entry.isDir = look.entry.kind == FileStatus::Folder;
+                entry.size = entry.identity.isEmpty() || entry.isDir ? 0 : look.entry.size;
+            }
+        }
         facts.append(entry);
-        foundIn.emplace_back(look.folder, look.folderIdentity);
     }
 
     const ProjectRules::FileGroupOutcome group = ProjectRules::judgeFileGroup(facts, placedPaths);
@@ -442,6 +524,9 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
         splog_d(QStringLiteral("[TOpenSaveThread]: group %1 refused: a similar-image entry beside a file that is no "
                                "picture")
                     .arg(key));
+        leftOut.add(ProjectLeftOut::SimilarBesideOther,
+            std::count_if(facts.cbegin(), facts.cend(),
+                [](const ProjectRules::FileEntryFacts &entry) { return !entry.identity.isEmpty(); }));
     }
     if (group.entries.size() < 2) {
         // One entry left still takes its key's place, as a group gone with nothing selected (applyRemoval); so
@@ -456,8 +541,6 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
         splog_d(QStringLiteral("[TOpenSaveThread]: selection of group %1 not restored: it takes every copy").arg(key));
     for (const QString &identity : group.identities)
         placedPaths.insert(identity);
-    for (int i : group.kept)
-        recordFolder(foundIn[size_t(i)].first, foundIn[size_t(i)].second);
     openedFiles += group.entries.size();
     openedSize += group.size;
     opened.setFileGroup(key, group.entries);
@@ -466,30 +549,23 @@ void TOpenSaveThread::readFileGroup(const QString &key, const QStringList &texts
     openedKeys.append(key);
 }
 
-void TOpenSaveThread::readFolderGroup(const QStringList &folders, const QStringList &selected)
+void TOpenSaveThread::readFolderGroup(const SavedEntries &entries)
 {
+    const QStringList &folders = entries.texts;
     QList<ProjectRules::FolderFacts> facts;
     QSet<QString> measured;
-    // Of each folder, as its look found it: the folder it lies in, and itself as it was measured.
-    struct FoundAt {
-        QByteArray parent;
-        WalkRecord::Identity parentIdentity;
-        QByteArray own;
-        WalkRecord::Identity ownIdentity;
-    };
-    std::vector<FoundAt> foundAt;
-    foundAt.reserve(size_t(folders.size()));
     for (int i = 0; i < folders.size(); ++i) {
         if (cancelRequested.load(std::memory_order_relaxed))
             return;
         ProjectRules::FolderFacts folder;
         folder.path = folders.at(i);
-        folder.selected = selected.at(i) == QLatin1String("1");
+        folder.selected = entries.selected.at(i) == QLatin1String("1");
         Fd parent;
-        const EntryLook look = lookAt(folder.path, &parent);
-        folder.identity = look.identity;
-        folder.isDir = look.entry.kind == FileStatus::Folder;
-        FoundAt found { look.folder, look.folderIdentity, QByteArray(), {} };
+        const EntryLook look = isReadable(entries, i, folder.path) ? lookAt(folder.path, &parent) : EntryLook();
+        if (recordFolder(look.folder, look.folderIdentity)) {
+            folder.identity = look.identity;
+            folder.isDir = look.entry.kind == FileStatus::Folder;
+        }
         // A folder the rules turn away unmeasured: listing it would cost the disk and change nothing.
         const bool joins = !folder.identity.isEmpty() && folder.isDir && !placedPaths.contains(folder.identity);
         if (joins && !measured.contains(folder.identity)) {
@@ -499,15 +575,13 @@ void TOpenSaveThread::readFolderGroup(const QStringList &folders, const QStringL
             const Fd itself = beneath::open(parent.get(), look.name.constData(), O_PATH | O_DIRECTORY);
             const FileStatus status = FileStatus::ofDescriptor(itself.get());
             if (itself.isOpen() && status.kind == FileStatus::Folder) {
-                folderEntryStats(itself.get(), &folder.totalSize, &folder.fileCount);
-                if (!look.path.isEmpty()) {
-                    found.own = look.path + '/';
-                    found.ownIdentity = { status.device, status.inode };
-                }
+                if (look.path.isEmpty() || recordFolder(look.path + '/', { status.device, status.inode }))
+                    folderEntryStats(itself.get(), &folder.totalSize, &folder.fileCount);
+                else
+                    folder.identity.clear();
             }
         }
         facts.append(folder);
-        foundAt.push_back(std::move(found));
     }
 
     for (const ProjectRules::FolderGroupOutcome &group : ProjectRules::judgeFolderGroup(facts, placedPaths)) {
@@ -524,11 +598,6 @@ void TOpenSaveThread::readFolderGroup(const QStringList &folders, const QStringL
             openedFiles += entry.fileCount;
             openedSize += entry.totalSize;
         }
-        for (int i : group.kept) {
-            const FoundAt &found = foundAt[size_t(i)];
-            recordFolder(found.own, found.ownIdentity);
-            recordFolder(found.parent, found.parentIdentity);
-        }
         opened.addDirGroup(key, group.folders);
         if (!group.selection.isEmpty())
             opened.setSelection(key, group.selection);
@@ -536,23 +605,31 @@ void TOpenSaveThread::readFolderGroup(const QStringList &folders, const QStringL
     }
 }
 
-void TOpenSaveThread::recordFolder(const QByteArray &folder, const WalkRecord::Identity &identity)
+bool TOpenSaveThread::recordFolder(const QByteArray &folder, const WalkRecord::Identity &identity)
 {
-    if (!folder.isEmpty())
-        openedRecord->addFolder(folder, identity);
+    if (folder.isEmpty() || openedRecord->addSeen(folder, identity) != WalkRecord::Seen::Other)
+        return true;
+    leftOut.add(ProjectLeftOut::FolderChanged);
+    return false;
 }
 
 void TOpenSaveThread::publishRecord()
 {
-    // Groups of an earlier scan or project that the store still holds keep what vouched for them.
-    auto record = std::make_shared<WalkRecord>(*openedRecord);
-    if (const std::shared_ptr<const WalkRecord> earlier = TFileData::instance()->walkRecord()) {
-        for (const WalkRecord::Root &root : earlier->roots) {
-            if (root.path != QLatin1String("/")) // the one "/" is this record's own
+    TFileData *store = TFileData::instance();
+    const std::shared_ptr<const WalkRecord> now = store->walkRecord();
+    if (now == earlierRecord) {
+        store->setWalkRecord(std::move(openedRecord));
+        return;
+    }
+    // The store was given another record while the file was read: what vouches for its groups stands first.
+    auto record = std::make_shared<WalkRecord>(now ? *now : WalkRecord());
+    const auto isTop = [](const WalkRecord::Root &root) { return root.path == QLatin1String("/"); };
+    if (std::none_of(record->roots.cbegin(), record->roots.cend(), isTop)) {
+        for (const WalkRecord::Root &root : std::as_const(openedRecord->roots)) {
+            if (isTop(root))
                 record->roots.append(root);
         }
-        for (const auto &[identity, folder] : earlier->folders)
-            record->addFolder(folder, identity);
     }
-    TFileData::instance()->setWalkRecord(std::move(record));
+    record->addFoldersOf(*openedRecord);
+    store->setWalkRecord(std::move(record));
 }

@@ -29,8 +29,8 @@ public:
     class Roots
     {
     public:
-        // The descriptor of root (stays the run's), or -1 with errno.
-        int open(const QByteArray &path, const WalkRecord::Root *root);
+        // The descriptor of root, at path (stays the run's), or -1 with errno (ESTALE: another folder stands there).
+        int open(const QByteArray &path, const WalkRecord::Root &root);
 
     private:
         std::map<QByteArray, Fd> m_descriptors;

@@ -3,11 +3,11 @@
 // In: the chosen folders and the common settings block. For each root in turn, worker threads take folders
 // from one queue and list them: links are dropped (never followed, never reported), a folder already listed
 // in this scan (same device and inode) is dropped, hidden entries are dropped when asked, and so are names
-// that are not valid UTF-8, ignored paths, files outside the size limits or the suffix lists, and anything
-// that is not a regular file. Subfolders go back on the queue; files go to the scanner's thread, which hands
-// them on in batches (filesFound, each followed by progressUpdated), in each folder's listing order, then
-// emits scanFinished once. When asked (reportImages), the first picture handed on is announced once per run
-// (firstImageFound, before its batch). The descriptor of each folder that has files handed on goes to the run's
+// that are not valid UTF-8 (counted, for the user to be told: namesLeftOut), ignored paths, files outside the size
+// limits or the suffix lists, and anything that is not a regular file. Subfolders go back on the queue; files go to the
+// scanner's thread, which hands them on in batches (filesFound, each followed by progressUpdated), in each folder's
+// listing order, then emits scanFinished once. When asked (reportImages), the first picture handed on is announced once
+// per run (firstImageFound, before its batch). The descriptor of each folder that has files handed on goes to the run's
 // FolderDescriptors, which the chunks share, so that their readers open the files relative to it; a stopped
 // walk lets go of them. A subfolder is opened without following a link, relative to its parent where that is
 // still held, else beneath the root the cache holds, and must be the folder its parent listed (device and inode): the
@@ -112,6 +112,8 @@ void TFileScanner::run()
 {
     stopRequested = false;
     scannedCount = 0;
+    m_unnamedFiles = 0;
+    m_unnamedFolders = 0;
     imageReported = false;
     const auto folders = std::make_shared<FolderDescriptors>();
     m_shortfall = folders->budget().sharedShortfall();
@@ -165,8 +167,7 @@ void TFileScanner::walkRoot(
     walk.rootLength = first.nativePath.size();
     struct stat st;
     if (::stat(first.nativePath.constData(), &st) == 0 && S_ISDIR(st.st_mode)
-        && !record.holdsIdentity({ quint64(st.st_dev), quint64(st.st_ino) })) {
-        record.folders.emplace(WalkRecord::Identity { quint64(st.st_dev), quint64(st.st_ino) }, first.nativePath);
+        && record.addWalked(first.nativePath, { quint64(st.st_dev), quint64(st.st_ino) })) {
         first.device = st.st_dev;
         first.inode = st.st_ino;
         record.roots.append({ root, first.device, first.inode });

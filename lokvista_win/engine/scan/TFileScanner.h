@@ -16,7 +16,8 @@
 // First stage of a scan: walks the chosen folders with a pool of its own and reports every regular file
 // that passes the size, suffix, ignore-list and hidden filters, in batches. Symbolic links are
 // neither followed nor reported, every folder is listed once per scan (by device and inode), and a name
-// that is not valid UTF-8 is skipped, since no QString could name that file again.
+// that is not valid UTF-8 is skipped, since no QString could name that file again: such files and folders are
+// counted (namesLeftOut), so the user is told what the results cannot hold.
 class TFileScanner : public HandOverThread
 {
     Q_OBJECT
@@ -52,6 +53,16 @@ public:
     // descriptors, counted by the walk and by whoever reads its files.
     std::shared_ptr<DescriptorBudget::Shortfall> shortfall() const { return m_shortfall; }
 
+    // What the last run left out because its name is not valid UTF-8: files that would otherwise have been
+    // reported (the size and suffix filters passed), and folders, whose contents were never looked at.
+    struct NamesLeftOut {
+        int files = 0;
+        int folders = 0;
+        bool any() const { return files > 0 || folders > 0; }
+    };
+    // After scanFinished.
+    NamesLeftOut namesLeftOut() const { return { m_unnamedFiles.load(), m_unnamedFolders.load() }; }
+
     // Called, in a test build only, on the worker about to open a subfolder it took from the queue (its path):
     // a test changes the tree there, between the parent's listing and the subfolder's open.
     static void (*testBeforeFolderOpen)(const QString &path);
@@ -85,10 +96,14 @@ private:
     void lookForImage(const FileChunk &chunk);
 
     bool imageReported = false; // scanner thread only
+    // Counted by the listing workers, read once the run has ended.
+    std::atomic_int m_unnamedFiles { 0 };
+    std::atomic_int m_unnamedFolders { 0 };
     std::shared_ptr<DescriptorBudget::Shortfall> m_shortfall;
     std::shared_ptr<const WalkRecord> m_record;
     void processDir(RootWalk &walk, const QueuedFolder &folder, Listing &listing);
     void listEntries(RootWalk &walk, const QueuedFolder &folder, Listing &listing);
     Fd openFolder(RootWalk &walk, const QueuedFolder &folder, DescriptorBudget::Claim &share);
     bool takeEntry(RootWalk &walk, const QueuedFolder &folder, Listing &listing, const char *name);
+    void countUnnamed(const RootWalk &walk, const Listing &listing, const char *name, const QString &lossy);
 };

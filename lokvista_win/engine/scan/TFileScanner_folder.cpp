@@ -165,6 +165,7 @@ bool TFileScanner::takeEntry(RootWalk &walk, const QueuedFolder &folder, Listing
             // The decoded name is lossy and could even name another, real file.
             splog_d(QStringLiteral("[TFileScanner]: skipped an entry whose name is not valid UTF-8 in: %1")
                         .arg(folder.path));
+            countUnnamed(walk, listing, name, decoded);
             return false;
         }
     }
@@ -205,15 +206,9 @@ bool TFileScanner::takeEntry(RootWalk &walk, const QueuedFolder &folder, Listing
     const qint64 size = qint64(st.stx_size);
     if (size < minFileSize || size > maxFileSize)
         return false;
-    if (!walk.only.isEmpty() || !walk.skipSuffixes.isEmpty()) {
-        const QString text = ascii ? QString::fromLatin1(name, qsizetype(length)) : decoded;
-        const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
-        const QString suffix = dot < 0 ? QString() : text.mid(dot + 1).toLower();
-        if (!walk.only.isEmpty() && !walk.only.contains(suffix))
-            return false;
-        if (walk.skipSuffixes.contains(suffix))
-            return false;
-    }
+    if ((!walk.only.isEmpty() || !walk.skipSuffixes.isEmpty())
+        && !walk.keepsSuffixOf(ascii ? QString::fromLatin1(name, qsizetype(length)) : decoded))
+        return false;
     if (!listing.files) {
         if (listing.owned.isOpen())
             listing.folder
@@ -228,4 +223,22 @@ bool TFileScanner::takeEntry(RootWalk &walk, const QueuedFolder &folder, Listing
     const qint64 modified = qint64(st.stx_mtime.tv_sec) * 1000000000 + st.stx_mtime.tv_nsec;
     listing.files->append(name, length, size, modified);
     return true;
+}
+
+// Off the hot path: only a name that is not valid UTF-8 comes here. It counts when the walk would have kept it
+// by everything else: a folder, or a regular file that passes the size and suffix filters (a suffix with bytes
+// that are not UTF-8 can be on neither list, and the lossy text keeps every other suffix as it is).
+void TFileScanner::countUnnamed(const RootWalk &walk, const Listing &listing, const char *name, const QString &lossy)
+{
+    struct statx st;
+    if (::statx(listing.descriptor(), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_SIZE, &st) != 0
+        || !(st.stx_mask & STATX_TYPE))
+        return;
+    if (S_ISDIR(st.stx_mode)) {
+        m_unnamedFolders.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    const qint64 size = qint64(st.stx_size);
+    if (S_ISREG(st.stx_mode) && size >= minFileSize && size <= maxFileSize && walk.keepsSuffixOf(lossy))
+        m_unnamedFiles.fetch_add(1, std::memory_order_relaxed);
 }

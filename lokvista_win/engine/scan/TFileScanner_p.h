@@ -73,8 +73,7 @@ struct TFileScanner::RootWalk {
     QSet<QString> only;
     QSet<QString> skipSuffixes;
 
-    // Standard primitives rather than Qt's, so ThreadSanitizer can check the hand-offs.
-    std::mutex mutex; // guards queue, active, done and record.folders
+    std::mutex mutex; // guards queue, active, done and record
     std::condition_variable wake;
     std::deque<QueuedFolder> queue;
     int active = 0;
@@ -146,9 +145,7 @@ struct TFileScanner::RootWalk {
         std::lock_guard<std::mutex> lock(mutex);
         int added = 0;
         for (QueuedFolder &subfolder : subfolders) {
-            const WalkRecord::Identity identity { subfolder.device, subfolder.inode };
-            if (!record.holdsIdentity(identity)) {
-                record.folders.emplace(identity, subfolder.nativePath);
+            if (record.addWalked(subfolder.nativePath, { subfolder.device, subfolder.inode })) {
                 queue.push_back(std::move(subfolder));
                 ++added;
             }
@@ -168,6 +165,16 @@ struct TFileScanner::RootWalk {
 
     // False when no ignored path has this length: a name need not become a path to be checked.
     bool mayIgnore(qsizetype pathLength) const { return hasIgnores && ignoreLengths.contains(int(pathLength)); }
+
+    // Whether a file of this name passes the suffix lists (true when neither is in force).
+    bool keepsSuffixOf(const QString &name) const
+    {
+        if (only.isEmpty() && skipSuffixes.isEmpty())
+            return true;
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString suffix = dot < 0 ? QString() : name.mid(dot + 1).toLower();
+        return (only.isEmpty() || only.contains(suffix)) && !skipSuffixes.contains(suffix);
+    }
 
     bool isIgnored(const QString &path) const
     {

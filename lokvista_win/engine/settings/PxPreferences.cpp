@@ -15,8 +15,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QMetaProperty>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
@@ -25,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -219,8 +218,8 @@ PxPreferences *PxPreferences::m_instance = nullptr;
 
 PxPreferences *PxPreferences::instance()
 {
-    static QMutex mutex;
-    QMutexLocker locker(&mutex);
+    static std::mutex mutex;
+    const std::lock_guard<std::mutex> locker(mutex);
     if (!m_instance)
         m_instance = new PxPreferences();
     return m_instance;

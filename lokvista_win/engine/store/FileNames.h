@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-// The names of some files of one folder, as the walk kept them: the folder's bytes (shared by every chunk of the
-// folder) and each name's bytes after the other, the file system's own (valid UTF-8: the walk skips any other
-// name). The walk's chunks and the result store share them: the store keeps the names of the files its groups hold
-// once the walk's chunks, with their descriptors and read-ahead slots, are gone. Not changed once handed on.
+// Names of some files of one folder, shared by reference; never changed once handed on, so any thread may read them.
+// The folder's bytes (shared by every chunk of the folder) and each name's bytes after the other, the file system's
+// own (valid UTF-8: the walk skips any other name). The walk's chunks share them with the result store, which keeps
+// them after the chunks, with their descriptors and read-ahead slots, are gone.
 struct FileNames : QSharedData {
     QByteArray folder; // with its closing '/'
     std::string names; // one after another
@@ -30,9 +30,9 @@ struct FileNames : QSharedData {
 
 using FileNamesPointer = QExplicitlySharedDataPointer<FileNames>;
 
-// Every file a walk handed on, numbered from 0 in the order its names came: file n is name n - firsts[i] of
-// names[i], where firsts[i] is the last first number at most n. The size groups and the result store name a file by
-// this number (32 bits) instead of a record or a text of its own.
+// Numbers every file a walk handed on from 0, in arrival order (its walk number); a plain value, one thread at a time.
+// File n is name n - firsts[i] of names[i], where firsts[i] is the last first number at most n. The size groups and
+// the result store name a file by this number (32 bits) instead of a struct or a text of its own.
 struct WalkNames {
     std::vector<FileNamesPointer> names;
     std::vector<quint32> firsts;

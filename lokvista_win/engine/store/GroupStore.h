@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-// Groups a scan found, as the matcher hands them over: each a key and a run of walk numbers (WalkNames), in the
-// group's order, with a selected flag for each. Moved into the store, never copied.
+// The groups the matcher found, moved into the store and never copied; owned by one thread at a time.
+// Each is a key and a run of walk numbers (WalkNames), in the group's order, with a selected flag for each.
 struct FoundGroups {
     struct Group {
         QString key; // md5HexUpper of the group's first path, made once, when the group is made
@@ -34,15 +34,15 @@ struct FoundGroups {
     }
 };
 
-// The result store's tables. Every edit that follows a rule over groups (drop a group below two, never select
-// every copy, a selection only while its group stands, ...) goes through the text form: tables() gives the keys
-// concerned as GroupTables, the rule works on that, takeKey() takes it back. So GroupRules, in core/, stays the one
-// home of the rules, shared with the removal and the project's reader and writer, which only see the text form.
+// The result store's tables, held compactly; no lock: TFileData locks the program's, a project's reader owns its own.
+// Every edit that follows a rule over groups (drop a group below two, never select every copy, a selection only
+// while its group stands, ...) goes through the text form: tables() gives the keys concerned as GroupTables, the
+// rule works on that, takeKey() takes it back. So GroupRules, in core/, stays the one home of the rules, shared with
+// the removal and the project's reader and writer, which only see the text form.
 //
-// The tables themselves are held compactly: each path once (a walked file by its walk number, whose name the walk's
-// names hold; any other path as text, its folder's bytes once), a file group its key and a run of references to its
-// paths with a selected bit each. Texts of paths are made only when a caller asks. No lock: TFileData guards
-// the one the program shares, and a project's reader fills one of its own before handing it over.
+// Compactly: each path once (a walked file by its walk number, whose name the walk's names hold; any other path as
+// text, its folder's bytes once), a file group its key and a run of references to its paths with a selected bit
+// each. Texts of paths are made only when a caller asks.
 //
 // Paths given as text are shared within a group (an entry that names a path the group already holds reuses its
 // reference) but not between groups, and are never given back: a replaced or dropped group leaves its texts
@@ -50,8 +50,8 @@ struct FoundGroups {
 //
 // Where a selection lives: a key with a file group keeps it as the selected bits of the group's entries (the bit
 // alike on every entry of one path), in the group's order, then in extraSelection the paths it holds that no
-// entry names; a key without one keeps it whole in looseSelection. A key has its group's selection or a loose
-// one, never both: every writer keeps this, so what a save writes of a key is one selection. A key that gains a
+// entry names; a key without one keeps it whole in looseSelection. Invariant, kept by every writer: a key has its
+// group's selection or a loose one, never both, so what a save writes of a key is one selection. A key that gains a
 // group takes its loose selection over, unless what it gains brings a selection of its own, which replaces it;
 // a key that loses its group keeps its selection as a loose one.
 class GroupStore

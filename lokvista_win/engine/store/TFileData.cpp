@@ -4,6 +4,8 @@
 
 #include <QDebug>
 
+#include <mutex>
+
 TFileData *TFileData::instance()
 {
     static TFileData data;
@@ -12,62 +14,62 @@ TFileData *TFileData::instance()
 
 void TFileData::clear()
 {
-    tsan::WriteLocker locker(&lock);
+    const std::lock_guard<std::shared_mutex> locker(lock);
     store.clear();
     walk.reset();
 }
 
 void TFileData::setWalkRecord(std::shared_ptr<const WalkRecord> record)
 {
-    tsan::WriteLocker locker(&lock);
+    const std::lock_guard<std::shared_mutex> locker(lock);
     walk = std::move(record);
 }
 
 std::shared_ptr<const WalkRecord> TFileData::walkRecord()
 {
-    tsan::ReadLocker locker(&lock);
+    const std::shared_lock<std::shared_mutex> locker(lock);
     return walk;
 }
 
 bool TFileData::hasResults()
 {
-    tsan::ReadLocker locker(&lock);
+    const std::shared_lock<std::shared_mutex> locker(lock);
     return store.hasGroups();
 }
 
 int TFileData::fileGroupCount()
 {
-    tsan::ReadLocker locker(&lock);
+    const std::shared_lock<std::shared_mutex> locker(lock);
     return int(store.fileGroupCount());
 }
 
 int TFileData::dirGroupCount()
 {
-    tsan::ReadLocker locker(&lock);
+    const std::shared_lock<std::shared_mutex> locker(lock);
     return int(store.dirGroups().size());
 }
 
 void TFileData::addFileGroup(const QString &key, const QStringList &files)
 {
-    tsan::WriteLocker locker(&lock);
+    const std::lock_guard<std::shared_mutex> locker(lock);
     store.appendFileGroup(key, files);
 }
 
 void TFileData::addDirGroup(const QString &key, const QList<DirGroupEntry> &entries)
 {
-    tsan::WriteLocker locker(&lock);
+    const std::lock_guard<std::shared_mutex> locker(lock);
     store.addDirGroup(key, entries);
 }
 
 void TFileData::addSimilarGroup(const QString &key, const QStringList &files)
 {
-    tsan::WriteLocker locker(&lock);
+    const std::lock_guard<std::shared_mutex> locker(lock);
     store.setFileGroup(key, files);
 }
 
 QMap<QString, QStringList> TFileData::imageGroups()
 {
-    tsan::ReadLocker locker(&lock);
+    const std::shared_lock<std::shared_mutex> locker(lock);
     QMap<QString, QStringList> result;
     for (const QString &key : store.keys()) {
         const QString first = store.firstEntry(key);
@@ -92,19 +94,19 @@ QList<std::pair<QString, QStringList>> TFileData::allGroups()
 void TFileData::setSelectedFiles(const QString &key, const QStringList &files)
 {
     const QStringList once = GroupRules::eachPathOnce(files);
-    tsan::WriteLocker locker(&lock);
+    const std::lock_guard<std::shared_mutex> locker(lock);
     store.setSelection(key, once);
 }
 
 bool TFileData::removeSelection(const QString &key)
 {
-    tsan::WriteLocker locker(&lock);
+    const std::lock_guard<std::shared_mutex> locker(lock);
     return store.removeSelection(key);
 }
 
 int TFileData::setFileSelected(const QString &key, const QString &path, bool selected)
 {
-    tsan::WriteLocker locker(&lock);
+    const std::lock_guard<std::shared_mutex> locker(lock);
     if (!store.hasSelection(key)) {
         if (!selected)
             return 0;
@@ -132,25 +134,25 @@ int TFileData::setFileSelected(const QString &key, const QString &path, bool sel
 
 bool TFileData::isSelected(const QString &key, const QString &path)
 {
-    tsan::ReadLocker locker(&lock);
+    const std::shared_lock<std::shared_mutex> locker(lock);
     return store.isSelected(key, path);
 }
 
 int TFileData::selectedCount(const QString &key)
 {
-    tsan::ReadLocker locker(&lock);
+    const std::shared_lock<std::shared_mutex> locker(lock);
     return store.selectedCount(key);
 }
 
 void TFileData::retainDirGroups(const QHash<QString, QStringList> &keep)
 {
-    tsan::WriteLocker locker(&lock);
+    const std::lock_guard<std::shared_mutex> locker(lock);
     store.retainDirGroups(keep);
 }
 
 QStringList TFileData::groupFiles(const QString &key)
 {
-    tsan::ReadLocker locker(&lock);
+    const std::shared_lock<std::shared_mutex> locker(lock);
     if (store.hasFileGroup(key))
         return store.entries(key);
     return GroupRules::folderPaths(store.dirGroups().value(key));
@@ -158,13 +160,13 @@ QStringList TFileData::groupFiles(const QString &key)
 
 QStringList TFileData::selectedFiles(const QString &key)
 {
-    tsan::ReadLocker locker(&lock);
+    const std::shared_lock<std::shared_mutex> locker(lock);
     return store.selection(key);
 }
 
 bool TFileData::removeFile(const QString &key, const QString &path)
 {
-    tsan::WriteLocker locker(&lock);
+    const std::lock_guard<std::shared_mutex> locker(lock);
     GroupTables tables = store.tables({ key });
     const bool changed = GroupRules::dropPath(tables.fileGroups, tables.dirGroups, tables.selection, key, path).changed;
     store.takeKey(key, tables);
@@ -173,7 +175,7 @@ bool TFileData::removeFile(const QString &key, const QString &path)
 
 void TFileData::dumpCounts()
 {
-    tsan::ReadLocker locker(&lock);
+    const std::shared_lock<std::shared_mutex> locker(lock);
     // Read through the const store: a range-for over the mutable hash detaches it, a write under a read lock.
     const GroupStore &held = store;
     qsizetype dirCount = 0;
@@ -187,13 +189,13 @@ void TFileData::dumpCounts()
 
 QStringList TFileData::keys()
 {
-    tsan::ReadLocker locker(&lock);
+    const std::shared_lock<std::shared_mutex> locker(lock);
     return store.keys();
 }
 
 QStringList TFileData::selectedKeys()
 {
-    tsan::ReadLocker locker(&lock);
+    const std::shared_lock<std::shared_mutex> locker(lock);
     return store.selectionKeys();
 }
 
@@ -207,7 +209,7 @@ QStringList TFileData::listedEntriesLocked(const QString &key) const
 
 QStringList TFileData::listedEntries(const QString &key)
 {
-    tsan::ReadLocker locker(&lock);
+    const std::shared_lock<std::shared_mutex> locker(lock);
     return listedEntriesLocked(key);
 }
 
@@ -221,7 +223,7 @@ QString TFileData::firstListedEntryLocked(const QString &key) const
 
 QString TFileData::firstListedEntry(const QString &key)
 {
-    tsan::ReadLocker locker(&lock);
+    const std::shared_lock<std::shared_mutex> locker(lock);
     return firstListedEntryLocked(key);
 }
 
@@ -229,7 +231,7 @@ template <typename Read> auto TFileData::readEach(const QStringList &keys, Read 
 {
     QList<decltype(read(QString()))> values;
     values.reserve(keys.size());
-    tsan::ReadLocker locker(&lock);
+    const std::shared_lock<std::shared_mutex> locker(lock);
     for (const QString &key : keys)
         values.append(read(key));
     return values;
@@ -272,13 +274,13 @@ QList<int> TFileData::selectedCounts(const QStringList &keys)
 
 GroupTables TFileData::snapshot()
 {
-    tsan::ReadLocker locker(&lock);
+    const std::shared_lock<std::shared_mutex> locker(lock);
     return store.tables();
 }
 
 GroupTables TFileData::snapshotOf(const QStringList &keys)
 {
-    tsan::ReadLocker locker(&lock);
+    const std::shared_lock<std::shared_mutex> locker(lock);
     return store.tables(keys);
 }
 
@@ -287,14 +289,14 @@ void TFileData::applyRemoval(const GroupTables &result, const QStringList &scope
     // The rule decides each key from result alone; the store then takes each key's outcome.
     GroupTables left;
     GroupRules::applyRemoval(left.fileGroups, left.dirGroups, left.selection, result, scope);
-    tsan::WriteLocker locker(&lock);
+    const std::lock_guard<std::shared_mutex> locker(lock);
     for (const QString &key : scope)
         store.takeKey(key, left);
 }
 
 void TFileData::applyOpened(GroupStore &&opened, const QStringList &keys)
 {
-    tsan::WriteLocker locker(&lock);
+    const std::lock_guard<std::shared_mutex> locker(lock);
     if (!store.hasGroups() && store.selectionKeys().isEmpty()) {
         // Nothing here for the keys read to replace: what was read is the store now.
         store = std::move(opened);
@@ -311,20 +313,20 @@ void TFileData::applyOpened(GroupStore &&opened, const QStringList &keys)
 
 quint32 TFileData::addWalkNames(const WalkNames &names)
 {
-    tsan::WriteLocker locker(&lock);
+    const std::lock_guard<std::shared_mutex> locker(lock);
     return store.addWalkNames(names);
 }
 
 void TFileData::addFound(const std::vector<FoundGroups *> &found, quint32 base)
 {
-    tsan::WriteLocker locker(&lock);
+    const std::lock_guard<std::shared_mutex> locker(lock);
     for (FoundGroups *groups : found)
         store.addFound(std::move(*groups), base);
 }
 
 void TFileData::dropEntries(const QString &key, const std::function<bool(const QString &)> &drop)
 {
-    tsan::WriteLocker locker(&lock);
+    const std::lock_guard<std::shared_mutex> locker(lock);
     GroupTables tables = store.tables({ key });
     GroupRules::dropWithSelection(tables.fileGroups, tables.selection, key, drop);
     store.takeKey(key, tables);

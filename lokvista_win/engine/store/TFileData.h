@@ -2,27 +2,25 @@
 
 #include "GroupRules.h"
 #include "GroupStore.h"
-#include "TsanAnnotations.h"
 #include "WalkRecord.h"
 
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
-#include <QReadWriteLock>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <shared_mutex>
 #include <utility>
 #include <vector>
 
-// The process-wide store of a scan's groups and of the paths selected for removal in each group.
-// Every operation takes the lock itself; results are copies, and texts are made only for what a caller asks.
-// The groups are held compactly (GroupStore: each path once, a selected bit per entry); what they mean is the
-// text form of GroupTables, which snapshot() and snapshotOf() give and applyRemoval() takes back, by the rules of
-// GroupRules.
+// The process-wide result store of groups and selections; thread-safe: every call takes the lock and returns copies.
+// Texts are made only for what a caller asks. The groups are held compactly (GroupStore: each path once, a selected
+// bit per entry); what they mean is the text form of GroupTables, which snapshot() and snapshotOf() give and
+// applyRemoval() takes back, by the rules of GroupRules.
 class TFileData : public QObject
 {
     Q_OBJECT
@@ -35,8 +33,8 @@ public:
     int fileGroupCount();
     int dirGroupCount();
 
-    // What the walk of the scan made in this run, or the opening of a project, vouches for, which a removal of
-    // its groups' items checks against; null when nothing does.
+    // The record of the last scan's walk, or of a project's opening, which a removal of its groups' items checks
+    // against; null when there is none.
     void setWalkRecord(std::shared_ptr<const WalkRecord> record);
     std::shared_ptr<const WalkRecord> walkRecord();
 
@@ -118,5 +116,5 @@ private:
 
     GroupStore store;
     std::shared_ptr<const WalkRecord> walk; // of the last scan
-    QReadWriteLock lock { QReadWriteLock::NonRecursive };
+    std::shared_mutex lock;
 };

@@ -124,6 +124,22 @@ Fd fromTop(const char *absolute, int flags)
     const Fd slash(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     return slash.isOpen() ? openEach(slash.get(), absolute + 1, flags) : Fd();
 }
+
+// The folder an absolute path (not "/" itself) names, from the top: a path too long for one lookup is reached in
+// a first step from the top and the rest beneath the folder it reached.
+Fd folderFromTop(const QByteArray &absolute, int flags)
+{
+    if (absolute.size() < PATH_MAX)
+        return fromTop(absolute.constData(), flags);
+    const char *cut = static_cast<const char *>(::memrchr(absolute.constData(), '/', size_t(PATH_MAX) - 1));
+    if (cut == absolute.constData()) {
+        errno = ENAMETOOLONG;
+        return Fd();
+    }
+    const Fd first
+        = fromTop(QByteArray(absolute.constData(), qsizetype(cut - absolute.constData())).constData(), wayFlags);
+    return first.isOpen() ? beneath::open(first.get(), cut + 1, flags) : Fd();
+}
 } // namespace
 
 Fd beneath::open(int root, const char *relative, int flags)
@@ -143,20 +159,48 @@ Fd beneath::openFolder(int root, const char *relative)
     return open(root, relative, folderFlags);
 }
 
-Fd beneath::openFolderFromTop(const char *absolute)
+bool beneath::isPlainPath(QByteArrayView path)
 {
-    if (absolute[0] != '/' || absolute[1] == '\0')
-        return Fd(::open("/", folderFlags));
-    if (std::strlen(absolute) < size_t(PATH_MAX))
-        return fromTop(absolute, folderFlags | O_NOFOLLOW);
-    // Too long for one lookup: the first step from the top, the rest beneath the folder it reached.
-    const char *cut = static_cast<const char *>(::memrchr(absolute, '/', size_t(PATH_MAX) - 1));
-    if (cut == absolute) {
-        errno = ENAMETOOLONG;
+    if (path.size() < 2 || path.front() != '/' || path.back() == '/')
+        return false;
+    // Each name runs from just past a '/' to the next one.
+    for (qsizetype start = 1; start <= path.size();) {
+        qsizetype end = path.indexOf('/', start);
+        if (end < 0)
+            end = path.size();
+        const QByteArrayView name = path.sliced(start, end - start);
+        if (name.isEmpty() || name == "." || name == ".." || name.contains('\0'))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+Fd beneath::openFolderOf(QByteArrayView path, int flags, int root, qsizetype rootLength)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (!isPlainPath(path) || rootLength < 0 || rootLength > slash || path.at(rootLength) != '/'
+        || (root == AT_FDCWD && rootLength != 0)) {
+        errno = EINVAL;
         return Fd();
     }
-    const Fd first = fromTop(QByteArray(absolute, qsizetype(cut - absolute)).constData(), wayFlags);
-    return first.isOpen() ? open(first.get(), cut + 1, folderFlags) : Fd();
+    flags |= O_DIRECTORY;
+    // The folder's own names below root; empty where the item lies right in root.
+    const QByteArray below
+        = slash > rootLength ? path.sliced(rootLength + 1, slash - rootLength - 1).toByteArray() : QByteArray();
+    Fd folder;
+    if (root != AT_FDCWD)
+        folder = open(root, below.constData(), flags);
+    else if (slash == 0)
+        folder = Fd(::open("/", flags | O_CLOEXEC));
+    else
+        folder = folderFromTop(path.first(slash).toByteArray(), flags | O_NOFOLLOW | O_CLOEXEC);
+    if (!folder.isOpen() && errno == ENOTDIR) {
+        const Fd top(root == AT_FDCWD ? ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC) : -1);
+        const int from = root == AT_FDCWD ? top.get() : root;
+        errno = from >= 0 && linkOnTheWay(from, below.constData()) ? ELOOP : ENOTDIR;
+    }
+    return folder;
 }
 
 bool beneath::linkOnTheWay(int root, const char *relative)

@@ -7,15 +7,15 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMutex>
 #include <QUuid>
 
 #include <cstdio>
+#include <mutex>
 
 namespace
 {
 struct State {
-    QMutex mutex;
+    std::mutex mutex;
     bool initialised = false;
     CrashReporter::Options options;
     QString user;
@@ -84,7 +84,7 @@ void prepareCrashNotes(const State &s)
 bool CrashReporter::init(const Options &options)
 {
     State &s = state();
-    QMutexLocker lock(&s.mutex);
+    const std::lock_guard<std::mutex> lock(s.mutex);
     if (options.databasePath.isEmpty() || !QDir().mkpath(options.databasePath)) {
         logThrough(
             options, Level::Error, "cannot use the database folder \"%s\"", options.databasePath.toUtf8().constData());
@@ -102,7 +102,7 @@ bool CrashReporter::init(const Options &options)
 void CrashReporter::close()
 {
     State &s = state();
-    QMutexLocker lock(&s.mutex);
+    const std::lock_guard<std::mutex> lock(s.mutex);
     if (s.initialised)
         CrashSignals::uninstall();
     s.initialised = false;
@@ -111,28 +111,28 @@ void CrashReporter::close()
 bool CrashReporter::isInitialised()
 {
     State &s = state();
-    QMutexLocker lock(&s.mutex);
+    const std::lock_guard<std::mutex> lock(s.mutex);
     return s.initialised;
 }
 
 CrashReporter::Options CrashReporter::options()
 {
     State &s = state();
-    QMutexLocker lock(&s.mutex);
+    const std::lock_guard<std::mutex> lock(s.mutex);
     return s.initialised ? s.options : Options();
 }
 
 QString CrashReporter::databasePath()
 {
     State &s = state();
-    QMutexLocker lock(&s.mutex);
+    const std::lock_guard<std::mutex> lock(s.mutex);
     return s.initialised ? s.options.databasePath : QString();
 }
 
 void CrashReporter::setUser(const QString &id, const QString &email)
 {
     State &s = state();
-    QMutexLocker lock(&s.mutex);
+    const std::lock_guard<std::mutex> lock(s.mutex);
     s.user = id;
     s.email = email;
     if (s.initialised)
@@ -143,7 +143,7 @@ void CrashReporter::captureMessage(
     Level level, const QString &loggerName, const QString &message, const QJsonObject &tags, const QJsonObject &extra)
 {
     State &s = state();
-    QMutexLocker lock(&s.mutex);
+    const std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.initialised)
         return;
 

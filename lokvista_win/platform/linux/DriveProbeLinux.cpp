@@ -4,11 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QMutex>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -41,7 +41,7 @@ public:
         if (::stat(QFile::encodeName(path).constData(), &st) != 0)
             return Unknown;
         {
-            QMutexLocker lock(&m_mutex);
+            const std::lock_guard<std::mutex> lock(m_mutex);
             const auto it = m_cache.constFind(st.st_dev);
             if (it != m_cache.constEnd())
                 return *it;
@@ -49,7 +49,7 @@ public:
         const int type = probeDevice(st.st_dev);
         // Like an unanswered query, "unknown" is asked again next time.
         if (type != Unknown) {
-            QMutexLocker lock(&m_mutex);
+            const std::lock_guard<std::mutex> lock(m_mutex);
             m_cache.insert(st.st_dev, type);
         }
         return type;
@@ -219,7 +219,7 @@ private:
     const QString m_sysfsRoot;
     const QString m_canonicalRoot;
     const QString m_mountInfoPath;
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     mutable QHash<dev_t, int> m_cache;
 };
 

@@ -36,21 +36,18 @@ FileStatus statusFrom(const struct stat &st)
 }
 
 // The kernel takes no path of PATH_MAX bytes or more in one lookup, though a walk finds files far deeper: such
-// an absolute path's folder is opened from the top in steps, by the rules of beneath (no link on the way), and
-// *name points at its last name within path. Opened for lookups only (O_PATH), so a folder that may be searched
-// but not listed serves. None open, with errno, where that fails or path is no absolute path of a file.
+// a path's folder is opened from the top by the one rule of beneath (a plain path, no link on the way), reached in
+// steps, and *name points at its last name within path. Opened for lookups only (O_PATH), so a folder that may be
+// searched but not listed serves. None open, with errno, where that fails; ENAMETOOLONG still for a path that is
+// not plain, which no step may take.
 Fd folderOfLongPath(const QByteArray &path, const char **name)
 {
-    const qsizetype slash = path.lastIndexOf('/');
-    if (!path.startsWith('/') || slash == path.size() - 1) {
+    if (!beneath::isPlainPath(path)) {
         errno = ENAMETOOLONG;
         return Fd();
     }
-    *name = path.constData() + slash + 1;
-    Fd top(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!top.isOpen() || slash == 0)
-        return top;
-    return beneath::open(top.get(), path.mid(1, slash - 1).constData(), O_PATH | O_DIRECTORY);
+    *name = path.constData() + path.lastIndexOf('/') + 1;
+    return beneath::openFolderOf(path, O_PATH);
 }
 } // namespace
 

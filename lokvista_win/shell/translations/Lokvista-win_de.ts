@@ -610,6 +610,18 @@
         <source>The language could not be saved in %1: %2. The choice holds for this run only.</source>
         <translation>Die Sprache konnte nicht in %1 gespeichert werden: %2. Die Auswahl gilt nur bis zum Beenden des Programms.</translation>
     </message>
+    <message>
+        <source>Files left out because their names are not valid UTF-8: %1</source>
+        <translation>Ausgelassene Dateien, weil ihr Name kein gültiges UTF-8 ist: %1</translation>
+    </message>
+    <message>
+        <source>Folders left out with everything in them, because their names are not valid UTF-8: %1</source>
+        <translation>Ausgelassene Ordner samt Inhalt, weil ihr Name kein gültiges UTF-8 ist: %1</translation>
+    </message>
+    <message>
+        <source>The project was opened without %1 of its entries:</source>
+        <translation>Das Projekt wurde ohne %1 seiner Einträge geöffnet:</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>
@@ -636,6 +648,29 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectLeftOut</name>
+    <message>
+        <source>its folder changed while the project was opened: %1</source>
+        <translation>sein Ordner hat sich geändert, während das Projekt geöffnet wurde: %1</translation>
+    </message>
+    <message>
+        <source>its path in the file does not decode (a bad percent code, a NUL byte or text that is not UTF-8): %1</source>
+        <translation>sein Pfad in der Datei lässt sich nicht dekodieren (ein ungültiger Prozentcode, ein NUL-Byte oder Text, der kein UTF-8 ist): %1</translation>
+    </message>
+    <message>
+        <source>its path is not a plain absolute path (relative, or with an empty, &quot;.&quot; or &quot;..&quot; part): %1</source>
+        <translation>sein Pfad ist kein einfacher absoluter Pfad (relativ oder mit einem leeren Teil, &quot;.&quot; oder &quot;..&quot;): %1</translation>
+    </message>
+    <message>
+        <source>its group repeats the key of an earlier group: %1</source>
+        <translation>seine Gruppe wiederholt den Schlüssel einer früheren Gruppe: %1</translation>
+    </message>
+    <message>
+        <source>its group pairs a similar-image entry with a file that is not a picture: %1</source>
+        <translation>seine Gruppe stellt einen Eintrag eines ähnlichen Bildes neben eine Datei, die kein Bild ist: %1</translation>
     </message>
 </context>
 <context>

@@ -610,6 +610,18 @@
         <source>The language could not be saved in %1: %2. The choice holds for this run only.</source>
         <translation>No se pudo guardar el idioma en %1: %2. La elección solo se aplica hasta que se cierre el programa.</translation>
     </message>
+    <message>
+        <source>Files left out because their names are not valid UTF-8: %1</source>
+        <translation>Archivos omitidos porque su nombre no es UTF-8 válido: %1</translation>
+    </message>
+    <message>
+        <source>Folders left out with everything in them, because their names are not valid UTF-8: %1</source>
+        <translation>Carpetas omitidas con todo su contenido, porque su nombre no es UTF-8 válido: %1</translation>
+    </message>
+    <message>
+        <source>The project was opened without %1 of its entries:</source>
+        <translation>El proyecto se abrió sin %1 de sus entradas:</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>
@@ -636,6 +648,29 @@
     <message>
         <source>OK</source>
         <translation>Aceptar</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectLeftOut</name>
+    <message>
+        <source>its folder changed while the project was opened: %1</source>
+        <translation>su carpeta cambió mientras se abría el proyecto: %1</translation>
+    </message>
+    <message>
+        <source>its path in the file does not decode (a bad percent code, a NUL byte or text that is not UTF-8): %1</source>
+        <translation>su ruta en el archivo no se puede decodificar (un código de porcentaje incorrecto, un byte NUL o un texto que no es UTF-8): %1</translation>
+    </message>
+    <message>
+        <source>its path is not a plain absolute path (relative, or with an empty, &quot;.&quot; or &quot;..&quot; part): %1</source>
+        <translation>su ruta no es una ruta absoluta simple (relativa, o con una parte vacía, &quot;.&quot; o &quot;..&quot;): %1</translation>
+    </message>
+    <message>
+        <source>its group repeats the key of an earlier group: %1</source>
+        <translation>su grupo repite la clave de un grupo anterior: %1</translation>
+    </message>
+    <message>
+        <source>its group pairs a similar-image entry with a file that is not a picture: %1</source>
+        <translation>su grupo junta una entrada de imagen similar con un archivo que no es una imagen: %1</translation>
     </message>
 </context>
 <context>

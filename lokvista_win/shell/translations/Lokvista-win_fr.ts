@@ -610,6 +610,18 @@
         <source>The language could not be saved in %1: %2. The choice holds for this run only.</source>
         <translation>Impossible d&apos;enregistrer la langue dans %1 : %2. Ce choix ne vaut que jusqu&apos;à la fermeture du programme.</translation>
     </message>
+    <message>
+        <source>Files left out because their names are not valid UTF-8: %1</source>
+        <translation>Fichiers ignorés parce que leur nom n&apos;est pas en UTF-8 valide : %1</translation>
+    </message>
+    <message>
+        <source>Folders left out with everything in them, because their names are not valid UTF-8: %1</source>
+        <translation>Dossiers ignorés avec tout leur contenu, parce que leur nom n&apos;est pas en UTF-8 valide : %1</translation>
+    </message>
+    <message>
+        <source>The project was opened without %1 of its entries:</source>
+        <translation>Le projet a été ouvert sans %1 de ses entrées :</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>
@@ -636,6 +648,29 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectLeftOut</name>
+    <message>
+        <source>its folder changed while the project was opened: %1</source>
+        <translation>son dossier a changé pendant l&apos;ouverture du projet : %1</translation>
+    </message>
+    <message>
+        <source>its path in the file does not decode (a bad percent code, a NUL byte or text that is not UTF-8): %1</source>
+        <translation>son chemin dans le fichier ne se décode pas (un code pour-cent invalide, un octet NUL ou un texte qui n&apos;est pas de l&apos;UTF-8) : %1</translation>
+    </message>
+    <message>
+        <source>its path is not a plain absolute path (relative, or with an empty, &quot;.&quot; or &quot;..&quot; part): %1</source>
+        <translation>son chemin n&apos;est pas un chemin absolu simple (relatif, ou avec une partie vide, &quot;.&quot; ou &quot;..&quot;) : %1</translation>
+    </message>
+    <message>
+        <source>its group repeats the key of an earlier group: %1</source>
+        <translation>son groupe reprend la clé d&apos;un groupe précédent : %1</translation>
+    </message>
+    <message>
+        <source>its group pairs a similar-image entry with a file that is not a picture: %1</source>
+        <translation>son groupe associe une entrée d&apos;image similaire à un fichier qui n&apos;est pas une image : %1</translation>
     </message>
 </context>
 <context>

@@ -610,6 +610,18 @@
         <source>The language could not be saved in %1: %2. The choice holds for this run only.</source>
         <translation>Impossibile salvare la lingua in %1: %2. La scelta vale solo fino alla chiusura del programma.</translation>
     </message>
+    <message>
+        <source>Files left out because their names are not valid UTF-8: %1</source>
+        <translation>File esclusi perché il loro nome non è UTF-8 valido: %1</translation>
+    </message>
+    <message>
+        <source>Folders left out with everything in them, because their names are not valid UTF-8: %1</source>
+        <translation>Cartelle escluse con tutto il loro contenuto, perché il loro nome non è UTF-8 valido: %1</translation>
+    </message>
+    <message>
+        <source>The project was opened without %1 of its entries:</source>
+        <translation>Il progetto è stato aperto senza %1 dei suoi elementi:</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>
@@ -636,6 +648,29 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectLeftOut</name>
+    <message>
+        <source>its folder changed while the project was opened: %1</source>
+        <translation>la sua cartella è cambiata mentre il progetto veniva aperto: %1</translation>
+    </message>
+    <message>
+        <source>its path in the file does not decode (a bad percent code, a NUL byte or text that is not UTF-8): %1</source>
+        <translation>il suo percorso nel file non si decodifica (un codice percentuale errato, un byte NUL o un testo che non è UTF-8): %1</translation>
+    </message>
+    <message>
+        <source>its path is not a plain absolute path (relative, or with an empty, &quot;.&quot; or &quot;..&quot; part): %1</source>
+        <translation>il suo percorso non è un percorso assoluto semplice (relativo, o con una parte vuota, &quot;.&quot; o &quot;..&quot;): %1</translation>
+    </message>
+    <message>
+        <source>its group repeats the key of an earlier group: %1</source>
+        <translation>il suo gruppo ripete la chiave di un gruppo precedente: %1</translation>
+    </message>
+    <message>
+        <source>its group pairs a similar-image entry with a file that is not a picture: %1</source>
+        <translation>il suo gruppo affianca un elemento di immagine simile a un file che non è un&apos;immagine: %1</translation>
     </message>
 </context>
 <context>

@@ -610,6 +610,18 @@
         <source>The language could not be saved in %1: %2. The choice holds for this run only.</source>
         <translation>言語を %1 に保存できませんでした: %2。この選択はプログラムを終了するまで有効です。</translation>
     </message>
+    <message>
+        <source>Files left out because their names are not valid UTF-8: %1</source>
+        <translation>名前が有効な UTF-8 ではないため除外したファイル: %1</translation>
+    </message>
+    <message>
+        <source>Folders left out with everything in them, because their names are not valid UTF-8: %1</source>
+        <translation>名前が有効な UTF-8 ではないため、中身ごと除外したフォルダー: %1</translation>
+    </message>
+    <message>
+        <source>The project was opened without %1 of its entries:</source>
+        <translation>プロジェクトは %1 件の項目を除いて開かれました:</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>
@@ -636,6 +648,29 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectLeftOut</name>
+    <message>
+        <source>its folder changed while the project was opened: %1</source>
+        <translation>プロジェクトを開いている間にフォルダーが変わりました: %1</translation>
+    </message>
+    <message>
+        <source>its path in the file does not decode (a bad percent code, a NUL byte or text that is not UTF-8): %1</source>
+        <translation>ファイル内のパスをデコードできません (不正なパーセントコード、NUL バイト、または UTF-8 ではないテキスト): %1</translation>
+    </message>
+    <message>
+        <source>its path is not a plain absolute path (relative, or with an empty, &quot;.&quot; or &quot;..&quot; part): %1</source>
+        <translation>パスが単純な絶対パスではありません (相対パス、または空の部分、&quot;.&quot;、&quot;..&quot; を含む): %1</translation>
+    </message>
+    <message>
+        <source>its group repeats the key of an earlier group: %1</source>
+        <translation>グループのキーが前のグループと重複しています: %1</translation>
+    </message>
+    <message>
+        <source>its group pairs a similar-image entry with a file that is not a picture: %1</source>
+        <translation>グループが類似画像の項目と画像ではないファイルを組み合わせています: %1</translation>
     </message>
 </context>
 <context>

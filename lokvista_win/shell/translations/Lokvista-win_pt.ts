@@ -610,6 +610,18 @@
         <source>The language could not be saved in %1: %2. The choice holds for this run only.</source>
         <translation>Não foi possível salvar o idioma em %1: %2. A escolha vale apenas até o programa ser fechado.</translation>
     </message>
+    <message>
+        <source>Files left out because their names are not valid UTF-8: %1</source>
+        <translation>Arquivos deixados de fora porque os nomes não são UTF-8 válido: %1</translation>
+    </message>
+    <message>
+        <source>Folders left out with everything in them, because their names are not valid UTF-8: %1</source>
+        <translation>Pastas deixadas de fora com todo o seu conteúdo, porque os nomes não são UTF-8 válido: %1</translation>
+    </message>
+    <message>
+        <source>The project was opened without %1 of its entries:</source>
+        <translation>O projeto foi aberto sem %1 das suas entradas:</translation>
+    </message>
 </context>
 <context>
     <name>Perferences</name>
@@ -636,6 +648,29 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectLeftOut</name>
+    <message>
+        <source>its folder changed while the project was opened: %1</source>
+        <translation>a sua pasta mudou enquanto o projeto era aberto: %1</translation>
+    </message>
+    <message>
+        <source>its path in the file does not decode (a bad percent code, a NUL byte or text that is not UTF-8): %1</source>
+        <translation>o seu caminho no arquivo não pode ser decodificado (um código de porcentagem inválido, um byte NUL ou um texto que não é UTF-8): %1</translation>
+    </message>
+    <message>
+        <source>its path is not a plain absolute path (relative, or with an empty, &quot;.&quot; or &quot;..&quot; part): %1</source>
+        <translation>o seu caminho não é um caminho absoluto simples (relativo, ou com uma parte vazia, &quot;.&quot; ou &quot;..&quot;): %1</translation>
+    </message>
+    <message>
+        <source>its group repeats the key of an earlier group: %1</source>
+        <translation>o seu grupo repete a chave de um grupo anterior: %1</translation>
+    </message>
+    <message>
+        <source>its group pairs a similar-image entry with a file that is not a picture: %1</source>
+        <translation>o seu grupo junta uma entrada de imagem semelhante a um arquivo que não é uma imagem: %1</translation>
     </message>
 </context>
 <context>
