@@ -458,9 +458,8 @@ QImage grabWaiting(const Tour::Context &ctx, const QStringList &told)
     window.onBtnDeletedClick(window.imageRows()->index(window.imageRows()->shownImageRowOf(key, copy), 0));
     // The dialog goes with the removal's end: the removal may not end while the name is held here.
     const QPointer<CustomProgressDialog> dialog = window.findChild<CustomProgressDialog *>();
-    const auto atTheMoment = [&] {
-        return window.isDeleting() && dialog && dialog->isVisible() && told.contains(dialog->labelText());
-    };
+    const auto atTheMoment
+        = [&] { return window.isDeleting() && dialog && dialog->isVisible() && told.contains(dialog->labelText()); };
     Tour::waitUntil([&] { return atTheMoment() || !window.isDeleting(); }, 120000);
     Tour::settle(100);
     if (!atTheMoment()) {
@@ -508,7 +507,8 @@ TOUR_STATE("results-delete-not-a-removal", [](const Tour::Context &ctx) {
     Fd squatter;
     Tour::waitUntil([&] { return (squatter = bindAbstractName(RemovalLock::socketName())).isOpen(); }, 120000);
     if (!squatter.isOpen()) {
-        Tour::fail(QStringLiteral("the tour could not bind the removal lock's name %1").arg(RemovalLock::displayName()));
+        Tour::fail(
+            QStringLiteral("the tour could not bind the removal lock's name %1").arg(RemovalLock::displayName()));
         return QImage();
     }
     const QString name = RemovalLock::displayName();

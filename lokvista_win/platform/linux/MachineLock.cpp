@@ -269,9 +269,14 @@ void MachineLock::answerWaiters()
         for (const Fd &waiter : kept)
             watched.push_back({ waiter.get(), POLLRDHUP, 0 });
         if (::poll(watched.data(), nfds_t(watched.size()), -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
+            // Only stopAnswering() ends it: leaving here would let go of the name while the owner still acts.
+            if (errno != EINTR) {
+                eventfd_t stop = 0;
+                if (::eventfd_read(m_wake.get(), &stop) == 0)
+                    break;
+                ::usleep(100 * 1000);
+            }
+            continue;
         }
         if (watched[1].revents != 0)
             break;
