@@ -8,6 +8,7 @@
 #include "Startup.h"
 #include "TLogger.h"
 #include "UsageAnalytics.h"
+#include "removal/RemovalLock.h"
 #include "settings/PxPreferences.h"
 
 #include <Mirtavel/IKvLocalizationMgr.h>
@@ -91,6 +92,15 @@ void MainWindow::checkAbnormalExit()
     PxIgnoreListPreferences *preferences = PxPreferences::instance()->ignoreListPreferences;
     if (preferences->deleteException != 1)
         return;
+    // The mark stands while a removal runs, in any window of the user: with one running now the mark is most likely
+    // its own, not a sign that the last one ended badly. Not told, and not written back by this window either, or
+    // its next save would set the mark again after that removal has cleared it.
+    if (RemovalLock::heldByThisUsersRemoval()) {
+        splog_d(QStringLiteral("[MainWindow]: the removal mark is set while a removal of this user runs: not taken "
+                               "for an abnormal exit"));
+        preferences->deleteException = 0;
+        return;
+    }
     reportFeatureUsage(featureDeletedExcept, QString());
     QMessageBox box(QMessageBox::Information, tr("Abnormal Exit Detected During Last Deletion"),
         tr("The program exited unexpectedly during the last batch deletion."), QMessageBox::Ok, this);

@@ -14,6 +14,7 @@
 #include "TPieChart.h"
 #include "TestTree.h"
 #include "module/ImagingLoader.h"
+#include "removal/RemovalLock.h"
 #include "settings/PxPreferences.h"
 
 #include <QDir>
@@ -69,6 +70,8 @@ private slots:
     void destructorClosesOtherWindowsBeforeWritingPreferences();
     void destructorClosesTheResultsWindowFirst();
     void missingPictureModuleIsShownWithoutWaiting();
+    void abnormalExitToldOnlyWithNoRemovalRunning_data();
+    void abnormalExitToldOnlyWithNoRemovalRunning();
     void destructorWaitsForProjectThread();
 
 private:
@@ -893,6 +896,36 @@ void tst_MainWindow::missingPictureModuleIsShownWithoutWaiting()
     }
     reasons.sort();
     QCOMPARE(reasons, QStringList({ "preview reason", "scan reason" }));
+}
+
+void tst_MainWindow::abnormalExitToldOnlyWithNoRemovalRunning_data()
+{
+    QTest::addColumn<bool>("removalRunning");
+    QTest::newRow("the last removal ended badly") << false;
+    // Another window of the user removes right now: the mark is its own.
+    QTest::newRow("a removal of the user runs") << true;
+}
+
+void tst_MainWindow::abnormalExitToldOnlyWithNoRemovalRunning()
+{
+    QFETCH(bool, removalRunning);
+    PxPreferences::instance()->ignoreListPreferences->deleteException = 1;
+    // The window's end takes the preferences with it: the guard asks for them again.
+    const auto restore = qScopeGuard([] { PxPreferences::instance()->ignoreListPreferences->deleteException = 0; });
+    MachineLock otherWindow(RemovalLock::socketName());
+    if (removalRunning)
+        QCOMPARE(otherWindow.tryTake(), MachineLock::Answer::Held);
+
+    const QString told = QStringLiteral("The program exited unexpectedly during the last batch deletion.");
+    ModalScript script;
+    MainWindow window(QStringList { "QuorixLokvista" });
+    window.show();
+    // Either way this window clears the mark it read, told or not, and never writes it back.
+    QTRY_COMPARE_WITH_TIMEOUT(PxPreferences::instance()->ignoreListPreferences->deleteException, 0, 10000);
+    if (removalRunning)
+        QVERIFY2(script.seen.isEmpty(), qPrintable(script.seen.join('|')));
+    else
+        QCOMPARE(script.seen, QStringList { told });
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -4,6 +4,8 @@
 #include "HandOverThread.h"
 #include "TLogger.h"
 
+#include <unistd.h>
+
 RemovalLock::RemovalLock()
     : m_lock(socketName())
 {
@@ -26,6 +28,13 @@ QByteArray RemovalLock::socketName()
         name += '.' + suffix;
 #endif
     return name;
+}
+
+bool RemovalLock::heldByThisUsersRemoval()
+{
+    MachineLock lock(socketName());
+    // The user id is the kernel's, read as the try connects: no need to wait for the holder's greeting.
+    return lock.tryTake() == MachineLock::Answer::Busy && lock.holder().uid == qint64(::geteuid());
 }
 
 QString RemovalLock::displayName()

@@ -49,6 +49,10 @@ public:
     // How long a holder must go on not answering as a removal before it is told as something else.
     static constexpr int notARemovalAfterMs = 2000;
 
+    // Whether a removal of this user, in another process, holds the lock now: one try, holding the lock no longer
+    // than the try itself. A holder of another user, a failure or a free lock say no.
+    static bool heldByThisUsersRemoval();
+
     // The socket's name, without the NUL that makes it abstract: the same for every user. A test build
     // (LV_TEST_HOOKS) appends ".$LV_TEST_LOCK_SUFFIX" when that is set, so each test sandbox has a lock of its
     // own; a build for users never reads it.
