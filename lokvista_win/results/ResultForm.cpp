@@ -7,6 +7,7 @@
 
 #include "CustomProgressDialog.h"
 #include "FlatUI.h"
+#include "GroupListLoader.h"
 #include "HandOverThread.h"
 #include "SharedConstants.h"
 #include "TRoundCornerButton.h"
@@ -34,6 +35,12 @@ ResultForm::ResultForm(QWidget *)
     , groupModel(new TImageModel(TImageModel::ListView, 50))
     , imageModel(new TImageModel(TImageModel::IconView, 300))
     , handBack(std::make_unique<PoolHandBack>(closing))
+    , groupLoader(std::make_unique<GroupListLoader>(
+          *handBack, resultform::groupLoadLane, [this](const GroupListLoader::Step &step) {
+              if (!step.rows.isEmpty())
+                  groupModel->appendGroups(step.rows);
+              onLoadComplated(step.selectedCount, step.selectedSize, step.progress);
+          }))
 {
     qDebug("start");
     ui->setupUi(this);
@@ -139,7 +146,7 @@ QString ResultForm::supportAddress()
 
 bool ResultForm::isStillLoading()
 {
-    if (loaded)
+    if (isLoaded())
         return false;
     QMessageBox::warning(this, tr("Loading Data"), tr("Data is still loading, please wait..."), QMessageBox::Ok);
     return true;
