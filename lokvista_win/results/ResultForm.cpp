@@ -5,14 +5,11 @@
 #include "ResultForm_p.h"
 #include "ui_ResultForm.h"
 
-#include "CustomProgressDialog.h"
 #include "FlatUI.h"
 #include "GroupListLoader.h"
-#include "HandOverThread.h"
 #include "SharedConstants.h"
 #include "TRoundCornerButton.h"
 #include "module/ImagingLoader.h"
-#include "removal/TImageDeleteWorker.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,10 +81,6 @@ ResultForm::~ResultForm()
     // Closing is refused while a removal runs; a window destroyed anyway stops it between entries rather
     // than leaving its thread running into a deleted parent.
     if (deletion) {
-        deletion->worker->setCancelled();
-        deletion->thread->quit();
-        deletion->thread->join();
-        delete deletion->worker;
         deletion.reset();
         setDeleteException(0);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RemovalRunner.h"
 #include "TImageListView.h"
 #include "TImageModel.h"
 #include "TPieChart.h"
@@ -15,18 +16,14 @@
 #include <memory>
 #include <utility>
 
-class CustomProgressDialog;
 class GroupListLoader;
 class PoolHandBack;
-struct DeleteResult;
 class QAction;
 class QActionGroup;
 class QButtonGroup;
 class QLabel;
 class QMenu;
 class QSlider;
-class QThread;
-class TImageDeleteWorker;
 template <typename T> class QFutureWatcher;
 
 namespace Ui
@@ -99,7 +96,7 @@ signals:
     void imageRowsShown();
     // The totals of the newest run are on the labels.
     void selectionTotalsShown(int count, qint64 size);
-    // A removal's thread (a child of the window) is ready and about to start.
+    // A removal's thread (in the window's object tree) is ready and about to start.
     void deletionStarting();
     // A removal's hand-back has been applied to the store and the rows.
     void deletionApplied();
@@ -198,10 +195,9 @@ private:
     // Deletion (ResultForm_delete.cpp).
     void startDeletion(
         DeleteKind kind, const QHash<QString, QStringList> &entries, int total, const QString &key, int rememberedRow);
-    void applyDeleteResult();
+    void applyDeleteResult(const RemovalRunner::Outcome &outcome);
     // The rows of what left, the log line and the warning of a removal whose result is in the store.
-    void showDeleteOutcome(const DeletionRun &run, const GroupTables &result, const QStringList &scope,
-        const QList<DeleteResult> &failures);
+    void showDeleteOutcome(const DeletionRun &run, const RemovalRunner::Outcome &outcome);
     void setDeleteException(int value);
     void setBusy(bool busy);
     static QString reasonText(int errorCode);
@@ -219,7 +215,6 @@ private:
     QMenu *filterMenu = nullptr;
     QButtonGroup *categoryButtons = nullptr;
     bool closing = false;
-    QPointer<CustomProgressDialog> progressDialog;
     bool statisticsStale = true;
     bool resultsChanged = false;
     int sortDescending = 1;

@@ -4,6 +4,7 @@
 #include "ResultForm.h"
 
 #include "PoolHandBack.h"
+#include "RemovalRunner.h"
 #include "TLogger.h"
 
 #include <QHash>
@@ -11,18 +12,11 @@
 
 #include <utility>
 
-class HandOverThread;
-class TImageDeleteWorker;
-
-// One removal, from its start to its hand-back.
+// One removal, from its start to its hand-back: what the window asked, and the runner that does it.
 struct ResultForm::DeletionRun {
     DeleteKind kind = DeleteKind::Batch;
-    HandOverThread *thread = nullptr;
-    TImageDeleteWorker *worker = nullptr;
+    std::unique_ptr<RemovalRunner> runner;
     int total = 0;
-    int removed = 0; // entries the worker removed, known once it has handed back
-    QStringList removedPaths; // which, as plain paths
-    bool cancelRequested = false;
     DeleteMode mode;
     // One group's or one file's removal: the key and the plain paths asked for.
     QString key;
