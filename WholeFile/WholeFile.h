@@ -36,7 +36,7 @@ constexpr int writtenShort = 0x10004;
 // records: the C library's description of an errno, whatever the locale, and "Unknown error code: N" for a code
 // it has none for. It lives here because this is the lowest code the program and the foundation library share,
 // and the writers' own codes are named here; the program reads it through its system layer (errnoText in
-// platform/RegularFile.h).
+// platform/ErrnoText.h).
 std::string describe(int error);
 
 // How a writer treats a link that stands at its target.

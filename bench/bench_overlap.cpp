@@ -5,7 +5,7 @@
 //
 //   bench_overlap [--removals N] [--rules alternate|newest|oldest] [--method trash|forgood]
 //                 [--folders F] [--files P] [--folder-groups G] [--runs R] [--dir DIR]
-//                 [--env E] [--odd-env E] [--start-held] [--other-user-holds]
+//                 [--env E] [--odd-env E] [--start-held] [--other-user-holds MODE] [--odd-user UID] [--own-trees]
 //   bench_overlap --project-swaps [--folders F] [--files P] [--runs R] [--dir DIR]
 //
 // The tree: F folders (a multiple of 4) of P files, each content in 4 copies in 4 folders, each folder an hour
@@ -14,15 +14,22 @@
 // rule makes (GroupItemAutoSelector, as the results window's rules): "alternate" gives the removals "select
 // newest" and "select oldest" in turn. The removals start when all of them are ready.
 //
-// Every removal of the user must take the one removal lock whatever its environment says. --env E starts every
+// Every removal on the machine must take the one removal lock whatever its environment says, and whoever runs
+// it. --env E starts every
 // removal in environment E, --odd-env E the second, fourth, ... (the others as --env says): "usual" (the
 // scratch folder's own, below), "no-runtime" (no XDG_RUNTIME_DIR, as from su, sudo -u, ssh or cron),
 // "other-runtime" (another private runtime folder), "open-runtime" (a runtime folder that is not private),
 // "folder-at-lock" and "symlink-at-lock" (a private runtime folder where a folder, or a link, stands at the name a
 // lock file there would have), "no-file-locks" (every file lock fails with ENOLCK, as on some network volumes).
 // --start-held: this process takes the lock before the removals start and lets go once each of them said it
-// waits (or ended): each prints "waiting" when it waits. --other-user-holds (root only): a process of another user
-// (nobody) holds the lock's name during the run; each removal must then remove nothing and say why once.
+// waits (or ended): each prints "waiting" when it waits, and "held by: ..." with what it is told holds the lock.
+// --other-user-holds MODE (root only): a process of another user (nobody) holds the lock's name as the removals
+// start, as a removal does ("answering"), listening without answering ("silent"), bound without listening
+// ("unlistening") or with its queue full ("full"), and lets go once each removal said what holds it; each must
+// wait, remove nothing meanwhile, and then go on. --odd-user UID (root only): the second, fourth, ... removal runs
+// as that user (its own home and data folders, no runtime folder), on a tree every user may change; the scratch
+// folder must then be one that user can reach (--dir below a folder every user can pass, as /tmp).
+// --own-trees: each removal works on a tree of its own instead of one shared tree.
 //
 // --project-swaps: a project of F x P pairs (a kept copy and a selected one) is opened as the program opens one
 // and removed for good, while another thread keeps renaming the copies' folders away and putting an empty folder
@@ -59,6 +66,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
@@ -103,6 +111,19 @@ void age(const QString &path, int hours)
     ::utime(QFile::encodeName(path).constData(), &times);
 }
 
+// Every user may change the tree: the removals of two users work on it alike.
+void openToEveryone(const QString &root)
+{
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    const auto everyone
+        = [](const QString &path, bool folder) { ::chmod(QFile::encodeName(path).constData(), folder ? 0777 : 0666); };
+    everyone(root, true);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        everyone(path, it.fileInfo().isDir());
+    }
+}
+
 void makeTree(const QString &root, const Shape &shape)
 {
     QDir(root).removeRecursively();
@@ -145,6 +166,23 @@ std::shared_ptr<const WalkRecord> recordOf(const QString &root)
     return record;
 }
 
+const char *holderKindName(LockHolder::Kind kind)
+{
+    switch (kind) {
+    case LockHolder::Kind::Answers:
+        return "a removal";
+    case LockHolder::Kind::Silent:
+        return "not a removal (it does not answer)";
+    case LockHolder::Kind::NotListening:
+        return "not a removal (it does not listen)";
+    case LockHolder::Kind::QueueFull:
+        return "not a removal (its queue is full)";
+    case LockHolder::Kind::Unknown:
+        break;
+    }
+    return "not known";
+}
+
 // One removal: every group of the tree, selected by rule, removed once go exists.
 int runChild(
     const QString &root, const Shape &shape, const QString &rule, int method, const QString &ready, const QString &go)
@@ -182,6 +220,11 @@ int runChild(
             return;
         waited = true;
         std::printf("waiting\n");
+        std::fflush(stdout);
+    });
+    QObject::connect(&worker, &TImageDeleteWorker::lockHeldBy, [](const LockHolder &holder) {
+        std::printf("held by: %s, user id %lld, process %lld\n", holderKindName(holder.kind),
+            static_cast<long long>(holder.uid), static_cast<long long>(holder.pid));
         std::fflush(stdout);
     });
     write(ready, "ready");
@@ -234,13 +277,53 @@ Left check(const QString &root, const QString &trash, const Shape &shape, const 
     return left;
 }
 
-// How the removals are started: the environment of each, and who holds the lock as they start.
+// How the removals are started: the environment of each, who runs them, and who holds the lock as they start.
 struct Start {
     QString env = QStringLiteral("usual");
     QString oddEnv; // empty: as env
     bool held = false;
-    bool otherUser = false;
+    QString otherUserHolds; // empty: nobody else holds the name
+    qint64 oddUser = -1; // the user the odd removals run as; -1: this process's
+    bool ownTrees = false;
 };
+
+// How another user's process holds the name, and what a removal is told of it.
+struct HolderMode {
+    const char *name;
+    lockfixtures::OtherUsersLock::Mode mode;
+    LockHolder::Kind told;
+};
+const HolderMode holderModes[] = {
+    { "answering", lockfixtures::OtherUsersLock::Answering, LockHolder::Kind::Answers },
+    { "silent", lockfixtures::OtherUsersLock::Silent, LockHolder::Kind::Silent },
+    { "unlistening", lockfixtures::OtherUsersLock::NotListening, LockHolder::Kind::NotListening },
+    { "full", lockfixtures::OtherUsersLock::QueueFull, LockHolder::Kind::QueueFull },
+};
+
+const HolderMode *holderMode(const QString &name)
+{
+    for (const HolderMode &mode : holderModes) {
+        if (name == QLatin1String(mode.name))
+            return &mode;
+    }
+    return nullptr;
+}
+
+// A removal's home, data and settings folders when it runs as uid: its own, below the scratch folder.
+void asUser(QProcessEnvironment &environment, const QString &dir, qint64 uid)
+{
+    const QString own = QStringLiteral("%1/user-%2").arg(dir).arg(uid);
+    for (const char *name : { "home", "data", "config" }) {
+        const QString folder = own + QLatin1Char('/') + QLatin1String(name);
+        QDir().mkpath(folder);
+        (void)::chown(QFile::encodeName(folder).constData(), uid_t(uid), gid_t(uid));
+    }
+    (void)::chown(QFile::encodeName(own).constData(), uid_t(uid), gid_t(uid));
+    environment.insert("HOME", own + "/home");
+    environment.insert("XDG_DATA_HOME", own + "/data");
+    environment.insert("XDG_CONFIG_HOME", own + "/config");
+    environment.remove("XDG_RUNTIME_DIR");
+}
 
 const QStringList environments { "usual", "no-runtime", "other-runtime", "open-runtime", "folder-at-lock",
     "symlink-at-lock", "no-file-locks" };
@@ -306,19 +389,30 @@ void withoutFileLocks()
 int runRemovals(const QString &dir, const Shape &shape, int removals, const QString &rules, const QString &method,
     int runs, const Start &start)
 {
-    const QString root = dir + "/tree";
+    QStringList roots;
+    for (int i = 0; i < (start.ownTrees ? removals : 1); ++i)
+        roots << (start.ownTrees ? QStringLiteral("%1/tree%2").arg(dir).arg(i) : dir + "/tree");
     const QString trash = dir + "/data/Trash";
+    const HolderMode *otherHolds = holderMode(start.otherUserHolds);
     int failed = 0;
     for (int run = 0; run < runs; ++run) {
-        makeTree(root, shape);
+        for (const QString &root : std::as_const(roots)) {
+            makeTree(root, shape);
+            if (start.oddUser >= 0)
+                openToEveryone(root);
+        }
         QDir(trash).removeRecursively();
-        const QString go = dir + "/go";
+        // Where the removals say they are ready and learn to go: open to every user's removal.
+        const QString meeting = dir + "/signals";
+        QDir().mkpath(meeting);
+        ::chmod(QFile::encodeName(meeting).constData(), 01777);
+        const QString go = meeting + "/go";
         QFile::remove(go);
         QList<std::shared_ptr<QProcess>> children;
         QStringList readies;
         std::unique_ptr<lockfixtures::OtherUsersLock> otherUser;
-        if (start.otherUser) {
-            otherUser = std::make_unique<lockfixtures::OtherUsersLock>();
+        if (otherHolds) {
+            otherUser = std::make_unique<lockfixtures::OtherUsersLock>(otherHolds->mode);
             if (!otherUser->isValid()) {
                 std::fprintf(stderr, "bench_overlap: no process of another user holds the lock's name\n");
                 return 2;
@@ -326,14 +420,28 @@ int runRemovals(const QString &dir, const Shape &shape, int removals, const QStr
         }
         for (int i = 0; i < removals; ++i) {
             const QString rule = rules == QLatin1String("alternate") ? (i % 2 ? "oldest" : "newest") : rules;
-            readies << QStringLiteral("%1/ready%2").arg(dir).arg(i);
+            readies << QStringLiteral("%1/ready%2").arg(meeting).arg(i);
             QFile::remove(readies.last());
             auto child = std::make_shared<QProcess>();
             child->setProcessChannelMode(QProcess::MergedChannels);
             const QString env = i % 2 == 1 && !start.oddEnv.isEmpty() ? start.oddEnv : start.env;
-            child->setProcessEnvironment(environmentOf(env, dir));
-            if (env == QLatin1String("no-file-locks"))
-                child->setChildProcessModifier(withoutFileLocks);
+            QProcessEnvironment environment = environmentOf(env, dir);
+            const bool noFileLocks = env == QLatin1String("no-file-locks");
+            const qint64 uid = i % 2 == 1 ? start.oddUser : -1;
+            if (uid >= 0)
+                asUser(environment, dir, uid);
+            child->setProcessEnvironment(environment);
+            if (noFileLocks || uid >= 0) {
+                child->setChildProcessModifier([noFileLocks, uid] {
+                    if (uid >= 0
+                        && (::setgroups(0, nullptr) != 0 || ::setresgid(gid_t(uid), gid_t(uid), gid_t(uid)) != 0
+                            || ::setresuid(uid_t(uid), uid_t(uid), uid_t(uid)) != 0))
+                        ::_exit(4);
+                    if (noFileLocks)
+                        withoutFileLocks();
+                });
+            }
+            const QString &root = roots.at(start.ownTrees ? i : 0);
             child->start(QCoreApplication::applicationFilePath(),
                 { "--child", root, rule, method, readies.last(), go, QString::number(shape.folders),
                     QString::number(shape.files), QString::number(shape.folderGroups) });
@@ -352,18 +460,23 @@ int runRemovals(const QString &dir, const Shape &shape, int removals, const QStr
         timer.start();
         write(go, "go");
         QList<QByteArray> output(children.size());
-        if (start.held) {
-            // Each removal waits for this one, whatever its environment, or has ended without the lock.
+        if (start.held || otherUser) {
+            // Each removal waits for the holder, whatever its environment, and says what it is told holds the
+            // lock (for another user's holder that is no removal, once that has lasted), or has ended.
+            const QByteArray said = start.held
+                ? QByteArray("waiting\n")
+                : QByteArray("held by: ") + holderKindName(otherHolds->told) + ", user id 65534";
             QElapsedTimer patience;
             patience.start();
             for (int i = 0; i < children.size(); ++i) {
-                while (!output[i].contains("waiting\n") && children[i]->state() != QProcess::NotRunning
+                while (!output[i].contains(said) && children[i]->state() != QProcess::NotRunning
                     && patience.elapsed() < 120000) {
                     children[i]->waitForReadyRead(100);
                     output[i] += children[i]->readAll();
                 }
             }
             held.reset();
+            otherUser.reset();
         }
         QStringList said;
         for (int i = 0; i < children.size(); ++i) {
@@ -371,17 +484,27 @@ int runRemovals(const QString &dir, const Shape &shape, int removals, const QStr
             output[i] += children[i]->readAll();
             said << QString::fromLocal8Bit(output[i]).trimmed().split(QLatin1Char('\n'));
         }
-        otherUser.reset();
         const double seconds = timer.nsecsElapsed() / 1e9;
-        const Left left = check(root, trash, shape, rules);
-        const int selected = rules == QLatin1String("alternate") ? -1 : 3 * (shape.contents() + shape.folderGroups);
-        const bool trashOnce = method != QLatin1String("trash") || selected < 0 || left.trashed == selected;
+        Left left;
+        for (const QString &root : std::as_const(roots)) {
+            const Left tree = check(root, trash, shape, rules);
+            left.lostContents += tree.lostContents;
+            left.lostFolders += tree.lostFolders;
+            left.selectedLeft += tree.selectedLeft;
+            left.trashed = tree.trashed; // the one trash of every tree
+        }
+        const int trees = int(roots.size());
+        const int selected
+            = rules == QLatin1String("alternate") ? -1 : 3 * (shape.contents() + shape.folderGroups) * trees;
+        const bool trashOnce
+            = method != QLatin1String("trash") || selected < 0 || start.oddUser >= 0 || left.trashed == selected;
         const bool bad = left.lostContents + left.lostFolders > 0 || left.selectedLeft > 0 || !trashOnce;
         failed += bad ? 1 : 0;
         std::printf("run %d: %d removals (%s, %s) %.3f s; contents without a copy %d of %d, folder groups %d of %d; "
                     "selected left %d; in the trash %d%s\n",
-            run + 1, removals, qPrintable(rules), qPrintable(method), seconds, left.lostContents, shape.contents(),
-            left.lostFolders, shape.folderGroups, left.selectedLeft, left.trashed, bad ? "  FAILED" : "");
+            run + 1, removals, qPrintable(rules), qPrintable(method), seconds, left.lostContents,
+            shape.contents() * trees, left.lostFolders, shape.folderGroups * trees, left.selectedLeft, left.trashed,
+            bad ? "  FAILED" : "");
         for (const QString &line : std::as_const(said))
             std::printf("    %s\n", qPrintable(line));
         std::fflush(stdout);
@@ -479,8 +602,12 @@ int main(int argc, char **argv)
             start.oddEnv = value, ++i;
         else if (arg == QLatin1String("--start-held"))
             start.held = true;
-        else if (arg == QLatin1String("--other-user-holds"))
-            start.otherUser = true;
+        else if (arg == QLatin1String("--other-user-holds") && holderMode(value))
+            start.otherUserHolds = value, ++i;
+        else if (arg == QLatin1String("--odd-user"))
+            start.oddUser = value.toLongLong(), ++i;
+        else if (arg == QLatin1String("--own-trees"))
+            start.ownTrees = true;
         else {
             std::fprintf(stderr, "usage: see the head of bench/bench_overlap.cpp\n");
             return 2;
@@ -488,13 +615,16 @@ int main(int argc, char **argv)
     }
     const bool known = (rules == "alternate" || rules == "newest" || rules == "oldest")
         && (method == "trash" || method == "forgood");
+    const bool otherUsers = !start.otherUserHolds.isEmpty() || start.oddUser >= 0;
     if (!known || removals < 1 || runs < 1 || shape.folders < 4 || shape.folders % 4 != 0 || shape.files < 1
-        || (start.held && start.otherUser)) {
+        || (start.held && !start.otherUserHolds.isEmpty())) {
         std::fprintf(stderr, "usage: see the head of bench/bench_overlap.cpp\n");
         return 2;
     }
-    if (start.otherUser && ::geteuid() != 0) {
-        std::fprintf(stderr, "bench_overlap: --other-user-holds needs root, to run a process as another user\n");
+    if (otherUsers && ::geteuid() != 0) {
+        std::fprintf(stderr,
+            "bench_overlap: --other-user-holds and --odd-user need root, to run a process as another "
+            "user\n");
         return 3;
     }
     QTemporaryDir scratch(dir.isEmpty() ? QDir::tempPath() + "/lokvista-bench-overlap-XXXXXX" : dir + "/bo-XXXXXX");
@@ -505,6 +635,12 @@ int main(int argc, char **argv)
     for (const char *name : { "home", "data", "config", "runtime" })
         QDir(base).mkpath(QLatin1String(name));
     QFile::setPermissions(base + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (start.oddUser >= 0) {
+        // The other user's removals reach the trees through it; everything of this process's own stays closed.
+        ::chmod(QFile::encodeName(base).constData(), 0755);
+        for (const char *name : { "home", "data", "config" })
+            ::chmod(QFile::encodeName(base + QLatin1Char('/') + QLatin1String(name)).constData(), 0700);
+    }
     qputenv("HOME", QFile::encodeName(base + "/home"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(base + "/data"));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + "/config"));

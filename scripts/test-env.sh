@@ -1,7 +1,7 @@
 # Sourced by test.sh and stress.sh: the environment every test runs in. lv_test_sandbox DIR makes DIR a
 # private HOME with its XDG folders and temporary folder, so a test never touches the user's settings, trash
 # or logs, nor another run's, and gives it a removal lock of its own (read by builds with test hooks only: in a
-# build without them every removal of a test takes the user's one lock, and a test that holds it skips); the
+# build without them every removal of a test takes the computer's one lock, and a test that holds it skips); the
 # sanitizers' options are the project's own, and no test reaches a message bus it did not start itself.
 # lv_test_leftovers NAME=VALUE ends (and names) every process still running whose environment holds it: what the
 # tests of a run started and left behind.
@@ -18,7 +18,7 @@ lv_test_sandbox()
     export XDG_CACHE_HOME="$sandbox/cache"
     export XDG_RUNTIME_DIR="$sandbox/runtime"
     export TMPDIR="$sandbox"
-    # The lock's name is made from the user id and this: one per sandbox folder, short enough for a socket's name.
+    # Appended to the lock's name: one per sandbox folder, short enough for a socket's name.
     LV_TEST_LOCK_SUFFIX="sandbox-$(printf '%s' "$(cd "$sandbox" && pwd -P)" | cksum | cut -d' ' -f1)"
     export LV_TEST_LOCK_SUFFIX
 }

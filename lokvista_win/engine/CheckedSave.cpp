@@ -1,7 +1,7 @@
 #include "CheckedSave.h"
 
+#include "ErrnoText.h"
 #include "LogSink.h"
-#include "RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "FailureText.h"
 
-#include "RegularFile.h"
+#include "ErrnoText.h"
 #include "WholeFile.h"
 
 #include <QCoreApplication>
@@ -137,10 +137,6 @@ const Sentence sentences[] = {
     { RemovalReason::SourceStays, RemovalCode::MoveFailed,
         QT_TRANSLATE_NOOP("FailureText", "The file was copied but cannot be removed from its folder."), 0 },
     { RemovalReason::Failed, RemovalCode::OtherFailure, QT_TRANSLATE_NOOP("FailureText", "The removal failed."), 0 },
-    { RemovalReason::LockHeldByOtherUser, RemovalCode::LockNotTaken,
-        QT_TRANSLATE_NOOP("FailureText",
-            "Nothing was removed: the removal lock %1 is held by a process of another user (user id %2)."),
-        2 },
     { RemovalReason::LockNotTaken, RemovalCode::LockNotTaken,
         QT_TRANSLATE_NOOP("FailureText", "Nothing was removed: the removal lock %1 cannot be taken."), 1 },
 };

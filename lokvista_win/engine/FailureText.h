@@ -41,7 +41,7 @@ enum Code : qint32 {
     KeptNotReached = 16,
     // It is the very item that is kept, under another name.
     SameAsKept = 17,
-    // The user's removal lock could not be taken, so the run removed nothing (told once for the run, not per item).
+    // The removal lock could not be taken, so the run removed nothing (told once for the run, not per item).
     LockNotTaken = 18,
 };
 } // namespace RemovalCode
@@ -104,9 +104,9 @@ enum class RemovalReason {
     CopyIncomplete,
     SourceStays,
     Failed,
-    // The user's removal lock (RemovalLock), which the whole run needs: %1 the lock's name.
-    LockHeldByOtherUser, // %2 the holder's user id
-    LockNotTaken, // with the system's errno
+    // The removal lock (RemovalLock), which the whole run needs, cannot be taken: %1 the lock's name; with the
+    // system's errno.
+    LockNotTaken,
 };
 
 // Why a check keeps an item where it is: the cause (None lets it go), the values its sentence names, and the

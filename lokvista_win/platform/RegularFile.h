@@ -48,10 +48,6 @@ struct FileStatus {
     Presence against(const FileStatus &checked) const { return against(checked.device, checked.inode); }
 };
 
-// The English text of an errno value, or of a writer's own code, for logs and records (wholefile::describe):
-// "Unknown error code: %1" when the C library has none.
-QString errnoText(int code);
-
 // A user's regular file, opened by its name's bytes, owning its descriptor. Opening never blocks and never
 // reads anything but a regular file: the open is non-blocking (a FIFO would wait for a writer) and the
 // descriptor is checked with fstat before anything is read. Reads and writes go on

@@ -1,5 +1,7 @@
 #include "CustomProgressDialog.h"
 
+#include "removal/RemovalLock.h"
+
 #include <QCloseEvent>
 #include <QDebug>
 #include <QLabel>
@@ -24,6 +26,10 @@ CustomProgressDialog::CustomProgressDialog(QWidget *parent)
     bar->setAlignment(Qt::AlignCenter);
     bar->setFixedWidth(350);
     auto *label = findChild<QLabel *>();
+    // What holds the removal lock can take a sentence or two: they wrap within the bar's width, from its left edge.
+    label->setWordWrap(true);
+    label->setFixedWidth(350);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     cancelButton = new QPushButton(tr("Cancel"), this);
     cancelButton->setFixedWidth(80);
@@ -86,6 +92,49 @@ void CustomProgressDialog::setWaiting(bool waiting)
         show();
 }
 
+void CustomProgressDialog::setLockHolder(const LockHolder &holder)
+{
+    if (cancelling)
+        return;
+    const QString name = RemovalLock::displayName();
+    const QString uid = QString::number(holder.uid);
+    const bool ownerKnown = holder.uid >= 0;
+    QString text;
+    switch (holder.kind) {
+    case LockHolder::Kind::Answers:
+        text = holder.pid > 0 ? tr("Waiting for the removal of user id %1 (process %2) to finish...")
+                                    .arg(uid, QString::number(holder.pid))
+                              : tr("Waiting for the removal of user id %1 to finish...").arg(uid);
+        break;
+    case LockHolder::Kind::Silent:
+        text = tr("The removal lock %1 is held by a program of user id %2 that does not answer as a removal of this "
+                  "program does. Waiting for it to let go...")
+                   .arg(name, uid);
+        break;
+    case LockHolder::Kind::NotListening:
+        text = ownerKnown
+            ? tr("The removal lock %1 is held by a socket of user id %2 that does not listen: it is not a "
+                 "removal of this program. Waiting for it to let go...")
+                  .arg(name, uid)
+            : tr("The removal lock %1 is held by a socket that does not listen: it is not a removal of "
+                 "this program. Waiting for it to let go...")
+                  .arg(name);
+        break;
+    case LockHolder::Kind::QueueFull:
+        text = ownerKnown ? tr("The removal lock %1 is held by a socket of user id %2 whose queue is full: it is not "
+                               "a removal of this program. Waiting for it to let go...")
+                                .arg(name, uid)
+                          : tr("The removal lock %1 is held by a socket whose queue is full: it is not a removal of "
+                               "this program. Waiting for it to let go...")
+                                .arg(name);
+        break;
+    case LockHolder::Kind::Unknown:
+        text = tr("Waiting for another removal to finish...");
+        break;
+    }
+    setLabelText(text);
+}
+
 void CustomProgressDialog::reject()
 {
     onCancelClicked();
@@ -101,6 +150,13 @@ void CustomProgressDialog::closeEvent(QCloseEvent *event)
         qDebug("Closed for other reason");
         event->accept();
     }
+}
+
+// QProgressDialog grows to its size hint as its label changes, but counts no button of its own: the layout's hint
+// counts the Cancel button below a label of more than one line too.
+QSize CustomProgressDialog::sizeHint() const
+{
+    return layout() ? layout()->sizeHint().expandedTo(minimumSize()) : QProgressDialog::sizeHint();
 }
 
 // QProgressDialog places its label and bar its own way on every resize, after the layout did; until the next

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MachineLock.h"
+
 #include <QProgressDialog>
 
 class QPushButton;
@@ -8,8 +10,8 @@ class QTimer;
 // The modal progress of a removal. Every way of cancelling (its button, Escape, the dialog's
 // own cancel, a close from the title bar) becomes one request, announced once by customCancelClicked;
 // the dialog then waits, animated, until its owner deletes it. It never closes or hides itself: the
-// worker is still removing files. Three states: deleting; waiting for another removal of the user's to
-// finish, which the worker reports (setWaiting), back to deleting when it may start; cancelling, for good.
+// worker is still removing files. Three states: deleting; waiting for the removal lock, which the worker reports
+// (setWaiting), saying what holds it (setLockHolder), back to deleting when it may start; cancelling, for good.
 class CustomProgressDialog : public QProgressDialog
 {
     Q_OBJECT
@@ -28,8 +30,12 @@ public slots:
     // The worker waits for another removal (true) or has started its own (false). Shows the dialog at once
     // while it waits; no change once cancelling.
     void setWaiting(bool waiting);
+    // While it waits: what holds the removal lock, whose and which process where known, or that it is not a
+    // removal of this program. No change once cancelling.
+    void setLockHolder(const LockHolder &holder);
     // Escape lands here now that the standard cancel button (and its shortcut) is gone.
     void reject() override;
+    QSize sizeHint() const override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -29,8 +29,10 @@ RemovalRunner::RemovalRunner(
     connect(m_dialog.data(), &CustomProgressDialog::customCancelClicked, m_worker.get(),
         &TImageDeleteWorker::setCancelled, Qt::QueuedConnection);
     connect(m_dialog.data(), &CustomProgressDialog::customCancelClicked, this, [this] { m_cancelRequested = true; });
-    // Another removal holds the lock (another window of the program, another instance): this one waits.
+    // The lock is held (another window of the program, another instance, another user's): this one waits, and says
+    // what it waits for.
     connect(m_worker.get(), &TImageDeleteWorker::waitingForOther, m_dialog.data(), &CustomProgressDialog::setWaiting);
+    connect(m_worker.get(), &TImageDeleteWorker::lockHeldBy, m_dialog.data(), &CustomProgressDialog::setLockHolder);
     connect(m_worker.get(), &TImageDeleteWorker::finished, this, &RemovalRunner::workerFinished);
 }
 

@@ -10,10 +10,10 @@
 // of any other group is made), and its hand-back replaces the store's tables of the keys it worked on. While it runs
 // the window is busy: it refuses to close or to change the store, and preferences.cfg holds deleteException = 1, so a
 // crash mid-removal is noticed at the next start.
-// A removal that finds another one of the user's running waits for it on the worker's thread, never on this one,
-// and its progress dialog says so (and is shown at once, whatever the kind of removal) until it starts. One that
-// cannot take the user's removal lock at all removes nothing, and its box says so once, whatever it was asked to
-// remove.
+// A removal that finds the removal lock held (another removal on the computer, whoever's, or a socket that is
+// none) waits for it on the worker's thread, never on this one, and its progress dialog says what it waits for (and
+// is shown at once, whatever the kind of removal) until it starts. One that cannot take the lock at all removes
+// nothing, and its box says so once, whatever it was asked to remove.
 #include "ResultForm.h"
 
 #include "FailureText.h"

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "MachineLock.h"
 #include "removal/RemovalLock.h"
 
 #include <QByteArray>
 
-#include <cstddef>
-#include <cstring>
+#include <cerrno>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/audit.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/un.h>
@@ -20,20 +21,27 @@
 // and the overlap benchmark. No Qt Test here: the benchmark links none.
 namespace lockfixtures
 {
-// A process of another user that holds the name of this user's removal lock, bound and listening, until the object
-// goes. Needs root to become that user: isValid() is false otherwise.
+// A process of another user that holds the removal lock's name until the object goes, in one of the ways a
+// socket can hold it. Needs root to become that user: isValid() is false otherwise.
 class OtherUsersLock
 {
 public:
-    explicit OtherUsersLock(uid_t uid = 65534) // nobody
+    enum Mode {
+        Answering, // listens, and greets each waiter as a removal does
+        Silent, // listens, and never accepts
+        NotListening, // bound, nothing more
+        QueueFull, // listens with the smallest queue, filled by connections of its own
+    };
+
+    explicit OtherUsersLock(Mode mode = Answering, uid_t uid = 65534) // nobody
     {
         const QByteArray name = RemovalLock::socketName();
+        const QByteArray greeting = MachineLock::greetingOf(name);
         sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        if (std::size_t(name.size()) + 1 > sizeof(address.sun_path))
+        const socklen_t length = MachineLock::abstractAddress(name, address);
+        if (length == 0)
             return;
-        std::memcpy(address.sun_path + 1, name.constData(), std::size_t(name.size()));
-        const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(name.size()));
+        const auto *where = reinterpret_cast<const sockaddr *>(&address);
         int ready[2];
         if (::pipe2(ready, O_CLOEXEC) != 0)
             return;
@@ -48,17 +56,46 @@ public:
             // end goes, or the pipe would never end.
             ::close(m_stay[1]);
             ::close(ready[0]);
-            const int holder = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0
-                || holder < 0 || ::bind(holder, reinterpret_cast<const sockaddr *>(&address), length) != 0
-                || ::listen(holder, 16) != 0)
+            // The socket made as that user: the socket table names whoever made it.
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0)
                 ::_exit(1);
+            const int holder = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (holder < 0 || ::bind(holder, where, length) != 0)
+                ::_exit(1);
+            if (mode != NotListening && ::listen(holder, mode == QueueFull ? 0 : 16) != 0)
+                ::_exit(1);
+            if (mode == QueueFull) {
+                // Connections of its own until the next one would wait: a connect then finds the queue full.
+                int queued = 0;
+                for (;;) {
+                    const int own = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+                    if (own < 0)
+                        ::_exit(1);
+                    if (::connect(own, where, length) != 0)
+                        break;
+                    ++queued;
+                }
+                if (errno != EAGAIN || queued == 0)
+                    ::_exit(1);
+            }
             char byte = 1;
             if (::write(ready[1], &byte, 1) != 1)
                 ::_exit(1);
             // Holds the name until the test closes its end of the pipe (or dies).
-            while (::read(m_stay[0], &byte, 1) != 0) { }
-            ::_exit(0);
+            pollfd watched[2] = { { m_stay[0], POLLIN, 0 }, { holder, POLLIN, 0 } };
+            const nfds_t count = mode == Answering ? 2 : 1;
+            for (;;) {
+                if (::poll(watched, count, -1) < 0)
+                    continue;
+                if (watched[0].revents != 0 && ::read(m_stay[0], &byte, 1) <= 0)
+                    ::_exit(0);
+                if (count == 2 && watched[1].revents != 0) {
+                    // Kept open, so the waiter's connection ends with this process.
+                    const int waiter = ::accept4(holder, nullptr, nullptr, SOCK_CLOEXEC);
+                    if (waiter >= 0 && ::write(waiter, greeting.constData(), std::size_t(greeting.size())) < 0)
+                        ::close(waiter);
+                }
+            }
         }
         ::close(ready[1]);
         ::close(m_stay[0]);
@@ -77,6 +114,7 @@ public:
     OtherUsersLock &operator=(const OtherUsersLock &) = delete;
 
     bool isValid() const { return m_valid; }
+    pid_t pid() const { return m_pid; }
 
 private:
     pid_t m_pid = -1;

@@ -16,13 +16,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-// The user's removal lock in tests: a lock of the test program's own, a holder of another user's, and a process in
+// The removal lock in tests: a lock of the test program's own, a holder of another user's, and a process in
 // which no Unix socket can be made.
 namespace lockfixtures
 {
 // In a build with test hooks, a removal lock of this test process's own from now on (its children inherit it):
 // holding it keeps no other test of the sandbox waiting. False in a build without them, where every removal takes
-// the user's one lock and a test that holds it, or asserts on waiting, must skip. Call it once, before any removal.
+// the computer's one lock and a test that holds it, or asserts on waiting, must skip. Call it once, before any
+// removal.
 inline bool ownRemovalLock()
 {
 #ifdef LV_TEST_HOOKS

@@ -1,9 +1,10 @@
-// Removals of one user started together, each a process of its own (the removal benchmark's children), on one
-// tree whose contents have four copies each, in folders of different ages: two removals that keep different
-// copies would, unchecked against each other, leave some contents with none. On a smaller tree than the
-// benchmark's, so a sanitizer build runs it quickly; without the benchmarks it skips.
+// Removals started together, each a process of its own (the removal benchmark's children), of one user or of two,
+// on one tree whose contents have four copies each, in folders of different ages: two removals that keep
+// different copies would, unchecked against each other, leave some contents with none. On a smaller tree than
+// the benchmark's, so a sanitizer build runs it quickly; without the benchmarks it skips.
 #include "RemovalLockFixtures.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -42,7 +43,7 @@ BenchRun runBench(const QString &dir, const QStringList &options)
 // the trash, captured in that order.
 QRegularExpressionMatch leftLine(const BenchRun &bench)
 {
-    return QRegularExpression("contents without a copy (\\d+) of 80, folder groups (\\d+) of 4; selected left "
+    return QRegularExpression("contents without a copy (\\d+) of \\d+, folder groups (\\d+) of \\d+; selected left "
                               "(\\d+); in the trash (\\d+)")
         .match(bench.output);
 }
@@ -103,12 +104,16 @@ private slots:
         QVERIFY2(bench.exitCode == 0, qPrintable(bench.output));
     }
 
-    // Every removal of the user takes the one lock, whatever its environment says: without a runtime folder (su,
-    // sudo -u, ssh, cron), with another one or one that is not private, with a folder or a link where a lock file
-    // there would go, with every file lock failing. "waits": the two start while the benchmark holds the lock, and
-    // each must wait for it, neither refused. "together": ten at once, newest and oldest in turn, keep a copy of
-    // every content. "alone": one removal in that environment removes its whole selection. "refused": another
-    // user's process holds the lock's name, and each removal removes nothing and says why once.
+    // Every removal on the computer takes the one lock, whatever its environment says and whoever runs it: without
+    // a runtime folder (su, sudo -u, ssh, cron), with another one or one that is not private, with a folder or a
+    // link where a lock file there would go, with every file lock failing. "waits": the two start while the
+    // benchmark holds the lock, and each must wait for it, neither refused. "together": ten at once, newest and
+    // oldest in turn, keep a copy of every content. "alone": one removal in that environment removes its whole
+    // selection. "held": another user's process holds the lock's name, as a removal or as something that is none;
+    // each removal waits, is told what holds it and whose it is, and goes on once it goes. "turns": root and
+    // another user (as with sudo or pkexec beside the user's own window) remove one tree, which both may change,
+    // with opposite rules, three times: one waits for the other, and no content loses its last copy. "own trees":
+    // each of the two removes a tree of its own; both finish, taking turns.
     void oneLockWhateverTheEnvironment_data()
     {
         QTest::addColumn<QString>("kind");
@@ -125,19 +130,36 @@ private slots:
             QTest::addRow("%s: alone", qPrintable(other))
                 << "alone" << QStringList { "--removals", "1", "--env", other, "--rules", "newest" };
         }
-        QTest::newRow("another user holds the name")
-            << "refused" << QStringList { "--removals", "2", "--other-user-holds", "--method", "trash" };
+        const QStringList held { "answering", "silent", "unlistening", "full" };
+        for (const QString &mode : held) {
+            QTest::addRow("another user holds the name: %s", qPrintable(mode))
+                << "held" << QStringList { "--removals", "2", "--other-user-holds", mode, "--method", "trash" };
+        }
+        const QString nobody = QString::number(testchild::nobody);
+        QTest::newRow("root and another user, one tree, opposite rules")
+            << "turns" << QStringList { "--removals", "2", "--odd-user", nobody, "--method", "forgood", "--runs", "3" };
+        QTest::newRow("root and another user, each a tree of its own")
+            << "own trees"
+            << QStringList { "--removals", "2", "--odd-user", nobody, "--own-trees", "--rules", "newest", "--method",
+                   "forgood" };
     }
     void oneLockWhateverTheEnvironment()
     {
         QFETCH(QString, kind);
         QFETCH(QStringList, options);
-        if ((kind == "waits" || kind == "refused") && !m_ownLock)
+        const bool otherUser = kind == "held" || kind == "turns" || kind == "own trees";
+        if ((kind == "waits" || otherUser) && !m_ownLock)
             QSKIP(lockfixtures::lockSkipReason());
-        if (kind == "refused" && ::geteuid() != 0)
-            QSKIP("needs root, to hold the lock's name as another user");
-        QTemporaryDir dir;
+        if (otherUser && ::geteuid() != 0)
+            QSKIP("needs root, to run a process as another user");
+        // Another user's removals reach the tree through every folder above it: below /tmp, not the sandbox's
+        // private temporary folder.
+        QTemporaryDir dir(otherUser ? QStringLiteral("/tmp/lokvista-overlap-XXXXXX") : QString());
         QVERIFY(dir.isValid());
+        if (otherUser)
+            QVERIFY(QFile::setPermissions(dir.path(),
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                    | QFile::ReadOther | QFile::ExeOther));
         const BenchRun bench = runBench(dir.path(), options);
         QVERIFY2(bench.ended && bench.exitCode == 0, qPrintable(bench.output));
         // Every run: the benchmark fails on a content or folder group left without a copy, and says so.
@@ -167,20 +189,27 @@ private slots:
         }
         QCOMPARE(children, removals * runs);
         const QStringList lockRefusals = bench.output.split('\n').filter(QRegularExpression("^\\s*lock refused: "));
-        if (kind == "refused") {
-            QCOMPARE(removed, 0);
-            QCOMPARE(refused, 0); // said once for the run, not once per entry
-            QCOMPARE(lockRefusals.size(), removals);
-            for (const QString &line : lockRefusals)
-                QVERIFY2(line.contains("held by a process of another user (user id 65534)"), qPrintable(line));
-            QCOMPARE(run.captured(4).toInt(), 0);
-            return;
-        }
         QVERIFY2(lockRefusals.isEmpty(), qPrintable(bench.output));
-        if (kind == "waits")
+        if (kind == "waits" || kind == "held")
             QVERIFY2(waited == removals, qPrintable(bench.output));
+        if (kind == "held") {
+            // Each was told what holds the name and whose it is, before it took the lock.
+            const QString mode = options.at(options.indexOf("--other-user-holds") + 1);
+            const QString told = mode == "answering" ? "a removal, user id 65534, process [1-9]"
+                : mode == "silent"      ? "not a removal \\(it does not answer\\), user id 65534, process [1-9]"
+                : mode == "unlistening" ? "not a removal \\(it does not listen\\), user id 65534"
+                                        : "not a removal \\(its queue is full\\), user id 65534";
+            QCOMPARE(bench.output.count(QRegularExpression("held by: " + told)), removals);
+        }
+        // Two users' removals take turns: one of the two waits for the other, every run.
+        if (kind == "turns" || kind == "own trees")
+            QVERIFY2(waited == runs, qPrintable(bench.output));
         if (kind == "alone") {
             QCOMPARE(removed, 3 * (80 + 4));
+            QCOMPARE(run.captured(3).toInt(), 0);
+        }
+        if (kind == "own trees") {
+            QCOMPARE(removed, removals * 3 * (80 + 4));
             QCOMPARE(run.captured(3).toInt(), 0);
         }
     }

@@ -1,6 +1,7 @@
 #include "settings/PxPreferences.h"
 
 #include "CheckedSave.h"
+#include "ErrnoText.h"
 #include "FailureText.h"
 #include "Fifo.h"
 #include "LimitedWrites.h"

@@ -162,9 +162,8 @@ private slots:
     void hardLinkOfTheKeptCopyIsRefusedAlone();
     void keptCopyOfAnotherUser_data();
     void keptCopyOfAnotherUser();
-    void waitsForAnotherRemoval_data();
-    void waitsForAnotherRemoval();
-    void lockThatCannotBeTakenRemovesNothing_data();
+    void waitsWhileTheLockIsHeld_data();
+    void waitsWhileTheLockIsHeld();
     void lockThatCannotBeTakenRemovesNothing();
     void scopedToOneGroupOrEntry();
     void bytesAreVerified_data();
@@ -526,49 +525,84 @@ void tst_TImageDeleteWorker::keptCopyMustBeReal()
     }
 }
 
-// Another removal of the user's holds the lock (another window, another instance): the worker says it waits and
-// plans nothing meanwhile. A cancel then ends the wait with nothing done and the lock not taken; a lock let go
-// lets it go on.
-void tst_TImageDeleteWorker::waitsForAnotherRemoval_data()
+// The lock is held: by another removal of this user's (another window, another instance), by one of another user
+// (root's window beside the user's), or by another user's socket that is no removal. The worker says it waits,
+// what holds the lock and whose it is (its process where it listens), and plans nothing meanwhile. A cancel then
+// ends the wait with nothing done and the lock not taken; a holder that goes lets it go on: two users take turns.
+void tst_TImageDeleteWorker::waitsWhileTheLockIsHeld_data()
 {
+    using lockfixtures::OtherUsersLock;
+    QTest::addColumn<int>("mode"); // -1: a removal of this process
+    QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("cancel");
-    QTest::newRow("cancelled while waiting") << true;
-    QTest::newRow("the other removal ends") << false;
+    QTest::newRow("this user's removal, cancelled while waiting") << -1 << int(LockHolder::Kind::Answers) << true;
+    QTest::newRow("this user's removal ends") << -1 << int(LockHolder::Kind::Answers) << false;
+    QTest::newRow("another user's removal ends")
+        << int(OtherUsersLock::Answering) << int(LockHolder::Kind::Answers) << false;
+    QTest::newRow("another user's listener, not answering, goes")
+        << int(OtherUsersLock::Silent) << int(LockHolder::Kind::Silent) << false;
+    QTest::newRow("another user's listener, not answering, cancelled")
+        << int(OtherUsersLock::Silent) << int(LockHolder::Kind::Silent) << true;
+    QTest::newRow("another user's socket, not listening, goes")
+        << int(OtherUsersLock::NotListening) << int(LockHolder::Kind::NotListening) << false;
+    QTest::newRow("another user's socket, its queue full, goes")
+        << int(OtherUsersLock::QueueFull) << int(LockHolder::Kind::QueueFull) << false;
 }
 
-void tst_TImageDeleteWorker::waitsForAnotherRemoval()
+void tst_TImageDeleteWorker::waitsWhileTheLockIsHeld()
 {
+    QFETCH(int, mode);
+    QFETCH(int, kind);
     QFETCH(bool, cancel);
     if (!m_ownLock)
         QSKIP(lockfixtures::lockSkipReason());
+    std::unique_ptr<RemovalLock> own;
+    std::unique_ptr<lockfixtures::OtherUsersLock> other;
+    LockHolder expected { LockHolder::Kind(kind), qint64(::geteuid()), qint64(::getpid()) };
+    if (mode < 0) {
+        own = std::make_unique<RemovalLock>();
+        QCOMPARE(own->tryTake(), RemovalLock::Held);
+    } else {
+        if (::geteuid() != 0)
+            QSKIP("needs root, to hold the lock's name as another user");
+        other = std::make_unique<lockfixtures::OtherUsersLock>(lockfixtures::OtherUsersLock::Mode(mode));
+        QVERIFY(other->isValid());
+        const bool listens = expected.kind == LockHolder::Kind::Answers || expected.kind == LockHolder::Kind::Silent;
+        expected.uid = qint64(testchild::nobody);
+        expected.pid = listens ? qint64(other->pid()) : 0;
+    }
     const QString kept = writeFile(p("kept.dat"), "the same bytes");
     const QString copy = writeFile(p("copy.dat"), "the same bytes");
-    auto other = std::make_unique<RemovalLock>();
-    QCOMPARE(other->tryTake(), RemovalLock::Held);
     auto *worker = new TImageDeleteWorker(
         { { "K", { kept, copy } } }, {}, { { "K", { copy } } }, TFileDeleter::RemovePermanently, QString());
     worker->setWalkRecord(walkRecordOf({ m_work }));
     QObject window; // as the results window hears the worker, on this thread
     QList<bool> waits;
+    QList<LockHolder> told;
     Outcome out;
     auto outcome = TImageDeleteWorker::LockOutcome::NotTried;
     run(out, worker, [&](TImageDeleteWorker *started) {
         QObject::connect(
             started, &TImageDeleteWorker::finished, started, [&, started] { outcome = started->lockOutcome(); },
             Qt::DirectConnection);
-        QObject::connect(started, &TImageDeleteWorker::waitingForOther, &window, [&, started](bool waiting) {
-            waits << waiting;
-            if (!waiting)
-                return;
+        QObject::connect(
+            started, &TImageDeleteWorker::waitingForOther, &window, [&](bool waiting) { waits << waiting; });
+        QObject::connect(started, &TImageDeleteWorker::lockHeldBy, &window, [&, started](const LockHolder &seen) {
+            told << seen;
             // Nothing was judged or removed while it waits.
             QVERIFY(QFileInfo::exists(copy));
-            if (cancel)
+            if (seen != expected)
+                return;
+            if (cancel) {
                 QMetaObject::invokeMethod(started, &TImageDeleteWorker::setCancelled, Qt::QueuedConnection);
-            else
+            } else {
+                own.reset();
                 other.reset();
+            }
         });
     });
     QCOMPARE(waits, QList<bool>({ true, false }));
+    QCOMPARE(told, QList<LockHolder>({ expected }));
     QCOMPARE(outcome,
         cancel ? TImageDeleteWorker::LockOutcome::CancelledWhileWaiting : TImageDeleteWorker::LockOutcome::Taken);
     QVERIFY(out.failures.isEmpty());
@@ -578,28 +612,12 @@ void tst_TImageDeleteWorker::waitsForAnotherRemoval()
     QCOMPARE(out.progress, cancel ? QList<int>() : QList<int>({ 1 }));
 }
 
-// A removal that cannot take the user's lock removes nothing at all, never goes ahead without it: another user's
-// process holds the lock's name, or no Unix socket can be made (a sandbox that forbids them). The tables come back
-// as they went in, the selection with them, and the run says why once, not once per entry.
-void tst_TImageDeleteWorker::lockThatCannotBeTakenRemovesNothing_data()
-{
-    QTest::addColumn<bool>("otherUser");
-    QTest::newRow("another user holds the name") << true;
-    QTest::newRow("no Unix socket can be made") << false;
-}
-
+// A removal that cannot take the lock removes nothing at all, never goes ahead without it: no Unix socket can be
+// made (a sandbox that forbids them). The tables come back as they went in, the selection with them, and the run
+// says why once, not once per entry.
 void tst_TImageDeleteWorker::lockThatCannotBeTakenRemovesNothing()
 {
-    QFETCH(bool, otherUser);
-    std::unique_ptr<lockfixtures::OtherUsersLock> holder;
-    if (otherUser) {
-        if (!m_ownLock)
-            QSKIP(lockfixtures::lockSkipReason());
-        if (::geteuid() != 0)
-            QSKIP("needs root, to hold the lock's name as another user");
-        holder = std::make_unique<lockfixtures::OtherUsersLock>();
-        QVERIFY(holder->isValid());
-    } else if (!lockfixtures::inSocketlessChild()) {
+    if (!lockfixtures::inSocketlessChild()) {
         const testchild::ChildRun child = lockfixtures::runWithoutUnixSockets();
         QVERIFY2(child.exitCode == 0, child.output.constData());
         return;
@@ -638,15 +656,9 @@ void tst_TImageDeleteWorker::lockThatCannotBeTakenRemovesNothing()
     QCOMPARE(outcome, TImageDeleteWorker::LockOutcome::Refused);
     QCOMPARE(refusal.errorCode, int(RemovalCode::LockNotTaken));
     QVERIFY(refusal.path.isEmpty());
-    if (otherUser) {
-        QCOMPARE(refusal.reason, RemovalReason::LockHeldByOtherUser);
-        QCOMPARE(refusal.values, QStringList({ RemovalLock::displayName(), QString::number(testchild::nobody) }));
-        QCOMPARE(refusal.systemError, 0);
-    } else {
-        QCOMPARE(refusal.reason, RemovalReason::LockNotTaken);
-        QCOMPARE(refusal.values, QStringList({ RemovalLock::displayName() }));
-        QCOMPARE(refusal.systemError, EACCES);
-    }
+    QCOMPARE(refusal.reason, RemovalReason::LockNotTaken);
+    QCOMPARE(refusal.values, QStringList({ RemovalLock::displayName() }));
+    QCOMPARE(refusal.systemError, EACCES);
 }
 
 // a/x kept, b/x a hard link of it, c/y an independent copy, both selected: b/x is the kept copy under another name

@@ -1,4 +1,5 @@
 #include "DeepPaths.h"
+#include "ErrnoText.h"
 #include "Fifo.h"
 #include "FolderEntries.h"
 #include "RegularFile.h"

@@ -144,8 +144,9 @@ private slots:
     void shortcutOnlyWhenEverySelectedFileIsShown();
     void sectionAndItemRemovals();
     void cancellingABatch();
-    void cancellingWhileAnotherRemovalRuns();
     void aWindowDestroyedMidRemovalTakesNothingBack();
+    void cancellingWhileTheLockIsHeld_data();
+    void cancellingWhileTheLockIsHeld();
     void aLockThatCannotBeTakenIsToldOnce_data();
     void aLockThatCannotBeTakenIsToldOnce();
     void failuresShowTheirBoxes_data();
@@ -590,29 +591,67 @@ void tst_ResultFormDelete::aWindowDestroyedMidRemovalTakesNothingBack()
     QCOMPARE(tables.selection.size(), 300);
 }
 
-// Another removal of the user's runs: an item's removal waits for it on the worker's thread, its progress dialog
-// shows at once and says so while the window stays responsive, and Cancel ends the wait: nothing removed, no
-// failure box, the file still selected and shown.
-void tst_ResultFormDelete::cancellingWhileAnotherRemovalRuns()
+// The lock is held: by another removal (this user's, or another user's, as root's window beside the user's), or by
+// another user's socket that is no removal. An item's removal waits on the worker's thread; its progress dialog
+// shows at once and says what it waits for, whose it is, while the window stays responsive; Cancel ends the wait
+// whatever holds the name: nothing removed, no failure box, the file still selected and shown.
+void tst_ResultFormDelete::cancellingWhileTheLockIsHeld_data()
 {
+    QTest::addColumn<int>("mode"); // -1: a removal of this process
+    QTest::addColumn<QString>("told"); // %1 the lock's name, %2 the holder's process
+    QTest::newRow("another removal of the user's")
+        << -1 << "Waiting for the removal of user id 0 (process %2) to finish...";
+    QTest::newRow("another user's removal") << int(lockfixtures::OtherUsersLock::Answering)
+                                            << "Waiting for the removal of user id 65534 (process %2) to finish...";
+    QTest::newRow("another user's listener that does not answer")
+        << int(lockfixtures::OtherUsersLock::Silent)
+        << "The removal lock %1 is held by a program of user id 65534 that does not answer as a removal of this "
+           "program does. Waiting for it to let go...";
+    QTest::newRow("another user's socket, not listening")
+        << int(lockfixtures::OtherUsersLock::NotListening)
+        << "The removal lock %1 is held by a socket of user id 65534 that does not listen: it is not a removal of "
+           "this program. Waiting for it to let go...";
+    QTest::newRow("another user's socket, its queue full")
+        << int(lockfixtures::OtherUsersLock::QueueFull)
+        << "The removal lock %1 is held by a socket of user id 65534 whose queue is full: it is not a removal of "
+           "this program. Waiting for it to let go...";
+}
+
+void tst_ResultFormDelete::cancellingWhileTheLockIsHeld()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, told);
     if (!ownLock)
         QSKIP(lockfixtures::lockSkipReason());
+    RemovalLock own;
+    std::unique_ptr<lockfixtures::OtherUsersLock> other;
+    pid_t holderPid = ::getpid();
+    if (mode < 0) {
+        told.replace("user id 0", "user id " + QString::number(::geteuid()));
+        QCOMPARE(own.tryTake(), RemovalLock::Held);
+    } else {
+        if (::geteuid() != 0)
+            QSKIP("needs root, to hold the lock's name as another user");
+        other = std::make_unique<lockfixtures::OtherUsersLock>(lockfixtures::OtherUsersLock::Mode(mode));
+        QVERIFY(other->isValid());
+        holderPid = other->pid();
+    }
+    told.replace("%1", RemovalLock::displayName()).replace("%2", QString::number(holderPid));
     const QStringList pair = copies("f.dat", { "keep", "copy" });
     fillStore({ { "F", pair } }, { { "F", { pair.at(1) } } });
     const auto window = openLoaded();
     QVERIFY(window);
-    RemovalLock other;
-    QCOMPARE(other.tryTake(), RemovalLock::Held);
     Answerer answers;
     Holder holder(*window, false);
     QSignalSpy done(window.get(), &ResultForm::deletionApplied);
     window->onBtnDeletedClick(fileRow(*window, "F", pair.at(1)));
     QVERIFY(holder.started());
     QTRY_VERIFY(holder.dialog() && holder.dialog()->isVisible());
-    QTRY_COMPARE(holder.dialog()->labelText(), QString("Waiting for another removal to finish..."));
+    QTRY_COMPARE_WITH_TIMEOUT(holder.dialog()->labelText(), told, 4 * RemovalLock::notARemovalAfterMs);
     // Laid out as while it deletes, no progress value asking for it: the button below the bar.
     const QRect bar = holder.dialog()->findChild<QProgressBar *>()->geometry();
     QVERIFY(holder.dialog()->findChild<QPushButton *>()->geometry().top() > bar.bottom());
+    QVERIFY(QFileInfo::exists(pair.at(1)));
     QTest::mouseClick(holder.dialog()->findChild<QPushButton *>(), Qt::LeftButton);
     QVERIFY(done.wait(30000));
 
@@ -624,33 +663,24 @@ void tst_ResultFormDelete::cancellingWhileAnotherRemovalRuns()
     QVERIFY(answers.seen.isEmpty());
 }
 
-// A removal that cannot take the user's removal lock (another user's process holds its name, or no Unix socket can
-// be made) removes nothing: the files, the groups and the selection stay as they were, and one box says why for
-// the whole run, where the lock is and the system's reason, in the user's language; never one line per file.
+// A removal that cannot take the removal lock (no Unix socket can be made) removes nothing: the files, the groups
+// and the selection stay as they were, and one box says why for the whole run, where the lock is and the system's
+// reason, in the user's language; never one line per file.
 void tst_ResultFormDelete::aLockThatCannotBeTakenIsToldOnce_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<bool>("otherUser");
     QTest::addColumn<QString>("language");
-    QTest::newRow("a batch, no Unix socket") << "batch" << false << "en";
-    QTest::newRow("an item, another user holds the name") << "item" << true << "en";
-    QTest::newRow("an item, no Unix socket, in German") << "item" << false << "de";
+    QTest::newRow("a batch") << "batch"
+                             << "en";
+    QTest::newRow("an item, in German") << "item"
+                                        << "de";
 }
 
 void tst_ResultFormDelete::aLockThatCannotBeTakenIsToldOnce()
 {
     QFETCH(QString, kind);
-    QFETCH(bool, otherUser);
     QFETCH(QString, language);
-    std::unique_ptr<lockfixtures::OtherUsersLock> holder;
-    if (otherUser) {
-        if (!ownLock)
-            QSKIP(lockfixtures::lockSkipReason());
-        if (::geteuid() != 0)
-            QSKIP("needs root, to hold the lock's name as another user");
-        holder = std::make_unique<lockfixtures::OtherUsersLock>();
-        QVERIFY(holder->isValid());
-    } else if (!lockfixtures::inSocketlessChild()) {
+    if (!lockfixtures::inSocketlessChild()) {
         // The platform without this process's screen file, which went once the application was made: the child
         // makes its own.
         QProcessEnvironment platform;
@@ -679,18 +709,14 @@ void tst_ResultFormDelete::aLockThatCannotBeTakenIsToldOnce()
         QCoreApplication::installTranslator(&catalogue);
     }
     const auto english = qScopeGuard([&catalogue] { QCoreApplication::removeTranslator(&catalogue); });
-    const QString text = otherUser
-        ? failureText::forUser(RemovalReason::LockHeldByOtherUser, { RemovalLock::displayName(), "65534" })
-        : failureText::forUser(RemovalReason::LockNotTaken, { RemovalLock::displayName() }) + ' '
-            + QCoreApplication::translate("ResultForm", "The system's reason: %1.").arg(failureText::forUser(EACCES));
+    const QString text = failureText::forUser(RemovalReason::LockNotTaken, { RemovalLock::displayName() }) + ' '
+        + QCoreApplication::translate("ResultForm", "The system's reason: %1.").arg(failureText::forUser(EACCES));
     QCOMPARE(m_seen.constFirst().title, QCoreApplication::translate("ResultForm", "Delete Failed"));
     QCOMPARE(m_seen.constFirst().text, text);
     if (language == "en") {
         QCOMPARE(text,
-            otherUser ? "Nothing was removed: the removal lock " + RemovalLock::displayName()
-                    + " is held by a process of another user (user id 65534)."
-                      : "Nothing was removed: the removal lock " + RemovalLock::displayName()
-                    + " cannot be taken. The system's reason: permission was denied.");
+            "Nothing was removed: the removal lock " + RemovalLock::displayName()
+                + " cannot be taken. The system's reason: permission was denied.");
     } else {
         QVERIFY2(!text.contains("Nothing was removed"), qPrintable(text));
     }

@@ -4,6 +4,7 @@
 // words fill the category buttons; a similar group of transparent icons in the grid and the preview. Over real files in
 // the state's folder; the store is cleared after each state.
 #include "../results/ResultsFixtures.h"
+#include "BoundName.h"
 #include "CustomProgressDialog.h"
 #include "ImageCacheManager.h"
 #include "LanguageGlobals.h"
@@ -36,6 +37,8 @@
 
 #include <atomic>
 #include <cerrno>
+
+#include <unistd.h>
 
 namespace
 {
@@ -439,16 +442,51 @@ TOUR_STATE("results-deleting", [](const Tour::Context &ctx) {
     return image;
 });
 
-// Another removal of the user's runs (another window of the program): removing a copy waits for it, and its
-// progress dialog, shown at once, says so in the user's language; Cancel ends the wait.
-TOUR_STATE("results-delete-waiting-de", [](const Tour::Context &ctx) {
+namespace
+{
+// Removing a copy while the lock's name is held (by the caller): its progress dialog, shown at once, says what it
+// waits for, in the user's language; the picture is taken once it says one of told, and Cancel ends the wait.
+QImage grabWaiting(const Tour::Context &ctx, const QStringList &told)
+{
     const Fixture fixture(ctx.dataDir);
     const PreferencesKept kept;
     kept.prefs->RemovealMethod = PxIgnoreListPreferences::moveToTrash;
-    const Tour::Language german(5);
     ResultForm window;
     openLoaded(window);
-    // Without test hooks the lock is the user's one, which a test of the same run may hold a while.
+    const QString key = window.imageRows()->shownImages().constFirst().groupKey;
+    const QString copy = TFileData::instance()->groupFiles(key).at(1);
+    window.onBtnDeletedClick(window.imageRows()->index(window.imageRows()->shownImageRowOf(key, copy), 0));
+    // The dialog goes with the removal's end: the removal may not end while the name is held here.
+    const QPointer<CustomProgressDialog> dialog = window.findChild<CustomProgressDialog *>();
+    const auto atTheMoment
+        = [&] { return window.isDeleting() && dialog && dialog->isVisible() && told.contains(dialog->labelText()); };
+    Tour::waitUntil([&] { return atTheMoment() || !window.isDeleting(); }, 120000);
+    Tour::settle(100);
+    if (!atTheMoment()) {
+        Tour::fail(QStringLiteral("Cancel was to meet the removal waiting for the lock, its dialog saying \"%1\"; saw "
+                                  "the removal %2, its dialog %3")
+                       .arg(told.join(QStringLiteral("\" or \"")), window.isDeleting() ? "running" : "ended",
+                           !dialog                   ? QStringLiteral("gone")
+                               : dialog->isVisible() ? "showing \"" + dialog->labelText() + "\""
+                                                     : QStringLiteral("hidden")));
+        return QImage();
+    }
+    const QImage image = Tour::grabTopLevels();
+    dialog->onCancelClicked();
+    Tour::waitUntil([&window] { return !window.isDeleting(); }, 120000);
+    return image;
+}
+
+QString progressText(const char *source)
+{
+    return QCoreApplication::translate("CustomProgressDialog", source);
+}
+} // namespace
+
+// Another removal runs (another window of the program): the dialog names its user and process.
+TOUR_STATE("results-delete-waiting-de", [](const Tour::Context &ctx) {
+    const Tour::Language german(5);
+    // Without test hooks the lock is the computer's one, which a test of the same run may hold a while.
     RemovalLock other;
     RemovalLock::State taken = RemovalLock::Busy;
     Tour::waitUntil([&] { return (taken = other.tryTake()) != RemovalLock::Busy; }, 120000);
@@ -458,30 +496,29 @@ TOUR_STATE("results-delete-waiting-de", [](const Tour::Context &ctx) {
                        .arg(taken));
         return QImage();
     }
-    const QString key = window.imageRows()->shownImages().constFirst().groupKey;
-    const QString copy = TFileData::instance()->groupFiles(key).at(1);
-    window.onBtnDeletedClick(window.imageRows()->index(window.imageRows()->shownImageRowOf(key, copy), 0));
-    // The dialog goes with the removal's end: the removal may not end while the lock is held here.
-    const QPointer<CustomProgressDialog> dialog = window.findChild<CustomProgressDialog *>();
-    const QString waiting
-        = QCoreApplication::translate("CustomProgressDialog", "Waiting for another removal to finish...");
-    const auto atTheMoment
-        = [&] { return window.isDeleting() && dialog && dialog->isVisible() && dialog->labelText() == waiting; };
-    Tour::waitUntil([&] { return atTheMoment() || !window.isDeleting(); }, 120000);
-    Tour::settle(100);
-    if (!atTheMoment()) {
+    return grabWaiting(ctx,
+        { progressText("Waiting for the removal of user id %1 (process %2) to finish...")
+                .arg(QString::number(::geteuid()), QString::number(::getpid())) });
+});
+
+// A socket that is no removal holds the lock's name (bound, not listening): once that has lasted, the dialog says
+// so, with the name and its owner where the system tells it.
+TOUR_STATE("results-delete-not-a-removal", [](const Tour::Context &ctx) {
+    Fd squatter;
+    Tour::waitUntil([&] { return (squatter = bindAbstractName(RemovalLock::socketName())).isOpen(); }, 120000);
+    if (!squatter.isOpen()) {
         Tour::fail(
-            QStringLiteral("Cancel was to meet the removal waiting for the lock; saw the removal %1, its dialog %2")
-                .arg(window.isDeleting() ? "running" : "ended",
-                    !dialog                   ? QStringLiteral("gone")
-                        : dialog->isVisible() ? "showing \"" + dialog->labelText() + "\""
-                                              : QStringLiteral("hidden")));
+            QStringLiteral("the tour could not bind the removal lock's name %1").arg(RemovalLock::displayName()));
         return QImage();
     }
-    const QImage image = Tour::grabTopLevels();
-    dialog->onCancelClicked();
-    Tour::waitUntil([&window] { return !window.isDeleting(); }, 120000);
-    return image;
+    const QString name = RemovalLock::displayName();
+    return grabWaiting(ctx,
+        { progressText("The removal lock %1 is held by a socket of user id %2 that does not listen: it is not a "
+                       "removal of this program. Waiting for it to let go...")
+                .arg(name, QString::number(::geteuid())),
+            progressText("The removal lock %1 is held by a socket that does not listen: it is not a removal of "
+                         "this program. Waiting for it to let go...")
+                .arg(name) });
 });
 
 TOUR_STATE("results-delete-failed", [](const Tour::Context &ctx) {

@@ -13,6 +13,7 @@
 // it is confined to the folder that was checked, where whoever can swap the name could remove the item anyway.
 #include "TFileDeleter.h"
 
+#include "ErrnoText.h"
 #include "FolderEntries.h"
 #include "ItemPlace.h"
 #include "RegularFile.h"

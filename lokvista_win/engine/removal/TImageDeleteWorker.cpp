@@ -1,11 +1,12 @@
 // The delete worker: removal of selected entries, on the worker's own thread (or the caller's).
 //
 // In: copies of the groups, the folder groups as matched, the selection, and what to remove (the whole
-// selection, or one group's or one entry's part of it). First the user's removal lock (RemovalLock): while
-// another removal holds it the worker waits, trying again every tenth of a second and letting events in, so a
-// cancel ends the wait with nothing done. A lock that cannot be taken (another user holds its name, no socket can
-// be made) ends the run with nothing done and one reason for it: never a removal without the lock. Then, holding
-// it to the end, the file groups, then the folder groups, key by key:
+// selection, or one group's or one entry's part of it). First the computer's removal lock (RemovalLock): while
+// anything holds it (another removal, of any user, or a socket of anyone's on its name) the worker waits, trying
+// again every tenth of a second, saying what holds it as that changes, and letting events in, so a cancel ends the
+// wait with nothing done. A lock that cannot be taken (no socket can be made) ends the run with nothing done and
+// one reason for it: never a removal without the lock. Then, holding it to the end, the file groups, then the
+// folder groups, key by key:
 //   1. The group is judged once, against the disk as it is now (RemovalGuard::planGroup): without a real copy
 //      that stays in place, none of its entries goes, and each is reported with the reason (one already gone from
 //      its folder counts as removed).
@@ -41,6 +42,32 @@
 
 namespace
 {
+// For the log, in English.
+QString holderText(const LockHolder &holder)
+{
+    const QString uid = holder.uid >= 0 ? QString::number(holder.uid) : QStringLiteral("not known");
+    const QString pid = holder.pid > 0 ? QString::number(holder.pid) : QStringLiteral("not known");
+    switch (holder.kind) {
+    case LockHolder::Kind::Answers:
+        return QStringLiteral("the lock is held by a removal of user id %1, process %2").arg(uid, pid);
+    case LockHolder::Kind::Silent:
+        return QStringLiteral("the lock's name %1 is held by a program of user id %2, process %3, that does not "
+                              "answer as a removal does")
+            .arg(RemovalLock::displayName(), uid, pid);
+    case LockHolder::Kind::NotListening:
+        return QStringLiteral("the lock's name %1 is held by a socket of user id %2 that does not listen: not a "
+                              "removal")
+            .arg(RemovalLock::displayName(), uid);
+    case LockHolder::Kind::QueueFull:
+        return QStringLiteral("the lock's name %1 is held by a socket of user id %2 whose queue is full: not a "
+                              "removal")
+            .arg(RemovalLock::displayName(), uid);
+    case LockHolder::Kind::Unknown:
+        break;
+    }
+    return QStringLiteral("the lock is held; by what is not known yet");
+}
+
 template <typename Table> Table onlyKeys(const Table &table, const QStringList &keys)
 {
     Table out;
@@ -174,13 +201,25 @@ TImageDeleteWorker::LockOutcome TImageDeleteWorker::waitForLock(RemovalLock &loc
 {
     RemovalLock::State state = lock.tryTake();
     if (state == RemovalLock::Busy) {
-        splog_d(QStringLiteral("[TImageDeleteWorker]: another removal runs: this one waits for it to finish"));
+        splog_d(QStringLiteral("[TImageDeleteWorker]: the removal lock is held: this removal waits for it"));
         emit waitingForOther(true);
+        LockHolder told;
+        const auto tell = [&] {
+            if (lock.holder() == told)
+                return;
+            told = lock.holder();
+            splog_d(QStringLiteral("[TImageDeleteWorker]: %1").arg(holderText(told)));
+            emit lockHeldBy(told);
+        };
+        tell();
         while (state == RemovalLock::Busy && !cancelled) {
             QThread::msleep(waitStepMs);
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (!cancelled)
-                state = lock.tryTake();
+            if (cancelled)
+                break;
+            state = lock.tryTake();
+            if (state == RemovalLock::Busy)
+                tell();
         }
         emit waitingForOther(false);
         // A cancel wins even over a lock taken at the last try: the user asked for nothing to be done.
@@ -192,22 +231,16 @@ TImageDeleteWorker::LockOutcome TImageDeleteWorker::waitForLock(RemovalLock &loc
     }
     if (state == RemovalLock::Held)
         return LockOutcome::Taken;
-    refusal = refusalOf(lock, state);
+    refusal = refusalOf(lock);
     return LockOutcome::Refused;
 }
 
-DeleteResult TImageDeleteWorker::refusalOf(const RemovalLock &lock, RemovalLock::State state)
+DeleteResult TImageDeleteWorker::refusalOf(const RemovalLock &lock)
 {
-    const QString name = RemovalLock::displayName();
-    DeleteResult refusal;
-    if (state == RemovalLock::OtherUser) {
-        refusal = DeleteResult::refusal(
-            QString(), RemovalReason::LockHeldByOtherUser, { name, QString::number(qulonglong(lock.holderUid())) });
-    } else {
-        refusal = DeleteResult::refusal(QString(), RemovalReason::LockNotTaken, { name });
-        refusal.systemError = lock.systemError();
-        refusal.message += QLatin1Char(' ') + TFileDeleter::systemErrorText(lock.systemError());
-    }
+    DeleteResult refusal
+        = DeleteResult::refusal(QString(), RemovalReason::LockNotTaken, { RemovalLock::displayName() });
+    refusal.systemError = lock.systemError();
+    refusal.message += QLatin1Char(' ') + TFileDeleter::systemErrorText(lock.systemError());
     splog_d(QStringLiteral("[TImageDeleteWorker]: %1").arg(refusal.message));
     return refusal;
 }

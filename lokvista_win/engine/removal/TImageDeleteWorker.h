@@ -21,11 +21,11 @@
 // returns its outcome once: finished, then the getters, read on the receiving thread. Not thread-safe otherwise.
 //
 // Whether a batch, one group or one entry: the file groups first, then the folder groups, and it hands back the
-// updated copies. Touches only its own
-// copies, never the store. Before any entry of a group goes, the group must keep a real copy in place
-// (RemovalGuard); a group whose every entry is removed goes as the user asked. One removal runs at a time for
-// the user (RemovalLock): a worker that finds another one running waits for it, cancellable, before it plans; a
-// worker that cannot take the lock at all removes nothing and says why once (lockRefusal()).
+// updated copies. Touches only its own copies, never the store. Before any entry of a group goes, the group must keep a
+// real copy in place (RemovalGuard); a group whose every entry is removed goes as the user asked. One removal runs at a
+// time on the computer (RemovalLock): a worker that finds the lock held waits for it, cancellable, before it plans, and
+// says what holds it (lockHeldBy); a worker that cannot take the lock at all removes nothing and says why once
+// (lockRefusal()).
 //
 // The results window runs every removal through it: the batch with the first constructor or the snapshot one,
 // a group's or a single file's removal with the scoped one. Afterwards
@@ -65,7 +65,7 @@ public:
     int removedCount() const;
     QStringList removedPaths() const;
 
-    // What became of the user's removal lock, after finished. Only Taken removes anything.
+    // What became of the removal lock, after finished. Only Taken removes anything.
     enum class LockOutcome {
         NotTried, // doDelete has not run
         Taken,
@@ -73,9 +73,9 @@ public:
         Refused, // the lock cannot be taken: lockRefusal() says why
     };
     LockOutcome lockOutcome() const;
-    // After finished with LockOutcome::Refused: the one reason for the whole run (LockHeldByOtherUser or
-    // LockNotTaken, the lock's name and the holder's user id as values, the system's errno), with no path;
-    // failures() then names no entry, and the tables come back as they went in. Otherwise reason None.
+    // After finished with LockOutcome::Refused: the one reason for the whole run (LockNotTaken, the lock's name
+    // as its value, the system's errno), with no path; failures() then names no entry, and the tables come back
+    // as they went in. Otherwise reason None.
     DeleteResult lockRefusal() const;
 
     // How long a worker that waits for another removal sleeps between two tries of the lock.
@@ -85,8 +85,11 @@ signals:
     void progressChanged(int value); // entries handled so far, files and folders together
     void finished(
         QHash<QString, QStringList> files, QHash<QString, QStringList> dirs, QHash<QString, QStringList> selected);
-    // true: another removal of the user's runs, and this one waits for it before it plans; false: the wait is over.
+    // true: the lock is held (another removal runs, whoever's), and this one waits for it before it plans; false:
+    // the wait is over.
     void waitingForOther(bool waiting);
+    // While it waits: what holds the lock, as RemovalLock::holder() tells it, each time that changes.
+    void lockHeldBy(LockHolder holder);
 
 public slots:
     void doDelete();
@@ -110,7 +113,7 @@ private:
     // Taken only when lock holds the lock: a cancel during the wait, or a lock that cannot be taken (refusal then
     // says why), answers otherwise, and nothing may be done then.
     LockOutcome waitForLock(RemovalLock &lock, DeleteResult &refusal);
-    static DeleteResult refusalOf(const RemovalLock &lock, RemovalLock::State state);
+    static DeleteResult refusalOf(const RemovalLock &lock);
     // Works on outcome's table (its files or its dirs), its selection, failures and removed paths.
     void deleteGroups(
         RemovalRun &run, Outcome &outcome, QHash<QString, QStringList> &table, bool folders, int &counter);

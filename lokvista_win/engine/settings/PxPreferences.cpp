@@ -2,8 +2,8 @@
 
 #include "CheckedSave.h"
 #include "ConfigKeys.h"
+#include "ErrnoText.h"
 #include "PxPreferences_p.h"
-#include "RegularFile.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "TLogger.h"

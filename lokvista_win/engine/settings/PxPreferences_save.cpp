@@ -10,6 +10,7 @@
 #include "PxPreferences.h"
 
 #include "CheckedSave.h"
+#include "ErrnoText.h"
 #include "FailureText.h"
 #include "PxPreferences_p.h"
 #include "RegularFile.h"

@@ -1,6 +1,7 @@
 #include "RegularFile.h"
 
 #include "Beneath.h"
+#include "ErrnoText.h"
 #include "WholeFile.h"
 
 #include <QFile>
@@ -90,11 +91,6 @@ FileStatus FileStatus::ofDescriptor(int fd)
         return missing;
     }
     return statusFrom(st);
-}
-
-QString errnoText(int code)
-{
-    return QString::fromStdString(wholefile::describe(code));
 }
 
 RegularFile::RegularFile(RegularFile &&other) noexcept

@@ -5,6 +5,7 @@
 // own mounts. The info file reserves the name (made exclusively in info/) before the item moves into files/.
 #include "Trash.h"
 
+#include "ErrnoText.h"
 #include "Fd.h"
 #include "RegularFile.h"
 #include "RenameNoReplace.h"

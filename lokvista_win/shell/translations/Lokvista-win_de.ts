@@ -19,6 +19,34 @@
         <source>Waiting for another removal to finish...</source>
         <translation>Warten, bis ein anderes Entfernen endet...</translation>
     </message>
+    <message>
+        <source>Waiting for the removal of user id %1 (process %2) to finish...</source>
+        <translation>Warten, bis das Entfernen von Benutzer-ID %1 (Prozess %2) endet...</translation>
+    </message>
+    <message>
+        <source>Waiting for the removal of user id %1 to finish...</source>
+        <translation>Warten, bis das Entfernen von Benutzer-ID %1 endet...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a program of user id %2 that does not answer as a removal of this program does. Waiting for it to let go...</source>
+        <translation>Die Entfernungssperre %1 wird von einem Programm der Benutzer-ID %2 gehalten, das nicht wie ein Entfernen dieses Programms antwortet. Warten, bis es sie freigibt...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a socket of user id %2 that does not listen: it is not a removal of this program. Waiting for it to let go...</source>
+        <translation>Die Entfernungssperre %1 wird von einem Socket der Benutzer-ID %2 gehalten, der nicht lauscht: Es ist kein Entfernen dieses Programms. Warten, bis er sie freigibt...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a socket that does not listen: it is not a removal of this program. Waiting for it to let go...</source>
+        <translation>Die Entfernungssperre %1 wird von einem Socket gehalten, der nicht lauscht: Es ist kein Entfernen dieses Programms. Warten, bis er sie freigibt...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a socket of user id %2 whose queue is full: it is not a removal of this program. Waiting for it to let go...</source>
+        <translation>Die Entfernungssperre %1 wird von einem Socket der Benutzer-ID %2 gehalten, dessen Warteschlange voll ist: Es ist kein Entfernen dieses Programms. Warten, bis er sie freigibt...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a socket whose queue is full: it is not a removal of this program. Waiting for it to let go...</source>
+        <translation>Die Entfernungssperre %1 wird von einem Socket gehalten, dessen Warteschlange voll ist: Es ist kein Entfernen dieses Programms. Warten, bis er sie freigibt...</translation>
+    </message>
 </context>
 <context>
     <name>FailureText</name>
@@ -249,10 +277,6 @@
     <message>
         <source>The file&apos;s bytes differ from those of the copy that is kept.</source>
         <translation>Die Bytes der Datei weichen von denen der behaltenen Kopie ab.</translation>
-    </message>
-    <message>
-        <source>Nothing was removed: the removal lock %1 is held by a process of another user (user id %2).</source>
-        <translation>Es wurde nichts entfernt: Die Entfernungssperre %1 wird von einem Prozess eines anderen Benutzers gehalten (Benutzer-ID %2).</translation>
     </message>
     <message>
         <source>Nothing was removed: the removal lock %1 cannot be taken.</source>

@@ -19,6 +19,34 @@
         <source>Waiting for another removal to finish...</source>
         <translation>Esperando a que termine otra eliminación...</translation>
     </message>
+    <message>
+        <source>Waiting for the removal of user id %1 (process %2) to finish...</source>
+        <translation>Esperando a que termine la eliminación del usuario con ID %1 (proceso %2)...</translation>
+    </message>
+    <message>
+        <source>Waiting for the removal of user id %1 to finish...</source>
+        <translation>Esperando a que termine la eliminación del usuario con ID %1...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a program of user id %2 that does not answer as a removal of this program does. Waiting for it to let go...</source>
+        <translation>El bloqueo de eliminación %1 lo tiene un programa del usuario con ID %2 que no responde como una eliminación de este programa. Esperando a que lo libere...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a socket of user id %2 that does not listen: it is not a removal of this program. Waiting for it to let go...</source>
+        <translation>El bloqueo de eliminación %1 lo tiene un socket del usuario con ID %2 que no escucha: no es una eliminación de este programa. Esperando a que lo libere...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a socket that does not listen: it is not a removal of this program. Waiting for it to let go...</source>
+        <translation>El bloqueo de eliminación %1 lo tiene un socket que no escucha: no es una eliminación de este programa. Esperando a que lo libere...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a socket of user id %2 whose queue is full: it is not a removal of this program. Waiting for it to let go...</source>
+        <translation>El bloqueo de eliminación %1 lo tiene un socket del usuario con ID %2 cuya cola está llena: no es una eliminación de este programa. Esperando a que lo libere...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a socket whose queue is full: it is not a removal of this program. Waiting for it to let go...</source>
+        <translation>El bloqueo de eliminación %1 lo tiene un socket cuya cola está llena: no es una eliminación de este programa. Esperando a que lo libere...</translation>
+    </message>
 </context>
 <context>
     <name>FailureText</name>
@@ -249,10 +277,6 @@
     <message>
         <source>The file&apos;s bytes differ from those of the copy that is kept.</source>
         <translation>Los bytes del archivo difieren de los de la copia que se conserva.</translation>
-    </message>
-    <message>
-        <source>Nothing was removed: the removal lock %1 is held by a process of another user (user id %2).</source>
-        <translation>No se eliminó nada: el bloqueo de eliminación %1 lo tiene un proceso de otro usuario (ID de usuario %2).</translation>
     </message>
     <message>
         <source>Nothing was removed: the removal lock %1 cannot be taken.</source>

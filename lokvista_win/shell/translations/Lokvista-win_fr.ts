@@ -19,6 +19,34 @@
         <source>Waiting for another removal to finish...</source>
         <translation>En attente de la fin d&apos;une autre suppression...</translation>
     </message>
+    <message>
+        <source>Waiting for the removal of user id %1 (process %2) to finish...</source>
+        <translation>En attente de la fin de la suppression de l&apos;utilisateur %1 (processus %2)...</translation>
+    </message>
+    <message>
+        <source>Waiting for the removal of user id %1 to finish...</source>
+        <translation>En attente de la fin de la suppression de l&apos;utilisateur %1...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a program of user id %2 that does not answer as a removal of this program does. Waiting for it to let go...</source>
+        <translation>Le verrou de suppression %1 est tenu par un programme de l&apos;utilisateur %2 qui ne répond pas comme une suppression de ce programme. En attente de sa libération...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a socket of user id %2 that does not listen: it is not a removal of this program. Waiting for it to let go...</source>
+        <translation>Le verrou de suppression %1 est tenu par un socket de l&apos;utilisateur %2 qui n&apos;écoute pas : ce n&apos;est pas une suppression de ce programme. En attente de sa libération...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a socket that does not listen: it is not a removal of this program. Waiting for it to let go...</source>
+        <translation>Le verrou de suppression %1 est tenu par un socket qui n&apos;écoute pas : ce n&apos;est pas une suppression de ce programme. En attente de sa libération...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a socket of user id %2 whose queue is full: it is not a removal of this program. Waiting for it to let go...</source>
+        <translation>Le verrou de suppression %1 est tenu par un socket de l&apos;utilisateur %2 dont la file d&apos;attente est pleine : ce n&apos;est pas une suppression de ce programme. En attente de sa libération...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a socket whose queue is full: it is not a removal of this program. Waiting for it to let go...</source>
+        <translation>Le verrou de suppression %1 est tenu par un socket dont la file d&apos;attente est pleine : ce n&apos;est pas une suppression de ce programme. En attente de sa libération...</translation>
+    </message>
 </context>
 <context>
     <name>FailureText</name>
@@ -249,10 +277,6 @@
     <message>
         <source>The file&apos;s bytes differ from those of the copy that is kept.</source>
         <translation>Les octets du fichier diffèrent de ceux de la copie conservée.</translation>
-    </message>
-    <message>
-        <source>Nothing was removed: the removal lock %1 is held by a process of another user (user id %2).</source>
-        <translation>Rien n&apos;a été supprimé : le verrou de suppression %1 est détenu par un processus d&apos;un autre utilisateur (identifiant d&apos;utilisateur %2).</translation>
     </message>
     <message>
         <source>Nothing was removed: the removal lock %1 cannot be taken.</source>

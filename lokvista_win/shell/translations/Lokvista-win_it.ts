@@ -19,6 +19,34 @@
         <source>Waiting for another removal to finish...</source>
         <translation>In attesa che un&apos;altra rimozione finisca...</translation>
     </message>
+    <message>
+        <source>Waiting for the removal of user id %1 (process %2) to finish...</source>
+        <translation>In attesa che finisca la rimozione dell&apos;utente con ID %1 (processo %2)...</translation>
+    </message>
+    <message>
+        <source>Waiting for the removal of user id %1 to finish...</source>
+        <translation>In attesa che finisca la rimozione dell&apos;utente con ID %1...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a program of user id %2 that does not answer as a removal of this program does. Waiting for it to let go...</source>
+        <translation>Il blocco di rimozione %1 è tenuto da un programma dell&apos;utente con ID %2 che non risponde come una rimozione di questo programma. In attesa che lo rilasci...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a socket of user id %2 that does not listen: it is not a removal of this program. Waiting for it to let go...</source>
+        <translation>Il blocco di rimozione %1 è tenuto da un socket dell&apos;utente con ID %2 che non è in ascolto: non è una rimozione di questo programma. In attesa che lo rilasci...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a socket that does not listen: it is not a removal of this program. Waiting for it to let go...</source>
+        <translation>Il blocco di rimozione %1 è tenuto da un socket che non è in ascolto: non è una rimozione di questo programma. In attesa che lo rilasci...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a socket of user id %2 whose queue is full: it is not a removal of this program. Waiting for it to let go...</source>
+        <translation>Il blocco di rimozione %1 è tenuto da un socket dell&apos;utente con ID %2 la cui coda è piena: non è una rimozione di questo programma. In attesa che lo rilasci...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a socket whose queue is full: it is not a removal of this program. Waiting for it to let go...</source>
+        <translation>Il blocco di rimozione %1 è tenuto da un socket la cui coda è piena: non è una rimozione di questo programma. In attesa che lo rilasci...</translation>
+    </message>
 </context>
 <context>
     <name>FailureText</name>
@@ -249,10 +277,6 @@
     <message>
         <source>The file&apos;s bytes differ from those of the copy that is kept.</source>
         <translation>I byte del file sono diversi da quelli della copia conservata.</translation>
-    </message>
-    <message>
-        <source>Nothing was removed: the removal lock %1 is held by a process of another user (user id %2).</source>
-        <translation>Non è stato rimosso nulla: il blocco di rimozione %1 è tenuto da un processo di un altro utente (ID utente %2).</translation>
     </message>
     <message>
         <source>Nothing was removed: the removal lock %1 cannot be taken.</source>

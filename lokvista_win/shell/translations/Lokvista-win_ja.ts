@@ -19,6 +19,34 @@
         <source>Waiting for another removal to finish...</source>
         <translation>別の削除が終わるのを待っています...</translation>
     </message>
+    <message>
+        <source>Waiting for the removal of user id %1 (process %2) to finish...</source>
+        <translation>ユーザー ID %1 (プロセス %2) の削除が終わるのを待っています...</translation>
+    </message>
+    <message>
+        <source>Waiting for the removal of user id %1 to finish...</source>
+        <translation>ユーザー ID %1 の削除が終わるのを待っています...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a program of user id %2 that does not answer as a removal of this program does. Waiting for it to let go...</source>
+        <translation>削除ロック %1 は、このプログラムの削除として応答しないユーザー ID %2 のプログラムが保持しています。解放されるのを待っています...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a socket of user id %2 that does not listen: it is not a removal of this program. Waiting for it to let go...</source>
+        <translation>削除ロック %1 は、待ち受けていないユーザー ID %2 のソケットが保持しています。このプログラムの削除ではありません。解放されるのを待っています...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a socket that does not listen: it is not a removal of this program. Waiting for it to let go...</source>
+        <translation>削除ロック %1 は、待ち受けていないソケットが保持しています。このプログラムの削除ではありません。解放されるのを待っています...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a socket of user id %2 whose queue is full: it is not a removal of this program. Waiting for it to let go...</source>
+        <translation>削除ロック %1 は、キューが満杯のユーザー ID %2 のソケットが保持しています。このプログラムの削除ではありません。解放されるのを待っています...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a socket whose queue is full: it is not a removal of this program. Waiting for it to let go...</source>
+        <translation>削除ロック %1 は、キューが満杯のソケットが保持しています。このプログラムの削除ではありません。解放されるのを待っています...</translation>
+    </message>
 </context>
 <context>
     <name>FailureText</name>
@@ -249,10 +277,6 @@
     <message>
         <source>The file&apos;s bytes differ from those of the copy that is kept.</source>
         <translation>ファイルのバイトが、残すコピーのバイトと異なります。</translation>
-    </message>
-    <message>
-        <source>Nothing was removed: the removal lock %1 is held by a process of another user (user id %2).</source>
-        <translation>何も削除されませんでした: 削除ロック %1 は別のユーザー (ユーザー ID %2) のプロセスが保持しています。</translation>
     </message>
     <message>
         <source>Nothing was removed: the removal lock %1 cannot be taken.</source>

@@ -19,6 +19,34 @@
         <source>Waiting for another removal to finish...</source>
         <translation>Aguardando o término de outra remoção...</translation>
     </message>
+    <message>
+        <source>Waiting for the removal of user id %1 (process %2) to finish...</source>
+        <translation>Aguardando o término da remoção do usuário de ID %1 (processo %2)...</translation>
+    </message>
+    <message>
+        <source>Waiting for the removal of user id %1 to finish...</source>
+        <translation>Aguardando o término da remoção do usuário de ID %1...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a program of user id %2 that does not answer as a removal of this program does. Waiting for it to let go...</source>
+        <translation>A trava de remoção %1 é mantida por um programa do usuário de ID %2 que não responde como uma remoção deste programa. Aguardando que ele a libere...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a socket of user id %2 that does not listen: it is not a removal of this program. Waiting for it to let go...</source>
+        <translation>A trava de remoção %1 é mantida por um socket do usuário de ID %2 que não escuta: não é uma remoção deste programa. Aguardando que ele a libere...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a socket that does not listen: it is not a removal of this program. Waiting for it to let go...</source>
+        <translation>A trava de remoção %1 é mantida por um socket que não escuta: não é uma remoção deste programa. Aguardando que ele a libere...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a socket of user id %2 whose queue is full: it is not a removal of this program. Waiting for it to let go...</source>
+        <translation>A trava de remoção %1 é mantida por um socket do usuário de ID %2 cuja fila está cheia: não é uma remoção deste programa. Aguardando que ele a libere...</translation>
+    </message>
+    <message>
+        <source>The removal lock %1 is held by a socket whose queue is full: it is not a removal of this program. Waiting for it to let go...</source>
+        <translation>A trava de remoção %1 é mantida por um socket cuja fila está cheia: não é uma remoção deste programa. Aguardando que ele a libere...</translation>
+    </message>
 </context>
 <context>
     <name>FailureText</name>
@@ -249,10 +277,6 @@
     <message>
         <source>The file&apos;s bytes differ from those of the copy that is kept.</source>
         <translation>Os bytes do arquivo diferem dos da cópia mantida.</translation>
-    </message>
-    <message>
-        <source>Nothing was removed: the removal lock %1 is held by a process of another user (user id %2).</source>
-        <translation>Nada foi removido: a trava de remoção %1 está em posse de um processo de outro usuário (ID de usuário %2).</translation>
     </message>
     <message>
         <source>Nothing was removed: the removal lock %1 cannot be taken.</source>
