@@ -5,13 +5,11 @@
 #include "ResultForm_p.h"
 #include "ui_ResultForm.h"
 
-#include "CustomProgressDialog.h"
 #include "FlatUI.h"
-#include "HandOverThread.h"
+#include "GroupListLoader.h"
 #include "SharedConstants.h"
 #include "TRoundCornerButton.h"
 #include "module/ImagingLoader.h"
-#include "removal/TImageDeleteWorker.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,6 +32,12 @@ ResultForm::ResultForm(QWidget *)
     , groupModel(new TImageModel(TImageModel::ListView, 50))
     , imageModel(new TImageModel(TImageModel::IconView, 300))
     , handBack(std::make_unique<PoolHandBack>(closing))
+    , groupLoader(std::make_unique<GroupListLoader>(
+          *handBack, resultform::groupLoadLane, [this](const GroupListLoader::Step &step) {
+              if (!step.rows.isEmpty())
+                  groupModel->appendGroups(step.rows);
+              onLoadComplated(step.selectedCount, step.selectedSize, step.progress);
+          }))
 {
     qDebug("start");
     ui->setupUi(this);
@@ -77,10 +81,6 @@ ResultForm::~ResultForm()
     // Closing is refused while a removal runs; a window destroyed anyway stops it between entries rather
     // than leaving its thread running into a deleted parent.
     if (deletion) {
-        deletion->worker->setCancelled();
-        deletion->thread->quit();
-        deletion->thread->join();
-        delete deletion->worker;
         deletion.reset();
         setDeleteException(0);
     }
@@ -139,7 +139,7 @@ QString ResultForm::supportAddress()
 
 bool ResultForm::isStillLoading()
 {
-    if (loaded)
+    if (isLoaded())
         return false;
     QMessageBox::warning(this, tr("Loading Data"), tr("Data is still loading, please wait..."), QMessageBox::Ok);
     return true;

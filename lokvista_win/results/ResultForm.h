@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RemovalRunner.h"
 #include "TImageListView.h"
 #include "TImageModel.h"
 #include "TPieChart.h"
@@ -15,17 +16,14 @@
 #include <memory>
 #include <utility>
 
-class CustomProgressDialog;
+class GroupListLoader;
 class PoolHandBack;
-struct DeleteResult;
 class QAction;
 class QActionGroup;
 class QButtonGroup;
 class QLabel;
 class QMenu;
 class QSlider;
-class QThread;
-class TImageDeleteWorker;
 template <typename T> class QFutureWatcher;
 
 namespace Ui
@@ -37,9 +35,9 @@ class ResultForm;
 // grid, detail rows or a preview over a table, rules, filters, search and sorting, the overview chart, and
 // removal of the selected copies. Open it through openResultWindow() (ResultWindowOpener.h).
 //
-// Sources by concern: ResultForm.cpp (construction, title, notice, closing), ResultForm_loading.cpp (groups
-// loaded in chunks, chosen groups, totals), ResultForm_selection.cpp (rules, filters, search, sort, checks,
-// hide, reveal, ignore), ResultForm_delete.cpp (the removal method, the three deletions and their hand-back),
+// Sources by concern: ResultForm.cpp (construction, title, notice, closing), ResultForm_loading.cpp (the groups
+// GroupListLoader loads in chunks, chosen groups, totals), ResultForm_selection.cpp (rules, filters, search, sort,
+// checks, hide, reveal, ignore), ResultForm_delete.cpp (the removal method, the three deletions and their hand-back),
 // ResultForm_overview.cpp (the chart), ResultForm_table.cpp (view modes, table and preview).
 //
 // GUI thread only. Whatever reads the disk runs on the window's work pool (WindowWorkPool.h) on copies and
@@ -79,7 +77,7 @@ public:
     QList<GroupSection> rebuildGroupHeadersFromImageList(const QList<ImageItem> &rows);
     DeleteMode currentDeleteMode() const;
 
-    bool isLoaded() const { return loaded; }
+    bool isLoaded() const;
     // A removal is running: the window refuses to close and to start another one.
     bool isDeleting() const { return deletion != nullptr; }
     // A removal or a selection rule is running: nothing else may change the store meanwhile.
@@ -98,7 +96,7 @@ signals:
     void imageRowsShown();
     // The totals of the newest run are on the labels.
     void selectionTotalsShown(int count, qint64 size);
-    // A removal's thread (a child of the window) is ready and about to start.
+    // A removal's thread (in the window's object tree) is ready and about to start.
     void deletionStarting();
     // A removal's hand-back has been applied to the store and the rows.
     void deletionApplied();
@@ -160,7 +158,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    struct ChunkLoadState;
     // The chosen groups' file rows and their sections, as the pool hands them back.
     struct ImageRowsBuilt {
         QList<ImageItem> rows;
@@ -171,9 +168,6 @@ private:
 
     // Loading (ResultForm_loading.cpp).
     void startGroupLoad(TImageModel::SortRole sortRole);
-    void loadNextChunk(const std::shared_ptr<ChunkLoadState> &state);
-    static QList<GroupItem> loadGroupChunk(const std::shared_ptr<ChunkLoadState> &state, int first, int last);
-    void appendLoadedChunk(const std::shared_ptr<ChunkLoadState> &state, const QList<GroupItem> &rows);
     // The rows of the groups whose first column the group list's selection holds, in the selection's order,
     // each once; rows without entries left out.
     QList<int> chosenGroupRows() const;
@@ -201,10 +195,9 @@ private:
     // Deletion (ResultForm_delete.cpp).
     void startDeletion(
         DeleteKind kind, const QHash<QString, QStringList> &entries, int total, const QString &key, int rememberedRow);
-    void applyDeleteResult();
+    void applyDeleteResult(const RemovalRunner::Outcome &outcome);
     // The rows of what left, the log line and the warning of a removal whose result is in the store.
-    void showDeleteOutcome(const DeletionRun &run, const GroupTables &result, const QStringList &scope,
-        const QList<DeleteResult> &failures);
+    void showDeleteOutcome(const DeletionRun &run, const RemovalRunner::Outcome &outcome);
     void setDeleteException(int value);
     void setBusy(bool busy);
     static QString reasonText(int errorCode);
@@ -222,8 +215,6 @@ private:
     QMenu *filterMenu = nullptr;
     QButtonGroup *categoryButtons = nullptr;
     bool closing = false;
-    bool loaded = false;
-    QPointer<CustomProgressDialog> progressDialog;
     bool statisticsStale = true;
     bool resultsChanged = false;
     int sortDescending = 1;
@@ -243,6 +234,8 @@ private:
     bool ruleRunning = false;
     // Every pool task's way back to the window (the lanes are in ResultForm_p.h).
     std::unique_ptr<PoolHandBack> handBack;
+    // The group list's loading, a lane of handBack; goes before it.
+    std::unique_ptr<GroupListLoader> groupLoader;
     // How the group list is sorted once loaded: by selected counts at first, by the sort box after a batch.
     TImageModel::SortRole loadSortRole = TImageModel::SortBySelected;
     std::unique_ptr<DeletionRun> deletion;

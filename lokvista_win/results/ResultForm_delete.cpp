@@ -1,5 +1,6 @@
 // The results window's removals: the removal-method menu of the delete button, and the three ways to remove
-// selected copies, all through TImageDeleteWorker on a thread of its own:
+// selected copies, all through TImageDeleteWorker on a thread of its own, which a RemovalRunner owns with the progress
+// dialog and whose outcome it hands back once:
 //   - the batch (the delete button): every selected entry of the store;
 //   - one group (a section's "Delete selected", or the delete button when the only selected group is the one
 //     shown first and all its selected files are shown): the selected files the grid shows of that group;
@@ -19,9 +20,7 @@
 #include "ResultForm_p.h"
 #include "ui_ResultForm.h"
 
-#include "CustomProgressDialog.h"
 #include "GroupRules.h"
-#include "HandOverThread.h"
 #include "SharedConstants.h"
 #include "SplitButton.h"
 #include "removal/TImageDeleteWorker.h"
@@ -304,74 +303,33 @@ void ResultForm::startDeletion(
     // The groups the removal may change, and no other: every selected group for a batch, else those asked for.
     TFileData *store = TFileData::instance();
     const GroupTables snapshot = store->snapshotOf(kind == DeleteKind::Batch ? store->selectedKeys() : entries.keys());
-    run->worker = kind == DeleteKind::Batch
-        ? new TImageDeleteWorker(snapshot, run->mode.method, run->mode.targetFolder)
-        : new TImageDeleteWorker(snapshot, entries, run->mode.method, run->mode.targetFolder);
-    run->worker->setWalkRecord(store->walkRecord());
-
-    progressDialog = new CustomProgressDialog(this);
-    progressDialog->setWindowModality(Qt::ApplicationModal);
-    progressDialog->setMinimumDuration(200);
-    progressDialog->setRange(0, total);
-    progressDialog->setValue(0);
+    auto worker = kind == DeleteKind::Batch
+        ? std::make_unique<TImageDeleteWorker>(snapshot, run->mode.method, run->mode.targetFolder)
+        : std::make_unique<TImageDeleteWorker>(snapshot, entries, run->mode.method, run->mode.targetFolder);
+    worker->setWalkRecord(store->walkRecord());
     // A batch shows its progress at once; one group or file only when it takes a while.
-    if (kind == DeleteKind::Batch)
-        progressDialog->show();
-
-    run->thread = new HandOverThread(this);
-    run->worker->moveToThread(run->thread);
-    connect(run->thread, &QThread::started, run->worker, &TImageDeleteWorker::doDelete);
-    connect(run->worker, &TImageDeleteWorker::progressChanged, progressDialog.data(), &QProgressDialog::setValue);
-    connect(progressDialog.data(), &CustomProgressDialog::customCancelClicked, run->worker,
-        &TImageDeleteWorker::setCancelled, Qt::QueuedConnection);
-    connect(progressDialog.data(), &CustomProgressDialog::customCancelClicked, this, [this] {
-        if (deletion)
-            deletion->cancelRequested = true;
-    });
-    // The lock is held (another window of the program, another instance, another user's): this one waits, and
-    // says what it waits for.
-    connect(
-        run->worker, &TImageDeleteWorker::waitingForOther, progressDialog.data(), &CustomProgressDialog::setWaiting);
-    connect(run->worker, &TImageDeleteWorker::lockHeldBy, progressDialog.data(), &CustomProgressDialog::setLockHolder);
-    connect(run->worker, &TImageDeleteWorker::finished, this, &ResultForm::applyDeleteResult);
+    run->runner = std::make_unique<RemovalRunner>(this, std::move(worker), total, kind == DeleteKind::Batch,
+        [this](const RemovalRunner::Outcome &outcome) { applyDeleteResult(outcome); });
     deletion = std::move(run);
     setBusy(true);
     emit deletionStarting();
-    deletion->thread->start(QThread::InheritPriority);
+    deletion->runner->start();
 }
 
-void ResultForm::applyDeleteResult()
+void ResultForm::applyDeleteResult(const RemovalRunner::Outcome &outcome)
 {
     if (!deletion)
         return;
+    // The runner goes with the run, once this returns to it.
     const std::unique_ptr<DeletionRun> run = std::move(deletion);
-    // The worker has returned from its work; its thread only has to leave its event loop. Then the worker can
-    // go here: a deleteLater posted to the ended thread would never run.
-    run->thread->quit();
-    run->thread->join();
-    const GroupTables result = run->worker->result();
-    const QStringList scope = run->worker->scope();
-    const QList<DeleteResult> failures = run->worker->failures();
-    const DeleteResult lockRefusal = run->worker->lockRefusal();
-    run->removedPaths = run->worker->removedPaths();
-    run->removed = int(run->removedPaths.size());
-    delete run->worker;
-    delete run->thread;
-
     TFileData *store = TFileData::instance();
-    store->applyRemoval(result, scope);
-    if (progressDialog) {
-        // Hidden now, its delayed show stopped too (cancel() does both; the worker has ended): a box that
-        // follows runs its own event loop, and the deferred delete waits for that loop to end.
-        progressDialog->cancel();
-        progressDialog->deleteLater();
-        progressDialog = nullptr;
-    }
+    store->applyRemoval(outcome.result, outcome.scope);
     setDeleteException(0);
     setBusy(false);
     statisticsStale = true;
     resultsChanged = true;
-    showDeleteOutcome(*run, result, scope, failures);
+    showDeleteOutcome(*run, outcome);
+    const DeleteResult &lockRefusal = outcome.lockRefusal;
     if (lockRefusal.reason != RemovalReason::None) {
         resultform::log(QStringLiteral("Nothing deleted: %1").arg(lockRefusal.message));
         warn(tr("Delete Failed"), lockRefusalText(lockRefusal));
@@ -379,9 +337,13 @@ void ResultForm::applyDeleteResult()
     emit deletionApplied();
 }
 
-void ResultForm::showDeleteOutcome(
-    const DeletionRun &run, const GroupTables &result, const QStringList &scope, const QList<DeleteResult> &failures)
+void ResultForm::showDeleteOutcome(const DeletionRun &run, const RemovalRunner::Outcome &outcome)
 {
+    const GroupTables &result = outcome.result;
+    const QStringList &scope = outcome.scope;
+    const QList<DeleteResult> &failures = outcome.failures;
+    const QStringList &removedPaths = outcome.removedPaths;
+    const int removedCount = int(removedPaths.size());
     QStringList details;
     for (const DeleteResult &failure : failures)
         details.append(failureLine(failure, run.mode.method));
@@ -392,21 +354,21 @@ void ResultForm::showDeleteOutcome(
         // What the removal did, file by file: a run that removed nothing never reads as a success.
         const int failed = int(failures.size());
         resultform::log(
-            QStringLiteral("Successfully deleted: [%1]. Failed to delete: [%2].").arg(run.removed).arg(failed));
+            QStringLiteral("Successfully deleted: [%1]. Failed to delete: [%2].").arg(removedCount).arg(failed));
         if (failed > 0) {
             reportFeatureUsage(featureDeletedFailed,
                 QStringLiteral("Successfully deleted %1 files, failed to delete %2 files.")
-                    .arg(run.removed)
+                    .arg(removedCount)
                     .arg(failed));
         }
-        if (!run.cancelRequested && !failures.isEmpty())
+        if (!outcome.cancelRequested && !failures.isEmpty())
             warn(tr("Delete Failed"), tr("Some files could not be deleted. Please check the error messages."),
                 details.join(QLatin1Char('\n')));
         break;
     }
     case DeleteKind::Group: {
         // What the worker removed: a cancel leaves entries neither removed nor failed.
-        const QSet<QString> done(run.removedPaths.cbegin(), run.removedPaths.cend());
+        const QSet<QString> done(removedPaths.cbegin(), removedPaths.cend());
         QStringList removed;
         for (const QString &path : run.asked) {
             if (done.contains(path))
@@ -434,7 +396,7 @@ void ResultForm::showDeleteOutcome(
         // The file, when it went, and the copies the removal found gone leave the list, whatever became of it.
         dropRowsThatLeft(result, scope);
         entriesLeft(run.key, {}, run.rememberedRow);
-        if (run.removedPaths.contains(path)) {
+        if (removedPaths.contains(path)) {
             removalPreferences()->appendIgnorePaths({ path });
             resultform::log(QStringLiteral("Successfully deleted file: [%1].").arg(path));
         } else if (!failures.isEmpty()) {

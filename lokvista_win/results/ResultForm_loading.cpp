@@ -1,5 +1,6 @@
-// The results window's loading: the group list filled in chunks read from the store, the grid filled with the
-// chosen groups' files, the group sections, the selection totals and the no-selection state.
+// The results window's loading: the group list filled from what its loader (GroupListLoader) hands back chunk by
+// chunk, the grid filled with the chosen groups' files, the group sections, the selection totals and the no-selection
+// state.
 //
 // Everything here that reads the disk (a group's first file, each file's size and date, the selected
 // entries' sizes) runs on the window's work pool, which reads what it needs of the store a chunk of groups at a
@@ -12,6 +13,7 @@
 #include "ui_ResultForm.h"
 
 #include "GroupEntry.h"
+#include "GroupListLoader.h"
 #include "LanguageGlobals.h"
 #include "PoolFutures.h"
 #include "SharedConstants.h"
@@ -65,76 +67,23 @@ void ResultForm::loadAllGroupsAsync()
     startGroupLoad(TImageModel::SortBySelected);
 }
 
+bool ResultForm::isLoaded() const
+{
+    return groupLoader->isLoaded();
+}
+
 void ResultForm::startGroupLoad(TImageModel::SortRole sortRole)
 {
-    loaded = false;
     ui->comboBox->setEnabled(false);
     ui->lineEdit->setEnabled(false);
     ui->btn_delete->setEnabled(false);
     ui->iconView->setCheckEnabled(false);
-
-    auto state = std::make_shared<ChunkLoadState>();
-    state->keys = TFileData::instance()->keys();
-    state->chunkCount = int((state->keys.size() + resultform::chunkSize - 1) / resultform::chunkSize);
-    state->window = handBack->start(resultform::groupLoadLane);
     loadSortRole = sortRole;
     groupModel->clearGroups();
-    if (state->chunkCount > resultform::chunksWithoutBar) {
+    if (groupLoader->start() > resultform::chunksWithoutBar) {
         ui->progressBar->setValue(0);
         ui->progressBar->show();
     }
-    loadNextChunk(state);
-}
-
-void ResultForm::loadNextChunk(const std::shared_ptr<ChunkLoadState> &state)
-{
-    if (!handBack->isCurrent(state->window))
-        return;
-    if (state->chunkIndex >= state->chunkCount) {
-        onLoadComplated(state->selectedCount, state->selectedSize, 100);
-        return;
-    }
-    const int first = state->chunkIndex * resultform::chunkSize;
-    const int last = std::min(first + resultform::chunkSize, int(state->keys.size()));
-    handBack->run(
-        state->window, [state, first, last] { return loadGroupChunk(state, first, last); },
-        [this, state](const QList<GroupItem> &rows) { appendLoadedChunk(state, rows); });
-}
-
-// A pool thread: reads its chunk's groups from the store under one lock, then the disk; its rows reach the window
-// only through the hand-back. While the window loads, nothing changes the store (the window's own changes wait).
-QList<GroupItem> ResultForm::loadGroupChunk(const std::shared_ptr<ChunkLoadState> &state, int first, int last)
-{
-    QList<GroupItem> rows;
-    rows.reserve(last - first);
-    int count = 0;
-    qint64 size = 0;
-    try {
-        const QStringList keys = state->keys.mid(first, last - first);
-        const QList<TFileData::GroupFacts> facts = TFileData::instance()->factsOf(keys);
-        for (qsizetype i = 0; i < keys.size(); ++i) {
-            GroupItem item = TImageModel::buildGroupItem(keys.at(i), facts.at(i));
-            count += item.selectedCount;
-            if (item.fileCount > 0)
-                size += item.size / item.fileCount * item.selectedCount;
-            rows.append(std::move(item));
-        }
-    } catch (const std::exception &e) {
-        // The chunk comes back with what was built, so the loading still ends.
-        resultform::log(QStringLiteral("loadGroupChunk failed: %1").arg(QString::fromLocal8Bit(e.what())));
-    }
-    state->selectedCount += count;
-    state->selectedSize += size;
-    return rows;
-}
-
-void ResultForm::appendLoadedChunk(const std::shared_ptr<ChunkLoadState> &state, const QList<GroupItem> &rows)
-{
-    groupModel->appendGroups(rows);
-    const int progress = (state->chunkIndex + 1) * 100 / state->chunkCount;
-    onLoadComplated(state->selectedCount, state->selectedSize, progress);
-    ++state->chunkIndex;
-    loadNextChunk(state);
 }
 
 void ResultForm::onLoadComplated(int selectCount, qlonglong selectSize, int progress)
@@ -148,7 +97,6 @@ void ResultForm::onLoadComplated(int selectCount, qlonglong selectSize, int prog
     ui->comboBox->setEnabled(true);
     ui->lineEdit->setEnabled(true);
     ui->iconView->setCheckEnabled(true);
-    loaded = true;
     ui->btn_delete->setEnabled(selectCount >= 1);
     groupModel->sortGroups(loadSortRole, true);
     updateSelectionTotals();

@@ -4,39 +4,19 @@
 #include "ResultForm.h"
 
 #include "PoolHandBack.h"
+#include "RemovalRunner.h"
 #include "TLogger.h"
 
 #include <QHash>
 #include <QStringList>
 
-#include <atomic>
 #include <utility>
 
-class HandOverThread;
-class TImageDeleteWorker;
-
-// One loading run of the group list: the store's keys, whose groups the pool reads from the store a chunk at a
-// time (no copy of the store is made), and the running estimate of the selected files. Shared by every step, so
-// it lives until the last chunk has come back.
-struct ResultForm::ChunkLoadState {
-    QStringList keys;
-    std::atomic<qint64> selectedSize { 0 };
-    std::atomic<int> selectedCount { 0 };
-    // The run the chunks go back to: stale once the window closes or loads again.
-    PoolHandBack::Ticket window;
-    int chunkIndex = 0;
-    int chunkCount = 0;
-};
-
-// One removal, from its start to its hand-back.
+// One removal, from its start to its hand-back: what the window asked, and the runner that does it.
 struct ResultForm::DeletionRun {
     DeleteKind kind = DeleteKind::Batch;
-    HandOverThread *thread = nullptr;
-    TImageDeleteWorker *worker = nullptr;
+    std::unique_ptr<RemovalRunner> runner;
     int total = 0;
-    int removed = 0; // entries the worker removed, known once it has handed back
-    QStringList removedPaths; // which, as plain paths
-    bool cancelRequested = false;
     DeleteMode mode;
     // One group's or one file's removal: the key and the plain paths asked for.
     QString key;
@@ -47,7 +27,6 @@ struct ResultForm::DeletionRun {
 
 namespace resultform
 {
-constexpr int chunkSize = 100;
 // More chunks than this show the loading bar.
 constexpr int chunksWithoutBar = 5;
 

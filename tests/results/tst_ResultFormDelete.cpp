@@ -113,6 +113,8 @@ private:
     QString at(const QString &name) const { return tree->path(name); }
     // Copies of one file in the given folders, the bytes told apart by the name.
     QStringList copies(const QString &name, const QStringList &folders, int size = 700) const;
+    // The store filled with count groups of two small copies, the second of each selected; returns those.
+    QStringList selectedPairs(int count) const;
     static void setMethod(PxIgnoreListPreferences::PxRemovalMethod method, const QString &folder = QString());
     // Runs the removal started by act to its hand-back.
     static bool applied(ResultForm &window, const std::function<void()> &act);
@@ -142,6 +144,7 @@ private slots:
     void shortcutOnlyWhenEverySelectedFileIsShown();
     void sectionAndItemRemovals();
     void cancellingABatch();
+    void aWindowDestroyedMidRemovalTakesNothingBack();
     void cancellingWhileTheLockIsHeld_data();
     void cancellingWhileTheLockIsHeld();
     void aLockThatCannotBeTakenIsToldOnce_data();
@@ -505,12 +508,12 @@ void tst_ResultFormDelete::sectionAndItemRemovals()
     QCOMPARE(answers.seen.size(), 2);
 }
 
-void tst_ResultFormDelete::cancellingABatch()
+QStringList tst_ResultFormDelete::selectedPairs(int count) const
 {
     QStringList selected;
     QList<std::pair<QString, QStringList>> groups;
     QHash<QString, QStringList> selection;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < count; ++i) {
         const QString key = QString::number(i);
         const QStringList pair = copies(QString("f%1.dat").arg(i), { "keep", "copy" }, 64);
         groups.append({ key, pair });
@@ -518,6 +521,12 @@ void tst_ResultFormDelete::cancellingABatch()
         selected << pair.at(1);
     }
     fillStore(groups, selection);
+    return selected;
+}
+
+void tst_ResultFormDelete::cancellingABatch()
+{
+    const QStringList selected = selectedPairs(300);
     setMethod(PxIgnoreListPreferences::removePermanently);
     const auto window = openLoaded();
     QVERIFY(window);
@@ -552,6 +561,34 @@ void tst_ResultFormDelete::cancellingABatch()
     // A cancelled batch says nothing of the entries it never tried.
     QCOMPARE(answers.seen.size(), 1);
     QVERIFY(window->close());
+}
+
+// A window destroyed while its removal runs (closing is refused, but the program may still end it) stops the worker
+// at its next pause and joins its thread: the crash marker is cleared, and nothing of the removal comes back, to the
+// store nor to the window that is gone, even when the worker's end was already on its way.
+void tst_ResultFormDelete::aWindowDestroyedMidRemovalTakesNothingBack()
+{
+    selectedPairs(300);
+    setMethod(PxIgnoreListPreferences::removePermanently);
+    auto window = openLoaded();
+    QVERIFY(window);
+    Answerer answers;
+    answers.button(QMessageBox::Yes);
+    Holder holder(*window);
+    int applied = 0;
+    connect(window.get(), &ResultForm::deletionApplied, this, [&applied] { ++applied; });
+    QTest::mouseClick(child<QPushButton>(*window, "btn_delete"), Qt::LeftButton);
+    QVERIFY(holder.waitEntered());
+    QCOMPARE(preference("Common/deleteException").toInt(), 1);
+
+    holder.release();
+    window.reset();
+    QTest::qWait(200);
+    QCOMPARE(applied, 0);
+    QCOMPARE(preference("Common/deleteException").toInt(), 0);
+    const GroupTables tables = TFileData::instance()->snapshot();
+    QCOMPARE(tables.fileGroups.size(), 300);
+    QCOMPARE(tables.selection.size(), 300);
 }
 
 // The lock is held: by another removal (this user's, or another user's, as root's window beside the user's), or by

@@ -11,21 +11,26 @@
 #include <atomic>
 #include <map>
 
-// The folder of one item to be removed, opened beneath the item's root without a link on its way: for a scan's
-// groups the chosen folder the walk started from, for a project's groups "/" (each must still be that folder, by
-// device and inode). The folder must also be the one the walk listed at the item's folder path, or for a project's
-// groups the one its entries were found in there when it was opened; only the bare deleter, by path alone, has no
-// such record. The removal checks the item through this descriptor and acts through it, on the entry name alone,
-// so whatever is renamed or swapped for a link meanwhile, it never reaches an item outside the folder it checked.
-// The descriptor may be a path descriptor, which needs no permission to list the folder: enough to look at, open,
-// rename and remove its entries by name. Owns its descriptor; one thread.
 struct RemovalRun;
+
+// Owns the descriptor of one item's folder, opened and checked against the record, or returns why it could not be
+// (refusal()); not thread-safe: one removal's thread. The removal checks and acts on the item only through it.
+//
+// The folder is opened beneath the item's root without a link on its way: for a scan's groups the chosen folder
+// the walk started from, for a project's groups "/" (each must still be that folder, by device and inode). The
+// folder must also be the one the walk listed at the item's folder path, or for a project's groups the one its
+// entries were found in there when it was opened; only the bare deleter, by path alone, has no such record.
+// Invariant: the item is reached only by its entry name in that folder, so whatever is renamed or swapped for a
+// link meanwhile, the removal never reaches an item outside the folder it checked. The descriptor may be a path
+// descriptor, which needs no permission to list the folder: enough to look at, open, rename and remove its entries
+// by name.
 
 class ItemPlace
 {
 public:
-    // The roots one removal run opened, each once and checked then: the run goes on acting below the very folder
-    // it opened, wherever its path leads by now. Not shared between threads.
+    // Owns the descriptors of the roots one removal run opened, each once; not thread-safe: the run's thread.
+    // Each is checked as it is opened, and the run goes on acting below the very folder it opened, wherever its
+    // path leads by now.
     class Roots
     {
     public:
@@ -79,9 +84,10 @@ private:
     Refusal m_refusal;
 };
 
-// One removal: how it removes, what it acts below, and whether it was cancelled. Whoever starts one makes it
-// (TImageDeleteWorker::doDelete, or the deleter for one path) and hands it to every place, check and act of it, so
-// each root is opened once per run and nothing of a run outlives it. Not shared between threads.
+// One removal's settings and the roots it opened; owned by whoever starts the run, not thread-safe: its thread.
+//
+// Whoever starts one makes it (TImageDeleteWorker::doDelete, or the deleter for one path) and hands it to every
+// place, check and act of it, so each root is opened once per run and nothing of a run outlives it.
 struct RemovalRun {
     RemovalRun() = default;
     RemovalRun(int how, const QString &target, const WalkRecord *vouched = nullptr,

@@ -15,14 +15,17 @@
 class FolderEntries;
 class RegularFile;
 
-// What stands between a selection and its removal. Every removal of a group's entries goes through
-// TImageDeleteWorker (the batch, one group, one entry), which asks this before it removes anything; nothing
-// here removes or changes a file.
+// Returns whether a group may lose the entries asked for, and why not; thread-safe (no state of its own, each call
+// on its caller's run) and it removes or changes nothing.
+//
+// It is what stands between a selection and its removal. Every removal of a group's entries goes through
+// TImageDeleteWorker (the batch, one group, one entry), which asks this before it removes anything.
 namespace RemovalGuard
 {
 enum GroupKind { FileGroup, FolderGroup };
 
-// One group's removal, judged right before it starts.
+// One group's removal as planGroup returns it, judged right before it starts; a plain value that the checks of
+// the same run read.
 struct GroupPlan {
     // Every entry of the group goes, as the user asked: there is nothing to keep and nothing is checked.
     bool wholeGroup = false;

@@ -2,9 +2,12 @@
 
 #include <QString>
 
-// Where a test build lets a test change the tree while a removal runs: called with the item's path before its
-// folder is opened and between its check and the act, never for a kept copy. Only sources built with
-// LV_TEST_HOOKS call it; a build for users never does, whatever is set here.
+// A test's hook into a running removal, called on the removal's thread; set it before the removal starts, not
+// thread-safe to change while one runs.
+//
+// It lets a test change the tree while a removal runs: called with the item's path before its folder is opened and
+// between its check and the act, never for a kept copy. Only sources built with LV_TEST_HOOKS call it; a build for
+// users never does, whatever is set here.
 namespace removalTest
 {
 enum Step { BeforeFolderOpen, BeforeAct };

@@ -17,7 +17,8 @@ struct RemovalRun;
 struct FileStatus;
 struct FolderEntry;
 
-// Outcome of one removal. An item that is gone from the very folder it was found in counts as removed.
+// What one item's removal returns: success, or the failure with its reason for the log and for the user; a plain
+// value. An item that is gone from the very folder it was found in counts as removed.
 struct DeleteResult {
     QString path;
     bool success = false;
@@ -55,11 +56,12 @@ struct DeleteResult {
     }
 };
 
-// Removes one file or folder by a PxRemovalMethod: 0 to the trash, 1 for good, 2 into targetFolder. Every
-// method acts through the descriptor of the item's folder (ItemPlace), on the item that was checked, and only
-// while its name still names that item: unlinkat, renameat2, or the trash's rename out of that folder.
-// Stateless; any thread, several at once. It knows nothing of groups: entries of a group are removed through
-// TImageDeleteWorker, which first makes sure a copy stays and hands its check in.
+// Removes one file or folder and returns a DeleteResult; thread-safe (stateless: any thread, several at once).
+//
+// The method is a PxRemovalMethod: 0 to the trash, 1 for good, 2 into targetFolder. Every method acts through the
+// descriptor of the item's folder (ItemPlace), on the item that was checked, and only while its name still names
+// that item: unlinkat, renameat2, or the trash's rename out of that folder. It knows nothing of groups: entries of
+// a group are removed through TImageDeleteWorker, which first makes sure a copy stays and hands its check in.
 class TFileDeleter
 {
 public:

@@ -14,7 +14,8 @@ struct FileStatus;
 
 namespace deleter
 {
-// Why an act failed: the system's errno, or a refusal of the deleter's own with the values its sentence names.
+// Why an act failed, a plain value until it becomes a DeleteResult: the system's errno, or a refusal of the
+// deleter's own with the values its sentence names.
 struct Failure : Refusal {
     QString systemWords; // the system's own words where they say more than the errno's text (the trash's)
 };

@@ -96,7 +96,7 @@ TImageDeleteWorker::TImageDeleteWorker(const QHash<QString, QStringList> &files,
     keys.unite(QSet<QString>(files.keyBegin(), files.keyEnd()));
     keys.unite(QSet<QString>(dirGroups.keyBegin(), dirGroups.keyEnd()));
     m_scope = QStringList(keys.cbegin(), keys.cend());
-    publish();
+    m_outcome = untouched();
 }
 
 TImageDeleteWorker::TImageDeleteWorker(const GroupTables &snapshot, int removalMethod, const QString &targetFolder)
@@ -117,12 +117,16 @@ TImageDeleteWorker::TImageDeleteWorker(const GroupTables &snapshot, const QHash<
     selected = onlyKeys(snapshot.selection, m_scope);
     for (auto it = entries.cbegin(); it != entries.cend(); ++it)
         toRemove.insert(it.key(), GroupRules::eachPathOnce(it.value()));
-    publish();
+    m_outcome = untouched();
 }
 
-void TImageDeleteWorker::publish()
+TImageDeleteWorker::Outcome TImageDeleteWorker::untouched() const
 {
-    m_outcome = Outcome { files, dirs, selected, m_failures, m_removedPaths, m_lockOutcome, m_lockRefusal };
+    Outcome outcome;
+    outcome.files = files;
+    outcome.dirs = dirs;
+    outcome.selected = selected;
+    return outcome;
 }
 
 GroupTables TImageDeleteWorker::result() const
@@ -173,22 +177,27 @@ QStringList TImageDeleteWorker::removedPaths() const
 
 void TImageDeleteWorker::doDelete()
 {
-    m_failures.clear();
-    m_removedPaths.clear();
-    m_lockRefusal = DeleteResult {};
-    RemovalLock lock;
-    m_lockOutcome = waitForLock(lock);
-    if (m_lockOutcome == LockOutcome::Taken) {
-        RemovalRun run { removalMethod, targetFolder, walkRecord.get(), &cancelled };
-        int counter = 0;
-        deleteGroups(run, files, false, counter);
-        deleteGroups(run, dirs, true, counter);
+    Outcome outcome = untouched();
+    // No exception leaves the thread: one that escapes a step ends the run as a cancel would, with what was done.
+    try {
+        RemovalLock lock;
+        outcome.lockOutcome = waitForLock(lock, outcome.lockRefusal);
+        if (outcome.lockOutcome == LockOutcome::Taken) {
+            RemovalRun run { removalMethod, targetFolder, walkRecord.get(), &cancelled };
+            int counter = 0;
+            deleteGroups(run, outcome, outcome.files, false, counter);
+            deleteGroups(run, outcome, outcome.dirs, true, counter);
+        }
+    } catch (const std::exception &e) {
+        splog_d(QStringLiteral("[TImageDeleteWorker]: the removal stopped: %1").arg(QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        splog_d(QStringLiteral("[TImageDeleteWorker]: the removal stopped"));
     }
-    publish();
-    emit finished(files, dirs, selected);
+    m_outcome = outcome;
+    emit finished(outcome.files, outcome.dirs, outcome.selected);
 }
 
-TImageDeleteWorker::LockOutcome TImageDeleteWorker::waitForLock(RemovalLock &lock)
+TImageDeleteWorker::LockOutcome TImageDeleteWorker::waitForLock(RemovalLock &lock, DeleteResult &refusal)
 {
     RemovalLock::State state = lock.tryTake();
     if (state == RemovalLock::Busy) {
@@ -222,16 +231,18 @@ TImageDeleteWorker::LockOutcome TImageDeleteWorker::waitForLock(RemovalLock &loc
     }
     if (state == RemovalLock::Held)
         return LockOutcome::Taken;
-    refuseForLock(lock);
+    refusal = refusalOf(lock);
     return LockOutcome::Refused;
 }
 
-void TImageDeleteWorker::refuseForLock(const RemovalLock &lock)
+DeleteResult TImageDeleteWorker::refusalOf(const RemovalLock &lock)
 {
-    m_lockRefusal = DeleteResult::refusal(QString(), RemovalReason::LockNotTaken, { RemovalLock::displayName() });
-    m_lockRefusal.systemError = lock.systemError();
-    m_lockRefusal.message += QLatin1Char(' ') + TFileDeleter::systemErrorText(lock.systemError());
-    splog_d(QStringLiteral("[TImageDeleteWorker]: %1").arg(m_lockRefusal.message));
+    DeleteResult refusal
+        = DeleteResult::refusal(QString(), RemovalReason::LockNotTaken, { RemovalLock::displayName() });
+    refusal.systemError = lock.systemError();
+    refusal.message += QLatin1Char(' ') + TFileDeleter::systemErrorText(lock.systemError());
+    splog_d(QStringLiteral("[TImageDeleteWorker]: %1").arg(refusal.message));
+    return refusal;
 }
 
 void TImageDeleteWorker::setCancelled()
@@ -240,15 +251,16 @@ void TImageDeleteWorker::setCancelled()
     cancelled = true;
 }
 
-void TImageDeleteWorker::fail(const QString &path, const DeleteResult &why)
+void TImageDeleteWorker::fail(Outcome &outcome, const QString &path, const DeleteResult &why)
 {
     DeleteResult failure = why;
     failure.path = path;
     failure.success = false;
-    m_failures.append(failure);
+    outcome.failures.append(failure);
 }
 
-void TImageDeleteWorker::deleteGroups(RemovalRun &run, QHash<QString, QStringList> &table, bool folders, int &counter)
+void TImageDeleteWorker::deleteGroups(
+    RemovalRun &run, Outcome &outcome, QHash<QString, QStringList> &table, bool folders, int &counter)
 {
     const QStringList keys = toRemove.keys();
     for (const QString &key : keys) {
@@ -291,17 +303,17 @@ void TImageDeleteWorker::deleteGroups(RemovalRun &run, QHash<QString, QStringLis
                 if (result.success) {
                     deleted.insert(entry);
                 } else {
-                    fail(entry, result);
+                    fail(outcome, entry, result);
                     keptWentSince = keptWentSince || result.reason == RemovalReason::KeptGone
                         || result.reason == RemovalReason::KeptCopyGone;
                 }
             } catch (const std::exception &e) {
                 splog_d(QStringLiteral("[TImageDeleteWorker]: Deletion failed. reason: %1. file: %2")
                             .arg(QString::fromLocal8Bit(e.what()), entry));
-                fail(entry, DeleteResult::refusal(entry, RemovalReason::Failed));
+                fail(outcome, entry, DeleteResult::refusal(entry, RemovalReason::Failed));
             } catch (...) {
                 splog_d(QStringLiteral("[TImageDeleteWorker]: Deletion failed. file: %1").arg(entry));
-                fail(entry, DeleteResult::refusal(entry, RemovalReason::Failed));
+                fail(outcome, entry, DeleteResult::refusal(entry, RemovalReason::Failed));
             }
             ++counter;
             emit progressChanged(counter);
@@ -311,7 +323,7 @@ void TImageDeleteWorker::deleteGroups(RemovalRun &run, QHash<QString, QStringLis
 
         for (const QString &entry : sel) {
             if (deleted.contains(entry))
-                m_removedPaths.append(entry);
+                outcome.removedPaths.append(entry);
         }
         // The copies it keeps that the removal found gone leave the group as well, or the window would go on
         // listing them (and counting the group as a group of copies). A refusal that says a kept copy went after
@@ -321,7 +333,7 @@ void TImageDeleteWorker::deleteGroups(RemovalRun &run, QHash<QString, QStringLis
             group.removeAll(entry);
             deleted.insert(GroupEntry::resolve(entry));
         }
-        GroupRules::unselect(selected, key, [&deleted](const QString &path) { return deleted.contains(path); });
+        GroupRules::unselect(outcome.selected, key, [&deleted](const QString &path) { return deleted.contains(path); });
         // The selection keeps what failed even when the group leaves the table: the results window counts the
         // groups still selected as failures; TFileData::applyRemoval drops the selection of a group that is gone.
         GroupRules::keepGroup(table, key, group);

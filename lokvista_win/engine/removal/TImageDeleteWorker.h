@@ -17,12 +17,14 @@
 #include <functional>
 #include <memory>
 
-// Removes selected entries of groups on a thread of its own, whether a batch, one group or one entry: the file
-// groups first, then the folder groups, and hands back the updated copies. Touches only its own
-// copies, never the store. Before any entry of a group goes, the group must keep a real copy in place
-// (RemovalGuard); a group whose every entry is removed goes as the user asked. One removal runs at a time on the
-// computer (RemovalLock): a worker that finds the lock held waits for it, cancellable, before it plans, and says
-// what holds it (lockHeldBy); a worker that cannot take the lock at all removes nothing and says why once
+// Owns copies of the groups it may change, removes their entries asked for on the thread it is moved to, and
+// returns its outcome once: finished, then the getters, read on the receiving thread. Not thread-safe otherwise.
+//
+// Whether a batch, one group or one entry: the file groups first, then the folder groups, and it hands back the
+// updated copies. Touches only its own copies, never the store. Before any entry of a group goes, the group must keep a
+// real copy in place (RemovalGuard); a group whose every entry is removed goes as the user asked. One removal runs at a
+// time on the computer (RemovalLock): a worker that finds the lock held waits for it, cancellable, before it plans, and
+// says what holds it (lockHeldBy); a worker that cannot take the lock at all removes nothing and says why once
 // (lockRefusal()).
 //
 // The results window runs every removal through it: the batch with the first constructor or the snapshot one,
@@ -95,11 +97,26 @@ public slots:
     void setCancelled();
 
 private:
-    // Taken only when lock holds the lock: a cancel during the wait, or a lock that cannot be taken, answers
-    // otherwise, and nothing may be done then.
-    LockOutcome waitForLock(RemovalLock &lock);
-    void refuseForLock(const RemovalLock &lock);
-    void deleteGroups(RemovalRun &run, QHash<QString, QStringList> &table, bool folders, int &counter);
+    // What one run hands back: the tables as it left them, what failed and what went, and what became of the lock.
+    // A run fills one and publishes it once, at its end, whichever way it ends. Before a run: the tables as given.
+    struct Outcome {
+        QHash<QString, QStringList> files;
+        QHash<QString, QStringList> dirs;
+        QHash<QString, QStringList> selected;
+        QList<DeleteResult> failures;
+        QStringList removedPaths;
+        LockOutcome lockOutcome = LockOutcome::NotTried;
+        DeleteResult lockRefusal;
+    };
+    // The outcome of a run that did nothing: the inputs' tables.
+    Outcome untouched() const;
+    // Taken only when lock holds the lock: a cancel during the wait, or a lock that cannot be taken (refusal then
+    // says why), answers otherwise, and nothing may be done then.
+    LockOutcome waitForLock(RemovalLock &lock, DeleteResult &refusal);
+    static DeleteResult refusalOf(const RemovalLock &lock);
+    // Works on outcome's table (its files or its dirs), its selection, failures and removed paths.
+    void deleteGroups(
+        RemovalRun &run, Outcome &outcome, QHash<QString, QStringList> &table, bool folders, int &counter);
     // What is done to one item of an entry, by its real path: its removal, or for a refused group a look whether
     // it is gone.
     using ItemAct = std::function<DeleteResult(const QString &path, bool similarForm)>;
@@ -108,8 +125,9 @@ private:
     DeleteResult removeItem(RemovalRun &run, const RemovalGuard::GroupPlan &plan, const QString &key,
         const QString &path, bool folders, bool similarForm);
     const DirGroupEntry *folderEntry(const QString &key, const QString &path) const;
-    void fail(const QString &path, const DeleteResult &why);
+    static void fail(Outcome &outcome, const QString &path, const DeleteResult &why);
 
+    // The inputs, as given; a run works on copies of the tables.
     QHash<QString, QStringList> files;
     QHash<QString, QStringList> dirs;
     QHash<QString, QStringList> selected;
@@ -121,22 +139,8 @@ private:
     // What to remove, key -> plain paths; the whole selection for the batch.
     QHash<QString, QStringList> toRemove;
     QStringList m_scope;
-    QList<DeleteResult> m_failures;
-    QStringList m_removedPaths;
-    LockOutcome m_lockOutcome = LockOutcome::NotTried;
-    DeleteResult m_lockRefusal;
 
-    // What the getters answer: the tables as given, then as the run left them. The run's thread writes it as it
-    // ends, the receiver reads it after the queued finished.
-    struct Outcome {
-        QHash<QString, QStringList> files;
-        QHash<QString, QStringList> dirs;
-        QHash<QString, QStringList> selected;
-        QList<DeleteResult> failures;
-        QStringList removedPaths;
-        LockOutcome lockOutcome = LockOutcome::NotTried;
-        DeleteResult lockRefusal;
-    };
-    void publish();
+    // What the getters answer. The run's thread writes it once as it ends, the receiver reads it after the queued
+    // finished.
     Carried<Outcome> m_outcome;
 };
