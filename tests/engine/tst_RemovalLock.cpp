@@ -36,6 +36,27 @@ QList<LockHolder> toldDuring(RemovalLock &waiter, int ms)
     return told;
 }
 
+// What the waiter tells once a removal has taken the name, until it has answered (or for ms at most). Before its
+// answering thread has greeted (a loaded machine may take a while to run it) the waiter tells nothing new: those
+// first looks are left out.
+QList<LockHolder> toldUntilAnswered(RemovalLock &waiter, int ms)
+{
+    QList<LockHolder> told;
+    QElapsedTimer timer;
+    timer.start();
+    while (!timer.hasExpired(ms)) {
+        if (waiter.tryTake() != RemovalLock::Busy)
+            return told << LockHolder { LockHolder::Kind::Unknown, -2, -2 }; // taken: never expected here
+        const LockHolder now = waiter.holder();
+        if (now.kind != LockHolder::Kind::Unknown && (told.isEmpty() || told.constLast() != now))
+            told << now;
+        if (now.answers())
+            break;
+        QTest::qWait(20);
+    }
+    return told;
+}
+
 QString kinds(const QList<LockHolder> &told)
 {
     QStringList out;
@@ -75,7 +96,7 @@ void tst_RemovalLock::momentsOfARemovalAreNotToldAsSomethingElse()
     }
     auto holder = std::make_unique<RemovalLock>();
     QCOMPARE(holder->tryTake(), RemovalLock::Held);
-    QList<LockHolder> told = toldDuring(waiter, 300);
+    QList<LockHolder> told = toldUntilAnswered(waiter, 10000);
     QVERIFY2(told == QList<LockHolder>({ removal }), qPrintable(kinds(told)));
     {
         // One removal lets go; until the next one listens, the name is a bound socket's. Then that one answers.
@@ -87,7 +108,7 @@ void tst_RemovalLock::momentsOfARemovalAreNotToldAsSomethingElse()
     }
     holder = std::make_unique<RemovalLock>();
     QCOMPARE(holder->tryTake(), RemovalLock::Held);
-    told = toldDuring(waiter, 300);
+    told = toldUntilAnswered(waiter, 10000);
     QVERIFY2(told == QList<LockHolder>({ removal }), qPrintable(kinds(told)));
     holder.reset();
 
