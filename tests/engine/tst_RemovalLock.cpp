@@ -21,25 +21,10 @@ Fd bindLockName()
 }
 
 // What the waiter is told over ms of tries, a try every 20 ms, as the worker tries.
-QList<LockHolder> toldDuring(RemovalLock &waiter, int ms)
-{
-    QList<LockHolder> told;
-    QElapsedTimer timer;
-    timer.start();
-    while (!timer.hasExpired(ms)) {
-        if (waiter.tryTake() != RemovalLock::Busy)
-            return told << LockHolder { LockHolder::Kind::Unknown, -2, -2 }; // taken: never expected here
-        if (told.isEmpty() || told.constLast() != waiter.holder())
-            told << waiter.holder();
-        QTest::qWait(20);
-    }
-    return told;
-}
-
-// What the waiter tells once a removal has taken the name, until it has answered (or for ms at most). Before its
-// answering thread has greeted (a loaded machine may take a while to run it) the waiter tells nothing new: those
-// first looks are left out.
-QList<LockHolder> toldUntilAnswered(RemovalLock &waiter, int ms)
+// What the waiter tells, a look every 20 ms for ms. untilAnswered: once a removal has taken the name, until it has
+// answered; before its answering thread has greeted (a loaded machine may take a while to run it) the waiter tells
+// nothing new, and those first looks are left out.
+QList<LockHolder> toldDuring(RemovalLock &waiter, int ms, bool untilAnswered = false)
 {
     QList<LockHolder> told;
     QElapsedTimer timer;
@@ -48,9 +33,10 @@ QList<LockHolder> toldUntilAnswered(RemovalLock &waiter, int ms)
         if (waiter.tryTake() != RemovalLock::Busy)
             return told << LockHolder { LockHolder::Kind::Unknown, -2, -2 }; // taken: never expected here
         const LockHolder now = waiter.holder();
-        if (now.kind != LockHolder::Kind::Unknown && (told.isEmpty() || told.constLast() != now))
+        const bool nothingNew = untilAnswered && now.kind == LockHolder::Kind::Unknown;
+        if (!nothingNew && (told.isEmpty() || told.constLast() != now))
             told << now;
-        if (now.answers())
+        if (untilAnswered && now.answers())
             break;
         QTest::qWait(20);
     }
@@ -96,7 +82,7 @@ void tst_RemovalLock::momentsOfARemovalAreNotToldAsSomethingElse()
     }
     auto holder = std::make_unique<RemovalLock>();
     QCOMPARE(holder->tryTake(), RemovalLock::Held);
-    QList<LockHolder> told = toldUntilAnswered(waiter, 10000);
+    QList<LockHolder> told = toldDuring(waiter, 10000, true);
     QVERIFY2(told == QList<LockHolder>({ removal }), qPrintable(kinds(told)));
     {
         // One removal lets go; until the next one listens, the name is a bound socket's. Then that one answers.
@@ -108,7 +94,7 @@ void tst_RemovalLock::momentsOfARemovalAreNotToldAsSomethingElse()
     }
     holder = std::make_unique<RemovalLock>();
     QCOMPARE(holder->tryTake(), RemovalLock::Held);
-    told = toldUntilAnswered(waiter, 10000);
+    told = toldDuring(waiter, 10000, true);
     QVERIFY2(told == QList<LockHolder>({ removal }), qPrintable(kinds(told)));
     holder.reset();
 
