@@ -5,6 +5,7 @@
 
 #include "CRotateLabel.h"
 #include "PxPreferencesDialog.h"
+#include "RemovalLockFixtures.h"
 #include "ResultForm.h"
 #include "RoundProgressBar.h"
 #include "SharedConstants.h"
@@ -909,6 +910,10 @@ void tst_MainWindow::abnormalExitToldOnlyWithNoRemovalRunning_data()
 void tst_MainWindow::abnormalExitToldOnlyWithNoRemovalRunning()
 {
     QFETCH(bool, removalRunning);
+#ifndef LV_TEST_HOOKS
+    if (removalRunning)
+        QSKIP(lockfixtures::lockSkipReason());
+#endif
     PxPreferences::instance()->ignoreListPreferences->deleteException = 1;
     // The window's end takes the preferences with it: the guard asks for them again.
     const auto restore = qScopeGuard([] { PxPreferences::instance()->ignoreListPreferences->deleteException = 0; });
