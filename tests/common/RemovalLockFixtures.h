@@ -5,6 +5,7 @@
 #include "removal/RemovalLock.h"
 
 #include <QByteArray>
+#include <QTest>
 
 #include <cerrno>
 #include <cstddef>
@@ -38,6 +39,25 @@ inline const char *lockSkipReason()
 {
     return "holds the removal lock or asserts on waiting: without test hooks the lock is the user's one, shared "
            "with every other test and program of the user";
+}
+
+// Runs attempt, which says whether the window did what a test expects of it with no removal running elsewhere.
+// With a lock of the test's own (ownRemovalLock()) once. Without test hooks every other test's removal takes the
+// computer's one lock, and a window that looks while one runs rightly behaves as with a removal running: the
+// attempt is made again once the lock is seen free, a few times, before its failure stands.
+template <typename Attempt> bool withNoOtherRemoval(Attempt attempt)
+{
+#ifdef LV_TEST_HOOKS
+    return attempt();
+#else
+    for (int tries = 0; tries < 10; ++tries) {
+        // A removal that holds the lock longer than that is waited for no more: the attempt tells.
+        static_cast<void>(QTest::qWaitFor([] { return !RemovalLock::heldByThisUsersRemoval(); }, 120000));
+        if (attempt())
+            return true;
+    }
+    return false;
+#endif
 }
 
 inline const char *socketlessRole()

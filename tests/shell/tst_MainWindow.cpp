@@ -141,6 +141,8 @@ private:
 
 void tst_MainWindow::initTestCase()
 {
+    // The abnormal-exit notice is told only with no removal running: none of another test may hold the lock.
+    lockfixtures::ownRemovalLock();
     setKeepAwakeOverride(&m_keepAwake);
     QVERIFY(m_files.isValid());
     TLogger::instance().init(QDir::tempPath() + "/lokvista-mainwindow-log");
@@ -914,23 +916,30 @@ void tst_MainWindow::abnormalExitToldOnlyWithNoRemovalRunning()
     if (removalRunning)
         QSKIP(lockfixtures::lockSkipReason());
 #endif
-    PxPreferences::instance()->ignoreListPreferences->deleteException = 1;
     // The window's end takes the preferences with it: the guard asks for them again.
     const auto restore = qScopeGuard([] { PxPreferences::instance()->ignoreListPreferences->deleteException = 0; });
     MachineLock otherWindow(RemovalLock::socketName());
     if (removalRunning)
         QCOMPARE(otherWindow.tryTake(), MachineLock::Answer::Held);
 
-    const QString told = QStringLiteral("The program exited unexpectedly during the last batch deletion.");
-    ModalScript script;
-    MainWindow window(QStringList { "QuorixLokvista" });
-    window.show();
-    // Either way this window clears the mark it read, told or not, and never writes it back.
-    QTRY_COMPARE_WITH_TIMEOUT(PxPreferences::instance()->ignoreListPreferences->deleteException, 0, 10000);
-    if (removalRunning)
-        QVERIFY2(script.seen.isEmpty(), qPrintable(script.seen.join('|')));
-    else
-        QCOMPARE(script.seen, QStringList { told });
+    const QStringList expected = removalRunning
+        ? QStringList()
+        : QStringList { QStringLiteral("The program exited unexpectedly during the last batch deletion.") };
+    bool cleared = false;
+    QStringList seen;
+    const bool asExpected = lockfixtures::withNoOtherRemoval([&] {
+        PxPreferences::instance()->ignoreListPreferences->deleteException = 1;
+        ModalScript script;
+        MainWindow window(QStringList { "QuorixLokvista" });
+        window.show();
+        // Either way this window clears the mark it read, told or not, and never writes it back.
+        cleared = QTest::qWaitFor(
+            [] { return PxPreferences::instance()->ignoreListPreferences->deleteException == 0; }, 10000);
+        seen = script.seen;
+        return cleared && seen == expected;
+    });
+    QVERIFY(cleared);
+    QVERIFY2(asExpected, qPrintable(seen.join('|')));
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -10,6 +10,7 @@
 #include "LanguageGlobals.h"
 #include "LocalHttpServer.h"
 #include "PxPreferencesDialog.h"
+#include "RemovalLockFixtures.h"
 #include "SharedConstants.h"
 #include "SharedHelpers.h"
 #include "SmallVolume.h"
@@ -133,6 +134,8 @@ QJsonObject foundationSettings()
 
 void tst_MainWindowMenu::initTestCase()
 {
+    // The abnormal-exit notice is told only with no removal running: none of another test may hold the lock.
+    lockfixtures::ownRemovalLock();
     QVERIFY(m_config.setUp());
     QVERIFY(m_files.isValid());
     setKeepAwakeOverride(&m_keepAwake);
@@ -657,19 +660,25 @@ void tst_MainWindowMenu::abnormalExitNotice()
     options.databasePath = database;
     QVERIFY(CrashReporter::init(options));
     QSettings(appBrand, appDisplayName).remove("sentry");
-    PxPreferences::instance()->ignoreListPreferences->deleteException = marker;
-    PxPreferences::instance()->save();
 
-    ModalScript script({ ModalScript::press(QMessageBox::Ok) });
     QStringList titles;
-    script.onOpen = [&titles] { titles << QApplication::activeModalWidget()->windowTitle(); };
-    {
+    QStringList seen;
+    // A window that opens while another removes keeps quiet about the mark (another test of the run may remove).
+    lockfixtures::withNoOtherRemoval([&] {
+        PxPreferences::instance()->ignoreListPreferences->deleteException = marker;
+        PxPreferences::instance()->save();
+        ModalScript script({ ModalScript::press(QMessageBox::Ok) });
+        titles.clear();
+        script.onOpen = [&titles] { titles << QApplication::activeModalWidget()->windowTitle(); };
         MainWindow window(QStringList { "QuorixLokvista" });
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
         // The zero-delay timer runs at the first turn of the loop; the box, if any, is answered in it.
         QTest::qWait(200);
-    }
+        seen = script.seen;
+        return marker == 0 || !titles.isEmpty();
+    });
     CrashReporter::close();
 
     const QString entries = QString::fromUtf8(SettingsTest::readFile(m_config.preferencesFile()));
@@ -678,7 +687,7 @@ void tst_MainWindowMenu::abnormalExitNotice()
     if (marker == 1) {
         QCOMPARE(titles, QStringList { "Abnormal Exit Detected During Last Deletion" });
         // Nothing on this system matches the antivirus advice the notice once gave.
-        QCOMPARE(script.seen.constFirst(), QString("The program exited unexpectedly during the last batch deletion."));
+        QCOMPARE(seen.value(0), QString("The program exited unexpectedly during the last batch deletion."));
         QVERIFY(events.contains("User used feature: Deleted_Except. msg: "));
     } else {
         QVERIFY(titles.isEmpty());
