@@ -159,6 +159,8 @@ private slots:
     void entryOfAnotherKindIsKept();
     void keptCopyMustBeReal_data();
     void keptCopyMustBeReal();
+    void refusedGroupIsNotLeftWhollySelected_data();
+    void refusedGroupIsNotLeftWhollySelected();
     void hardLinkOfTheKeptCopyIsRefusedAlone();
     void keptCopyOfAnotherUser_data();
     void keptCopyOfAnotherUser();
@@ -523,6 +525,43 @@ void tst_TImageDeleteWorker::keptCopyMustBeReal()
         }
         QCOMPARE(readFile(folderGroup ? copy + "/one.jpg" : copy), QByteArray(folderGroup ? "1111" : "the same bytes"));
     }
+}
+
+// The kept copy went before the removal (another program, another window's removal that kept a copy this one
+// removes): the group is refused and the gone copy leaves it. What stays must not be a group with every entry
+// selected, which the next removal would take whole, and the content with it.
+void tst_TImageDeleteWorker::refusedGroupIsNotLeftWhollySelected_data()
+{
+    QTest::addColumn<bool>("folderGroup");
+    QTest::newRow("files") << false;
+    QTest::newRow("folders") << true;
+}
+
+void tst_TImageDeleteWorker::refusedGroupIsNotLeftWhollySelected()
+{
+    QFETCH(bool, folderGroup);
+    const QString kept = p(folderGroup ? "kept" : "kept.dat");
+    const QStringList copies = folderGroup ? ps({ "copy1", "copy2" }) : ps({ "copy1.dat", "copy2.dat" });
+    Table files;
+    QHash<QString, QList<DirGroupEntry>> dirGroups;
+    if (folderGroup) {
+        dirGroups["K"] = { makeFolder(kept), makeFolder(copies[0]), makeFolder(copies[1]) };
+        QVERIFY(QDir(kept).removeRecursively());
+    } else {
+        for (const QString &path : QStringList { kept } + copies)
+            writeFile(path, "the same bytes");
+        files["K"] = QStringList { kept } + copies;
+        QVERIFY(QFile::remove(kept));
+    }
+
+    auto *worker = new TImageDeleteWorker(files, dirGroups, { { "K", copies } }, 1, p("collected"));
+    Outcome out;
+    run(out, worker);
+    QCOMPARE(out.failures.size(), 2);
+    for (const QString &copy : copies)
+        QVERIFY2(QFileInfo::exists(copy), qPrintable(copy));
+    QCOMPARE(folderGroup ? out.dirs.value("K") : out.files.value("K"), copies);
+    QVERIFY2(!out.selected.contains("K"), qPrintable(out.selected.value("K").join('|')));
 }
 
 // The lock is held: by another removal of this user's (another window, another instance), by one of another user

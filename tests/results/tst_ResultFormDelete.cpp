@@ -1301,7 +1301,8 @@ void tst_ResultFormDelete::folderGroupThatLostOneFolder()
 
 // Another window removed from the same tree meanwhile, keeping other copies: this one's kept copy and one of its
 // selected copies are gone. What the removal finds gone leaves the group and the list as a removed copy does; the
-// copies refused stay, and a group left with fewer than two entries leaves.
+// copies refused stay, unselected (selected, they would be the whole group, which the next removal would take),
+// and a group left with fewer than two entries leaves.
 void tst_ResultFormDelete::copiesFoundGoneLeaveTheList_data()
 {
     QTest::addColumn<QString>("path");
@@ -1351,12 +1352,12 @@ void tst_ResultFormDelete::copiesFoundGoneLeaveTheList()
     for (const QString &folder : std::as_const(left))
         expected << at(folder + "/f.dat");
     QCOMPARE(TFileData::instance()->groupFiles("F"), expected);
-    QCOMPARE(TFileData::instance()->selectedFiles("F"), expected);
+    QCOMPARE(TFileData::instance()->selectedFiles("F"), QStringList());
     if (left.isEmpty()) {
         QTRY_VERIFY(window->groupRows()->shownGroupRowOf("F") < 0);
     } else {
         QTRY_COMPARE(window->groupRows()->groupItemOf("F").fileCount, 2);
-        QCOMPARE(window->groupRows()->groupItemOf("F").selectedCount, 2);
+        QCOMPARE(window->groupRows()->groupItemOf("F").selectedCount, 0);
     }
     // The grid: no row of a copy that is gone, one of each that stands.
     for (const QString &copy : four)

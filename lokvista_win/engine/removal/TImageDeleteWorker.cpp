@@ -334,6 +334,11 @@ void TImageDeleteWorker::deleteGroups(
             deleted.insert(GroupEntry::resolve(entry));
         }
         GroupRules::unselect(outcome.selected, key, [&deleted](const QString &path) { return deleted.contains(path); });
+        // With the copies it kept gone, what a refusal left of the group may be every entry selected: the next
+        // removal would take the whole group, the last of its content with it. The user chooses afresh.
+        if (!gone.isEmpty() && group.size() >= 2
+            && GroupRules::selectionCoversGroup(group, outcome.selected.value(key)))
+            outcome.selected.remove(key);
         // The selection keeps what failed even when the group leaves the table: the results window counts the
         // groups still selected as failures; TFileData::applyRemoval drops the selection of a group that is gone.
         GroupRules::keepGroup(table, key, group);
