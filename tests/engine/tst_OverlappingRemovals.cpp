@@ -112,8 +112,9 @@ private slots:
     // selection. "held": another user's process holds the lock's name, as a removal or as something that is none;
     // each removal waits, is told what holds it and whose it is, and goes on once it goes. "turns": root and
     // another user (as with sudo or pkexec beside the user's own window) remove one tree, which both may change,
-    // with opposite rules, three times: one waits for the other, and no content loses its last copy. "own trees":
-    // each of the two removes a tree of its own; both finish, taking turns.
+    // with opposite rules, three times, and no content loses its last copy. "own trees": each of the two removes a
+    // tree of its own; both finish. Both start while the benchmark holds the lock, so each waits for the other
+    // user's hold whatever the machine's speed, and then the two take turns.
     void oneLockWhateverTheEnvironment_data()
     {
         QTest::addColumn<QString>("kind");
@@ -137,11 +138,13 @@ private slots:
         }
         const QString nobody = QString::number(testchild::nobody);
         QTest::newRow("root and another user, one tree, opposite rules")
-            << "turns" << QStringList { "--removals", "2", "--odd-user", nobody, "--method", "forgood", "--runs", "3" };
+            << "turns"
+            << QStringList { "--removals", "2", "--odd-user", nobody, "--method", "forgood", "--runs", "3",
+                   "--start-held" };
         QTest::newRow("root and another user, each a tree of its own")
             << "own trees"
             << QStringList { "--removals", "2", "--odd-user", nobody, "--own-trees", "--rules", "newest", "--method",
-                   "forgood" };
+                   "forgood", "--start-held" };
     }
     void oneLockWhateverTheEnvironment()
     {
@@ -201,9 +204,9 @@ private slots:
                                         : "not a removal \\(its queue is full\\), user id 65534";
             QCOMPARE(bench.output.count(QRegularExpression("held by: " + told)), removals);
         }
-        // Two users' removals take turns: one of the two waits for the other, every run.
+        // Each user's removal waits for the other user's hold, every run.
         if (kind == "turns" || kind == "own trees")
-            QVERIFY2(waited == runs, qPrintable(bench.output));
+            QVERIFY2(waited == removals * runs, qPrintable(bench.output));
         if (kind == "alone") {
             QCOMPARE(removed, 3 * (80 + 4));
             QCOMPARE(run.captured(3).toInt(), 0);
